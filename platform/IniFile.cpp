@@ -1,0 +1,200 @@
+#include "platform/IniFile.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Format.h"
+#include "platform/Text.h"
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+std::vector<IniFile::Line> IniFile::load() const {
+    std::vector<Line> lines;
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return lines;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string content = text::gbkToUtf8(ss.str());
+    size_t pos = 0;
+    while (pos < content.size()) {
+        size_t nl = content.find('\n', pos);
+        std::string raw = content.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        pos = (nl == std::string::npos) ? content.size() : nl + 1;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        Line line;
+        line.raw = raw;
+        std::string t = text::trim(raw);
+        if (t.size() >= 2 && t.front() == '[') {
+            size_t close = t.find(']');
+            if (close != std::string::npos) {
+                line.kind = Line::Section;
+                line.name = text::trim(t.substr(1, close - 1));
+            }
+        } else if (!t.empty() && t[0] != ';') {
+            size_t eq = t.find('=');
+            if (eq != std::string::npos && eq > 0) {
+                line.kind = Line::Key;
+                line.name = text::trim(t.substr(0, eq));
+                std::string v = text::trim(t.substr(eq + 1));
+                if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+                    v = v.substr(1, v.size() - 2);
+                line.value = v;
+            }
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+bool IniFile::save(const std::vector<Line>& lines) const {
+    std::string out;
+    for (const Line& l : lines) {
+        out += l.raw;
+        out += "\r\n";
+    }
+    std::string bytes = text::utf8ToGbk(out);
+    std::FILE* f = std::fopen(path_.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = (std::fclose(f) == 0) && ok;
+    return ok;
+}
+
+int IniFile::findSection(const std::vector<Line>& lines, const std::string& section) {
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].kind == Line::Section && text::sameText(lines[i].name, section)) return static_cast<int>(i);
+    return -1;
+}
+
+int IniFile::sectionEnd(const std::vector<Line>& lines, int sectionIndex) {
+    size_t i = static_cast<size_t>(sectionIndex) + 1;
+    while (i < lines.size() && lines[i].kind != Line::Section) ++i;
+    return static_cast<int>(i);
+}
+
+int IniFile::findKey(const std::vector<Line>& lines, int sectionIndex, const std::string& key) {
+    if (sectionIndex < 0) return -1;
+    int end = sectionEnd(lines, sectionIndex);
+    for (int i = sectionIndex + 1; i < end; ++i)
+        if (lines[i].kind == Line::Key && text::sameText(lines[i].name, key)) return i;
+    return -1;
+}
+
+std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
+    auto lines = load();
+    int k = findKey(lines, findSection(lines, section), key);
+    return k < 0 ? def : lines[k].value;
+}
+
+int IniFile::ReadInteger(const std::string& section, const std::string& key, int def) const {
+    return text::toIntDef(ReadString(section, key, ""), def);
+}
+
+bool IniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double IniFile::ReadFloat(const std::string& section, const std::string& key, double def) const {
+    return text::toFloatDef(ReadString(section, key, ""), def);
+}
+
+bool IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    auto lines = load();
+    int s = findSection(lines, section);
+    Line kl;
+    kl.kind = Line::Key;
+    kl.name = key;
+    kl.value = value;
+    kl.raw = key + "=" + value;
+    if (s < 0) {
+        Line sl;
+        sl.kind = Line::Section;
+        sl.name = section;
+        sl.raw = "[" + section + "]";
+        lines.push_back(sl);
+        lines.push_back(kl);
+    } else {
+        int k = findKey(lines, s, key);
+        if (k >= 0) {
+            kl.name = lines[k].name;  // keep the name as the file spells it
+            kl.raw = kl.name + "=" + value;
+            lines[k] = kl;
+        } else {
+            // After the section's last non-blank line, so blank separators stay between sections.
+            int end = sectionEnd(lines, s);
+            int at = end;
+            while (at - 1 > s && text::trim(lines[at - 1].raw).empty()) --at;
+            lines.insert(lines.begin() + at, kl);
+        }
+    }
+    return save(lines);
+}
+
+bool IniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
+    return WriteString(section, key, std::to_string(value));
+}
+
+bool IniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+    return WriteString(section, key, value ? "1" : "0");
+}
+
+bool IniFile::WriteFloat(const std::string& section, const std::string& key, double value) {
+    return WriteString(section, key, strfmt("%.15g", value));
+}
+
+bool IniFile::SectionExists(const std::string& section) const { return findSection(load(), section) >= 0; }
+
+bool IniFile::ValueExists(const std::string& section, const std::string& key) const {
+    auto lines = load();
+    return findKey(lines, findSection(lines, section), key) >= 0;
+}
+
+std::vector<std::string> IniFile::ReadSections() const {
+    std::vector<std::string> out;
+    for (const Line& l : load())
+        if (l.kind == Line::Section) out.push_back(l.name);
+    return out;
+}
+
+std::vector<std::string> IniFile::ReadSection(const std::string& section) const {
+    std::vector<std::string> out;
+    auto lines = load();
+    int s = findSection(lines, section);
+    if (s < 0) return out;
+    int end = sectionEnd(lines, s);
+    for (int i = s + 1; i < end; ++i)
+        if (lines[i].kind == Line::Key) out.push_back(lines[i].name);
+    return out;
+}
+
+std::vector<std::string> IniFile::ReadSectionValues(const std::string& section) const {
+    std::vector<std::string> out;
+    auto lines = load();
+    int s = findSection(lines, section);
+    if (s < 0) return out;
+    int end = sectionEnd(lines, s);
+    for (int i = s + 1; i < end; ++i)
+        if (lines[i].kind == Line::Key) out.push_back(lines[i].name + "=" + lines[i].value);
+    return out;
+}
+
+bool IniFile::EraseSection(const std::string& section) {
+    auto lines = load();
+    int s = findSection(lines, section);
+    if (s < 0) return true;
+    // Every section of that name goes, so a duplicate cannot reappear.
+    while (s >= 0) {
+        lines.erase(lines.begin() + s, lines.begin() + sectionEnd(lines, s));
+        s = findSection(lines, section);
+    }
+    return save(lines);
+}
+
+bool IniFile::DeleteKey(const std::string& section, const std::string& key) {
+    auto lines = load();
+    int k = findKey(lines, findSection(lines, section), key);
+    if (k < 0) return true;
+    lines.erase(lines.begin() + k);
+    return save(lines);
+}

@@ -1,0 +1,174 @@
+#include "platform/QtUiDialogs.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+
+#include "platform/QtText.h"
+
+namespace {
+
+QMessageBox::StandardButton toStd(MsgResult r) {
+    switch (r) {
+        case MsgResult::Ok: return QMessageBox::Ok;
+        case MsgResult::Cancel: return QMessageBox::Cancel;
+        case MsgResult::Yes: return QMessageBox::Yes;
+        case MsgResult::No: return QMessageBox::No;
+        case MsgResult::Retry: return QMessageBox::Retry;
+    }
+    return QMessageBox::Ok;
+}
+
+}  // namespace
+
+QString toQtFilter(const std::string& filter) {
+    QStringList out;
+    for (auto& [desc, pat] : splitFilter(filter)) {
+        QString p = qs(pat);
+        p.replace(';', ' ');
+        QString d = qs(desc);
+        // The old descriptions often carry the pattern already, "文本文件(*.txt)".
+        if (d.contains('(')) d = d.left(d.indexOf('(')).trimmed();
+        out << QString("%1 (%2)").arg(d, p);
+    }
+    return out.join(";;");
+}
+
+QWidget* QtUiDialogs::parent() const {
+    if (QWidget* w = QApplication::activeWindow()) return w;
+    return parent_;
+}
+
+MsgResult QtUiDialogs::message(const std::string& text, const std::string& caption, MsgButtons buttons,
+                               MsgIcon icon, MsgResult defaultButton) {
+    QMessageBox box(parent());
+    box.setWindowTitle(qs(caption));
+    box.setText(qs(text));
+    switch (icon) {
+        case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+        case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
+        case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    QMessageBox::StandardButtons std = QMessageBox::Ok;
+    switch (buttons) {
+        case MsgButtons::Ok: std = QMessageBox::Ok; break;
+        case MsgButtons::OkCancel: std = QMessageBox::Ok | QMessageBox::Cancel; break;
+        case MsgButtons::YesNo: std = QMessageBox::Yes | QMessageBox::No; break;
+        case MsgButtons::YesNoCancel: std = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+        case MsgButtons::RetryCancel: std = QMessageBox::Retry | QMessageBox::Cancel; break;
+    }
+    box.setStandardButtons(std);
+    if (QAbstractButton* b = box.button(toStd(defaultButton)))
+        box.setDefaultButton(static_cast<QPushButton*>(b));
+    // The old boxes named their buttons in Chinese.
+    if (auto* b = box.button(QMessageBox::Yes)) b->setText("是(&Y)");
+    if (auto* b = box.button(QMessageBox::No)) b->setText("否(&N)");
+    if (auto* b = box.button(QMessageBox::Ok)) b->setText("确定");
+    if (auto* b = box.button(QMessageBox::Cancel)) b->setText("取消");
+    if (auto* b = box.button(QMessageBox::Retry)) b->setText("重试(&R)");
+    switch (box.exec()) {
+        case QMessageBox::Ok: return MsgResult::Ok;
+        case QMessageBox::Yes: return MsgResult::Yes;
+        case QMessageBox::No: return MsgResult::No;
+        case QMessageBox::Retry: return MsgResult::Retry;
+        default: return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
+    }
+}
+
+void QtUiDialogs::showMessage(const std::string& text) {
+    QMessageBox box(parent());
+    box.setWindowTitle(QApplication::applicationDisplayName().isEmpty() ? QApplication::applicationName()
+                                                                        : QApplication::applicationDisplayName());
+    box.setText(qs(text));
+    box.setStandardButtons(QMessageBox::Ok);
+    if (auto* b = box.button(QMessageBox::Ok)) b->setText("确定");
+    box.exec();
+}
+
+std::optional<std::string> QtUiDialogs::input(const std::string& caption, const std::string& prompt,
+                                              const std::string& preset) {
+    QInputDialog dlg(parent());
+    dlg.setWindowTitle(qs(caption));
+    dlg.setLabelText(qs(prompt));
+    dlg.setTextValue(qs(preset));
+    dlg.setOkButtonText("确定");
+    dlg.setCancelButtonText("取消");
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    return ss(dlg.textValue());
+}
+
+std::optional<FileChoice> QtUiDialogs::openFile(const std::string& title, const std::string& filter,
+                                                const std::string& initialDir, int filterIndex, bool multi) {
+    QFileDialog dlg(parent(), qs(title), qs(initialDir), toQtFilter(filter));
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    QStringList filters = dlg.nameFilters();
+    if (filterIndex >= 1 && filterIndex <= filters.size()) dlg.selectNameFilter(filters[filterIndex - 1]);
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    FileChoice c;
+    for (const QString& f : dlg.selectedFiles()) c.paths.push_back(ss(f));
+    c.filterIndex = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
+    if (c.paths.empty()) return std::nullopt;
+    return c;
+}
+
+std::optional<FileChoice> QtUiDialogs::saveFile(const std::string& title, const std::string& filter,
+                                                const std::string& initialDir, const std::string& fileName,
+                                                int filterIndex) {
+    QFileDialog dlg(parent(), qs(title), qs(initialDir), toQtFilter(filter));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    if (!fileName.empty()) dlg.selectFile(qs(fileName));
+    QStringList filters = dlg.nameFilters();
+    if (filterIndex >= 1 && filterIndex <= filters.size()) dlg.selectNameFilter(filters[filterIndex - 1]);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    FileChoice c;
+    c.paths.push_back(ss(dlg.selectedFiles().first()));
+    c.filterIndex = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
+    return c;
+}
+
+std::optional<std::string> QtUiDialogs::chooseFolder(const std::string& caption, const std::string& initialDir) {
+    QString dir = QFileDialog::getExistingDirectory(parent(), qs(caption), qs(initialDir));
+    if (dir.isEmpty()) return std::nullopt;
+    return ss(dir);
+}
+
+std::optional<FontSpec> QtUiDialogs::chooseFont(const FontSpec& initial) {
+    QFont f(qs(initial.name), initial.size);
+    f.setBold(initial.bold);
+    f.setItalic(initial.italic);
+    f.setUnderline(initial.underline);
+    f.setStrikeOut(initial.strikeOut);
+    bool ok = false;
+    QFont r = QFontDialog::getFont(&ok, f, parent());
+    if (!ok) return std::nullopt;
+    FontSpec out = initial;
+    out.name = ss(r.family());
+    out.size = r.pointSize() > 0 ? r.pointSize() : initial.size;
+    out.bold = r.bold();
+    out.italic = r.italic();
+    out.underline = r.underline();
+    out.strikeOut = r.strikeOut();
+    return out;
+}
+
+std::optional<uint32_t> QtUiDialogs::chooseColor(uint32_t initialBgr) {
+    QColor c = QColorDialog::getColor(bgrToColor(initialBgr), parent());
+    if (!c.isValid()) return std::nullopt;
+    return colorToBgr(c);
+}
+
+bool QtUiDialogs::printSetup(QPrinter& printer, int minPage, int maxPage) {
+    QPrintDialog dlg(&printer, parent());
+    if (maxPage >= minPage && maxPage > 0) dlg.setMinMax(minPage, maxPage);
+    return dlg.exec() == QDialog::Accepted;
+}

@@ -1,0 +1,36 @@
+// The dialogs interface over Qt's standard dialogs.
+#pragma once
+
+#include <QString>
+
+#include "platform/UiDialogs.h"
+
+class QWidget;
+
+class QtUiDialogs : public UiDialogs {
+public:
+    // Boxes are parented to the active window, or to this one when none is active.
+    void setFallbackParent(QWidget* w) { parent_ = w; }
+
+    MsgResult message(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon icon,
+                      MsgResult defaultButton) override;
+    void showMessage(const std::string& text) override;
+    std::optional<std::string> input(const std::string& caption, const std::string& prompt,
+                                     const std::string& preset) override;
+    std::optional<FileChoice> openFile(const std::string& title, const std::string& filter,
+                                       const std::string& initialDir, int filterIndex, bool multi) override;
+    std::optional<FileChoice> saveFile(const std::string& title, const std::string& filter,
+                                       const std::string& initialDir, const std::string& fileName,
+                                       int filterIndex) override;
+    std::optional<std::string> chooseFolder(const std::string& caption, const std::string& initialDir) override;
+    std::optional<FontSpec> chooseFont(const FontSpec& initial) override;
+    std::optional<uint32_t> chooseColor(uint32_t initialBgr) override;
+    bool printSetup(QPrinter& printer, int minPage, int maxPage) override;
+
+private:
+    QWidget* parent() const;
+    QWidget* parent_ = nullptr;
+};
+
+// Qt's filter form ("描述 (*.a *.b);;…") of a "描述|*.a;*.b|…" filter.
+QString toQtFilter(const std::string& filter);

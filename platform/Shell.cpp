@@ -1,0 +1,24 @@
+#include "platform/Shell.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include "platform/QtText.h"
+
+namespace shell {
+
+bool openPath(const std::string& path) {
+    // Arguments go to the opener as they are, never through a shell.
+    return QProcess::startDetached(QStringLiteral("xdg-open"), QStringList{qs(path)});
+}
+
+bool openWithEditor(const std::string& path) {
+    for (const char* editor : {"gedit", "mousepad", "kate", "xed", "pluma", "leafpad"}) {
+        QString exe = QStandardPaths::findExecutable(QString::fromLatin1(editor));
+        if (!exe.isEmpty()) return QProcess::startDetached(exe, QStringList{qs(path)});
+    }
+    return openPath(path);
+}
+
+}  // namespace shell

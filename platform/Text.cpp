@@ -1,0 +1,251 @@
+#include "platform/Text.h"
+
+#include <iconv.h>
+
+#include <cctype>
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace text {
+namespace {
+
+// One conversion with iconv; bad input is skipped with a '?' so we never fail outright.
+std::string convert(const char* to, const char* from, std::string_view in) {
+    if (in.empty()) return {};
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+    std::string out;
+    out.resize(in.size() * 4 + 16);
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    while (srcLeft > 0) {
+        size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        if (r != static_cast<size_t>(-1)) break;
+        if (errno == E2BIG) {
+            size_t used = static_cast<size_t>(dst - out.data());
+            out.resize(out.size() * 2);
+            dst = out.data() + used;
+            dstLeft = out.size() - used;
+            continue;
+        }
+        // EILSEQ or EINVAL: replace one byte and go on.
+        if (dstLeft == 0) {
+            size_t used = static_cast<size_t>(dst - out.data());
+            out.resize(out.size() * 2);
+            dst = out.data() + used;
+            dstLeft = out.size() - used;
+        }
+        *dst++ = '?';
+        --dstLeft;
+        ++src;
+        --srcLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    out.resize(static_cast<size_t>(dst - out.data()));
+    iconv_close(cd);
+    return out;
+}
+
+// Length in bytes of the UTF-8 sequence starting with lead byte c (1 for stray bytes).
+int utf8SeqLen(unsigned char c) {
+    if (c < 0x80) return 1;
+    if ((c & 0xE0) == 0xC0) return 2;
+    if ((c & 0xF0) == 0xE0) return 3;
+    if ((c & 0xF8) == 0xF0) return 4;
+    return 1;
+}
+
+bool isCommonHanzi(std::string_view ch) {
+    unsigned cp = ((static_cast<unsigned char>(ch[0]) & 0x0Fu) << 12) |
+                  ((static_cast<unsigned char>(ch[1]) & 0x3Fu) << 6) | (static_cast<unsigned char>(ch[2]) & 0x3Fu);
+    return cp >= 0x4E00 && cp <= 0x9FA5;
+}
+
+// GB18030 length of one code point.
+int gbCharLen(std::string_view ch) {
+    if (ch.size() == 1) return 1;
+    return static_cast<int>(utf8ToGbk(ch).size());
+}
+
+}  // namespace
+
+std::string utf8ToGbk(std::string_view utf8) { return convert("GB18030", "UTF-8", utf8); }
+
+std::string gbkToUtf8(std::string_view gbk) {
+    // GB18030 reads every GBK byte pair the same and also takes back what we wrote.
+    return convert("UTF-8", "GB18030", gbk);
+}
+
+bool isValidUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int n = utf8SeqLen(c);
+        if (c >= 0x80 && n == 1) return false;
+        if (n > 1 && (c == 0xC0 || c == 0xC1 || c > 0xF4)) return false;
+        if (i + n > s.size()) return false;
+        for (int k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string toUtf8Guess(std::string_view bytes) {
+    if (isValidUtf8(bytes)) return std::string(bytes);
+    return gbkToUtf8(bytes);
+}
+
+int gbkLength(std::string_view utf8) {
+    int total = 0;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        int n = utf8SeqLen(c);
+        if (i + n > utf8.size()) n = static_cast<int>(utf8.size() - i);
+        if (n == 1) {
+            total += 1;
+        } else if (n == 3 && isCommonHanzi(utf8.substr(i, 3))) {
+            total += 2;  // fast path: the unified ideographs of GBK
+        } else if (n == 4) {
+            total += 4;
+        } else {
+            total += gbCharLen(utf8.substr(i, n));
+        }
+        i += static_cast<size_t>(n);
+    }
+    return total;
+}
+
+std::string cutGbk(std::string_view utf8, int maxBytes) {
+    if (maxBytes <= 0) return {};
+    int total = 0;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        int n = utf8SeqLen(c);
+        if (i + n > utf8.size()) n = static_cast<int>(utf8.size() - i);
+        int len = (n == 1) ? 1 : gbkLength(utf8.substr(i, n));
+        if (total + len > maxBytes) break;
+        total += len;
+        i += static_cast<size_t>(n);
+    }
+    return std::string(utf8.substr(0, i));
+}
+
+int charCount(std::string_view utf8) {
+    int count = 0;
+    for (unsigned char c : utf8)
+        if ((c & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+bool sameText(std::string_view a, std::string_view b) { return compareText(a, b) == 0; }
+
+int compareText(std::string_view a, std::string_view b) {
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        int ca = static_cast<unsigned char>(a[i]);
+        int cb = static_cast<unsigned char>(b[i]);
+        if (ca < 0x80) ca = std::tolower(ca);
+        if (cb < 0x80) cb = std::tolower(cb);
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+std::string trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::optional<long long> parseInt(std::string_view sv) {
+    std::string s = trim(sv);
+    if (s.empty()) return std::nullopt;
+    size_t i = 0;
+    bool neg = false;
+    if (s[i] == '+' || s[i] == '-') {
+        neg = s[i] == '-';
+        ++i;
+    }
+    int base = 10;
+    if (i < s.size() && s[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= s.size()) return std::nullopt;
+    unsigned long long v = 0;
+    for (; i < s.size(); ++i) {
+        int d;
+        char c = s[i];
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return std::nullopt;
+        if (v > (~0ULL - static_cast<unsigned>(d)) / static_cast<unsigned>(base)) return std::nullopt;
+        v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+    }
+    // Hex may spell a negative 32/64-bit pattern, as the old platform allowed.
+    if (base == 10 && v > static_cast<unsigned long long>(INT64_MAX) + (neg ? 1 : 0)) return std::nullopt;
+    long long r = static_cast<long long>(v);
+    return neg ? -r : r;
+}
+
+int toIntDef(std::string_view s, int def) {
+    auto v = parseInt(s);
+    if (!v) return def;
+    long long x = *v;
+    // "$FFFFFFFF" and the like: keep the 32-bit pattern.
+    if (x > INT32_MAX && x <= static_cast<long long>(UINT32_MAX)) return static_cast<int>(static_cast<uint32_t>(x));
+    if (x < INT32_MIN || x > INT32_MAX) return def;
+    return static_cast<int>(x);
+}
+
+std::optional<double> parseFloat(std::string_view sv) {
+    std::string s = trim(sv);
+    if (s.empty()) return std::nullopt;
+    // Only plain decimal forms: sign, digits, one '.', optional exponent.
+    size_t i = 0;
+    if (s[i] == '+' || s[i] == '-') ++i;
+    bool digits = false;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { ++i; digits = true; }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { ++i; digits = true; }
+    }
+    if (!digits) return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        bool expDigits = false;
+        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) { ++j; expDigits = true; }
+        if (!expDigits) return std::nullopt;
+        i = j;
+    }
+    if (i != s.size()) return std::nullopt;
+    // strtod honours the C locale's decimal point; build the value locale-free instead.
+    char* end = nullptr;
+    locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    double v = strtod_l(s.c_str(), &end, c);
+    freelocale(c);
+    if (!std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+double toFloatDef(std::string_view s, double def) {
+    auto v = parseFloat(s);
+    return v ? *v : def;
+}
+
+}  // namespace text

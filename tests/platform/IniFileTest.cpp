@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+#include "platform/Text.h"
+#include "tests/support/TempAppDir.h"
+
+TEST(IniFile, TwoObjectsSeeEachOtherAtOnce) {
+    TempAppDir dir;
+    IniFile a(dir.dat("zdinit.ini")), b(dir.dat("zdinit.ini"));
+    EXPECT_EQ(b.ReadInteger("window", "left", -1), -1);
+    ASSERT_TRUE(a.WriteInteger("window", "left", 10));
+    EXPECT_EQ(b.ReadInteger("window", "left", -1), 10);
+    ASSERT_TRUE(a.WriteString("classes", "0", "家人"));
+    ASSERT_TRUE(b.EraseSection("classes"));
+    ASSERT_TRUE(a.WriteInteger("window", "top", 20));
+    EXPECT_FALSE(a.SectionExists("classes"));
+    EXPECT_FALSE(b.SectionExists("CLASSES"));
+    EXPECT_EQ(b.ReadInteger("window", "top", 0), 20);
+}
+
+TEST(IniFile, ValuesAndNames) {
+    TempAppDir dir;
+    dir.writeFile("dat/set.ini",
+                  "[Terav]\r\nTG5=0x1F\r\nhexd=$10\r\nbad=12abc\r\nflag=2\r\nf=116.5\r\nq=\"  x \"\r\n"
+                  "garbage line without equals\r\n; comment=1\r\n");
+    IniFile ini(dir.dat("set.ini"));
+    EXPECT_EQ(ini.ReadInteger("terav", "tg5", 0), 31);
+    EXPECT_EQ(ini.ReadInteger("TERAV", "hexd", 0), 16);
+    EXPECT_EQ(ini.ReadInteger("terav", "bad", 7), 7);
+    EXPECT_TRUE(ini.ReadBool("terav", "flag", false));
+    EXPECT_FALSE(ini.ReadBool("terav", "missing", false));
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("terav", "f", 0), 116.5);
+    EXPECT_EQ(ini.ReadString("terav", "q", ""), "  x ");
+    EXPECT_EQ(ini.ReadString("terav", "comment", "d"), "d");
+    EXPECT_EQ(ini.ReadSection("terav"), (std::vector<std::string>{"TG5", "hexd", "bad", "flag", "f", "q"}));
+
+    // Writing keeps the file's spelling of the name and the other lines.
+    ASSERT_TRUE(ini.WriteInteger("TERAV", "tg5", 1));
+    std::string raw = dir.readFile("dat/set.ini");
+    EXPECT_NE(raw.find("TG5=1\r\n"), std::string::npos);
+    EXPECT_NE(raw.find("garbage line without equals\r\n"), std::string::npos);
+}
+
+TEST(IniFile, ChineseIsGbkOnDiskAndKeysKeepOrder) {
+    TempAppDir dir;
+    IniFile ini(dir.dat("address.ini"));
+    ASSERT_TRUE(ini.WriteString("福建省", "福州市", "119:18*26:05"));
+    ASSERT_TRUE(ini.WriteString("福建省", "厦门市", "118:06*24:27"));
+    ASSERT_TRUE(ini.WriteString("北京市", "东城区", "116:25*39:55"));
+    ASSERT_TRUE(ini.WriteString("福建省", "泉州市", "118:36*24:54"));
+    std::string raw = dir.readFile("dat/address.ini");
+    EXPECT_NE(raw.find(text::utf8ToGbk("[福建省]\r\n福州市=119:18*26:05\r\n")), std::string::npos);
+    EXPECT_EQ(ini.ReadSection("福建省"), (std::vector<std::string>{"福州市", "厦门市", "泉州市"}));
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"福建省", "北京市"}));
+    EXPECT_EQ(ini.ReadString("福建省", "厦门市", ""), "118:06*24:27");
+    EXPECT_EQ(ini.ReadSectionValues("北京市"), (std::vector<std::string>{"东城区=116:25*39:55"}));
+    ASSERT_TRUE(ini.DeleteKey("福建省", "厦门市"));
+    EXPECT_FALSE(ini.ValueExists("福建省", "厦门市"));
+}
+
+TEST(IniFile, FloatsAsPercent15g) {
+    TempAppDir dir;
+    IniFile ini(dir.dat("zdinit.ini"));
+    ASSERT_TRUE(ini.WriteFloat("CommAddr", "fLong", static_cast<float>(116.4)));
+    EXPECT_NE(dir.readFile("dat/zdinit.ini").find("fLong=116.400001525879"), std::string::npos);
+}
+
+TEST(IniFile, MissingFileAndUnwritableFolder) {
+    TempAppDir dir;
+    IniFile missing(dir.path() + "nofolder/x.ini");
+    EXPECT_EQ(missing.ReadString("a", "b", "def"), "def");
+    EXPECT_EQ(missing.ReadSection("a").size(), 0u);
+    // The folder is never created.
+    EXPECT_FALSE(missing.WriteString("a", "b", "c"));
+    EXPECT_EQ(missing.ReadString("a", "b", "def"), "def");
+
+    if (geteuid() != 0) {  // root writes anywhere
+        chmod(dir.dat().c_str(), 0555);
+        IniFile ro(dir.dat("ro.ini"));
+        EXPECT_FALSE(ro.WriteInteger("a", "b", 1));
+        chmod(dir.dat().c_str(), 0755);
+    }
+}
+
+TEST(AppPaths, OverriddenByEnvironment) {
+    TempAppDir dir;
+    EXPECT_EQ(app_paths::AppDir(), dir.path());
+    EXPECT_EQ(app_paths::DatDir(), dir.path() + "dat/");
+    EXPECT_EQ(app_paths::RemarkDir(), dir.path() + "Terav_f/");
+}

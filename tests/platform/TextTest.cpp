@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "platform/Format.h"
+#include "platform/Text.h"
+
+using namespace text;
+
+TEST(Text, GbkRoundTripAndLength) {
+    const std::string s = "李明a甲子·《命》";
+    std::string g = utf8ToGbk(s);
+    EXPECT_EQ(gbkToUtf8(g), s);
+    EXPECT_EQ(utf8ToGbk("国"), "\xB9\xFA");
+    EXPECT_EQ(gbkLength("李明a"), 5);
+    EXPECT_EQ(gbkLength(""), 0);
+    // A character outside GBK survives the round trip through GB18030 (four bytes).
+    const std::string rare = "𠀀";
+    EXPECT_EQ(gbkLength(rare), 4);
+    EXPECT_EQ(gbkToUtf8(utf8ToGbk(rare)), rare);
+}
+
+TEST(Text, CutNeverSplitsACharacter) {
+    EXPECT_EQ(cutGbk("甲乙丙", 5), "甲乙");
+    EXPECT_EQ(cutGbk("甲乙丙", 6), "甲乙丙");
+    EXPECT_EQ(cutGbk("a甲", 2), "a");
+    EXPECT_EQ(cutGbk("abc", 0), "");
+}
+
+TEST(Text, DamagedGbkStillReads) {
+    // A lead byte without its trail byte at the end of a file.
+    std::string s = gbkToUtf8(std::string("\xB9\xFA\xB9", 3));
+    EXPECT_EQ(s.substr(0, 3), "国");
+    EXPECT_TRUE(isValidUtf8(s));
+    EXPECT_EQ(toUtf8Guess("国"), "国");
+    EXPECT_EQ(toUtf8Guess("\xB9\xFA"), "国");
+}
+
+TEST(Text, CaseInsensitiveCompare) {
+    EXPECT_TRUE(sameText("Terav", "TERAV"));
+    EXPECT_FALSE(sameText("terav", "terav2"));
+    EXPECT_TRUE(sameText("命主", "命主"));
+    EXPECT_LT(compareText("abc", "ABD"), 0);
+}
+
+TEST(Text, NumbersNeverThrow) {
+    struct Case { const char* in; std::optional<long long> want; } cases[] = {
+        {"31", 31}, {"-7", -7}, {" 12 ", 12}, {"0x1F", 31}, {"$1f", 31}, {"+5", 5},
+        {"", std::nullopt}, {"12a", std::nullopt}, {"0x", std::nullopt}, {"abc", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+    };
+    for (auto& c : cases) EXPECT_EQ(parseInt(c.in), c.want) << c.in;
+    EXPECT_EQ(toIntDef("garbage", 42), 42);
+    EXPECT_EQ(toIntDef("$FFFFFFFF", 0), -1);
+    EXPECT_DOUBLE_EQ(*parseFloat("116.4"), 116.4);
+    EXPECT_DOUBLE_EQ(*parseFloat("-1e3"), -1000.0);
+    EXPECT_FALSE(parseFloat("1,5"));
+    EXPECT_FALSE(parseFloat("."));
+    EXPECT_DOUBLE_EQ(toFloatDef("x", 2.5), 2.5);
+}
+
+TEST(Text, FlooredModulo) {
+    EXPECT_EQ(floorMod(-1, 12), 11);
+    EXPECT_EQ(floorMod(-12, 12), 0);
+    EXPECT_EQ(floorMod(13, 12), 1);
+    EXPECT_EQ(floorMod(-4713LL + 6897LL, 60LL), 24);
+    EXPECT_EQ(floorDiv(-1, 12), -1);
+    EXPECT_EQ(floorDiv(12, 12), 1);
+}
+
+TEST(Text, Format) {
+    EXPECT_EQ(strfmt("%d-%s-%.15g", 3, "甲", 116.4f), "3-甲-116.400001525879");
+    EXPECT_EQ(strfmt("%s", std::string(500, 'x').c_str()).size(), 500u);
+}
