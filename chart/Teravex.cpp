@@ -63,7 +63,7 @@ bool MTeravEx::ValidateBirthDate() {
             lastError = "不存在这个农历日期，无法转换到公历！";
             return false;
         }
-        if (!calendar.LunarToSolar(&input, &solarDate, person.bLeap != 0, &err)) {
+        if (!calendar.LunarToSolar(&input, &solarDate, person.bLeap != 0, err)) {
             lastError = err;
             return false;
         }

@@ -298,6 +298,15 @@ public:
     void DrawPalaces();
     void DrawCenterPanel();
     void DrawPillarStrip(int x, int y);
+    void DrawLegend();
+    // Texts of the centre panel and the summary the report starts with; draws and changes nothing.
+    struct TCenterTexts {
+        std::string title;
+        bool flowView = false;
+        std::vector<std::string> lines;  // the drawn lines under the title
+        std::string summary;
+    };
+    TCenterTexts ComposeCenterTexts() const;
     // Top-left corner of the cell of a branch.
     void CellOrigin(int branch, int* x, int* y) const;
     void SquareAnchor(int branch, int* x, int* y) const;
@@ -341,7 +350,7 @@ public:
     TPeriodRow gridRows[5];
     double pickedFlowJd = 0;
     TStarInfo stars[31];
-    MYiDateEx calendar;
+    mutable MYiDateEx calendar;  // keeps only work state between the steps of a call
     std::string lastError;
 
 private:

@@ -128,7 +128,7 @@ void MTeravEx::ComputeLuckStart(int m) {
         d.day = 1;
         TYiDate s = d;  // stays the lunar date read as solar when the month does not exist
         std::string ignored;
-        calendar.LunarToSolar(&d, &s, false, &ignored);
+        calendar.LunarToSolar(&d, &s, false, ignored);
         double j = calendar.DateToJd(&s) + (L.day - 1) + D;
         calendar.JdToDate(j, &s);
         TYiDate lunar{};

@@ -414,7 +414,7 @@ bool MTeravEx::LunarMonthStartJd(int lunarYear, int lunarMonth, bool leap, doubl
     TYiDate lunar{static_cast<int16_t>(lunarYear), static_cast<int16_t>(lunarMonth), 1, 0, 0};
     TYiDate solar{};
     std::string err;
-    if (!calendar.LunarToSolar(&lunar, &solar, leap, &err)) return false;
+    if (!calendar.LunarToSolar(&lunar, &solar, leap, err)) return false;
     *jd = calendar.DateToJd(&solar);
     return true;
 }
