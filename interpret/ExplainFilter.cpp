@@ -1,0 +1,42 @@
+#include "interpret/ExplainFilter.h"
+
+namespace {
+const char kLeadIn[] = "\u3000";  // full-width space
+}
+
+void MExplainFilter::Clear() {
+    neutral.clear();
+    good.clear();
+    bad.clear();
+}
+
+void MExplainFilter::keep(std::vector<std::string>& list, uint8_t on, const char* mark, std::string&& text) {
+    if (!on) return;
+    std::string line = kLeadIn;
+    if (bPreSymbol) line += mark;
+    line += text;
+    list.push_back(std::move(line));
+}
+
+void MExplainFilter::AddNeutral(std::string text) { keep(neutral, bExplainNeutral, "●", std::move(text)); }
+void MExplainFilter::AddGood(std::string text) { keep(good, bExplainGood, "★", std::move(text)); }
+void MExplainFilter::AddBad(std::string text) { keep(bad, bExplainBad, "☆", std::move(text)); }
+
+void MExplainFilter::Add(std::string text, int kind) {
+    if (kind == 0)
+        AddNeutral(std::move(text));
+    else if (kind == 1)
+        AddGood(std::move(text));
+    else
+        AddBad(std::move(text));
+}
+
+std::string MExplainFilter::Compose() const {
+    std::string out;
+    for (auto* list : {&neutral, &good, &bad})
+        for (auto& line : *list) {
+            out += line;
+            out += separator;
+        }
+    return out;
+}
