@@ -105,6 +105,8 @@ public:
     void CboCityClick();
     void SpeedButton1Click();
     void SelectPlaceByNames(const std::string& prov, const std::string& city, const std::string& county);
+    // Fills the panel from a record parsed from free text (fields of -30000 were not given) and casts.
+    void ApplyQuickInput(const TMlInfo* rec);
     void UpDownHourChangingEx(bool& allow, int newValue, TUpDown::Direction direction);
     void StepBirthHours(int hours);
     // Year of the panel as the year spin holds it, and as shown.
@@ -116,6 +118,8 @@ public:
     void SetInputFromRecord(const TMlInfo* record);
     void Button1Click();
     void AfterCast();
+    // A new, unsaved case: empty reading pane and picture, the comment pane's starting text.
+    void ResetCase();
     void CenterChartImage();
     void BuildDecadeHeadingMenu();
 

@@ -7,7 +7,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QPixmap>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <QSplitter>
 #include <QTextEdit>
@@ -349,6 +352,34 @@ void TFrmMain::SelectPlaceByNames(const std::string& prov, const std::string& ci
     if (c >= 0) CboCity->setCurrentIndex(c);
 }
 
+void TFrmMain::ApplyQuickInput(const TMlInfo* rec) {
+    constexpr int kNotGiven = -30000;
+    ResetCase();
+    if (rec->date[0] != kNotGiven) {
+        EdtYear->setText(asText(rec->date[0]));
+        UpYear->setPosition(rec->date[0] < 0 ? rec->date[0] + 1 : rec->date[0]);
+    }
+    if (rec->date[1] != kNotGiven) CboM->setCurrentIndex(rec->date[1] - 1);
+    if (rec->date[2] != kNotGiven) CboD->setCurrentIndex(rec->date[2] - 1);
+    if (rec->date[3] != kNotGiven) CboH->setCurrentIndex(rec->date[3]);
+    if (rec->date[4] != kNotGiven) CboMinute->setCurrentIndex(rec->date[4]);
+    if (rec->bLunar) RdoNong->setChecked(true);
+    else RdoGong->setChecked(true);
+    ChkRun->setChecked(rec->bLeap != 0);
+    if (rec->iProv != kNotGiven && rec->iProv >= 0 && rec->iProv < CboProv->count()) {
+        CboProv->setCurrentIndex(rec->iProv);
+        CboProvClick();
+    }
+    if (rec->iCity != kNotGiven && CboCity->count() > 0) {
+        CboCity->setCurrentIndex(rec->iCity >= 0 && rec->iCity < CboCity->count() ? rec->iCity : 0);
+        CboCityClick();
+    }
+    if (rec->bMale) RdoMan->setChecked(true);
+    else RdoWoman->setChecked(true);
+    if (!rec->name.empty()) EdtName->setText(qs(rec->name));
+    BtnpaiClick();
+}
+
 void TFrmMain::UpDownHourChangingEx(bool& allow, int, TUpDown::Direction direction) {
     allow = false;
     StepBirthHours(direction == TUpDown::Down ? 2 : direction == TUpDown::Up ? -2 : 0);
@@ -429,6 +460,25 @@ void TFrmMain::BtnpaiClick() {
 void TFrmMain::AfterCast() {
     CenterChartImage();
     BuildDecadeHeadingMenu();
+}
+
+void TFrmMain::ResetCase() {
+    Redt->clear();
+    bCaseStored = false;
+    RedtPingYu->setPlainText("输入自己的评语：");
+    RedtPingYu->document()->setModified(false);
+    bChartValid = false;
+    BtoSave->setText("存新");
+    BtoSave->setStyleSheet(QString());
+    if (!Img->pixmap().isNull()) {
+        QPixmap white(Img->pixmap().size());
+        white.fill(Qt::white);
+        Img->setPixmap(white);
+    }
+    ScrollBox1->horizontalScrollBar()->setValue(0);
+    ScrollBox1->verticalScrollBar()->setValue(0);
+    Img->move(1, 1);
+    for (int& i : inputRecord.index) i = -1;
 }
 
 void TFrmMain::CenterChartImage() {

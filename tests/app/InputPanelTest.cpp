@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTextEdit>
 
 #include "tests/app/MainWindowFixture.h"
 
@@ -231,4 +232,36 @@ TEST_F(MainWindowTest, HourStepWithoutAChartDoesNothing) {
     EXPECT_EQ(w.UpDownHour->position(), 0);  // the step never moves the arrows' position
     EXPECT_EQ(w.CboH->currentIndex(), hour);
     EXPECT_TRUE(fake->calls.empty());
+}
+
+TEST_F(MainWindowTest, QuickInputFillsOnlyWhatItGivesAndCasts) {
+    TFrmMain& w = start();
+    w.CboProv->setCurrentIndex(1);
+    w.CboProvClick();
+    w.RedtPingYu->setPlainText("旧评语");
+    w.inputRecord.index[0] = 4;
+    const int day = w.CboD->currentIndex(), hour = w.CboH->currentIndex();
+    TMlInfo q;
+    for (int16_t& d : q.date) d = -30000;
+    q.date[0] = -120;
+    q.date[1] = 3;
+    q.iProv = q.iCity = -30000;
+    q.bLunar = 1;
+    q.bLeap = 0;
+    q.bMale = 0;
+    w.ApplyQuickInput(&q);
+    EXPECT_EQ(w.EdtYear->text(), "-120");
+    EXPECT_EQ(w.CboM->currentIndex(), 2);
+    EXPECT_EQ(w.CboD->currentIndex(), day);
+    EXPECT_EQ(w.CboH->currentIndex(), hour);
+    EXPECT_TRUE(w.RdoNong->isChecked());
+    EXPECT_TRUE(w.RdoWoman->isChecked());
+    EXPECT_EQ(w.EdtName->text(), "某人");
+    EXPECT_EQ(w.CboProv->currentText(), "北京市");
+    EXPECT_EQ(w.RedtPingYu->toPlainText(), "输入自己的评语：");
+    EXPECT_EQ(w.inputRecord.index[0], -1);
+    // The cast read the panel.
+    EXPECT_EQ(w.inputRecord.date[0], -119);
+    EXPECT_EQ(w.inputRecord.bLunar, 1);
+    EXPECT_EQ(w.UpYear->position(), -119);
 }
