@@ -40,6 +40,8 @@
 #include "app/Skin.h"
 #include "app/Uifont.h"
 #include "cases/Recordbase.h"
+#include "entry/Appspace.h"
+#include "platform/FormScaler.h"
 #include "platform/AppPaths.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
@@ -53,7 +55,6 @@ MRecordBase* RecordBase = nullptr;
 std::string AppDir;
 MTeravEx* TeravEx = nullptr;
 MUiFont* UiFont = nullptr;
-TCommonPlace* AppTools = nullptr;
 IniFile* ZdInitIni = nullptr;
 TFrmMain* FrmMain = nullptr;
 
@@ -71,17 +72,21 @@ TeravProcess::TeravProcess() {
     recordBase_ = std::make_unique<MRecordBase>();
     RecordBase = recordBase_.get();
     AppDir.clear();
+    teravEx_ = std::make_unique<MTeravEx>();
+    TeravEx = teravEx_.get();
     uiFont_ = std::make_unique<MUiFont>();
     UiFont = uiFont_.get();
-    appTools_ = std::make_unique<TCommonPlace>();
-    AppTools = appTools_.get();
+    // The windows of the other subsystems scale themselves through the same scaler.
+    form_scaler::install([](QWidget* form) { return UiFont && UiFont->ApplyToForm(form, nullptr); });
+    AppTools.SetPlace(MAppSpace::TPlaceInfo{});
 }
 
 TeravProcess::~TeravProcess() {
-    AppTools = nullptr;
-    appTools_.reset();
+    form_scaler::install(nullptr);
     UiFont = nullptr;
     uiFont_.reset();
+    TeravEx = nullptr;
+    teravEx_.reset();
     AppDir.clear();
     RecordBase = nullptr;
     recordBase_.reset();
@@ -115,6 +120,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TFrmMain::~TFrmMain() {
+    // The engine must not keep writing into a pane that is gone.
+    if (TeravEx && TeravEx->reportEdit == redtPane_.get()) TeravEx->AttachView(nullptr, nullptr, chartFontSize, chartFontName, 0);
     if (FrmMain == this) FrmMain = nullptr;
     delete SkinData;
 }
@@ -656,6 +663,7 @@ void TFrmMain::FormShow() {
     chartFontSize = ZdInitIni->ReadInteger("panel", "fsize", 9);
     if (chartFontSize < 7 || chartFontSize > 20) chartFontSize = 11;
     chartFontName = ZdInitIni->ReadString("panel", "fName", "宋体");
+    if (TeravEx) TeravEx->AttachView(nullptr, redtPane_.get(), chartFontSize, chartFontName, CboPanStyle->currentIndex());
 
     if (RecordBase) {
         if (RecordBase->Open(AppDir + "dat/" + kRecordBaseName + ".db", this, true) != 0)

@@ -38,20 +38,13 @@ class QtReportPane;
 class TFrmMain;
 class TSkinData;
 
-// The common place: the one custom place kept for the whole run.
-struct TCommonPlace {
-    std::string name = "未知地";  // at most 151 GBK bytes
-    float fLong = 120.0f;
-    float fLat = 30.0f;
-};
-
 // Process-wide objects. TeravProcess builds them, after the application object, in this order and
-// destroys them in reverse. (The script catalogue ScriptManage is a static object of its module.)
+// destroys them in reverse. The script catalogue ScriptManage and the common place AppTools are
+// static objects of their modules; TeravProcess gives the common place its built-in values.
 extern MRecordBase* RecordBase;   // the case store
 extern std::string AppDir;        // program folder with a trailing '/'
 extern MTeravEx* TeravEx;         // the chart engine
 extern MUiFont* UiFont;
-extern TCommonPlace* AppTools;
 extern IniFile* ZdInitIni;        // dat/zdinit.ini, from the first show until the window closes
 extern TFrmMain* FrmMain;
 
@@ -64,13 +57,11 @@ public:
 
 private:
     std::unique_ptr<MRecordBase> recordBase_;
+    std::unique_ptr<MTeravEx> teravEx_;
     std::unique_ptr<MUiFont> uiFont_;
-    std::unique_ptr<TCommonPlace> appTools_;
 };
 
-// The 35 provinces in their fixed order; rows 0..33 name the sections of dat/address.ini.
-extern const char* const kProvinceNames[35];
-constexpr int kUnknownProvince = 34;
+constexpr int kUnknownProvince = 34;  // 未知地, the last row of ProvinceTable
 
 // Degrees and minutes ("120 0", "-8.15", "30,-15") to degrees; "-0 30" is -0.5.
 float ParseDegMin(const std::string& text);
@@ -78,9 +69,9 @@ float ParseDegMin(const std::string& text);
 double RoundTo(double value, int n);
 // Hour item text: "0时子" .. "23时子".
 std::string HourItemText(int hour);
-// One value of dat/address.ini, "lonDeg:lonMin*latDeg:latMin", the minutes always added.
-// A malformed value gives 120, 30 for its missing half and 0 for a part that is no number.
-void ParseAddressValue(const std::string& value, float* lon, float* lat);
+// One value of dat/address.ini, "lonDeg:lonMin*latDeg:latMin", the minutes always added. A damaged
+// value reads as the default place 120:0*30:0; the result is false and error says why.
+bool ParseAddressValue(const std::string& value, float* lon, float* lat, std::string* error = nullptr);
 
 class TFrmMain : public QMainWindow {
     Q_OBJECT
@@ -104,6 +95,7 @@ public:
     void CboProvClick();
     void CboCityClick();
     void SpeedButton1Click();
+    void SpeedButton2Click();
     void SelectPlaceByNames(const std::string& prov, const std::string& city, const std::string& county);
     // Fills the panel from a record parsed from free text (fields of -30000 were not given) and casts.
     void ApplyQuickInput(const TMlInfo* rec);

@@ -23,18 +23,17 @@
 #include "app/Skin.h"
 #include "app/Uifont.h"
 #include "app/Untmain.h"
+#include "entry/Appspace.h"
+#include "entry/Placefile.h"
+#include "entry/Untbirthplace.h"
+#include "entry/Untcustomaddress.h"
+#include "platform/ModalRunner.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/QtText.h"
 #include "platform/Text.h"
 #include "platform/UiDialogs.h"
-
-const char* const kProvinceNames[35] = {
-    "福建省", "北京市", "天津市", "河北省", "山西省", "内蒙古", "辽宁省", "吉林省", "黑龙江省",
-    "上海市", "江苏省", "浙江省", "安徽省", "江西省", "山东省", "河南省", "湖北省", "湖南省",
-    "广东省", "广西",   "海南省", "四川省", "重庆市", "贵州省", "云南省", "西藏",   "陕西省",
-    "甘肃省", "青海省", "宁夏",   "新疆",   "台湾省", "香港",   "澳门",   "未知地"};
 
 namespace {
 
@@ -66,27 +65,9 @@ QString asText(long long v) { return QString::number(v); }
 // ---------------------------------------------------------------------------------------------
 // Helpers
 
-float ParseDegMin(const std::string& textIn) {
-    std::string t = textIn;
-    auto sepAt = [&t](char c) -> size_t {
-        size_t p = t.find(c);
-        return (p == std::string::npos || p == 0) ? std::string::npos : p;
-    };
-    size_t sep = sepAt(' ');
-    if (sep == std::string::npos) sep = sepAt('.');
-    if (sep == std::string::npos) sep = sepAt(',');
-    if (sep == std::string::npos) {
-        t += " 0";
-        sep = t.size() - 2;
-    }
-    std::string degText = text::trim(t.substr(0, sep));
-    long long deg = parseDecimal(degText).value_or(0);
-    // "-0 30" is written for -0.5, so a leading minus counts even on zero degrees.
-    int sign = (deg < 0 || (deg == 0 && !degText.empty() && degText[0] == '-')) ? -1 : 1;
-    if (deg < 0) deg = -deg;
-    long long minutes = parseDecimal(t.substr(sep + 1)).value_or(0);
-    minutes = minutes % 60;  // the remainder keeps the sign of the minutes: 75 -> 15, -5 -> -5
-    return static_cast<float>((static_cast<double>(deg) + static_cast<double>(minutes) / 60.0) * sign);
+float ParseDegMin(const std::string& text) {
+    // The custom-place window writes -0.5 as "-0 30": one rule for writer and reader.
+    return static_cast<float>(MAppSpace::ParseDegrees(text));
 }
 
 std::string HourItemText(int hour) {
@@ -94,26 +75,16 @@ std::string HourItemText(int hour) {
     return strfmt("%d时", hour) + kBranchNames[text::floorMod(h / 2 + 1, 12)];
 }
 
-void ParseAddressValue(const std::string& value, float* lon, float* lat) {
-    // A value that is not lonDeg:lonMin*latDeg:latMin reads as the default place.
-    *lon = 120.0f;
-    *lat = 30.0f;
-    size_t star = value.find('*');
-    if (star == std::string::npos) return;
-    auto half = [](const std::string& part, float* out) {
-        size_t colon = part.find(':');
-        if (colon == std::string::npos) return false;
-        auto d = parseDecimal(part.substr(0, colon));
-        auto m = parseDecimal(part.substr(colon + 1));
-        if (!d || !m) return false;
-        *out = static_cast<float>(static_cast<double>(*d) + static_cast<double>(*m) / 60.0);
-        return true;
-    };
+bool ParseAddressValue(const std::string& value, float* lon, float* lat, std::string* error) {
     float lo = 0, la = 0;
-    if (half(value.substr(0, star), &lo) && half(value.substr(star + 1), &la)) {
-        *lon = lo;
-        *lat = la;
+    if (!places::ParsePlaceValue(value, lo, la, error)) {
+        *lon = 120.0f;
+        *lat = 30.0f;
+        return false;
     }
+    *lon = lo;
+    *lat = la;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -170,14 +141,12 @@ void TFrmMain::ReadSettings() {
     inputRecord.fLat = static_cast<float>(ini.ReadFloat("address", "fLat", 30.0));
     for (int i = 0; i < 5; ++i) inputRecord.index[i] = ini.ReadInteger("address", strfmt("index%d", i), -1);
 
-    if (ini.SectionExists("CommAddr")) {
-        AppTools->name = text::cutGbk(ini.ReadString("CommAddr", "name", "未知地"), 151);
-        AppTools->fLong = ParseDegMin(ini.ReadString("CommAddr", "long", "120 0"));
-        AppTools->fLat = ParseDegMin(ini.ReadString("CommAddr", "lat", "30 0"));
+    MAppSpace::TPlaceInfo common = AppTools.Place();
+    if (MAppSpace::ReadCommAddr(ini, common)) {
+        AppTools.SetPlace(common);
     } else if (inputRecord.iProv == kUnknownProvince) {
-        AppTools->name = text::cutGbk(inputRecord.addrName, 151);
-        AppTools->fLong = inputRecord.fLong;
-        AppTools->fLat = inputRecord.fLat;
+        AppTools.SetPlace({text::cutGbk(inputRecord.addrName, MAppSpace::PlaceNameBytes), inputRecord.fLong,
+                           inputRecord.fLat});
     }
 
     move(ini.ReadInteger("window", "left", 10), ini.ReadInteger("window", "top", 10));
@@ -260,7 +229,7 @@ void TFrmMain::FillDateCombos() {
         if (i < 12) CboM->addItem(qs(strfmt("%d月", i + 1)));
         if (i < 24) CboH->addItem(qs(HourItemText(i)));
         if (i < 31) CboD->addItem(qs(strfmt("%d日", i + 1)));
-        if (i < 35) CboProv->addItem(kProvinceNames[i]);
+        if (i < 35) CboProv->addItem(ProvinceTable[i]);
         CboMinute->addItem(qs(strfmt("%d分", i)));
     }
 }
@@ -278,6 +247,15 @@ void TFrmMain::CboProvClick() {
         CboCity->setCurrentIndex(0);
         cityLongs.push_back(120.0f);
         cityLats.push_back(30.0f);
+        if (!bFillingPanel) {
+            TFrmCustomAddress dlg(this, ZdInitIni);
+            if (modal::exec(&dlg) == QDialog::Accepted) {
+                inputRecord.addrName = text::cutGbk(AppTools.name, 300);
+                inputRecord.fLong = AppTools.fLong;
+                inputRecord.fLat = AppTools.fLat;
+                for (int& i : inputRecord.index) i = -1;
+            }
+        }
         return;
     }
     IniFile ini(AppDir + "dat/address.ini");
@@ -296,13 +274,19 @@ void TFrmMain::CboProvClick() {
         else first.emplace(folded, cities.size());
         cities.emplace_back(key, value);
     }
+    // A damaged value is reported once; its place reads as the default and the list goes on.
+    std::string firstError;
     for (const auto& [key, value] : cities) {
         float lon, lat;
-        ParseAddressValue(value.empty() ? "120:0*30:0" : value, &lon, &lat);
+        std::string error;
+        if (!ParseAddressValue(value.empty() ? places::DefaultPlaceValue : value, &lon, &lat, &error) &&
+            firstError.empty())
+            firstError = error;
         CboCity->addItem(qs(key));
         cityLongs.push_back(lon);
         cityLats.push_back(lat);
     }
+    if (!firstError.empty()) dialogs().showMessage(firstError);
     if (CboCity->count() == 0) return;
     CboCity->setCurrentIndex(0);
     CboCityClick();
@@ -330,6 +314,22 @@ void TFrmMain::SpeedButton1Click() {
             return;
         }
     }
+}
+
+void TFrmMain::SpeedButton2Click() {
+    TFrmBirthPlace dlg(this);
+    bool restore = false;
+    for (int i = 0; i < 4; ++i) restore = restore || inputRecord.index[i] != -1;
+    if (restore) dlg.RestoreSelection(inputRecord.index);
+    else dlg.LocatePlace(ss(CboProv->currentText()), ss(CboCity->currentText()));
+    if (modal::exec(&dlg) != QDialog::Accepted) return;
+    SelectPlaceByNames(dlg.provName, dlg.cityName, dlg.countyName);
+    inputRecord.fLong = dlg.placeLong;
+    inputRecord.fLat = dlg.placeLat;
+    inputRecord.addrName = text::cutGbk(dlg.placeName, 300);
+    int picked[4];
+    dlg.SaveSelection(picked);
+    for (int i = 0; i < 4; ++i) inputRecord.index[i] = picked[i];
 }
 
 void TFrmMain::SelectPlaceByNames(const std::string& prov, const std::string& city, const std::string& county) {
@@ -455,9 +455,16 @@ void TFrmMain::BtnpaiClick() {
     inputRecord.iProv = static_cast<int16_t>(std::max(0, CboProv->currentIndex()));
     inputRecord.iCity = static_cast<int16_t>(std::max(0, CboCity->currentIndex()));
 
+    if (!TeravEx->Cast(&inputRecord)) {
+        dialogs().message(TeravEx->lastError, "错误", MsgButtons::Ok, MsgIcon::Error);
+        return;
+    }
+    bChartValid = true;
+    AfterCast();
 }
 
 void TFrmMain::AfterCast() {
+    TeravEx->GetFourPillars(chartCode);
     CenterChartImage();
     BuildDecadeHeadingMenu();
 }
@@ -493,6 +500,7 @@ void TFrmMain::CenterChartImage() {
 void TFrmMain::BuildDecadeHeadingMenu() {
     Menu_LiuExplain->clear();
     std::vector<std::string> lines;
+    TeravEx->ListDecades(lines);
     bool first = true;
     for (const std::string& line : lines) {
         if (line.empty()) break;
@@ -535,5 +543,6 @@ void TFrmMain::Button1Click() {
         dialogs().info("请先排一个本命盘");
         return;
     }
+    TeravEx->Recast();
     if (PageMain->currentWidget() != TabSheet1) PageMain->setCurrentWidget(TabSheet1);
 }

@@ -38,14 +38,14 @@ TEST(InputPanelHelpers, HourItemsNameTheBranch) {
 
 TEST(InputPanelHelpers, AddressValuesAddTheMinutes) {
     float lon = 0, lat = 0;
-    ParseAddressValue("121:30*31:15", &lon, &lat);
+    EXPECT_TRUE(ParseAddressValue("121:30*31:15", &lon, &lat));
     EXPECT_FLOAT_EQ(lon, 121.5f);
     EXPECT_FLOAT_EQ(lat, 31.25f);
     ParseAddressValue("-74:30*40:0", &lon, &lat);
     EXPECT_FLOAT_EQ(lon, -73.5f);  // the minutes are always added
     // A damaged value reads as the default place instead of failing the province list.
     for (const char* bad : {"121:30", "121*31", "a:b*c:d", ""}) {
-        ParseAddressValue(bad, &lon, &lat);
+        EXPECT_FALSE(ParseAddressValue(bad, &lon, &lat)) << bad;
         EXPECT_FLOAT_EQ(lon, 120.0f) << bad;
         EXPECT_FLOAT_EQ(lat, 30.0f) << bad;
     }

@@ -70,6 +70,8 @@ TEST_F(MainWindowTest, DamagedAddressValueDoesNotStopTheList) {
     w.CboProvClick();
     ASSERT_EQ(w.CboCity->count(), 2);
     EXPECT_FLOAT_EQ(w.inputRecord.fLong, 120.0f);
+    ASSERT_EQ(fake->texts().size(), 1u);  // said once, and the list goes on
+    EXPECT_NE(fake->texts()[0].find("地名数据格式错误"), std::string::npos);
     w.CboCity->setCurrentIndex(1);
     w.CboCityClick();
     EXPECT_FLOAT_EQ(w.inputRecord.fLong, 117.2f);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/Untmain.h"
+#include "entry/Appspace.h"
 #include "cases/Recordbase.h"
 #include "cases/SqlDb.h"
 #include "platform/Format.h"

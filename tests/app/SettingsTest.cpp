@@ -76,7 +76,7 @@ TEST_F(MainWindowTest, FreshFolderStartsWithEveryDefaultAndCloseWritesThem) {
     EXPECT_EQ(w.CboD->currentIndex(), 0);
     EXPECT_EQ(w.CboH->currentText(), "10时巳");
     EXPECT_EQ(w.CboMinute->currentText(), "30分");
-    EXPECT_EQ(AppTools->name, "未知地");  // copied from the last place, which is 未知地
+    EXPECT_EQ(AppTools.name, "未知地");  // copied from the last place, which is 未知地
 
     stop();
     IniFile ini = zdinit();
@@ -179,9 +179,9 @@ TEST_F(MainWindowTest, CommonPlaceComesFromItsSectionWhenItExists) {
         ini.WriteString("address", "name", "别处");
     }
     start();
-    EXPECT_EQ(AppTools->name, "伦敦");
-    EXPECT_NEAR(AppTools->fLong, -10.0 / 60, 1e-6);
-    EXPECT_FLOAT_EQ(AppTools->fLat, 51.5f);
+    EXPECT_EQ(AppTools.name, "伦敦");
+    EXPECT_NEAR(AppTools.fLong, -10.0 / 60, 1e-6);
+    EXPECT_FLOAT_EQ(AppTools.fLat, 51.5f);
     stop();
     // Closing never rewrites the section.
     EXPECT_EQ(zdinit().ReadString("CommAddr", "long", ""), "-0 10");
@@ -194,8 +194,8 @@ TEST_F(MainWindowTest, LastPlaceBecomesTheCommonPlaceOnlyWhenUnknown) {
         ini.WriteString("address", "name", "北京市-北京");
     }
     start();
-    EXPECT_EQ(AppTools->name, "未知地");
-    EXPECT_FLOAT_EQ(AppTools->fLong, 120.0f);
+    EXPECT_EQ(AppTools.name, "未知地");
+    EXPECT_FLOAT_EQ(AppTools.fLong, 120.0f);
     stop();
     {
         IniFile ini = zdinit();
@@ -204,8 +204,8 @@ TEST_F(MainWindowTest, LastPlaceBecomesTheCommonPlaceOnlyWhenUnknown) {
         ini.WriteFloat("address", "fLong", 100.5);
     }
     start();
-    EXPECT_EQ(AppTools->name, "某地");
-    EXPECT_FLOAT_EQ(AppTools->fLong, 100.5f);
+    EXPECT_EQ(AppTools.name, "某地");
+    EXPECT_FLOAT_EQ(AppTools.fLong, 100.5f);
 }
 
 TEST_F(MainWindowTest, CityBeyondTheListSelectsTheFirstButTheRecordKeepsIt) {
