@@ -151,7 +151,7 @@ struct TFlowPalace {
 
 struct TFlowLayer {
     uint8_t lifeBranch = 0;
-    TFlowPalace slots[12];  // slot j on branch (lifeBranch - j) mod 12
+    TFlowPalace palaces[12];  // layer role j on branch (lifeBranch - j) mod 12 (Qt reserves "slots")
 };
 
 // The current flow time and what follows from it.

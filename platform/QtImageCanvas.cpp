@@ -40,24 +40,30 @@ QFont QtImageCanvas::qfont() const {
 
 int QtImageCanvas::TextWidth(const std::string& s) { return QFontMetrics(qfont()).horizontalAdvance(qs(s)); }
 
-int QtImageCanvas::TextHeight(const std::string&) { return QFontMetrics(qfont()).height(); }
+// The chart was laid out for a face whose character cell is exactly one em high; the CJK faces have
+// generous line gaps. So a text line is one em high here, and the baseline sits where an ideograph's
+// em box (0.88 em above the baseline in these faces) starts at the top of the cell.
+int QtImageCanvas::TextHeight(const std::string&) { return PointsToPixels(font_.size); }
+
+namespace {
+int baseline(int em) { return (em * 88 + 50) / 100; }
+}  // namespace
 
 void QtImageCanvas::TextOut(int x, int y, const std::string& s) {
     QPainter p(&image_);
-    QFont f = qfont();
-    p.setFont(f);
+    p.setFont(qfont());
     p.setPen(toColor(font_.color));
-    p.drawText(x, y + QFontMetrics(f).ascent(), qs(s));
+    p.drawText(x, y + baseline(PointsToPixels(font_.size)), qs(s));
 }
 
 void QtImageCanvas::TextOutOpaque(int x, int y, const std::string& s, uint32_t ground) {
     QPainter p(&image_);
     QFont f = qfont();
-    QFontMetrics fm(f);
-    p.fillRect(QRect(x, y, fm.horizontalAdvance(qs(s)), fm.height()), toColor(ground));
+    const int em = PointsToPixels(font_.size);
+    p.fillRect(QRect(x, y, QFontMetrics(f).horizontalAdvance(qs(s)), em), toColor(ground));
     p.setFont(f);
     p.setPen(toColor(font_.color));
-    p.drawText(x, y + fm.ascent(), qs(s));
+    p.drawText(x, y + baseline(em), qs(s));
 }
 
 namespace {

@@ -140,11 +140,17 @@ TEST_F(ChartCast, WorkedChartCast) {
         EXPECT_EQ(std::memcmp(&e.chart.ziHua[r], &ref.chart.ziHua[r], sizeof(TZiHuaInfo)), 0);
     }
     EXPECT_EQ(std::memcmp(&e.stars[1], &ref.stars[1], sizeof(TStarInfo) * 30), 0);
-    EXPECT_EQ(e.summaryText.substr(0, e.summaryText.find("\r\n\r\n四柱：") + 42),
-              "命局简介:\r\n姓名:张三,北京市\r\n公历:2000年8月16日4时0分-星期三(北京时间)\r\n"
+    const std::string head =
+        "命局简介:\r\n姓名:张三,北京市\r\n公历:2000年8月16日4时0分-星期三(北京时间)\r\n"
               "农历:二○○○年七月十七日寅时\r\n四柱:庚辰年 甲申月 丙午日 庚寅时\r\n"
               "命局:阳女(庚辰)　　木三局(杨柳木)\r\n命宫:午(破军)　　　身宫:戌(文昌)\r\n子年斗君:申\r\n"
-              "\r\n四柱：庚辰年　甲申月　丙午日　庚寅时\r\n");
+              "\r\n四柱：庚辰年　甲申月　丙午日　庚寅时\r\n";
+    EXPECT_EQ(e.summaryText.substr(0, head.size()), head);
+    // Then the terms around the birth and the luck start (backward to 立秋 for a yang female).
+    EXPECT_EQ(e.summaryText.substr(head.size(), 7), "立秋:");
+    EXPECT_NE(e.summaryText.find("白露:2000年9月7日"), std::string::npos);
+    EXPECT_NE(e.summaryText.find("(公历)。"), std::string::npos);
+    EXPECT_EQ(e.summaryText.substr(e.summaryText.size() - 3), "。");
 
     // Casting the same record again gives the same chart.
     TChartData first = e.chart;
@@ -163,6 +169,34 @@ TEST_F(ChartCast, WorkedChartCast) {
     e.GetFourPillars(four);
     EXPECT_EQ(four[0], CycleOf("庚辰"));
     EXPECT_EQ(four[3], CycleOf("庚寅"));
+}
+
+TEST_F(ChartCast, SummaryUnderTrueSolarTime) {
+    setOptions("idate=1\r\n");
+    TMlInfo w = Worked();
+    w.fLong = 116.5f;
+    w.addrName = "新疆维吾尔自治区伊犁哈萨克自治州霍城县清水河镇";  // 24 characters
+    ASSERT_TRUE(e.Cast(&w));
+    const std::string s = e.summaryText;
+    EXPECT_EQ(s.substr(0, s.find("\r\n公历")),
+              "命局简介:\r\n姓名:张三," + w.addrName + "(经度116:30)");
+    EXPECT_NE(s.find("(经度116:30)\r\n公历:2000年8月16日4时0分(北京时间)\r\n公历:2000年8月16日3时"),
+              std::string::npos);
+    EXPECT_NE(s.find("(真太阳时)\r\n农历:"), std::string::npos);
+    MTeravEx::TCenterTexts t = e.ComposeCenterTexts();
+    EXPECT_EQ(t.lines[0], "姓名:张三,新疆维吾尔自治区伊犁哈萨克自治(经度116:30)");
+    EXPECT_EQ(t.title, "【本命盘-天盘】");
+
+    // Minutes that round to 60 carry into the degrees; a west longitude keeps its degrees.
+    const struct { float lon; const char* text; } rows[] = {
+        {120.9999f, "(经度121:0)"}, {-73.5f, "(经度-73:30)"}, {0.25f, "(经度0:15)"}, {-0.5f, "(经度-0:30)"}};
+    for (const auto& r : rows) {
+        e.person.fLong = r.lon;
+        EXPECT_NE(e.ComposeCenterTexts().lines[0].find(r.text), std::string::npos) << r.text;
+    }
+    setOptions("idate=0\r\n");
+    ASSERT_TRUE(e.Cast(&w));
+    EXPECT_EQ(e.ComposeCenterTexts().lines[0], "姓名:张三,新疆维吾尔自治区伊犁哈萨克自治州霍城县清");
 }
 
 TEST_F(ChartCast, LateHourRulesOnADay) {
@@ -220,6 +254,15 @@ TEST_F(ChartCast, YearAndMonthChangeTogetherAtLiChun) {
     ASSERT_TRUE(e.Cast(&at));
     EXPECT_EQ(NameOfCycle(e.chart.yearPillar) + NameOfCycle(e.chart.monthPillar), "癸卯甲寅");
     EXPECT_EQ(e.chart.termYear, 2023);
+    // In every year the minute of 立春 opens both the year and the 寅 month.
+    for (int year = 1950; year <= 2050; ++year) {
+        e.calendar.GetJieQiTime(year, 2, true, &lichun);
+        TMlInfo p = Solar(year, lichun.month, lichun.day, lichun.hour, lichun.minute);
+        ASSERT_TRUE(e.Cast(&p));
+        EXPECT_EQ(e.chart.termYear, year);
+        EXPECT_EQ(e.chart.monthPillar % 12, 3) << year;
+        EXPECT_EQ(e.luckMinutes >= 0, true);
+    }
     // Between 立春 and the lunar new year (2021: 02-03 and 02-12) the pillar is a year ahead of the stars.
     TMlInfo gap = Solar(2021, 2, 8, 12, 0);
     ASSERT_TRUE(e.Cast(&gap));
