@@ -1,11 +1,265 @@
-// The main window.
+// The main window: the case tree on the left, the chart, reading and script pages in the centre with
+// the comment pane below them, and the input panel on the right.
 #pragma once
 
 #include <QMainWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/UpDown.h"
+#include "chart/MlInfo.h"
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QSplitter;
+class QTabWidget;
+class QTextEdit;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class IniFile;
+class MUiFont;
+class TFrmMain;
+class TSkinData;
+
+// The common place: the one custom place kept for the whole run.
+struct TCommonPlace {
+    std::string name = "未知地";  // at most 151 GBK bytes
+    float fLong = 120.0f;
+    float fLat = 30.0f;
+};
+
+// Process-wide objects. TeravProcess builds them, after the application object, in this order and
+// destroys them in reverse.
+extern std::string AppDir;        // program folder with a trailing '/'
+extern MUiFont* UiFont;
+extern TCommonPlace* AppTools;
+extern IniFile* ZdInitIni;        // dat/zdinit.ini, from the first show until the window closes
+extern TFrmMain* FrmMain;
+
+class TeravProcess {
+public:
+    TeravProcess();
+    ~TeravProcess();
+    TeravProcess(const TeravProcess&) = delete;
+    TeravProcess& operator=(const TeravProcess&) = delete;
+
+private:
+    std::unique_ptr<MUiFont> uiFont_;
+    std::unique_ptr<TCommonPlace> appTools_;
+};
+
+// The 35 provinces in their fixed order; rows 0..33 name the sections of dat/address.ini.
+extern const char* const kProvinceNames[35];
+constexpr int kUnknownProvince = 34;
+
+// Degrees and minutes ("120 0", "-8.15", "30,-15") to degrees; "-0 30" is -0.5.
+float ParseDegMin(const std::string& text);
+// Rounds to n decimals; a value exactly halfway goes to the lower neighbour.
+double RoundTo(double value, int n);
+// Hour item text: "0时子" .. "23时子".
+std::string HourItemText(int hour);
+// One value of dat/address.ini, "lonDeg:lonMin*latDeg:latMin", the minutes always added.
+// A malformed value gives 120, 30 for its missing half and 0 for a part that is no number.
+void ParseAddressValue(const std::string& value, float* lon, float* lat);
 
 class TFrmMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit TFrmMain(QWidget* parent = nullptr);
     ~TFrmMain() override;
+
+    // --- start-up and shutdown
+    void FormCreate();
+    void FormShow();
+    // Returns false when the window stays open.
+    bool FormClose();
+
+    // --- settings file
+    void ReadSettings();
+    void WriteSettings();
+
+    // --- input panel
+    void FillDateCombos();
+    void UpYearClick(TUpDown::Direction button);
+    void CboProvClick();
+    void CboCityClick();
+    void SpeedButton1Click();
+    void SelectPlaceByNames(const std::string& prov, const std::string& city, const std::string& county);
+    void UpDownHourChangingEx(bool& allow, int newValue, TUpDown::Direction direction);
+    void StepBirthHours(int hours);
+    // Year of the panel as the year spin holds it, and as shown.
+    static int ShownYear(int position) { return position >= 1 ? position : position - 1; }
+
+    // --- casting
+    void BtnpaiClick();
+    static bool SanitizeName(std::string* text, int maxChars);
+    void SetInputFromRecord(const TMlInfo* record);
+    void Button1Click();
+
+    // --- skins and documents
+    void BuildSkinMenu(QMenu* parent);
+    void SkinMenuClick(QAction* item);
+    void BuildDocMenu();
+    void BuildNatalHeadingMenu();
+    void HeadingMenuClick(QAction* item);
+
+    // --- state (public: the other windows and the tests reach it, as the old form's members)
+    bool bScriptCancel = false;
+    bool bFillingPanel = false;
+    std::vector<float> cityLongs, cityLats;
+    bool bChartValid = false;
+    uint8_t chartCode[4] = {0, 0, 0, 0};
+    std::vector<int> foundPalaces;
+    int iFlashTicks = 0;
+    TRecordData inputRecord;
+    TRecordData storedRecord;
+    int treeStyle = 0;
+    int treeSort = 0;
+    bool bStopLoading = false;
+    int savedWindowState = 0;
+    int caseCount = 0;
+    bool bCaseStored = false;
+    int iCaseId = 0;
+    std::string CommentFile;
+    bool bDraggingCentre = false;
+    // Chart font from the settings; the chart picture takes it when it is bound.
+    int chartFontSize = 9;
+    std::string chartFontName = "宋体";
+
+    // --- controls
+    QTreeWidget* Tree = nullptr;
+    QSplitter* Splitter1 = nullptr;   // tree | centre
+    QSplitter* Splitter2 = nullptr;   // pages / comment pane
+    QTabWidget* PageMain = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QWidget* TabSheet3 = nullptr;
+    QScrollArea* ScrollBox1 = nullptr;
+    QLabel* Img = nullptr;
+    QTextEdit* Redt = nullptr;
+    QTextEdit* RedtPingYu = nullptr;
+    QTextEdit* RedtParser = nullptr;
+    QTreeWidget* ListScript = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QAction* ToolButton1 = nullptr;
+    QWidget* PanProcess = nullptr;
+    QProgressBar* ProgScript = nullptr;
+    QPushButton* BtoProCan = nullptr;
+
+    QWidget* Panel2 = nullptr;
+    QPushButton* BtoNew = nullptr;
+    QToolButton* BtoFast = nullptr;
+    QLineEdit* EdtYear = nullptr;
+    TUpDown* UpYear = nullptr;
+    QComboBox* CboM = nullptr;
+    QComboBox* CboD = nullptr;
+    QComboBox* CboH = nullptr;
+    QComboBox* CboMinute = nullptr;
+    QRadioButton* RdoGong = nullptr;
+    QRadioButton* RdoNong = nullptr;
+    QCheckBox* ChkRun = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    QComboBox* CboProv = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QComboBox* CboCity = nullptr;
+    QRadioButton* RdoMan = nullptr;
+    QRadioButton* RdoWoman = nullptr;
+    QLineEdit* EdtName = nullptr;
+    QComboBox* CboPanStyle = nullptr;
+    QPushButton* BtoSave = nullptr;
+    QComboBox* CboPanShi = nullptr;
+    TUpDown* UpDownHour = nullptr;
+    QPushButton* BtnPai = nullptr;
+    QPushButton* BtoLiuNian = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* BtnXian = nullptr;
+
+    // Main menu.
+    QMenu* MenuFile = nullptr;
+    QAction* N9 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* N7 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* N18 = nullptr;
+    QMenu* N19 = nullptr;
+    QAction* N20 = nullptr;
+    QAction* N21 = nullptr;
+    QAction* db1 = nullptr;
+    QAction* N23 = nullptr;
+    QAction* db2 = nullptr;
+    QMenu* MenuForget = nullptr;
+    QAction* N6 = nullptr;
+    QMenu* MenuKnow = nullptr;
+    QAction* mnu_zs_guan = nullptr;
+    QMenu* MenuTool = nullptr;
+    QAction* N16 = nullptr;
+    QAction* mnuT_dili = nullptr;
+    QAction* mnuT_wnl = nullptr;
+    QAction* N25 = nullptr;
+    QAction* N26 = nullptr;
+    QAction* N15 = nullptr;
+    QMenu* MenuOption = nullptr;
+    QMenu* Omnuset = nullptr;
+    QAction* Osetmo = nullptr;
+    QAction* Omnusetfont = nullptr;
+    QAction* Omnusetcolor = nullptr;
+    QAction* N13 = nullptr;
+    QAction* Omnusetcan = nullptr;
+    QMenu* Opt_Skin = nullptr;
+    QAction* Omenu_Zoom_In = nullptr;
+    QAction* Omenu_Zoom_Out = nullptr;
+    QMenu* MenuHelp = nullptr;
+    QAction* mnuH_help = nullptr;
+
+    // Popup menus.
+    QMenu* PopMingLi = nullptr;
+    QMenu* pMenuShowStyle = nullptr;
+    QAction* pop_ming_pai = nullptr;
+    QMenu* pop_ming_move = nullptr;
+    QAction* pop_ming_delete = nullptr;
+    QAction* N37 = nullptr;
+    QAction* N28 = nullptr;
+    QAction* pop_search = nullptr;
+    QAction* N43 = nullptr;
+    QAction* pop_s_full = nullptr;
+    QAction* N12 = nullptr;
+    QAction* N44 = nullptr;
+    QAction* pMenuRecord = nullptr;
+    QMenu* popimg = nullptr;
+    QMenu* PopTerav = nullptr;
+    QMenu* Menu_BenExplain = nullptr;
+    QMenu* Menu_LiuExplain = nullptr;
+    QMenu* PopPingYu = nullptr;
+    QMenu* PEdtScript = nullptr;
+    QMenu* PMenuScript = nullptr;
+
+    TSkinData* SkinData = nullptr;
+    QTimer* TimeStar = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildLayout();
+    void buildInputPanel();
+    void buildMenus();
+    void buildPopups();
+    QMenu* buildEditPopup(QTextEdit* pane, const QString& objectName, bool reading);
+    void applyWindowState(int state);
+
+    bool shown_ = false;
 };

@@ -1,4 +1,7 @@
+// Program entry: the application object first, then the process-wide objects, then the main window.
 #include <QApplication>
+#include <QMessageBox>
+#include <exception>
 #include <memory>
 
 #include "app/Untmain.h"
@@ -12,16 +15,21 @@ int main(int argc, char* argv[]) {
     fonts::install();
     auto dialogs = std::make_shared<QtUiDialogs>();
     setDialogs(dialogs);
-
     QApplication::setApplicationName(QStringLiteral("OrvaneTerav 3.9 "));
-    int rc;
-    {
-        TFrmMain main;
-        dialogs->setFallbackParent(&main);
-        main.show();
-        rc = app.exec();
-        dialogs->setFallbackParent(nullptr);
+    try {
+        TeravProcess process;
+        {
+            TFrmMain main;
+            dialogs->setFallbackParent(&main);
+            main.show();
+            app.exec();
+            dialogs->setFallbackParent(nullptr);
+        }
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QApplication::applicationName(), QString::fromUtf8(e.what()));
+    } catch (...) {
+        QMessageBox::critical(nullptr, QApplication::applicationName(), QString());
     }
     setDialogs(nullptr);
-    return rc;
+    return 0;
 }

@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 set(user_edited "dat/address.ini;dat/set.ini;dat/zdinit.ini;dat/bzinit.ini;dat/Terav.db")
 foreach(dir dat script doc skins Terav_f)
   file(MAKE_DIRECTORY ${DST}/${dir})

@@ -15,6 +15,7 @@ TEST(MainWindow, OpensAndClosesOffscreen) {
     setDialogs(fake);
     QApplication::setApplicationName("OrvaneTerav 3.9 ");
     {
+        TeravProcess process;
         TFrmMain w;
         w.show();
         QApplication::processEvents();

@@ -1,0 +1,126 @@
+#include "cases/SqlDb.h"
+
+#include <sqlite3.h>
+
+#include "platform/Text.h"
+
+bool TColumnNameLess::operator()(const std::string& a, const std::string& b) const {
+    return text::compareText(a, b) < 0;
+}
+
+namespace sqldb {
+
+int Connection::Open(const std::string& path, bool create) {
+    Close();
+    int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    sqlite3* h = nullptr;
+    openRc_ = sqlite3_open_v2(path.c_str(), &h, flags, nullptr);
+    if (openRc_ != SQLITE_OK) {
+        openError_ = h ? sqlite3_errmsg(h) : sqlite3_errstr(openRc_);
+        sqlite3_close(h);
+        return openRc_;
+    }
+    openError_.clear();
+    db_ = h;
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    return SQLITE_OK;
+}
+
+void Connection::Close() {
+    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+    cache_.clear();
+    if (db_) {
+        // A transaction left open by a failed step must not outlive the connection unnoticed.
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+}
+
+std::string Connection::ErrorText() const {
+    if (!db_) return openError_.empty() ? std::string(sqlite3_errstr(SQLITE_CANTOPEN)) : openError_;
+    return sqlite3_errmsg(db_);
+}
+
+int Bind(sqlite3_stmt* stmt, const std::vector<TSqlValue>& params) {
+    for (size_t i = 0; i < params.size(); ++i) {
+        const TSqlValue& v = params[i];
+        int idx = static_cast<int>(i) + 1;
+        int rc = v.isText ? sqlite3_bind_text(stmt, idx, v.text.data(), static_cast<int>(v.text.size()),
+                                              SQLITE_TRANSIENT)
+                          : sqlite3_bind_int64(stmt, idx, v.number);
+        if (rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
+
+int StepRows(sqlite3_stmt* stmt, TContentValues& rows) {
+    const int n = sqlite3_column_count(stmt);
+    for (;;) {
+        int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) return SQLITE_OK;
+        if (rc != SQLITE_ROW) return rc;
+        TMapValue row;
+        for (int i = 0; i < n; ++i) {
+            const char* name = sqlite3_column_name(stmt, i);
+            const unsigned char* v = sqlite3_column_text(stmt, i);
+            int len = sqlite3_column_bytes(stmt, i);
+            // The first column of a name wins, as a lookup by name would find it.
+            row.emplace(name ? name : "", v ? std::string(reinterpret_cast<const char*>(v), len) : std::string());
+        }
+        rows.push_back(std::move(row));
+    }
+}
+
+namespace {
+struct Finalizer {
+    sqlite3_stmt* s;
+    ~Finalizer() { sqlite3_finalize(s); }
+};
+}  // namespace
+
+int Connection::Exec(const char* sql, const std::vector<TSqlValue>& params) {
+    if (!db_) return SQLITE_MISUSE;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+    Finalizer f{stmt};
+    if (rc != SQLITE_OK) return rc;
+    if ((rc = Bind(stmt, params)) != SQLITE_OK) return rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int Connection::Query(const char* sql, const std::vector<TSqlValue>& params, TContentValues& rows) {
+    rows.clear();
+    if (!db_) return SQLITE_MISUSE;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+    Finalizer f{stmt};
+    if (rc != SQLITE_OK) return rc;
+    if ((rc = Bind(stmt, params)) != SQLITE_OK) return rc;
+    return StepRows(stmt, rows);
+}
+
+int Connection::Changes() const { return db_ ? sqlite3_changes(db_) : 0; }
+
+bool Connection::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+sqlite3_stmt* Connection::Cached(const char* sql) {
+    if (!db_) return nullptr;
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    cache_.emplace(sql, stmt);
+    return stmt;
+}
+
+}  // namespace sqldb

@@ -1,0 +1,79 @@
+// Thin layer over SQLite for the case store: one connection, prepared statements with bound values,
+// and results read as text by column name (the way every reader of the case file sees them).
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Column name -> value text of one result row. A NULL value reads as an empty text. Names match
+// without regard to ASCII case, as SQL names do.
+struct TColumnNameLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+using TMapValue = std::map<std::string, std::string, TColumnNameLess>;
+// Result rows in the order SQLite returns them.
+using TContentValues = std::vector<TMapValue>;
+
+// One value bound into a statement. Integers go in as integers and texts as texts, so the stored
+// storage classes are those other readers of the file expect (case_extra has no column affinity).
+struct TSqlValue {
+    bool isText = false;
+    long long number = 0;
+    std::string text;
+
+    static TSqlValue Int(long long v) { return TSqlValue{false, v, {}}; }
+    static TSqlValue Text(std::string s) { return TSqlValue{true, 0, std::move(s)}; }
+};
+
+namespace sqldb {
+
+// How long a statement waits for a lock held by another connection before it fails.
+constexpr int kBusyTimeoutMs = 3000;
+
+// A connection, closed when it goes out of scope.
+class Connection {
+public:
+    Connection() = default;
+    ~Connection() { Close(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // create = false never makes a new file, so an operation on a vanished database fails instead of
+    // leaving an empty file behind. Returns the SQLite result code.
+    int Open(const std::string& path, bool create);
+    void Close();
+    bool IsOpen() const { return db_ != nullptr; }
+    sqlite3* Handle() const { return db_; }
+
+    // SQLite's own text for the last failure on this connection.
+    std::string ErrorText() const;
+
+    // Runs a statement that returns no rows. Returns the SQLite result code (SQLITE_OK on success).
+    int Exec(const char* sql, const std::vector<TSqlValue>& params = {});
+    // Runs a query into rows (cleared first). Returns the SQLite result code.
+    int Query(const char* sql, const std::vector<TSqlValue>& params, TContentValues& rows);
+    // Rows changed by the last write.
+    int Changes() const;
+    bool InTransaction() const;
+
+    // A prepared statement kept for the life of the connection, for statements run many times in a
+    // row (loading every case). nullptr when it cannot be prepared.
+    sqlite3_stmt* Cached(const char* sql);
+
+private:
+    sqlite3* db_ = nullptr;
+    int openRc_ = 0;
+    std::string openError_;
+    std::map<std::string, sqlite3_stmt*> cache_;
+};
+
+// Binds params to a prepared statement; returns the first failing code or SQLITE_OK.
+int Bind(sqlite3_stmt* stmt, const std::vector<TSqlValue>& params);
+// Steps a prepared statement to its end, adding every row to rows. Returns SQLITE_OK or the failing code.
+int StepRows(sqlite3_stmt* stmt, TContentValues& rows);
+
+}  // namespace sqldb

@@ -1,0 +1,262 @@
+// Four pillars, luck start, palaces and bureau.
+#include <cmath>
+
+#include "chart/ChartNames.h"
+#include "chart/ChartRules.h"
+#include "chart/Teravex.h"
+#include "platform/Text.h"
+
+using text::floorMod;
+
+using chart_rules::CycleOfBranchStem;
+
+namespace {
+constexpr double kMinute = 1.0 / 1440.0;
+}  // namespace
+
+void MTeravEx::ComputePillars() {
+    TChartData& c = chart;
+    c.lunarYearCycle = static_cast<int16_t>(floorMod(lunarDate.year + 6897, 60));
+    int s = c.lunarYearCycle % 10;
+
+    chartMonth = lunarDate.month;
+    if (person.bLeap) {
+        if (options.run == 0)
+            chartMonth += 1;
+        else if (options.run != 1 && lunarDate.day > 15)
+            chartMonth += 1;
+    }
+    if (chartMonth > 12) chartMonth -= 12;
+    c.lunarMonthCycle = static_cast<int16_t>(
+        CycleOfBranchStem(floorMod(chartMonth + 2 * s, 10), floorMod(chartMonth + 2, 12)));
+
+    bool lateHour = solarDate.hour == 23;
+    c.dayCycle = static_cast<int16_t>(calendar.DayGanZhi(&solarDate));
+    if (lateHour && options.zishi <= 1) c.dayCycle = static_cast<int16_t>((c.dayCycle + 1) % 60);
+
+    int h = lunarDate.hour;
+    if (h % 2) h = (h + 1) % 24;
+    int hb = h / 2;
+    int ds = c.dayCycle % 10;
+    if (ds == 0) ds = 5;
+    c.hourCycle = static_cast<int16_t>(CycleOfBranchStem(floorMod(2 * ds + hb - 1, 10), floorMod(hb + 1, 12)));
+    if (lateHour) {
+        if (options.zishi == 1) c.hourCycle = static_cast<int16_t>((c.hourCycle + 48) % 60);
+        if (options.zishi == 2) c.hourCycle = static_cast<int16_t>((c.hourCycle + 12) % 60);
+    }
+
+    // Year and month both take the term moment to the minute, so the minute of 立春 gives the new year
+    // and the new month together.
+    TYiDate lichun{};
+    calendar.GetJieQiTime(enteredDate.year, 2, true, &lichun);
+    birthTermYear = enteredDate.year - (birthJd < calendar.DateToJd(&lichun) ? 1 : 0);
+    c.yearPillar = static_cast<int16_t>(floorMod(birthTermYear + 6897, 60));
+
+    TYiDate terms[3]{};
+    int mb = calendar.GetMonthJieQi(&enteredDate, terms);
+    if (birthJd >= calendar.DateToJd(&terms[2])) {
+        TYiDate later{};
+        calendar.JdToDate(birthJd + kMinute, &later);
+        mb = calendar.GetMonthJieQi(&later, terms);
+    }
+    int ys = c.yearPillar % 10;
+    if (ys == 0) ys = 10;
+    if (ys > 5) ys -= 5;
+    int k = floorMod(mb - 3, 12);
+    c.monthPillar = static_cast<int16_t>(calendar.GanZhiOf(floorMod(k + (2 * ys + 1) % 10, 10), floorMod(k + 3, 12)));
+
+    prevJieJd = calendar.DateToJd(&terms[0]);
+    middleTermJd = calendar.DateToJd(&terms[1]);
+    nextJieJd = calendar.DateToJd(&terms[2]);
+
+    c.dayPillar = c.dayCycle;
+    c.hourPillar = c.hourCycle;
+    const int16_t pillars[4] = {c.yearPillar, c.monthPillar, c.dayPillar, c.hourPillar};
+    for (int i = 0; i < 4; ++i) c.nayin[i] = chart_names::NayinElements[chart_names::NayinIndex(pillars[i])];
+
+    bool forward = person.bMale ? (c.yearPillar % 2 == 1) : (c.yearPillar % 2 == 0);
+    // Both moments are whole minutes; rounding keeps the product from falling a minute short.
+    double days = forward ? nextJieJd - birthJd : birthJd - prevJieJd;
+    luckMinutes = static_cast<int32_t>(std::llround(days * 1440.0));
+    ComputeLuckStart(luckMinutes);
+}
+
+void MTeravEx::ComputeLuckStart(int m) {
+    TChartData& c = chart;
+    c.termYear = static_cast<int16_t>(birthTermYear);
+    int Y = text::floorDiv(m, 4320);
+    int rest = floorMod(m, 4320);
+    int M = rest / 360;
+    int D = (rest % 360) / 12;
+
+    auto lichunJd = [&](int year) {
+        TYiDate t{};
+        calendar.GetJieQiTime(static_cast<int16_t>(year), 2, true, &t);
+        return calendar.DateToJd(&t);
+    };
+    auto setAge = [&](int y) {
+        luckAge = static_cast<int16_t>(y - c.termYear + 1);
+        c.luckStartAge = static_cast<uint8_t>(luckAge);
+    };
+
+    if (options.iYunLi == 0) {
+        TYiDate d = enteredDate;
+        d.month = static_cast<int16_t>(d.month + M);
+        if (d.month > 12) {
+            d.month = static_cast<int16_t>(d.month - 12);
+            d.year += 1;
+        }
+        d.year = static_cast<int16_t>(d.year + Y);
+        double j = calendar.DateToJd(&d) + D;
+        calendar.JdToDate(j, &d);
+        c.luckStartDate[0] = d.year;
+        c.luckStartDate[1] = d.month;
+        c.luckStartDate[2] = d.day;
+        int y = d.year - (j < lichunJd(d.year) ? 1 : 0);
+        if (y < birthTermYear) y = birthTermYear;
+        setAge(y);
+    } else if (options.iYunLi == 1) {
+        TYiDate L{};
+        calendar.SolarToLunar(&enteredDate, &L);
+        TYiDate d = L;
+        d.month = static_cast<int16_t>(d.month + M);
+        if (d.month > 12) {
+            d.month = static_cast<int16_t>(d.month - 12);
+            d.year += 1;
+        }
+        d.year = static_cast<int16_t>(d.year + Y);
+        d.day = 1;
+        TYiDate s = d;  // stays the lunar date read as solar when the month does not exist
+        std::string ignored;
+        calendar.LunarToSolar(&d, &s, false, ignored);
+        double j = calendar.DateToJd(&s) + (L.day - 1) + D;
+        calendar.JdToDate(j, &s);
+        TYiDate lunar{};
+        calendar.SolarToLunar(&s, &lunar);
+        c.luckStartDate[0] = lunar.year;
+        c.luckStartDate[1] = lunar.month;
+        c.luckStartDate[2] = lunar.day;
+        int y = s.year - (j < lichunJd(s.year) ? 1 : 0);
+        if (y < birthTermYear) y = birthTermYear;
+        setAge(y);
+    } else if (options.iYunLi == 2 || options.iYunLi == 3) {
+        ComputeDayLuckStart(nextJieJd, prevJieJd);
+    }
+}
+
+void MTeravEx::ComputeDayLuckStart(double nextJie, double prevJie) {
+    TChartData& c = chart;
+    bool forward = person.bMale ? (c.yearPillar % 2 == 1) : (c.yearPillar % 2 == 0);
+    auto atTime = [&](TYiDate d, int hour, int minute) {
+        d.hour = static_cast<int16_t>(hour);
+        d.minute = static_cast<int16_t>(minute);
+        return calendar.DateToJd(&d);
+    };
+    TYiDate jie{};
+    calendar.JdToDate(forward ? nextJie : prevJie, &jie);
+    double n = forward ? std::floor(atTime(jie, 12, 20) - atTime(enteredDate, 12, 10))
+                       : std::floor(atTime(enteredDate, 12, 20) - atTime(jie, 12, 10));
+    int a = n < 5 ? 0 : (static_cast<int>(n) - 5) / 3 + 1;
+    luckAge = static_cast<int16_t>(a + 1);
+    c.luckStartAge = static_cast<uint8_t>(luckAge);
+
+    auto termJd = [&](int year, int month, bool isJie) {
+        TYiDate t{};
+        calendar.GetJieQiTime(static_cast<int16_t>(year), static_cast<int16_t>(month), isJie, &t);
+        return calendar.DateToJd(&t);
+    };
+    if (options.iYunLi == 2) {
+        TYiDate t{};
+        calendar.GetJieQiTime(static_cast<int16_t>(c.termYear + c.luckStartAge - 1), 2, true, &t);
+        c.luckStartDate[0] = t.year;
+        c.luckStartDate[1] = t.month;
+        c.luckStartDate[2] = t.day;
+        return;
+    }
+    // 盲派: a fixed seasonal point chosen by the year's 纳音 element.
+    struct Point { int month; bool jie; int days; int hour; };
+    static const Point points[5] = {
+        {12, false, -3, 22},  // 水: 冬至
+        {1, false, 0, 4},     // 木: 大寒
+        {4, true, -3, 12},    // 火: 清明
+        {6, true, 9, 8},      // 土: 芒种
+        {8, false, 0, 16},    // 金: 处暑
+    };
+    const Point& pt = points[c.nayin[0] % 5];
+    int y = c.termYear + c.luckStartAge - 1;
+    double p;
+    do {
+        p = termJd(y, pt.month, pt.jie) + pt.days;
+        ++y;
+    } while (p < birthJd);
+    TYiDate d{};
+    calendar.JdToDate(p, &d);
+    d.hour = static_cast<int16_t>(pt.hour);
+    d.minute = 1;
+    p = calendar.DateToJd(&d);
+    c.luckStartDate[0] = d.year;
+    c.luckStartDate[1] = d.month;
+    c.luckStartDate[2] = d.day;
+    TYiDate lichun{};
+    calendar.GetJieQiTime(d.year, 2, true, &lichun);
+    int year = d.year - (p < calendar.DateToJd(&lichun) ? 1 : 0);
+    luckAge = static_cast<int16_t>(year - c.termYear + 1);
+    c.luckStartAge = static_cast<uint8_t>(luckAge);
+}
+
+int MTeravEx::PalaceStem(int branch) const {
+    int s = chart.lunarYearCycle % 10;
+    if (s == 0) s = 10;
+    if (s > 5) s -= 5;
+    int k = floorMod(branch - 3, 12);
+    return ((2 * s + 1) % 10 + k) % 10;
+}
+
+void MTeravEx::ComputeLifePalace() {
+    TChartData& c = chart;
+    bool odd = c.lunarYearCycle % 2 == 1;
+    c.direction = static_cast<int16_t>((odd && person.bMale) || (!odd && !person.bMale) ? 1 : -1);
+    int h = c.hourCycle % 12;
+    if (h == 0) h = 12;
+    int M = chartMonth;
+    auto cycleOf = [&](int b) { return static_cast<int16_t>(CycleOfBranchStem(PalaceStem(b), b)); };
+
+    int life = floorMod(floorMod(4 - h, 12) + M - 1, 12);
+    c.palaces[0].cycle = cycleOf(life);
+    int body = floorMod(floorMod(h + 2, 12) + M - 1, 12);
+    c.bodyCycle = cycleOf(body);
+    for (int k = 1; k < 12; ++k) c.palaces[k].cycle = cycleOf(floorMod(life - k, 12));
+
+    if (person.iPanShi == 1)
+        c.palaces[0].cycle = c.bodyCycle;
+    else if (person.iPanShi == 2)
+        c.palaces[0].cycle = c.palaces[10].cycle;
+
+    int cyc = c.palaces[0].cycle;
+    int a = cyc % 10;
+    if (a == 0) a = 10;
+    if (a % 2) ++a;
+    a /= 2;
+    int b = cyc % 12;
+    if (b == 0) b = 12;
+    if (b > 6) b -= 6;
+    if (b % 2) ++b;
+    b /= 2;
+    c.bureauIndex = static_cast<int16_t>(floorMod(a + b - 2, 5));
+    c.bureau = chart_names::BureauNumbers[c.bureauIndex];
+    c.douJun = static_cast<int16_t>(floorMod(floorMod(c.hourCycle % 12 - 1, 12) + floorMod(2 - M, 12), 12));
+}
+
+bool MTeravEx::AgeWithinDecades(int age) const {
+    if (age < chart.bureau) return true;
+    for (const TPalaceInfo& p : chart.palaces)
+        if (p.decadeStartAge <= age && age < p.decadeStartAge + 10) return true;
+    return false;
+}
+
+int16_t MTeravEx::XiaoXianPalace() const {
+    static const int16_t start[4] = {2, 11, 8, 5};  // by triad: 亥卯未 丑, 申子辰 戌, 巳酉丑 未, 寅午戌 辰
+    int s = start[(chart.lunarYearCycle % 12) % 4];
+    int steps = floorMod(chart.age - 1, 12);
+    return static_cast<int16_t>(person.bMale ? floorMod(s + steps, 12) : floorMod(s - steps, 12));
+}

@@ -1,0 +1,120 @@
+#include <cctype>
+#include <climits>
+#include <stdexcept>
+
+#include <lua.hpp>
+
+#include "platform/Text.h"
+#include "script/Scriptapi.h"
+#include "tests/script/ScriptTestSupport.h"
+
+extern const unsigned char luai_ctype_[UCHAR_MAX + 2];
+
+using LuaMachineTest = ScriptRunTest;
+
+// If our character-class table is ever lost at link time, Chinese names stop being identifiers and
+// every one of these fails to load.
+TEST_F(LuaMachineTest, ChineseNamesInGbkAndUtf8Files) {
+    const std::string code = "local 乗乕丂 = 7 输出(乗乕丂)";
+    const std::string gbk = text::utf8ToGbk(code);
+    // 乗乕丂 are GBK characters whose second bytes are '\', '[' and '@'.
+    ASSERT_NE(gbk.find("\x81\x5C\x81\x5B\x81\x40"), std::string::npos);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"utf-8", code},
+        {"gbk", gbk},
+        {"utf-8 with mark", "\xEF\xBB\xBF" + code},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(runBytes(c.bytes, "乗.lua")) << c.what << ": " << machine.GetOutput();
+        EXPECT_EQ(machine.GetOutput(), headerOf("乗.lua") + "7\r\n") << c.what;
+    }
+    EXPECT_EQ(body("local 变量 = 1 输出(变量 + 1)"), "2\r\n");
+}
+
+TEST(LuaCharacterClasses, AsciiAsStockAndHighBytesAsLetters) {
+    for (int c = 0; c <= UCHAR_MAX; ++c) {
+        unsigned char want = 0;
+        if (c < 0x80) {
+            if (std::isalpha(c) || c == '_') want |= 0x01;
+            if (std::isdigit(c)) want |= 0x02;
+            if (std::isprint(c)) want |= 0x04;
+            if (std::isspace(c)) want |= 0x08;
+            if (std::isxdigit(c)) want |= 0x10;
+        } else {
+            want = 0x01;
+        }
+        EXPECT_EQ(luai_ctype_[c + 1], want) << "byte " << c;
+    }
+    EXPECT_EQ(luai_ctype_[0], 0);
+}
+
+TEST_F(LuaMachineTest, SuccessfulRunsShowOnlyWhatTheOutputFunctionsWrote) {
+    struct Case {
+        const char* code;
+        const char* written;
+    } cases[] = {
+        {"", ""},
+        {"return 1, 2", ""},
+        {"print('x')", ""},
+        {"输出('甲') 连接输出('乙')", "甲\r\n乙"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(body(c.code), c.written) << c.code;
+
+    // The header names the file without its folder.
+    dir.writeFile("script/sub/命宫简析.lua", "输出('x')");
+    EXPECT_TRUE(machine.RunFile(dir.path() + "script/sub/命宫简析.lua"));
+    EXPECT_EQ(machine.GetOutput(), headerOf("命宫简析.lua") + "x\r\n");
+}
+
+TEST_F(LuaMachineTest, FailuresReportTheInterpretersMessageAndDropTheOutput) {
+    struct Case {
+        const char* code;
+        const char* message;
+    } cases[] = {
+        {"x = = 1", "t.lua:1: unexpected symbol near '='"},
+        {"输出('写了')\n输出({})", "t.lua:2: bad argument #1 to '输出' (string expected, got table)"},
+        {"输出(true)", "t.lua:1: bad argument #1 to '输出' (string expected, got boolean)"},
+        {"#!/usr/bin/lua\n\nerror('x')", "t.lua:3: x"},
+        {"error({})", "(error object is a table value)"},
+        {"error(12)", "12"},
+        {"未定义()", "t.lua:1: attempt to call a nil value (global '未定义')"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(failure(c.code), c.message) << c.code;
+
+    const std::string missing = dir.path() + "script/无.lua";
+    EXPECT_FALSE(machine.RunFile(missing));
+    EXPECT_EQ(machine.GetOutput(), headerOf("无.lua") + "错误信息：cannot open " + missing + ": No such file or directory");
+}
+
+TEST_F(LuaMachineTest, LongChineseFileNamesGiveReadableMessages) {
+    std::string name;
+    for (int i = 0; i < 30; ++i) name += "解";
+    name += ".lua";
+    EXPECT_FALSE(runBytes("error('坏')", name));
+    const std::string out = machine.GetOutput();
+    EXPECT_TRUE(text::isValidUtf8(out)) << out;
+    EXPECT_NE(out.find("解解.lua:1: 坏"), std::string::npos) << out;
+}
+
+TEST_F(LuaMachineTest, GlobalsLiveUntilTheStateIsReset) {
+    EXPECT_EQ(body("g = 5"), "");
+    EXPECT_EQ(body("输出(tostring(g))"), "5\r\n");
+    failure("error('stop')");
+    EXPECT_EQ(body("输出(tostring(g))"), "5\r\n");  // a failure alone touches nothing
+    machine.Reset();
+    EXPECT_EQ(body("输出(tostring(g))"), "nil\r\n");
+    EXPECT_EQ(body("输出(type(输出))"), "function\r\n");  // functions registered again
+}
+
+static int throwsCpp(lua_State*) { throw std::runtime_error("坏了"); }
+
+TEST(ScriptGuard, CppExceptionsBecomeScriptErrors) {
+    lua_State* L = luaL_newstate();
+    lua_pushcfunction(L, scriptapi::Guarded<throwsCpp>);
+    EXPECT_EQ(lua_pcall(L, 0, 0, 0), LUA_ERRRUN);
+    EXPECT_STREQ(lua_tostring(L, -1), "坏了");
+    lua_close(L);
+}
