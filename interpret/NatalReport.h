@@ -23,7 +23,3 @@ std::string NatalHeader(const std::string& summaryText);
 // "  命主(干支)" with the birth-year text, and "  " with the year-stem text; each ends in "\r\n".
 std::string BirthYearLine(int lunarYearCycle);
 std::string YearStemLine(int lunarYearCycle);
-
-// The stem (0 = 癸) and branch (0 = 亥) names the report prints.
-const char* ReportStemName(int stem);
-const char* ReportBranchName(int branch);
