@@ -3,9 +3,16 @@
 // low-precision formulas, full series), month numbering and leap months; era names.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "calendar/Ephbase.h"
+
+// The packed correction digits (generated, CorrectionDigits.cpp).
+namespace lunar_data {
+extern const char* const NewMoonCorrPacked;
+extern const char* const TermCorrPacked;
+}  // namespace lunar_data
 
 enum class TEventKind { Term, NewMoon };  // 气 / 朔
 
@@ -36,8 +43,10 @@ class LunarCalc {
   void LayoutLunarYear(double d);
 
  private:
-  double laidOutW_ = 0;  // the solstice grid value of the layout held, for reuse
-  bool laidOut_ = false;
+  // The layout depends on the solstice grid value W alone: the one held is reused for the same W.
+  double laidOutW_ = std::numeric_limits<double>::quiet_NaN();
+  double probeW_ = std::numeric_limits<double>::quiet_NaN();  // last W probed against its solstice day
+  int32_t probeDay_ = 0;
 };
 
 std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with);

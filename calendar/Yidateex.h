@@ -97,6 +97,6 @@ class MYiDateEx : public LunarCalc {
   static const char* const NoSuchLunarDate;
 
  private:
-  int32_t lunarOfDay(int32_t d, TYiDate* lunar, int16_t* monthDays);  // the shared step
+  bool lunarOfDay(int32_t d, TYiDate* lunar, int16_t* monthDays);  // the shared step; returns leap
   double termMoment(int year, double a);
 };
