@@ -28,18 +28,30 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 
 #include "app/Skin.h"
 #include "app/Uifont.h"
+#include "cases/Recordbase.h"
 #include "platform/AppPaths.h"
+#include "platform/Format.h"
 #include "platform/IniFile.h"
+#include "platform/QtReportPane.h"
 #include "platform/QtText.h"
+#include "platform/Text.h"
 #include "platform/UiDialogs.h"
+#include "script/Scriptmanage.h"
 
+MRecordBase* RecordBase = nullptr;
 std::string AppDir;
+MTeravEx* TeravEx = nullptr;
 MUiFont* UiFont = nullptr;
 TCommonPlace* AppTools = nullptr;
 IniFile* ZdInitIni = nullptr;
@@ -56,6 +68,8 @@ const char* const kNatalTopicNames[10] = {"格局分析", "性格特征", "经�
 // Process-wide objects
 
 TeravProcess::TeravProcess() {
+    recordBase_ = std::make_unique<MRecordBase>();
+    RecordBase = recordBase_.get();
     AppDir.clear();
     uiFont_ = std::make_unique<MUiFont>();
     UiFont = uiFont_.get();
@@ -69,6 +83,8 @@ TeravProcess::~TeravProcess() {
     UiFont = nullptr;
     uiFont_.reset();
     AppDir.clear();
+    RecordBase = nullptr;
+    recordBase_.reset();
 }
 
 double RoundTo(double value, int n) {
@@ -93,6 +109,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     // The records start cleared; the place indices mean "none".
     inputRecord = TRecordData();
     storedRecord = TRecordData();
+    chartCondition = TChartCondition();
+    redtPane_ = std::make_unique<QtReportPane>(Redt);
     FormCreate();
 }
 
@@ -639,7 +657,32 @@ void TFrmMain::FormShow() {
     if (chartFontSize < 7 || chartFontSize > 20) chartFontSize = 11;
     chartFontName = ZdInitIni->ReadString("panel", "fName", "宋体");
 
+    if (RecordBase) {
+        if (RecordBase->Open(AppDir + "dat/" + kRecordBaseName + ".db", this, true) != 0)
+            dialogs().showMessage(RecordBase->lastMessage);
+        int last = RecordBase->LastId();
+        std::vector<int> ids;
+        for (int id = last; id >= 1 && ids.size() < 1000; --id) ids.push_back(id);
+        FillTree(ids);
+        if (last > 1000) {
+            QTextCursor c(RedtPingYu->document());
+            c.movePosition(QTextCursor::End);
+            c.insertText(qs("\n\n" +
+                            strfmt("案例总数大致：%d个，可以在树表上按鼠标右键，点击“条件查找”，然后再点“全部案例”！", last)));
+            RedtPingYu->document()->setModified(false);
+        }
+    }
+
     applyWindowState(savedWindowState);
+
+    ScriptManage.Open(AppDir + "script/");
+    for (int i = 1; i <= ScriptManage.GetCount(); ++i) {
+        TScriptEntry entry;
+        if (!ScriptManage.ReadEntry(i, &entry)) continue;
+        auto* item = new QTreeWidgetItem(ListScript, {qs(entry.name), QString::number(entry.index)});
+        item->setCheckState(0, Qt::Unchecked);
+    }
+
     BuildDocMenu();
     SkinData->SetActive(SkinData->Tag == 1);
     foundPalaces.clear();
@@ -654,6 +697,11 @@ void TFrmMain::applyWindowState(int state) {
 }
 
 bool TFrmMain::FormClose() {
+    if (treeBusy) {
+        // A rebuild on this thread is handling events; close once it has finished.
+        closeAfterRebuild_ = true;
+        return false;
+    }
     if (dialogs().message("确定要关闭软件吗？", "关闭", MsgButtons::YesNo, MsgIcon::Information, MsgResult::Yes) !=
         MsgResult::Yes)
         return false;
@@ -767,4 +815,150 @@ void TFrmMain::HeadingMenuClick(QAction* item) {
     at.setPosition(found.selectionStart());
     Redt->setTextCursor(at);
     Redt->ensureCursorVisible();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Case tree
+
+namespace {
+
+QIcon caseIcon(bool male) {
+    static QIcon icons[2];
+    QIcon& icon = icons[male ? 1 : 0];
+    if (icon.isNull()) {
+        QPixmap pm(12, 12);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(male ? QColor(40, 90, 200) : QColor(210, 60, 110));
+        p.drawEllipse(2, 2, 8, 8);
+        icon = QIcon(pm);
+    }
+    return icon;
+}
+
+}  // namespace
+
+std::string TFrmMain::MakeNodeCaption(const TRecordData& r) {
+    std::string caption = r.name;
+    for (int n = text::gbkLength(caption); n < 8; ++n) caption += ' ';
+    caption += r.bLunar ? "  农" : "  公";
+    if (r.bLunar && r.bLeap) caption += "闰";
+    int year = r.date[0] >= 1 ? r.date[0] : r.date[0] - 1;
+    caption += strfmt("%04d-%02d-%02d %02d:%02d", year, r.date[1], r.date[2], r.date[3], r.date[4]);
+    return caption;
+}
+
+void TFrmMain::SetCaseCount(int n) {
+    caseCount = n;
+    pMenuRecord->setText(qs(strfmt("【 %d 条案例】", n)));
+}
+
+int TFrmMain::GetNodeCaseId(const QTreeWidgetItem* node) {
+    if (!node) return -1;
+    QVariant v = node->data(0, Qt::UserRole);
+    return v.isValid() ? v.toInt() : -1;
+}
+
+std::vector<int> TFrmMain::GetTreeCaseIds() const {
+    std::vector<int> ids;
+    int caseLevel = treeStyle == 0 ? 1 : 0;
+    for (int i = 0; i < Tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = Tree->topLevelItem(i);
+        if (caseLevel == 0) {
+            if (int id = GetNodeCaseId(top); id >= 0) ids.push_back(id);
+            continue;
+        }
+        for (int j = 0; j < top->childCount(); ++j)
+            if (int id = GetNodeCaseId(top->child(j)); id >= 0) ids.push_back(id);
+    }
+    return ids;
+}
+
+void TFrmMain::BuildTreeItems(const std::vector<int>& ids, int, std::vector<TCusTreeItem>& entries,
+                              std::vector<std::string>& categories) {
+    std::vector<std::string> stored;
+    RecordBase->ReadCategories(stored);
+    std::vector<int> counts(stored.size(), 0);
+    setWindowTitle("数据处理.....");
+    QCoreApplication::processEvents();
+    entries.clear();
+    entries.reserve(ids.size());
+    RecordBase->OpenSession();
+    for (int id : ids) {
+        TRecordData r;
+        if (!RecordBase->LoadRecordInSession(id, &r)) continue;
+        TCusTreeItem e;
+        e.id = r.id;
+        e.caption = MakeNodeCaption(r);
+        e.className = r.className;
+        e.bMale = r.bMale ? 1 : 0;
+        entries.push_back(std::move(e));
+        for (size_t k = 0; k < stored.size(); ++k)
+            if (text::sameText(stored[k], r.className)) {
+                ++counts[k];
+                break;
+            }
+    }
+    RecordBase->CloseSession();
+    categories.clear();
+    for (size_t k = 0; k < stored.size(); ++k)
+        if (counts[k] > 0) categories.push_back(stored[k]);
+}
+
+void TFrmMain::BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const std::vector<std::string>& categories) {
+    Tree->clear();
+    const QIcon folder = style()->standardIcon(QStyle::SP_DirIcon);
+    std::vector<QTreeWidgetItem*> classNodes;
+    if (treeStyle == 0)
+        for (const std::string& c : categories) {
+            auto* node = new QTreeWidgetItem(Tree, {qs(c)});
+            node->setIcon(0, folder);
+            classNodes.push_back(node);
+        }
+    treeBusy = true;
+    Tree->setEnabled(false);
+    Tree->setUpdatesEnabled(false);
+    const int count = static_cast<int>(entries.size());
+    for (int i = 0; i < count; ++i) {
+        if (i % 50 == 0) {
+            setWindowTitle(QString::number(count - i));
+            QCoreApplication::processEvents();
+        }
+        const TCusTreeItem& e = entries[i];
+        QTreeWidgetItem* parent = nullptr;
+        if (treeStyle == 0) {
+            QString name = qs(e.className);
+            for (QTreeWidgetItem* n : classNodes)
+                if (n->text(0) == name) {
+                    parent = n;
+                    break;
+                }
+            if (!parent) {
+                parent = new QTreeWidgetItem(Tree, {name});
+                parent->setIcon(0, folder);
+                classNodes.push_back(parent);
+            }
+        }
+        auto* node = parent ? new QTreeWidgetItem(parent, {qs(e.caption)}) : new QTreeWidgetItem(Tree, {qs(e.caption)});
+        node->setIcon(0, caseIcon(e.bMale != 0));
+        node->setData(0, Qt::UserRole, e.id);
+    }
+    Tree->setUpdatesEnabled(true);
+    Tree->setEnabled(true);
+    treeBusy = false;
+    SetCaseCount(count);
+    setWindowTitle("OrvaneTerav 3.9 ");
+    if (closeAfterRebuild_) {
+        closeAfterRebuild_ = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
+void TFrmMain::FillTree(const std::vector<int>& ids) {
+    std::vector<TCusTreeItem> entries;
+    std::vector<std::string> categories;
+    BuildTreeItems(ids, treeSort, entries, categories);
+    BuildTreeNodes(entries, categories);
 }

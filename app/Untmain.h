@@ -9,6 +9,8 @@
 
 #include "app/UpDown.h"
 #include "chart/MlInfo.h"
+#include "app/Engine.h"
+#include "script/Luamachine.h"
 
 class QAction;
 class QButtonGroup;
@@ -30,7 +32,9 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class IniFile;
+class MRecordBase;
 class MUiFont;
+class QtReportPane;
 class TFrmMain;
 class TSkinData;
 
@@ -42,8 +46,10 @@ struct TCommonPlace {
 };
 
 // Process-wide objects. TeravProcess builds them, after the application object, in this order and
-// destroys them in reverse.
+// destroys them in reverse. (The script catalogue ScriptManage is a static object of its module.)
+extern MRecordBase* RecordBase;   // the case store
 extern std::string AppDir;        // program folder with a trailing '/'
+extern MTeravEx* TeravEx;         // the chart engine
 extern MUiFont* UiFont;
 extern TCommonPlace* AppTools;
 extern IniFile* ZdInitIni;        // dat/zdinit.ini, from the first show until the window closes
@@ -57,6 +63,7 @@ public:
     TeravProcess& operator=(const TeravProcess&) = delete;
 
 private:
+    std::unique_ptr<MRecordBase> recordBase_;
     std::unique_ptr<MUiFont> uiFont_;
     std::unique_ptr<TCommonPlace> appTools_;
 };
@@ -108,6 +115,28 @@ public:
     static bool SanitizeName(std::string* text, int maxChars);
     void SetInputFromRecord(const TMlInfo* record);
     void Button1Click();
+    void AfterCast();
+    void CenterChartImage();
+    void BuildDecadeHeadingMenu();
+
+    // --- case tree
+    struct TCusTreeItem {
+        int id = 0;
+        std::string caption;
+        std::string className;
+        uint8_t bMale = 0;
+        double timeKey = 0;
+        int nameKey = 0;
+    };
+    void FillTree(const std::vector<int>& ids);
+    void BuildTreeItems(const std::vector<int>& ids, int sort, std::vector<TCusTreeItem>& entries,
+                        std::vector<std::string>& categories);
+    void BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const std::vector<std::string>& categories);
+    static std::string MakeNodeCaption(const TRecordData& record);
+    void SetCaseCount(int n);
+    static int GetNodeCaseId(const QTreeWidgetItem* node);
+    std::vector<int> GetTreeCaseIds() const;
+    bool treeBusy = false;  // the tree is being rebuilt (commands on the store or the tree refuse)
 
     // --- skins and documents
     void BuildSkinMenu(QMenu* parent);
@@ -118,6 +147,7 @@ public:
 
     // --- state (public: the other windows and the tests reach it, as the old form's members)
     bool bScriptCancel = false;
+    MLuaMachine luaMachine;
     bool bFillingPanel = false;
     std::vector<float> cityLongs, cityLats;
     bool bChartValid = false;
@@ -131,6 +161,7 @@ public:
     bool bStopLoading = false;
     int savedWindowState = 0;
     int caseCount = 0;
+    TChartCondition chartCondition;
     bool bCaseStored = false;
     int iCaseId = 0;
     std::string CommentFile;
@@ -262,4 +293,6 @@ private:
     void applyWindowState(int state);
 
     bool shown_ = false;
+    bool closeAfterRebuild_ = false;
+    std::unique_ptr<QtReportPane> redtPane_;
 };

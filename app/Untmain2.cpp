@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QLabel>
 #include <QSplitter>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -421,6 +423,36 @@ void TFrmMain::BtnpaiClick() {
     inputRecord.name = text::cutGbk(text::trim(ss(EdtName->text())), 20);
     inputRecord.iProv = static_cast<int16_t>(std::max(0, CboProv->currentIndex()));
     inputRecord.iCity = static_cast<int16_t>(std::max(0, CboCity->currentIndex()));
+
+}
+
+void TFrmMain::AfterCast() {
+    CenterChartImage();
+    BuildDecadeHeadingMenu();
+}
+
+void TFrmMain::CenterChartImage() {
+    // The picture stands in the middle of its box, or at the left and top when it is larger.
+    QWidget* view = ScrollBox1->viewport();
+    int left = std::max(0, (view->width() - Img->width()) / 2);
+    int top = std::max(0, (view->height() - Img->height()) / 2);
+    ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Img->move(left, top);
+}
+
+void TFrmMain::BuildDecadeHeadingMenu() {
+    Menu_LiuExplain->clear();
+    std::vector<std::string> lines;
+    bool first = true;
+    for (const std::string& line : lines) {
+        if (line.empty()) break;
+        QAction* a = Menu_LiuExplain->addAction(qs(line));
+        // The child limit's heading is that of the first year; a decade's is its caption before "：".
+        std::string key = first ? std::string("1岁流年:") : line.substr(0, line.find("："));
+        a->setData(qs(key));
+        connect(a, &QAction::triggered, this, [this, a] { HeadingMenuClick(a); });
+        first = false;
+    }
 }
 
 void TFrmMain::SetInputFromRecord(const TMlInfo* r) {

@@ -51,7 +51,7 @@ double ParseDegrees(std::string_view textIn) {
     return negative ? -v : v;
 }
 
-bool ReadCommAddr(const IniFile& zdinit, MAppTools& place) {
+bool ReadCommAddr(const IniFile& zdinit, TPlaceInfo& place) {
     if (!zdinit.SectionExists(CommAddrSection)) return false;
     place.name = text::cutGbk(zdinit.ReadString(CommAddrSection, "name", "未知地"), PlaceNameBytes);
     place.fLong = static_cast<float>(ParseDegrees(zdinit.ReadString(CommAddrSection, "long", "120 0")));

@@ -4,11 +4,21 @@
 #include <string>
 #include <string_view>
 
+#include "calendar/Yidateex.h"
+
 class IniFile;
 
 namespace MAppSpace {
 
-// The common place: replaced as a whole when the custom-place window confirms.
+// A place as the common place holds it: the block its first three fields form.
+struct TPlaceInfo {
+    std::string name = "未知地";  // UTF-8, at most 151 GBK bytes
+    float fLong = 120.0f;         // degrees, east positive
+    float fLat = 30.0f;           // degrees, north positive
+};
+
+// The common place: its three place fields are replaced as one block when the custom-place
+// window confirms.
 class MAppTools {
 public:
     MAppTools();
@@ -16,6 +26,14 @@ public:
     std::string name;  // UTF-8, at most 151 GBK bytes
     float fLong;       // degrees, east positive
     float fLat;        // degrees, north positive
+    MYiDateEx calendar;  // built with the record; nothing uses it
+
+    TPlaceInfo Place() const { return {name, fLong, fLat}; }
+    void SetPlace(const TPlaceInfo& p) {
+        name = p.name;
+        fLong = p.fLong;
+        fLat = p.fLat;
+    }
 };
 
 constexpr int PlaceNameBytes = 151;
@@ -33,7 +51,7 @@ double ParseDegrees(std::string_view text);
 constexpr const char* CommAddrSection = "CommAddr";
 // When the section exists: the place from its keys "name", "long" and "lat" (defaults 未知地,
 // "120 0", "30 0"), the name cut to 151 bytes. Returns whether the section exists.
-bool ReadCommAddr(const IniFile& zdinit, MAppTools& place);
+bool ReadCommAddr(const IniFile& zdinit, TPlaceInfo& place);
 
 }  // namespace MAppSpace
 

@@ -4,8 +4,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 
+#include "platform/FormScaler.h"
 #include "platform/QtText.h"
 #include "platform/Text.h"
 #include "platform/UiDialogs.h"
@@ -91,6 +93,16 @@ TFrmBirthPlace::TFrmBirthPlace(QWidget* parent) : QDialog(parent) {
 }
 
 TFrmBirthPlace::~TFrmBirthPlace() = default;
+
+void TFrmBirthPlace::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!e->spontaneous()) FormShow();
+}
+
+void TFrmBirthPlace::FormShow() {
+    if (!scaled_) form_scaler::applyToFixedForm(this);
+    scaled_ = true;
+}
 
 void TFrmBirthPlace::clearList(QListWidget* list) {
     QSignalBlocker block(list);

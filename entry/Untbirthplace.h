@@ -47,12 +47,16 @@ public:
     void SaveSelection(int index[4]) const;
     bool SearchPlace(const std::string& text, int index[4], int slack) const;
 
+    void FormShow();
     void LstProvClick();
     void LstCityClick();
     void LstCountyClick();
     void LstTownClick();
     void BitBtn1Click();
     void EdtAddressKeyDown();  // Enter in the search box
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
     void FillProvinces();
@@ -68,4 +72,5 @@ private:
     void select(QListWidget* list, int row);
 
     std::unique_ptr<places::AddrFullFile> ini_;
+    bool scaled_ = false;
 };

@@ -8,6 +8,7 @@
 #include "entry/GbkLimit.h"
 #include "platform/AppPaths.h"
 #include "platform/Format.h"
+#include "platform/FormScaler.h"
 #include "platform/IniFile.h"
 #include "platform/QtText.h"
 #include "platform/Text.h"
@@ -77,12 +78,14 @@ void TFrmCustomAddress::showEvent(QShowEvent* e) {
 }
 
 void TFrmCustomAddress::FormShow() {
+    if (!scaled_) form_scaler::applyToFixedForm(this);
+    scaled_ = true;
     EdtAddress->setText(qs(AppTools.name));
     EdtLong->setText(qs(MAppSpace::FormatDegrees(AppTools.fLong)));
     EdtLat->setText(qs(MAppSpace::FormatDegrees(AppTools.fLat)));
 }
 
-bool TFrmCustomAddress::ValidateInput(MAppSpace::MAppTools& place) {
+bool TFrmCustomAddress::ValidateInput(MAppSpace::TPlaceInfo& place) {
     std::string name = text::trim(ss(EdtAddress->text()));
     if (name.empty()) {
         dialogs().showMessage("请输入地名！");
@@ -106,14 +109,14 @@ bool TFrmCustomAddress::ValidateInput(MAppSpace::MAppTools& place) {
 }
 
 void TFrmCustomAddress::BitBtn1Click() {
-    MAppSpace::MAppTools place;
+    MAppSpace::TPlaceInfo place;
     if (!ValidateInput(place)) return;
-    AppTools = place;
+    AppTools.SetPlace(place);
     accept();
 }
 
 void TFrmCustomAddress::Button1Click() {
-    MAppSpace::MAppTools place;
+    MAppSpace::TPlaceInfo place;
     if (!ValidateInput(place)) return;
     const char* sec = MAppSpace::CommAddrSection;
     bool ok = settings_->WriteString(sec, "name", text::trim(ss(EdtAddress->text()))) &&

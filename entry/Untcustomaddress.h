@@ -30,7 +30,7 @@ public:
     static void SplitDegrees(float value, int& degrees, int& minutes) { MAppSpace::SplitDegrees(value, degrees, minutes); }
     static double ParseDegrees(const std::string& text) { return MAppSpace::ParseDegrees(text); }
     // Checks the three edits into place; on failure says why and focuses the edit at fault.
-    bool ValidateInput(MAppSpace::MAppTools& place);
+    bool ValidateInput(MAppSpace::TPlaceInfo& place);
 
     void FormShow();
     void BitBtn1Click();
@@ -43,4 +43,5 @@ protected:
 private:
     IniFile* settings_;
     std::unique_ptr<IniFile> ownSettings_;
+    bool scaled_ = false;
 };

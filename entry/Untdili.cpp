@@ -4,11 +4,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 
 #include "entry/GbkLimit.h"
 #include "entry/Placefile.h"
 #include "platform/Format.h"
+#include "platform/FormScaler.h"
 #include "platform/IniFile.h"
 #include "platform/QtText.h"
 #include "platform/UiDialogs.h"
@@ -86,6 +88,16 @@ TFrmDiLi::TFrmDiLi(QWidget* parent) : QDialog(parent) {
 }
 
 TFrmDiLi::~TFrmDiLi() = default;
+
+void TFrmDiLi::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!e->spontaneous()) FormShow();
+}
+
+void TFrmDiLi::FormShow() {
+    if (!scaled_) form_scaler::applyToFixedForm(this);
+    scaled_ = true;
+}
 
 std::string TFrmDiLi::section() const { return places::SectionName(CboSheng->currentIndex()); }
 

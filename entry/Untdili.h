@@ -29,11 +29,15 @@ public:
     QPushButton* BtoAdd;
     QPushButton* BtoEdit;
 
+    void FormShow();
     void CboShengClick();
     void CboShiClick();
     void BtoEditClick();
     void BtoAddClick();
     void BtoDelClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
     std::string section() const;
@@ -42,4 +46,5 @@ private:
     bool write(const std::string& key, const std::string& value);
 
     std::unique_ptr<IniFile> ini_;
+    bool scaled_ = false;
 };

@@ -34,6 +34,11 @@ extern const unsigned char luai_ctype_[UCHAR_MAX + 2] = {
 
 std::string scriptOutput;
 TMlInfo scriptPerson;
+TChartData scriptChart;
+TYiDate scriptSolarDate;
+TYiDate scriptLunarDate;
+TChartOptions scriptOptions;
+TStarInfo scriptStars[31];
 
 const TScriptFunction ScriptFunctions[] = {
     {"输出", scriptapi::Guarded<scriptapi::Output>},
@@ -160,6 +165,23 @@ void MLuaMachine::Reset() {
     L = nullptr;
     opened = false;
     Open();
+}
+
+void MLuaMachine::SetOptions(const TChartOptions* options) {
+    if (options) scriptOptions = *options;
+}
+
+void MLuaMachine::SetData(const TMlInfo* person, const TChartData* chart, const TYiDate* solar,
+                          const TYiDate* lunar) {
+    if (person) scriptPerson = *person;
+    if (chart) scriptChart = *chart;
+    if (solar) scriptSolarDate = *solar;
+    if (lunar) scriptLunarDate = *lunar;
+}
+
+void MLuaMachine::SetStarTable(const TStarInfo* rows) {
+    if (!rows) return;
+    for (int id = 1; id <= 30; ++id) scriptStars[id] = rows[id - 1];
 }
 
 std::string MLuaMachine::GetOutput() const { return scriptOutput; }

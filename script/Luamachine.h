@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "calendar/Yidateex.h"
 #include "chart/MlInfo.h"
+#include "chart/Teravex.h"
 
 struct lua_State;
 typedef int (*lua_CFunction)(lua_State* L);
@@ -21,8 +23,18 @@ extern const int ScriptFunctionCount;
 
 // Text of the script being run (UTF-8): the header line, then what the output functions wrote.
 extern std::string scriptOutput;
-// The person record of the cast; its bLeap tells whether the lunar birth date lies in a leap month.
+// Copies of the cast that the main window hands over before a run; the script functions read
+// only these, never the chart engine.
+// The person record; its bLeap tells whether the lunar birth date lies in a leap month.
 extern TMlInfo scriptPerson;
+// The chart; its age is overwritten when a script sets the age of the yearly layers.
+extern TChartData scriptChart;
+// The birth moment as the chart uses it (after the time correction of the options) and its lunar date.
+extern TYiDate scriptSolarDate;
+extern TYiDate scriptLunarDate;
+extern TChartOptions scriptOptions;
+// The star index by star id 1..30; row 0 stays empty.
+extern TStarInfo scriptStars[31];
 
 class MLuaMachine {
 public:
@@ -38,6 +50,11 @@ public:
     bool RunFile(const std::string& path);
     // A fresh state: globals that earlier scripts defined are gone.
     void Reset();
+
+    void SetOptions(const TChartOptions* options);
+    void SetData(const TMlInfo* person, const TChartData* chart, const TYiDate* solar, const TYiDate* lunar);
+    // rows: the engine's star index rows for star ids 1..30.
+    void SetStarTable(const TStarInfo* rows);
 
     std::string GetOutput() const;
 

@@ -97,6 +97,12 @@ int PalaceRoleOf(std::string_view name, int bodyRole) {
     return name == "身宫" ? bodyRole : 12;
 }
 
+int PalaceRoleOf(std::string_view name) { return PalaceRoleOf(name, scriptChart.bodyRole); }
+
+const TPalaceInfo& ScriptPalace(int role) {
+    return role >= 0 && role < 12 ? scriptChart.palaces[role] : scriptChart.bodyPalace;
+}
+
 int HuaIndexOf(std::string_view name) {
     int r = find(HuaNames, name);
     return r >= 0 ? r : 0;
@@ -129,6 +135,8 @@ int TenGodCode(int stem, int dayStem) {
     if (d % 2 == 0 && (v - d) % 2 == 1) v += 2;  // a yin day stem swaps the polarity pairs
     return (v - d) % 10;
 }
+
+int TenGodCode(int stem) { return TenGodCode(stem, WrapCode(scriptChart.dayPillar, 10)); }
 
 // ---- host functions ----
 

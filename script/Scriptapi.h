@@ -12,6 +12,7 @@
 #include "platform/Text.h"
 
 struct lua_State;
+struct TPalaceInfo;
 
 namespace scriptapi {
 
@@ -60,6 +61,9 @@ extern const char* const FlowStarNames[11];     // 1 天魁 … 10 天马; 0 non
 // The twelve palace names, then "身宫" (the chart's body role); 12 for anything else, which
 // indexes the body palace record.
 int PalaceRoleOf(std::string_view name, int bodyRole);
+int PalaceRoleOf(std::string_view name);  // with the body role of scriptChart
+// The palace record of a role of scriptChart: 0..11 the palaces, anything else the body palace.
+const TPalaceInfo& ScriptPalace(int role);
 int HuaIndexOf(std::string_view name);         // 0..3; 0 (禄) for anything else
 int StarIdOf(std::string_view name);           // 1..64; 65 for anything else
 int BranchCodeOf(std::string_view name);       // 0..11; 12 for anything else
@@ -68,6 +72,7 @@ int LayerIndexOf(std::string_view name);       // 0..2; 3 for anything else
 
 // Ten-god relation (0 比肩 … 9 正印) of stem s to the day stem.
 int TenGodCode(int stem, int dayStem);
+int TenGodCode(int stem);  // to the day stem of scriptChart
 
 // ---- host functions ----
 

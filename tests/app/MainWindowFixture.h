@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
 #include "app/Untmain.h"
+#include "cases/Recordbase.h"
+#include "cases/SqlDb.h"
+#include "platform/Format.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/ModalRunner.h"
@@ -44,6 +48,46 @@ protected:
     }
 
     IniFile zdinit() { return IniFile(dir->dat("zdinit.ini")); }
+
+    // Writes cases with ids 1..n straight into a new store (one transaction), then sets the last id
+    // used to lastId (>= n); ids in gone are left out as if deleted. make(i, record) fills case i.
+    template <class Make>
+    void seedCases(int n, int lastId, const std::vector<int>& gone, Make make) {
+        MRecordBase store;
+        ASSERT_EQ(store.Open(dir->dat("Terav.db"), nullptr, false), 0);
+        sqldb::Connection c;
+        ASSERT_EQ(c.Open(dir->dat("Terav.db"), false), 0);
+        std::string cols, marks;
+        for (const std::string& col : MRecordBase::ColumnNames()) {
+            cols += (cols.empty() ? "" : ",") + col;
+            marks += marks.empty() ? "?" : ",?";
+        }
+        const std::string insert = "insert into case_data(" + cols + ") values (" + marks + ");";
+        c.Exec("begin;");
+        for (int i = 1; i <= n; ++i) {
+            if (std::find(gone.begin(), gone.end(), i) != gone.end()) continue;
+            TRecordData r;
+            r.id = i;
+            r.name = strfmt("人%d", i);
+            r.date[0] = 1980;
+            r.date[1] = 1 + i % 12;
+            r.date[2] = 1 + i % 28;
+            r.date[3] = i % 24;
+            r.date[4] = i % 60;
+            r.bMale = i % 2;
+            r.className = "家人";
+            r.iProv = 34;
+            r.addrName = "未知地";
+            r.remarkFile = strfmt("人%d_x", i);
+            make(i, r);
+            ASSERT_EQ(c.Exec(insert.c_str(), MRecordBase::BuildValues(r)), 0);
+        }
+        c.Exec("update case_extra set primaryId=?;", {TSqlValue::Int(lastId)});
+        ASSERT_EQ(c.Exec("commit;"), 0);
+    }
+    void seedCases(int n, int lastId = -1) {
+        seedCases(n, lastId < 0 ? n : lastId, {}, [](int, TRecordData&) {});
+    }
 
     // Builds the process-wide objects and the window, and shows it (the first show runs).
     TFrmMain& start() {

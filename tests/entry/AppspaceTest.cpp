@@ -47,7 +47,7 @@ TEST(CommonPlace, ShownTextsReadBackToTheSameMinute) {
 TEST(CommonPlace, ReadFromCommAddrOnlyWhenTheSectionExists) {
     TempAppDir dir;
     IniFile ini(dir.dat("zdinit.ini"));
-    MAppTools t;
+    TPlaceInfo t;
     t.name = "原地";
     EXPECT_FALSE(ReadCommAddr(ini, t));
     EXPECT_EQ(t.name, "原地");

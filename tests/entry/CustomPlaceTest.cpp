@@ -15,11 +15,11 @@ class CustomPlace : public ::testing::Test {
 protected:
     void SetUp() override {
         setDialogs(fake);
-        AppTools = MAppSpace::MAppTools();
+        AppTools.SetPlace({});
     }
     void TearDown() override {
         setDialogs(std::make_shared<FakeUiDialogs>());
-        AppTools = MAppSpace::MAppTools();
+        AppTools.SetPlace({});
     }
     void type(TFrmCustomAddress& w, const char* name, const char* lon, const char* lat) {
         w.EdtAddress->setText(name);
@@ -103,7 +103,7 @@ TEST_F(CustomPlace, SaveKeepsTheTypedTextsButNotTheCommonPlace) {
         EXPECT_EQ(w.result(), QDialog::Rejected);
     }
     EXPECT_EQ(AppTools.name, "未知地");
-    MAppSpace::MAppTools next;  // what the next start loads
+    MAppSpace::TPlaceInfo next;  // what the next start loads
     ASSERT_TRUE(MAppSpace::ReadCommAddr(zdinit, next));
     EXPECT_EQ(next.fLong, 120.5f);
     EXPECT_EQ(text::gbkLength(next.name), 151);

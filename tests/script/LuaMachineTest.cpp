@@ -118,3 +118,43 @@ TEST(ScriptGuard, CppExceptionsBecomeScriptErrors) {
     EXPECT_STREQ(lua_tostring(L, -1), "坏了");
     lua_close(L);
 }
+
+TEST(ScriptData, MachineKeepsCopiesOfTheCast) {
+    MLuaMachine m;
+    TMlInfo person;
+    person.name = "张三";
+    person.bLeap = 1;
+    TChartData chart;
+    chart.dayPillar = 2;  // 乙丑
+    chart.bodyRole = 4;
+    chart.bodyPalace.cycle = 41;
+    chart.palaces[4].cycle = 41;
+    TYiDate solar{2024, 2, 10, 8, 30}, lunar{2024, 1, 1, 8, 30};
+    TChartOptions options;
+    options.tg7 = 2;
+    TStarInfo rows[30];
+    for (int i = 0; i < 30; ++i) rows[i].starId = static_cast<uint8_t>(i + 1);
+
+    m.SetOptions(&options);
+    m.SetData(&person, &chart, &solar, &lunar);
+    m.SetStarTable(rows);
+    person.name = "李四";
+    chart.dayPillar = 1;
+    rows[0].starId = 99;
+
+    EXPECT_EQ(scriptPerson.name, "张三");
+    EXPECT_EQ(scriptPerson.bLeap, 1);
+    EXPECT_EQ(scriptChart.dayPillar, 2);
+    EXPECT_TRUE(scriptSolarDate == solar);
+    EXPECT_TRUE(scriptLunarDate == lunar);
+    EXPECT_EQ(scriptOptions.tg7, 2);
+    EXPECT_EQ(scriptStars[0].starId, 0);
+    EXPECT_EQ(scriptStars[1].starId, 1);
+    EXPECT_EQ(scriptStars[30].starId, 30);
+
+    // The conventions read the copies: day stem 乙, body role 4, role 12 = the body palace.
+    EXPECT_EQ(scriptapi::TenGodCode(1), 1);  // 甲 to 乙: 劫财
+    EXPECT_EQ(scriptapi::PalaceRoleOf("身宫"), 4);
+    EXPECT_EQ(&scriptapi::ScriptPalace(scriptapi::PalaceRoleOf("身")), &scriptChart.bodyPalace);
+    EXPECT_EQ(&scriptapi::ScriptPalace(0), &scriptChart.palaces[0]);
+}

@@ -1,4 +1,5 @@
-// Renders the place windows to PNG files for a look: TERAV_SCREENSHOT_DIR=/tmp/shots entry_ui_test.
+// What the three place windows share; and PNG renders for a look:
+// TERAV_SCREENSHOT_DIR=/tmp/shots entry_ui_test --gtest_filter=*Screenshots*
 #include <gtest/gtest.h>
 
 #include <QPixmap>
@@ -7,7 +8,33 @@
 #include "entry/Untbirthplace.h"
 #include "entry/Untcustomaddress.h"
 #include "entry/Untdili.h"
+#include "platform/FormScaler.h"
 #include "tests/support/TempAppDir.h"
+
+TEST(PlaceWindows, TheUiFontScalerAdaptsEachWindowOnceWhenShown) {
+    TempAppDir dir;
+    int calls = 0;
+    form_scaler::install([&calls](QWidget* f) {
+        ++calls;
+        f->resize(f->width() * 3 / 2, f->height() * 3 / 2);
+        return true;
+    });
+    TFrmDiLi a;
+    TFrmCustomAddress b;
+    TFrmBirthPlace c;
+    for (QDialog* w : {static_cast<QDialog*>(&a), static_cast<QDialog*>(&b), static_cast<QDialog*>(&c)}) {
+        QSize design = w->size();
+        calls = 0;
+        w->show();
+        w->hide();
+        w->show();
+        EXPECT_EQ(calls, 1) << w->objectName().toStdString();
+        EXPECT_EQ(w->size(), QSize(design.width() * 3 / 2, design.height() * 3 / 2));
+        EXPECT_EQ(w->minimumSize(), w->maximumSize());  // still a fixed dialog border
+        w->hide();
+    }
+    form_scaler::install(nullptr);
+}
 
 TEST(PlaceWindows, Screenshots) {
     const char* out = std::getenv("TERAV_SCREENSHOT_DIR");

@@ -1,0 +1,8 @@
+// The chart engine's header for Qt code: its records use the word "slots", which Qt defines as a
+// macro.
+#pragma once
+
+#pragma push_macro("slots")
+#undef slots
+#include "chart/Teravex.h"
+#pragma pop_macro("slots")
