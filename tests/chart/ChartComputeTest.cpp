@@ -127,6 +127,21 @@ TEST_F(ChartCompute, WorkedChartTransformations) {
     EXPECT_EQ(e.stars[15].shaCount, 2);
 }
 
+TEST_F(ChartCompute, SecondBrightnessTable) {
+    e.options.miaoxian = 1;
+    CastFromPillars(e, "庚辰", 7, 17, "寅", false);
+    EXPECT_EQ(e.stars[1].brightness, 1);   // 紫微 in 午
+    EXPECT_EQ(e.stars[8].brightness, 1);   // 太阴 in 亥: 1 under either table
+    EXPECT_EQ(e.stars[3].brightness, 1);   // 太阳 in 卯
+    EXPECT_EQ(e.stars[12].brightness, 1);  // 天梁 in 卯
+    EXPECT_EQ(e.stars[6].brightness, 4);   // 廉贞 in 戌: 旺 (2) under 起法一, 平 (4) here
+    for (int id = 27; id <= 30; ++id) EXPECT_EQ(e.stars[id].brightness, 0) << id;
+    e.options.miaoxian = 0;
+    e.BuildStarIndex();
+    EXPECT_EQ(e.stars[6].brightness, 2);
+    EXPECT_EQ(e.stars[27].brightness, 1);  // 左辅 in 戌
+}
+
 TEST_F(ChartCompute, ZiWeiByBureauAndDay) {
     const struct { int bureau; const char* branches; } rows[] = {
         {2, "丑寅寅卯卯辰辰巳巳午午未未申申酉酉戌戌亥亥子子丑丑寅寅卯卯辰"},

@@ -67,4 +67,23 @@ TEST(ChartRender, WorkedChartIntoAnImage) {
     EXPECT_TRUE(canvas.image().save(QStringLiteral(TERAV_TEST_OUT "/chart_worked_12.png")));
 }
 
+// An inverting frame drawn twice leaves the picture as it was (the palace flashing relies on it).
+TEST(ChartRender, XorFrameRestoresThePicture) {
+    QtImageCanvas canvas;
+    canvas.Resize(60, 40);
+    canvas.SetBrush({Rgb(0, 128, 0)});
+    canvas.SetPen({Rgb(0, 0, 0)});
+    canvas.Rectangle(5, 5, 30, 20);
+    canvas.SetFont({"宋体", 9, false, Rgb(255, 0, 0)});
+    canvas.TextOut(8, 22, "国");
+    QImage before = canvas.image().copy();
+    canvas.SetPen({Rgb(0, 255, 255), 5, PenStyle::Solid, PenMode::Xor});
+    canvas.SetBrush({Rgb(255, 255, 255), true});
+    canvas.Rectangle(2, 2, 50, 35);
+    EXPECT_NE(canvas.image(), before);
+    EXPECT_EQ(canvas.Pixel(2, 10), Rgb(255, 0, 0));  // cyan over white inverts to red
+    canvas.Rectangle(2, 2, 50, 35);
+    EXPECT_EQ(canvas.image(), before);
+}
+
 }  // namespace
