@@ -32,4 +32,31 @@ inline int MaBranchOfYear(int branch) {
 // 红鸾 by a branch: 卯 for 子, running backward.
 inline int LuanBranch(int branch) { return text::floorMod(4 - (branch - 1), 12); }
 
+// Lunar month 1..12 after the leap-month rule of option run: a leap month counts as the next month
+// (0), as the month of its number (1), or (other values) as that month for days 1..15 and as the
+// next from day 16; a result above 12 wraps to 1.
+inline int MonthAfterLeapRule(int month, int day, bool leap, int run) {
+    int m = month;
+    if (leap && (run == 0 || (run != 1 && day > 15))) ++m;
+    if (m > 12) m -= 12;
+    return m;
+}
+
+// Day and hour cycles of a moment under the 23-hour rule zishi, from the cycle of its civil day and
+// its (corrected) clock hour: 0 明日明时, 1 明日今时, 2 今日明时, 3 今日今时.
+inline void DayHourCycles(int civilDayCycle, int hour, int zishi, int* day, int* hourCycle) {
+    const bool late = hour == 23;
+    int d = civilDayCycle;
+    if (late && zishi <= 1) d = (d + 1) % 60;
+    int h = hour % 2 ? (hour + 1) % 24 : hour;
+    int hb = h / 2;
+    int ds = d % 10;
+    if (ds == 0) ds = 5;
+    int hc = CycleOfBranchStem(text::floorMod(2 * ds + hb - 1, 10), text::floorMod(hb + 1, 12));
+    if (late && zishi == 1) hc = (hc + 48) % 60;
+    if (late && zishi == 2) hc = (hc + 12) % 60;
+    *day = d;
+    *hourCycle = hc;
+}
+
 }  // namespace chart_rules

@@ -48,8 +48,9 @@ bool MTeravEx::ValidateBirthDate() {
     lastError.clear();
     const int16_t* d = person.date;
     // The day, month and time ranges are the caller's in the calendar; a script can pass anything.
-    bool fieldsOk = d[1] >= 1 && d[1] <= 12 && d[2] >= 1 && d[2] <= 30 + (person.bLunar ? 0 : 1) &&
-                    d[3] >= 0 && d[3] <= 23 && d[4] >= 0 && d[4] <= 59;
+    // (A lunar month can be a thirteenth month or have 31 days in some early years: the calendar decides.)
+    bool fieldsOk = d[1] >= 1 && d[1] <= (person.bLunar ? 13 : 12) && d[2] >= 1 && d[2] <= 31 && d[3] >= 0 &&
+                    d[3] <= 23 && d[4] >= 0 && d[4] <= 59;
     TYiDate input{d[0], d[1], d[2], d[3], d[4]};
     if (!person.bLunar) {
         if (!fieldsOk || !calendar.IsValidSolarDate(&input)) {

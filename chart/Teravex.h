@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "calendar/Yidateex.h"
@@ -79,6 +80,8 @@ struct TChartData {
     int16_t luckStartDate[3] = {};  // year, month, day (lunar under iYunLi 1, solar otherwise)
     int16_t nayin[4] = {};       // 纳音 element of the four pillars: 0 水 1 木 2 火 3 土 4 金
 };
+
+static_assert(std::is_trivially_copyable_v<TChartData>, "the chart block is copied as a whole");
 
 // Chart options from dat/set.ini (section terav unless noted); the defaults are the engine's.
 struct TChartOptions {
@@ -151,7 +154,7 @@ struct TFlowPalace {
 
 struct TFlowLayer {
     uint8_t lifeBranch = 0;
-    TFlowPalace slots[12];  // slot j on branch (lifeBranch - j) mod 12
+    TFlowPalace palaces[12];  // layer role j on branch (lifeBranch - j) mod 12 (Qt reserves "slots")
 };
 
 // The current flow time and what follows from it.
@@ -342,7 +345,7 @@ public:
     TChartData chart;
     TFlowInfo flow;
     TFlowLayer layers[5];
-    int32_t layerSelector[4] = {};  // left, top, right, bottom of the layer toggles
+    int32_t layerRect[4] = {};  // left, top, right, bottom of the layer selector as last drawn
     TChartOptions options;
     TPeriodLevel periodGrid[5];
     uint8_t rebuildFrom = 0;

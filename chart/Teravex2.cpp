@@ -19,31 +19,16 @@ void MTeravEx::ComputePillars() {
     c.lunarYearCycle = static_cast<int16_t>(floorMod(lunarDate.year + 6897, 60));
     int s = c.lunarYearCycle % 10;
 
-    chartMonth = lunarDate.month;
-    if (person.bLeap) {
-        if (options.run == 0)
-            chartMonth += 1;
-        else if (options.run != 1 && lunarDate.day > 15)
-            chartMonth += 1;
-    }
-    if (chartMonth > 12) chartMonth -= 12;
+    chartMonth = static_cast<int16_t>(
+        chart_rules::MonthAfterLeapRule(lunarDate.month, lunarDate.day, person.bLeap != 0, options.run));
     c.lunarMonthCycle = static_cast<int16_t>(
         CycleOfBranchStem(floorMod(chartMonth + 2 * s, 10), floorMod(chartMonth + 2, 12)));
 
-    bool lateHour = solarDate.hour == 23;
-    c.dayCycle = static_cast<int16_t>(calendar.DayGanZhi(&solarDate));
-    if (lateHour && options.zishi <= 1) c.dayCycle = static_cast<int16_t>((c.dayCycle + 1) % 60);
-
-    int h = lunarDate.hour;
-    if (h % 2) h = (h + 1) % 24;
-    int hb = h / 2;
-    int ds = c.dayCycle % 10;
-    if (ds == 0) ds = 5;
-    c.hourCycle = static_cast<int16_t>(CycleOfBranchStem(floorMod(2 * ds + hb - 1, 10), floorMod(hb + 1, 12)));
-    if (lateHour) {
-        if (options.zishi == 1) c.hourCycle = static_cast<int16_t>((c.hourCycle + 48) % 60);
-        if (options.zishi == 2) c.hourCycle = static_cast<int16_t>((c.hourCycle + 12) % 60);
-    }
+    // The hour of lunarDate is the corrected hour of solarDate.
+    int dayCycle, hourCycle;
+    chart_rules::DayHourCycles(calendar.DayGanZhi(&solarDate), solarDate.hour, options.zishi, &dayCycle, &hourCycle);
+    c.dayCycle = static_cast<int16_t>(dayCycle);
+    c.hourCycle = static_cast<int16_t>(hourCycle);
 
     // Year and month both take the term moment to the minute, so the minute of 立春 gives the new year
     // and the new month together.

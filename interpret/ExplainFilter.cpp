@@ -4,6 +4,11 @@ namespace {
 const char kLeadIn[] = "\u3000";  // full-width space
 }
 
+void MExplainFilter::SetOptions(const TChartOptions* o) {
+    options = *o;
+    separator = "\r\n";
+}
+
 void MExplainFilter::Clear() {
     neutral.clear();
     good.clear();
@@ -13,14 +18,14 @@ void MExplainFilter::Clear() {
 void MExplainFilter::keep(std::vector<std::string>& list, uint8_t on, const char* mark, std::string&& text) {
     if (!on) return;
     std::string line = kLeadIn;
-    if (bPreSymbol) line += mark;
+    if (options.bPreSymbol) line += mark;
     line += text;
     list.push_back(std::move(line));
 }
 
-void MExplainFilter::AddNeutral(std::string text) { keep(neutral, bExplainNeutral, "●", std::move(text)); }
-void MExplainFilter::AddGood(std::string text) { keep(good, bExplainGood, "★", std::move(text)); }
-void MExplainFilter::AddBad(std::string text) { keep(bad, bExplainBad, "☆", std::move(text)); }
+void MExplainFilter::AddNeutral(std::string text) { keep(neutral, options.bExplainNeutral, "●", std::move(text)); }
+void MExplainFilter::AddGood(std::string text) { keep(good, options.bExplainGood, "★", std::move(text)); }
+void MExplainFilter::AddBad(std::string text) { keep(bad, options.bExplainBad, "☆", std::move(text)); }
 
 void MExplainFilter::Add(std::string text, int kind) {
     if (kind == 0)

@@ -6,20 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "chart/Teravex.h"
+
 class MExplainFilter {
 public:
     MExplainFilter() = default;
 
-    // Takes the switches of the chart options in force for the cast (TChartOptions or any block
-    // with the same four fields); the separator exists from then on.
-    template <class Options>
-    void SetOptions(const Options* options) {
-        bPreSymbol = options->bPreSymbol;
-        bExplainNeutral = options->bExplainNeutral;
-        bExplainGood = options->bExplainGood;
-        bExplainBad = options->bExplainBad;
-        separator = "\r\n";
-    }
+    // Takes the chart options in force for the cast; the separator exists from then on.
+    void SetOptions(const TChartOptions* options);
 
     void Clear();
     void AddNeutral(std::string text);
@@ -32,11 +26,8 @@ public:
 private:
     void keep(std::vector<std::string>& list, uint8_t on, const char* mark, std::string&& text);
 
-    // Before the first cast every switch is off, so nothing is collected.
-    uint8_t bPreSymbol = 0;
-    uint8_t bExplainNeutral = 0;
-    uint8_t bExplainGood = 0;
-    uint8_t bExplainBad = 0;
+    // Only bPreSymbol and the three explanation switches are read.
+    TChartOptions options;
     std::vector<std::string> neutral, good, bad;
     std::string separator;
 };

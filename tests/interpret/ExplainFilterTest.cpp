@@ -6,6 +6,14 @@ namespace {
 
 struct Switches {
     uint8_t bPreSymbol, bExplainNeutral, bExplainGood, bExplainBad;
+    TChartOptions options() const {
+        TChartOptions o;
+        o.bPreSymbol = bPreSymbol;
+        o.bExplainNeutral = bExplainNeutral;
+        o.bExplainGood = bExplainGood;
+        o.bExplainBad = bExplainBad;
+        return o;
+    }
 };
 
 // One block as the rules hand it over: kinds out of order, odd kind numbers, an empty sentence
@@ -37,7 +45,8 @@ TEST(ExplainFilter, ComposesBySwitchesAndMarks) {
     };
     for (auto& c : cases) {
         MExplainFilter f;
-        f.SetOptions(&c.sw);
+        TChartOptions o = c.sw.options();
+        f.SetOptions(&o);
         f.Clear();
         feed(f);
         SCOPED_TRACE(c.expected);
@@ -47,9 +56,9 @@ TEST(ExplainFilter, ComposesBySwitchesAndMarks) {
 }
 
 TEST(ExplainFilter, ClearEmptiesTheBlockButKeepsTheSwitches) {
-    Switches sw{1, 1, 0, 1};
+    TChartOptions on = Switches{1, 1, 0, 1}.options();
     MExplainFilter f;
-    f.SetOptions(&sw);
+    f.SetOptions(&on);
     feed(f);
     f.Clear();
     EXPECT_EQ(f.Compose(), "");
@@ -58,7 +67,7 @@ TEST(ExplainFilter, ClearEmptiesTheBlockButKeepsTheSwitches) {
     EXPECT_EQ(f.Compose(), "　☆下一段\r\n");
 
     // A new cast's options take effect for the sentences added after them.
-    Switches off{0, 1, 1, 1};
+    TChartOptions off = Switches{0, 1, 1, 1}.options();
     f.SetOptions(&off);
     f.Add("吉", 1);
     EXPECT_EQ(f.Compose(), "　吉\r\n　☆下一段\r\n");

@@ -294,7 +294,7 @@ def main():
     mainland = build_mainland(ref_dir, dropped)
     address, full = [], []
     for row in table:
-        spec_name, code = row[1], row[3]
+        section, code = row[1], row[3]
         prov = mainland[code]
         prov.coord = (float(row[4]), float(row[5]))
         if code == '710000000000':
@@ -306,10 +306,10 @@ def main():
             check_name(city.name)
             for county in city.children:
                 assert check_name(county.name), county.name
-        address.append((spec_name, [(k, coord_text(*c)) for k, c in address_keys(prov, code)]))
-        full.append((spec_name, addrfull_keys(prov)))
+        address.append((section, [(k, coord_text(*c)) for k, c in address_keys(prov, code)]))
+        full.append((section, addrfull_keys(prov)))
         if not address[-1][1] or not prov.children:
-            raise SystemExit('province without places: ' + spec_name)
+            raise SystemExit('province without places: ' + section)
 
     a_path = os.path.join(out_dir, 'address.ini')
     f_path = os.path.join(out_dir, 'AddrFull.ini')

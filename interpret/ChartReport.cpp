@@ -1,0 +1,20 @@
+#include "interpret/ChartReport.h"
+
+#include "interpret/NatalReport.h"
+#include "interpret/ReportTexts.h"
+
+void MTeravReport::LoadMingXian(MTeravEx&) { mingXian = LoadMingXianLines(); }
+
+void MTeravReport::SetOptions(const TChartOptions& options) { filter.SetOptions(&options); }
+
+void MTeravReport::ExplainNatal(MTeravEx& e) {
+    e.reportHeader = NatalHeader(e.summaryText);
+    if (!e.reportEdit) return;
+    ReportPane& pane = *e.reportEdit;
+    BeginReport(pane, e.options.ileft);
+    pane.addLine(e.reportHeader);
+    // The pattern analysis follows the header once it is written.
+    pane.addLine(BirthYearLine(e.chart.lunarYearCycle));
+    pane.addLine(YearStemLine(e.chart.lunarYearCycle));
+    // The nine natal topics follow here, in their fixed order.
+}

@@ -1,0 +1,19 @@
+// The report half of the chart engine: install one with MTeravEx::SetReport before the view is
+// bound, and every cast writes its reading into the engine's report pane.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "chart/Teravex.h"
+#include "interpret/ExplainFilter.h"
+
+class MTeravReport : public IChartReport {
+public:
+    void LoadMingXian(MTeravEx& engine) override;
+    void SetOptions(const TChartOptions& options) override;
+    void ExplainNatal(MTeravEx& engine) override;
+
+    MExplainFilter filter;
+    std::vector<std::string> mingXian;  // lines of the period texts
+};

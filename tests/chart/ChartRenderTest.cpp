@@ -1,0 +1,89 @@
+// The worked chart drawn into a QImage with the pinned font (offscreen); kept as a PNG to look at.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+
+#include "chart/Teravex.h"
+#include "platform/QtImageCanvas.h"
+#include "tests/support/TempAppDir.h"
+
+namespace {
+
+TEST(ChartRender, WorkedChartIntoAnImage) {
+    TempAppDir home;
+    QtImageCanvas canvas;
+    int changes = 0;
+    canvas.onChanged = [&] { ++changes; };
+    MTeravEx e;
+    e.AttachView(&canvas, nullptr, 9, "宋体", 1);
+    TMlInfo p;
+    p.name = "张三";
+    p.addrName = "北京市";
+    p.bMale = 0;
+    p.iPanStyle = 1;
+    int16_t date[5] = {2000, 8, 16, 4, 0};
+    std::copy(date, date + 5, p.date);
+    ASSERT_TRUE(e.Cast(&p));
+    EXPECT_EQ(changes, 1);
+    const QImage& img = canvas.image();
+    EXPECT_EQ(img.width(), e.chartWidth);
+    EXPECT_EQ(img.width(), 59 * e.charWidth);
+    EXPECT_EQ(img.height(), static_cast<int>(e.chartWidth * 0.8));
+
+    // Grid lines, frame and the open centre.
+    EXPECT_EQ(canvas.Pixel(0, 10), Rgb(0, 0, 0));
+    EXPECT_EQ(canvas.Pixel(e.cellWidth, 10), Rgb(0, 0, 0));
+    EXPECT_EQ(canvas.Pixel(2 * e.cellWidth, e.centreY - e.cellHeight + 1), Rgb(255, 255, 255));
+    EXPECT_EQ(canvas.Pixel(e.chartWidth - 1, e.gridHeight - 1), Rgb(0, 0, 0));
+    EXPECT_EQ(canvas.Pixel(e.chartWidth - 1, e.gridHeight), Rgb(255, 255, 255));
+
+    // The natal 禄 box of 太阳 in 子女 (卯): outlined black, filled green.
+    int cx, cy;
+    e.CellOrigin(4, &cx, &cy);
+    int bx = cx + e.marginX, by = cy + e.marginY + 3 * e.lineStep;
+    EXPECT_EQ(canvas.Pixel(bx, by), Rgb(0, 0, 0));
+    int green = 0;
+    for (int y = by + 1; y < by + e.charHeight - 1; ++y)
+        for (int x = bx + 1; x < bx + e.charWidth - 1; ++x) green += canvas.Pixel(x, y) == Rgb(0, 128, 0);
+    EXPECT_GT(green, (e.charWidth - 2) * (e.charHeight - 2) / 3);
+
+    // A selected palace paints its four squares light blue.
+    e.selBranch = 7;
+    e.selFlags[7] = 1;
+    const int16_t square[4] = {7, 11, 1, 3};
+    std::copy(square, square + 4, e.selSquare);
+    e.DrawChart(7);
+    e.CellOrigin(1, &cx, &cy);
+    EXPECT_EQ(canvas.Pixel(cx + e.cellWidth / 2, cy + e.cellHeight / 2 + 3), Rgb(202, 227, 243));
+    e.selFlags[7] = 0;
+    e.selBranch = -1;
+    e.DrawChart(e.LifeBranch());
+
+    QDir().mkpath(QStringLiteral(TERAV_TEST_OUT));
+    EXPECT_TRUE(img.save(QStringLiteral(TERAV_TEST_OUT "/chart_worked.png")));
+    ASSERT_TRUE(e.SetFontSize(12, "宋体"));
+    e.ZoomFont(0);
+    EXPECT_TRUE(canvas.image().save(QStringLiteral(TERAV_TEST_OUT "/chart_worked_12.png")));
+}
+
+// An inverting frame drawn twice leaves the picture as it was (the palace flashing relies on it).
+TEST(ChartRender, XorFrameRestoresThePicture) {
+    QtImageCanvas canvas;
+    canvas.Resize(60, 40);
+    canvas.SetBrush({Rgb(0, 128, 0)});
+    canvas.SetPen({Rgb(0, 0, 0)});
+    canvas.Rectangle(5, 5, 30, 20);
+    canvas.SetFont({"宋体", 9, false, Rgb(255, 0, 0)});
+    canvas.TextOut(8, 22, "国");
+    QImage before = canvas.image().copy();
+    canvas.SetPen({Rgb(0, 255, 255), 5, PenStyle::Solid, PenMode::Xor});
+    canvas.SetBrush({Rgb(255, 255, 255), true});
+    canvas.Rectangle(2, 2, 50, 35);
+    EXPECT_NE(canvas.image(), before);
+    EXPECT_EQ(canvas.Pixel(2, 10), Rgb(255, 0, 0));  // cyan over white inverts to red
+    canvas.Rectangle(2, 2, 50, 35);
+    EXPECT_EQ(canvas.image(), before);
+}
+
+}  // namespace
