@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app/ChartImage.h"
 #include "app/Skin.h"
 #include "app/Uifont.h"
 #include "cases/Recordbase.h"
@@ -45,6 +46,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
+#include "platform/QtImageCanvas.h"
 #include "platform/QtReportPane.h"
 #include "platform/QtText.h"
 #include "platform/Text.h"
@@ -116,6 +118,12 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     storedRecord = TRecordData();
     chartCondition = TChartCondition();
     redtPane_ = std::make_unique<QtReportPane>(Redt);
+    imgCanvas_ = std::make_unique<QtImageCanvas>();
+    Img->SetCanvas(imgCanvas_.get());
+    imgCanvas_->onChanged = [this] {
+        Img->PictureChanged();
+        FitScrollContent();
+    };
     FormCreate();
 }
 
@@ -187,10 +195,16 @@ void TFrmMain::buildLayout() {
     ScrollBox1->setObjectName("ScrollBox1");
     ScrollBox1->setBackgroundRole(QPalette::Base);
     ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Img = new QLabel;
+    ScrollContent = new QWidget;
+    ScrollContent->setObjectName("ScrollContent");
+    ScrollContent->setAutoFillBackground(true);
+    ScrollBox1->setWidgetResizable(false);
+    ScrollBox1->setWidget(ScrollContent);
+    Img = new TChartImage(ScrollContent);
     Img->setObjectName("Img");
     Img->setContextMenuPolicy(Qt::CustomContextMenu);
-    ScrollBox1->setWidget(Img);
+    Img->move(1, 1);
+    ScrollBox1->viewport()->installEventFilter(this);
     l1->addWidget(ScrollBox1);
     PageMain->addTab(TabSheet1, "紫斗命盘");
 
@@ -459,6 +473,8 @@ void TFrmMain::buildInputPanel() {
     BtnXian = button("BtnXian", "流年时间");
     r15->addWidget(BtnXian, 1);
     v->addStretch(1);
+    // The lists are narrow: a slimmer arrow leaves room for "23时子" and "59分".
+    Panel2->setStyleSheet("QComboBox { padding-left: 3px; padding-right: 0px; } QComboBox::drop-down { width: 13px; }");
 
     connect(UpYear, &TUpDown::clicked, this, [this](TUpDown::Direction d) { UpYearClick(d); });
     connect(UpDownHour, &TUpDown::changing, this,
@@ -663,7 +679,8 @@ void TFrmMain::FormShow() {
     chartFontSize = ZdInitIni->ReadInteger("panel", "fsize", 9);
     if (chartFontSize < 7 || chartFontSize > 20) chartFontSize = 11;
     chartFontName = ZdInitIni->ReadString("panel", "fName", "宋体");
-    if (TeravEx) TeravEx->AttachView(nullptr, redtPane_.get(), chartFontSize, chartFontName, CboPanStyle->currentIndex());
+    if (TeravEx)
+        TeravEx->AttachView(imgCanvas_.get(), redtPane_.get(), chartFontSize, chartFontName, CboPanStyle->currentIndex());
 
     if (RecordBase) {
         if (RecordBase->Open(AppDir + "dat/" + kRecordBaseName + ".db", this, true) != 0)
@@ -696,6 +713,11 @@ void TFrmMain::FormShow() {
     foundPalaces.clear();
     TimeStar->stop();
     BuildNatalHeadingMenu();
+}
+
+bool TFrmMain::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == ScrollBox1->viewport() && e->type() == QEvent::Resize) FitScrollContent();
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void TFrmMain::applyWindowState(int state) {

@@ -34,7 +34,9 @@ class QTreeWidgetItem;
 class IniFile;
 class MRecordBase;
 class MUiFont;
+class QtImageCanvas;
 class QtReportPane;
+class TChartImage;
 class TFrmMain;
 class TSkinData;
 
@@ -113,6 +115,8 @@ public:
     // A new, unsaved case: empty reading pane and picture, the comment pane's starting text.
     void ResetCase();
     void CenterChartImage();
+    // The scroll box's area covers the box and the picture where it stands.
+    void FitScrollContent();
     void BuildDecadeHeadingMenu();
 
     // --- case tree
@@ -175,7 +179,8 @@ public:
     QWidget* TabSheet2 = nullptr;
     QWidget* TabSheet3 = nullptr;
     QScrollArea* ScrollBox1 = nullptr;
-    QLabel* Img = nullptr;
+    QWidget* ScrollContent = nullptr;  // the scroll box's area; the picture sits in it where it is put
+    TChartImage* Img = nullptr;
     QTextEdit* Redt = nullptr;
     QTextEdit* RedtPingYu = nullptr;
     QTextEdit* RedtParser = nullptr;
@@ -279,6 +284,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void buildLayout();
@@ -291,4 +297,5 @@ private:
     bool shown_ = false;
     bool closeAfterRebuild_ = false;
     std::unique_ptr<QtReportPane> redtPane_;
+    std::unique_ptr<QtImageCanvas> imgCanvas_;
 };

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QLabel>
+#include "app/ChartImage.h"
 #include <QSplitter>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -206,6 +206,11 @@ void TFrmMain::WriteSettings() {
     ini.WriteInteger("minggao", "fsize", MUiFont::GetFontSize(Redt));
     ini.WriteInteger("minggao", "bcolor", static_cast<int>(colorToBgr(Redt->palette().color(QPalette::Base))));
 
+    // The picture's font follows the zoom commands.
+    if (TeravEx && TeravEx->canvas && TeravEx->fontSize > 0) {
+        chartFontSize = TeravEx->fontSize;
+        chartFontName = TeravEx->fontName;
+    }
     ini.WriteInteger("panel", "fsize", chartFontSize);
     ini.WriteString("panel", "fName", chartFontName);
 
@@ -477,24 +482,29 @@ void TFrmMain::ResetCase() {
     bChartValid = false;
     BtoSave->setText("存新");
     BtoSave->setStyleSheet(QString());
-    if (!Img->pixmap().isNull()) {
-        QPixmap white(Img->pixmap().size());
-        white.fill(Qt::white);
-        Img->setPixmap(white);
-    }
+    Img->Blank();
     ScrollBox1->horizontalScrollBar()->setValue(0);
     ScrollBox1->verticalScrollBar()->setValue(0);
     Img->move(1, 1);
+    FitScrollContent();
     for (int& i : inputRecord.index) i = -1;
 }
 
 void TFrmMain::CenterChartImage() {
-    // The picture stands in the middle of its box, or at the left and top when it is larger.
+    // In the middle of the box, or 3 pixels from its corner when the picture is larger.
     QWidget* view = ScrollBox1->viewport();
-    int left = std::max(0, (view->width() - Img->width()) / 2);
-    int top = std::max(0, (view->height() - Img->height()) / 2);
-    ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Img->move(left, top);
+    int dx = (view->width() - Img->width()) / 2;
+    int dy = (view->height() - Img->height()) / 2;
+    ScrollBox1->horizontalScrollBar()->setValue(0);
+    ScrollBox1->verticalScrollBar()->setValue(0);
+    Img->move(std::max(dx, 3), std::max(dy, 3));
+    FitScrollContent();
+}
+
+void TFrmMain::FitScrollContent() {
+    QSize view = ScrollBox1->viewport()->size();
+    QRect pic = Img->geometry();
+    ScrollContent->resize(std::max(view.width(), pic.right() + 1), std::max(view.height(), pic.bottom() + 1));
 }
 
 void TFrmMain::BuildDecadeHeadingMenu() {

@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QTextEdit>
 
+#include "app/ChartImage.h"
 #include "app/Uifont.h"
 #include "platform/QtText.h"
 #include "tests/app/MainWindowFixture.h"

@@ -1,0 +1,27 @@
+// The chart picture on the main window: shows the engine's canvas image at its own size, placed
+// freely inside its scroll box.
+#pragma once
+
+#include <QWidget>
+
+class QtImageCanvas;
+
+class TChartImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TChartImage(QWidget* parent = nullptr);
+
+    void SetCanvas(QtImageCanvas* canvas);
+    QtImageCanvas* Canvas() const { return canvas_; }
+    // Takes the size of the canvas image and repaints (after every drawn view).
+    void PictureChanged();
+    // Paints the whole picture white, as a new case shows it.
+    void Blank();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QtImageCanvas* canvas_ = nullptr;
+    bool blank_ = false;
+};
