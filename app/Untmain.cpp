@@ -75,6 +75,7 @@ TeravProcess::TeravProcess() {
     RecordBase = recordBase_.get();
     AppDir.clear();
     teravEx_ = std::make_unique<MTeravEx>();
+    teravEx_->SetReport(std::make_unique<MTeravReport>());
     TeravEx = teravEx_.get();
     uiFont_ = std::make_unique<MUiFont>();
     UiFont = uiFont_.get();

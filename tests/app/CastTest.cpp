@@ -4,6 +4,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTextEdit>
 
 #include "app/ChartImage.h"
 #include "platform/QtImageCanvas.h"
@@ -47,6 +48,9 @@ TEST_F(MainWindowTest, TypeCastSeeThePictureAndClose) {
     // 1990-05-01 08:05: 庚午 year, 庚辰 month, 庚辰 day (cycle indices).
     EXPECT_EQ(w.chartCode[0], 7);
     QImage first = img.copy();
+    // The engine wrote its reading into the reading pane.
+    EXPECT_TRUE(w.Redt->toPlainText().contains("姓名:甲"));
+    EXPECT_TRUE(w.Redt->toPlainText().contains(QString(58, '=')));
 
     // Another birth changes the picture.
     w.EdtYear->setText("1955");
