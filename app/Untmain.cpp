@@ -105,6 +105,17 @@ double RoundTo(double value, int n) {
 // ---------------------------------------------------------------------------------------------
 // Construction
 
+void TFrmMain::guarded(const std::function<void()>& handler) {
+    // No exception may leave an event handler: it is shown and the program goes on.
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        dialogs().error(e.what());
+    } catch (...) {
+        dialogs().error("");
+    }
+}
+
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName("FrmMain");
     setWindowTitle(kTitle);
@@ -344,6 +355,7 @@ void TFrmMain::buildInputPanel() {
 
     auto* r1 = row();
     BtoNew = button("BtoNew", "新建");
+    BtoNew->setToolTip("新建命例");
     BtoFast = tool("BtoFast", "快速输入", "快速输入");
     BtoFast->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     r1->addWidget(BtoNew, 1);
@@ -477,14 +489,17 @@ void TFrmMain::buildInputPanel() {
     // The lists are narrow: a slimmer arrow leaves room for "23时子" and "59分".
     Panel2->setStyleSheet("QComboBox { padding-left: 3px; padding-right: 0px; } QComboBox::drop-down { width: 13px; }");
 
-    connect(UpYear, &TUpDown::clicked, this, [this](TUpDown::Direction d) { UpYearClick(d); });
-    connect(UpDownHour, &TUpDown::changing, this,
-            [this](bool& allow, int value, TUpDown::Direction d) { UpDownHourChangingEx(allow, value, d); });
-    connect(CboProv, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CboProvClick(); });
-    connect(CboCity, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CboCityClick(); });
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(BtnPai, &QPushButton::clicked, this, [this] { BtnpaiClick(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(UpYear, &TUpDown::clicked, this, [this](TUpDown::Direction d) { guarded([&] { UpYearClick(d); }); });
+    connect(UpDownHour, &TUpDown::changing, this, [this](bool& allow, int value, TUpDown::Direction d) {
+        allow = false;
+        guarded([&] { UpDownHourChangingEx(allow, value, d); });
+    });
+    connect(CboProv, QOverload<int>::of(&QComboBox::activated), this, [this](int) { guarded([this] { CboProvClick(); }); });
+    connect(CboCity, QOverload<int>::of(&QComboBox::activated), this, [this](int) { guarded([this] { CboCityClick(); }); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton2Click(); }); });
+    connect(BtnPai, &QPushButton::clicked, this, [this] { guarded([this] { BtnpaiClick(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
 }
 
 void TFrmMain::buildMenus() {
@@ -669,7 +684,7 @@ void TFrmMain::showEvent(QShowEvent* e) {
     // A window restored from the minimised state is shown again; the start-up runs once.
     if (shown_ || e->spontaneous()) return;
     shown_ = true;
-    FormShow();
+    guarded([this] { FormShow(); });
 }
 
 void TFrmMain::FormShow() {
@@ -773,14 +788,14 @@ void TFrmMain::BuildSkinMenu(QMenu* parent) {
         a->setCheckable(true);
         a->setProperty("skinTag", 0);
         group->addAction(a);
-        connect(a, &QAction::triggered, this, [this, a] { SkinMenuClick(a); });
+        connect(a, &QAction::triggered, this, [this, a] { guarded([&] { SkinMenuClick(a); }); });
     }
     parent->addSeparator();
     QAction* def = parent->addAction("系统默认");
     def->setCheckable(true);
     def->setProperty("skinTag", 1);
     group->addAction(def);
-    connect(def, &QAction::triggered, this, [this, def] { SkinMenuClick(def); });
+    connect(def, &QAction::triggered, this, [this, def] { guarded([&] { SkinMenuClick(def); }); });
 }
 
 void TFrmMain::SkinMenuClick(QAction* item) {
@@ -826,7 +841,7 @@ void TFrmMain::BuildNatalHeadingMenu() {
     for (const char* name : kNatalTopicNames) {
         QAction* a = Menu_BenExplain->addAction(name);
         a->setData(QString(name));
-        connect(a, &QAction::triggered, this, [this, a] { HeadingMenuClick(a); });
+        connect(a, &QAction::triggered, this, [this, a] { guarded([&] { HeadingMenuClick(a); }); });
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -285,6 +286,9 @@ protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+
+    // Runs an event handler; an exception it throws is shown instead of leaving the handler.
+    void guarded(const std::function<void()>& handler);
 
 private:
     void buildLayout();

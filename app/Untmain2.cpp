@@ -518,7 +518,7 @@ void TFrmMain::BuildDecadeHeadingMenu() {
         // The child limit's heading is that of the first year; a decade's is its caption before "：".
         std::string key = first ? std::string("1岁流年:") : line.substr(0, line.find("："));
         a->setData(qs(key));
-        connect(a, &QAction::triggered, this, [this, a] { HeadingMenuClick(a); });
+        connect(a, &QAction::triggered, this, [this, a] { guarded([&] { HeadingMenuClick(a); }); });
         first = false;
     }
 }
