@@ -72,6 +72,9 @@ float ParseDegMin(const std::string& text);
 double RoundTo(double value, int n);
 // Hour item text: "0时子" .. "23时子".
 std::string HourItemText(int hour);
+// The birth moment of the engine's cast chart moved by some hours, in the calendar it was entered in
+// (date, bLunar and bLeap of out; the rest is the caller's).
+void ShiftBirthHours(const MTeravEx& engine, TMlInfo* out, int hours);
 // One value of dat/address.ini, "lonDeg:lonMin*latDeg:latMin", the minutes always added. A damaged
 // value reads as the default place 120:0*30:0; the result is false and error says why.
 bool ParseAddressValue(const std::string& value, float* lon, float* lat, std::string* error = nullptr);

@@ -390,8 +390,40 @@ void TFrmMain::UpDownHourChangingEx(bool& allow, int, TUpDown::Direction directi
     StepBirthHours(direction == TUpDown::Down ? 2 : direction == TUpDown::Up ? -2 : 0);
 }
 
-void TFrmMain::StepBirthHours(int) {
+void ShiftBirthHours(const MTeravEx& engine, TMlInfo* out, int hours) {
+    MYiDateEx calendar;
+    out->bLunar = engine.person.bLunar;
+    TYiDate entered = engine.enteredDate;
+    // Five seconds keep a whole minute from falling back by rounding.
+    double jd = calendar.DateToJd(&entered) + 5.0 / 86400.0 + hours / 24.0;
+    TYiDate d{};
+    MYiDateEx::JdToDate(jd, &d);
+    if (out->bLunar) {
+        TYiDate lunar{};
+        out->bLeap = calendar.SolarToLunar(&d, &lunar) ? 1 : 0;
+        d = lunar;
+    } else {
+        out->bLeap = 0;
+    }
+    out->date[0] = d.year;
+    out->date[1] = d.month;
+    out->date[2] = d.day;
+    out->date[3] = d.hour;
+    out->date[4] = d.minute;
+}
+
+void TFrmMain::StepBirthHours(int hours) {
     if (!bChartValid) return;
+    TMlInfo work;
+    ShiftBirthHours(*TeravEx, &work, hours);
+    UpYear->setPosition(work.date[0]);
+    EdtYear->setText(asText(ShownYear(work.date[0])));
+    CboM->setCurrentIndex(work.date[1] - 1);
+    CboD->setCurrentIndex(work.date[2] - 1);
+    CboH->setCurrentIndex(work.date[3]);
+    CboMinute->setCurrentIndex(work.date[4]);
+    ChkRun->setChecked(work.bLeap != 0);
+    BtnpaiClick();
 }
 
 // ---------------------------------------------------------------------------------------------

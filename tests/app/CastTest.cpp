@@ -1,4 +1,5 @@
 // The main road: type a birth date, cast, see the picture change, close.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -109,4 +110,67 @@ TEST_F(MainWindowTest, PictureIsCentredOrKeptThreePixelsFromTheCorner) {
     w.ResetCase();
     EXPECT_EQ(w.Img->pos(), QPoint(1, 1));
     EXPECT_FALSE(w.bChartValid);
+}
+
+TEST_F(MainWindowTest, HourStepMovesTheBirthTwoHoursAndCasts) {
+    TFrmMain& w = start();
+    struct Case {
+        int y, m, d, h, mi;
+        TUpDown::Direction dir;
+        int ey, em, ed, eh;
+    } cases[] = {
+        {2023, 12, 31, 23, 30, TUpDown::Down, 2024, 1, 1, 1},  // next day, month and year
+        {2024, 1, 1, 0, 30, TUpDown::Up, 2023, 12, 31, 22},
+        {2024, 2, 28, 23, 0, TUpDown::Down, 2024, 2, 29, 1},
+        {2000, 6, 15, 23, 30, TUpDown::Up, 2000, 6, 15, 21},
+        {1, 1, 1, 0, 59, TUpDown::Up, -1, 12, 31, 22},  // 1 BC is shown as -1 (Julian calendar)
+    };
+    for (const Case& c : cases) {
+        w.RdoGong->setChecked(true);
+        w.ChkRun->setChecked(false);
+        w.EdtYear->setText(QString::number(c.y));
+        w.CboM->setCurrentIndex(c.m - 1);
+        w.CboD->setCurrentIndex(c.d - 1);
+        w.CboH->setCurrentIndex(c.h);
+        w.CboMinute->setCurrentIndex(c.mi);
+        w.BtnpaiClick();
+        ASSERT_TRUE(w.bChartValid) << c.y;
+        w.UpDownHour->click(c.dir);
+        EXPECT_EQ(w.UpDownHour->position(), 0);
+        EXPECT_EQ(w.EdtYear->text().toInt(), c.ey) << c.y << "-" << c.m << "-" << c.d;
+        EXPECT_EQ(w.CboM->currentIndex() + 1, c.em);
+        EXPECT_EQ(w.CboD->currentIndex() + 1, c.ed);
+        EXPECT_EQ(w.CboH->currentIndex(), c.eh);
+        EXPECT_EQ(w.CboMinute->currentIndex(), c.mi);
+        // The step casts: the engine holds the new moment.
+        EXPECT_TRUE(w.bChartValid);
+        EXPECT_EQ(TeravEx->person.date[2], c.ed);
+        EXPECT_EQ(TeravEx->person.date[3], c.eh);
+    }
+}
+
+TEST_F(MainWindowTest, HourStepKeepsALunarBirthLunar) {
+    TFrmMain& w = start();
+    // 农历 2023 闰二月廿九 23:00, then two hours on: the next lunar day, still entered as lunar.
+    w.RdoNong->setChecked(true);
+    w.ChkRun->setChecked(true);
+    w.EdtYear->setText("2023");
+    w.CboM->setCurrentIndex(1);
+    w.CboD->setCurrentIndex(28);  // 闰二月廿九
+    w.CboH->setCurrentIndex(23);
+    w.CboMinute->setCurrentIndex(0);
+    w.BtnpaiClick();
+    ASSERT_TRUE(w.bChartValid) << (fake->texts().empty() ? "" : fake->texts().back());
+    w.UpDownHour->click(TUpDown::Down);
+    EXPECT_TRUE(w.RdoNong->isChecked());
+    EXPECT_EQ(TeravEx->person.bLunar, 1);
+    EXPECT_EQ(w.CboH->currentIndex(), 1);
+    // Two hours back from the new cast is the leap-month day again.
+    TMlInfo back;
+    ShiftBirthHours(*TeravEx, &back, -2);
+    EXPECT_EQ(back.bLunar, 1);
+    EXPECT_EQ(back.bLeap, 1);
+    EXPECT_EQ(back.date[1], 2);
+    EXPECT_EQ(back.date[2], 29);
+    EXPECT_EQ(back.date[3], 23);
 }
