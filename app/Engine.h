@@ -1,9 +1,5 @@
-// The chart engine's headers (with its report) for Qt code: its records use the word "slots", which Qt defines as a
-// macro.
+// The chart engine with its report, as the main window uses it.
 #pragma once
 
-#pragma push_macro("slots")
-#undef slots
 #include "chart/Teravex.h"
 #include "interpret/ChartReport.h"
-#pragma pop_macro("slots")

@@ -1,6 +1,7 @@
 // Program entry: the application object first, then the process-wide objects, then the main window.
 #include <QApplication>
 #include <QMessageBox>
+#include <clocale>
 #include <exception>
 #include <memory>
 
@@ -11,6 +12,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // Qt takes the locale from the environment; numbers in INI files, scripts and reports always use '.'.
+    std::setlocale(LC_NUMERIC, "C");
     app_paths::setExecutableDir(QCoreApplication::applicationDirPath().toStdString());
     fonts::install();
     auto dialogs = std::make_shared<QtUiDialogs>();

@@ -14,6 +14,8 @@
 struct lua_State;
 struct TPalaceInfo;
 
+#include "chart/ChartNames.h"
+
 namespace scriptapi {
 
 // ---- arguments and results ----
@@ -37,24 +39,24 @@ const char* NameAt(const char* const (&table)[N], int code) {
     return table[WrapCode(code, static_cast<int>(N))];
 }
 
-// ---- name tables (UTF-8), numbered as the chart engine numbers its codes ----
+// ---- name tables (UTF-8), numbered as the chart engine numbers its codes; shared ones are the engine's ----
 
-extern const char* const StemNames[10];         // 0 癸, 1 甲 … 9 壬
-extern const char* const BranchNames[12];       // 0 亥, 1 子 … 11 戌
+inline const char* const (&StemNames)[10] = chart_names::StemNames;         // 0 癸, 1 甲 … 9 壬
+inline const char* const (&BranchNames)[12] = chart_names::BranchNames;       // 0 亥, 1 子 … 11 戌
 extern const char* const ElementNames[5];       // 0 水, 1 木, 2 火, 3 土, 4 金
 extern const char* const TenGodNames[10];       // 0 比肩 … 9 正印
-extern const char* const StageNames[12];        // 0 长生 … 11 养
-extern const char* const PalaceNames[12];       // by role: 0 命宫 … 11 父母
-extern const char* const StarNames[65];         // by star id 1..64; 0 names no star
-extern const char* const HuaNames[4];           // 禄 权 科 忌
+inline const char* const (&StageNames)[12] = chart_names::GrowthStageNames;        // 0 长生 … 11 养
+inline const char* const (&PalaceNames)[12] = chart_names::PalaceNames;       // by role: 0 命宫 … 11 父母
+inline const char* const (&StarNames)[65] = chart_names::StarNames;         // by star id 1..64; 0 names no star
+inline const char* const (&HuaNames)[4] = chart_names::HuaNames;           // 禄 权 科 忌
 extern const char* const BrightnessNames[6];    // 1 庙 … 5 陷; 0 none
 extern const char* const LayerNames[3];         // 命 限 年
-extern const char* const NaYinNames[30];        // 0 大海水 (壬戌 癸亥), 1 海中金 (甲子 乙丑) …
-extern const char* const BureauNames[5];        // by bureau index: 金四局 水二局 火六局 土五局 木三局
-extern const char* const BoshiRingNames[12];    // 博士 … 官府
-extern const char* const JiangXingRingNames[12];  // 将星 … 亡神
-extern const char* const SuiJianRingNames[12];  // 岁建 … 病符
-extern const char* const FlowStarNames[11];     // 1 天魁 … 10 天马; 0 none
+inline const char* const (&NaYinNames)[30] = chart_names::NayinNames;        // 0 大海水 (壬戌 癸亥), 1 海中金 (甲子 乙丑) …
+inline const char* const (&BureauNames)[5] = chart_names::BureauNames;        // by bureau index: 金四局 水二局 火六局 土五局 木三局
+inline const char* const (&BoshiRingNames)[12] = chart_names::BoshiNames;    // 博士 … 官府
+inline const char* const (&JiangXingRingNames)[12] = chart_names::JiangXingNames;  // 将星 … 亡神
+inline const char* const (&SuiJianRingNames)[12] = chart_names::SuiJianNames;  // 岁建 … 病符
+inline const char* const (&FlowStarNames)[11] = chart_names::FlowStarNames;     // 1 天魁 … 10 天马; 0 none
 
 // ---- name lookups: the first equal slot, byte for byte ----
 

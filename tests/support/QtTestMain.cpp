@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <clocale>
 #include <cstdlib>
 #include <memory>
 
@@ -13,6 +14,7 @@
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     fonts::install();
     modal::setHeadless(true);
     setDialogs(std::make_shared<FakeUiDialogs>());
