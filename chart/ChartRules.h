@@ -8,6 +8,10 @@ namespace chart_rules {
 // Cycle index of a stem and branch of the same parity.
 inline int CycleOfBranchStem(int stem, int branch) { return stem + 10 * (text::floorMod(stem - branch, 12) / 2); }
 
+// Forward for a male of a yang (odd) cycle and a female of a yin (even) one. The lunar year decides
+// the chart's direction, the year pillar the luck's.
+inline bool RunsForward(bool male, int cycle) { return male == (text::floorMod(cycle, 2) == 1); }
+
 // Branch of 禄存 by stem.
 inline int LuCunBranch(int stem) {
     static const int t[10] = {1, 3, 4, 6, 7, 6, 7, 9, 10, 0};

@@ -59,7 +59,7 @@ void MTeravEx::ComputePillars() {
     const int16_t pillars[4] = {c.yearPillar, c.monthPillar, c.dayPillar, c.hourPillar};
     for (int i = 0; i < 4; ++i) c.nayin[i] = chart_names::NayinElements[chart_names::NayinIndex(pillars[i])];
 
-    bool forward = person.bMale ? (c.yearPillar % 2 == 1) : (c.yearPillar % 2 == 0);
+    const bool forward = chart_rules::RunsForward(person.bMale, c.yearPillar);
     // Both moments are whole minutes; rounding keeps the product from falling a minute short.
     double days = forward ? nextJieJd - birthJd : birthJd - prevJieJd;
     luckMinutes = static_cast<int32_t>(std::llround(days * 1440.0));
@@ -131,7 +131,7 @@ void MTeravEx::ComputeLuckStart(int m) {
 
 void MTeravEx::ComputeDayLuckStart(double nextJie, double prevJie) {
     TChartData& c = chart;
-    bool forward = person.bMale ? (c.yearPillar % 2 == 1) : (c.yearPillar % 2 == 0);
+    const bool forward = chart_rules::RunsForward(person.bMale, c.yearPillar);
     auto atTime = [&](TYiDate d, int hour, int minute) {
         d.hour = static_cast<int16_t>(hour);
         d.minute = static_cast<int16_t>(minute);
@@ -199,8 +199,7 @@ int MTeravEx::PalaceStem(int branch) const {
 
 void MTeravEx::ComputeLifePalace() {
     TChartData& c = chart;
-    bool odd = c.lunarYearCycle % 2 == 1;
-    c.direction = static_cast<int16_t>((odd && person.bMale) || (!odd && !person.bMale) ? 1 : -1);
+    c.direction = static_cast<int16_t>(chart_rules::RunsForward(person.bMale, c.lunarYearCycle) ? 1 : -1);
     int h = c.hourCycle % 12;
     if (h == 0) h = 12;
     int M = chartMonth;

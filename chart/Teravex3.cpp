@@ -23,6 +23,12 @@ int ZiWeiBranch(int day, int bureau) {
     return floorMod(q + 14, 12);
 }
 
+// Stage 0..11 of a branch, counted from the 长生 branch of the bureau's element.
+int GrowthStage(int bureau, bool forward, int branch) {
+    const int start = bureau == 3 ? Hai : bureau == 4 ? Si : bureau == 6 ? Yin : Shen;
+    return forward ? floorMod(branch - start, 12) : floorMod(start - branch, 12);
+}
+
 }  // namespace
 
 // ---- star placement -----------------------------------------------------------------------------
@@ -241,28 +247,12 @@ void MTeravEx::CycleStarts(bool natal, int* boshi, int* jiangxing, int* suijian)
 }
 
 int MTeravEx::GrowthStageStart(int branch) const {
-    int start = Shen;
-    switch (chart.bureau) {
-        case 3: start = Hai; break;
-        case 4: start = Si; break;
-        case 6: start = Yin; break;
-        default: start = Shen; break;
-    }
-    return chart.direction == 1 ? floorMod(branch - start, 12) : floorMod(start - branch, 12);
+    return GrowthStage(chart.bureau, chart.direction == 1, branch);
 }
 
 std::string MTeravEx::GrowthStageName(int branch) const {
-    int start = Shen;
-    switch (chart.bureau) {
-        case 3: start = Hai; break;
-        case 4: start = Si; break;
-        case 6: start = Yin; break;
-        default: start = Shen; break;
-    }
-    bool odd = chart.lunarYearCycle % 2 == 1;
-    bool forward = person.bMale ? odd : !odd;
-    int stage = forward ? floorMod(branch - start, 12) : floorMod(start - branch, 12);
-    return chart_names::GrowthStageNames[stage];
+    const bool forward = RunsForward(person.bMale, chart.lunarYearCycle);
+    return chart_names::GrowthStageNames[GrowthStage(chart.bureau, forward, branch)];
 }
 
 void MTeravEx::ComputeNatalCycles() {

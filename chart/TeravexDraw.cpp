@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "chart/ChartNames.h"
+#include "chart/ChartRules.h"
 #include "chart/Teravex.h"
 #include "platform/Canvas.h"
 #include "platform/Format.h"
@@ -540,7 +541,7 @@ void MTeravEx::DrawPillarStrip(int x, int y) {
     }
     y = static_cast<int>(y + 2.4 * h);
 
-    const int dir = (person.bMale ? c.yearPillar % 2 == 1 : c.yearPillar % 2 == 0) ? 1 : -1;
+    const int dir = chart_rules::RunsForward(person.bMale, c.yearPillar) ? 1 : -1;
     const int s = c.luckStartAge;
     int cur = -2;  // natal view: no current period
     if (castState == 2) {
