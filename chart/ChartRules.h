@@ -8,6 +8,15 @@ namespace chart_rules {
 // Cycle index of a stem and branch of the same parity.
 inline int CycleOfBranchStem(int stem, int branch) { return stem + 10 * (text::floorMod(stem - branch, 12) / 2); }
 
+// Stem of the month or palace on a branch in a year of this cycle: 寅 is 丙 in 甲 and 己 years, and
+// the stems run on with the branches.
+inline int StemOnBranch(int yearCycle, int branch) {
+    return text::floorMod(2 * yearCycle + 1 + text::floorMod(branch - 3, 12), 10);
+}
+
+// Branch 0 子 .. 11 亥 of a clock hour: 子 runs from 23:00 to 00:59.
+inline int HourBranch(int hour) { return text::floorMod(hour + 1, 24) / 2; }
+
 // Forward for a male of a yang (odd) cycle and a female of a yin (even) one. The lunar year decides
 // the chart's direction, the year pillar the luck's.
 inline bool RunsForward(bool male, int cycle) { return male == (text::floorMod(cycle, 2) == 1); }
@@ -52,8 +61,7 @@ inline void DayHourCycles(int civilDayCycle, int hour, int zishi, int* day, int*
     const bool late = hour == 23;
     int d = civilDayCycle;
     if (late && zishi <= 1) d = (d + 1) % 60;
-    int h = hour % 2 ? (hour + 1) % 24 : hour;
-    int hb = h / 2;
+    const int hb = HourBranch(hour);
     int ds = d % 10;
     if (ds == 0) ds = 5;
     int hc = CycleOfBranchStem(text::floorMod(2 * ds + hb - 1, 10), text::floorMod(hb + 1, 12));

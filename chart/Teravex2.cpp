@@ -17,12 +17,12 @@ constexpr double kMinute = 1.0 / 1440.0;
 void MTeravEx::ComputePillars() {
     TChartData& c = chart;
     c.lunarYearCycle = static_cast<int16_t>(floorMod(lunarDate.year + 6897, 60));
-    int s = c.lunarYearCycle % 10;
 
     chartMonth = static_cast<int16_t>(
         chart_rules::MonthAfterLeapRule(lunarDate.month, lunarDate.day, person.bLeap != 0, options.run));
-    c.lunarMonthCycle = static_cast<int16_t>(
-        CycleOfBranchStem(floorMod(chartMonth + 2 * s, 10), floorMod(chartMonth + 2, 12)));
+    const int monthBranch = floorMod(chartMonth + 2, 12);
+    c.lunarMonthCycle =
+        static_cast<int16_t>(CycleOfBranchStem(chart_rules::StemOnBranch(c.lunarYearCycle, monthBranch), monthBranch));
 
     // The hour of lunarDate is the corrected hour of solarDate.
     int dayCycle, hourCycle;
@@ -44,11 +44,7 @@ void MTeravEx::ComputePillars() {
         calendar.JdToDate(birthJd + kMinute, &later);
         mb = calendar.GetMonthJieQi(&later, terms);
     }
-    int ys = c.yearPillar % 10;
-    if (ys == 0) ys = 10;
-    if (ys > 5) ys -= 5;
-    int k = floorMod(mb - 3, 12);
-    c.monthPillar = static_cast<int16_t>(calendar.GanZhiOf(floorMod(k + (2 * ys + 1) % 10, 10), floorMod(k + 3, 12)));
+    c.monthPillar = static_cast<int16_t>(calendar.GanZhiOf(chart_rules::StemOnBranch(c.yearPillar, mb), mb));
 
     prevJieJd = calendar.DateToJd(&terms[0]);
     middleTermJd = calendar.DateToJd(&terms[1]);
@@ -189,13 +185,7 @@ void MTeravEx::ComputeDayLuckStart(double nextJie, double prevJie) {
     c.luckStartAge = static_cast<uint8_t>(luckAge);
 }
 
-int MTeravEx::PalaceStem(int branch) const {
-    int s = chart.lunarYearCycle % 10;
-    if (s == 0) s = 10;
-    if (s > 5) s -= 5;
-    int k = floorMod(branch - 3, 12);
-    return ((2 * s + 1) % 10 + k) % 10;
-}
+int MTeravEx::PalaceStem(int branch) const { return chart_rules::StemOnBranch(chart.lunarYearCycle, branch); }
 
 void MTeravEx::ComputeLifePalace() {
     TChartData& c = chart;

@@ -69,11 +69,7 @@ std::string LunarMonthText(int month, bool leap) {
 
 std::string LunarDayText(int day) { return (day <= 10 ? "初" : "") + MYiDateEx::ChineseNumber(day); }
 
-// Branch name of a clock hour: 23:00..00:59 子 .. 21:00..22:59 亥.
-std::string HourBranchName(int hour) {
-    int h = hour % 2 ? (hour + 1) % 24 : hour;
-    return cn::BranchNames[(h / 2 + 1) % 12];
-}
+std::string HourBranchName(int hour) { return cn::BranchNames[(chart_rules::HourBranch(hour) + 1) % 12]; }
 
 std::string DateTimeText(const TYiDate& d) {
     return strfmt("%d年%d月%d日%d时%d分", DisplayYear(d.year), d.month, d.day, d.hour, d.minute);

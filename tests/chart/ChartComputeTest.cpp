@@ -226,6 +226,18 @@ TEST_F(ChartCompute, LifeBodyDouJunAndBureau) {
     }
 }
 
+TEST_F(ChartCompute, PalaceStemsFollowTheYearStem) {
+    // 寅 is 丙寅 in 甲 and 己 years, 戊寅 in 乙 庚, 庚寅 in 丙 辛, 壬寅 in 丁 壬, 甲寅 in 戊 癸; the run
+    // ends on 丑 one stem later.
+    const char* yin[10] = {"甲", "丙", "戊", "庚", "壬", "甲", "丙", "戊", "庚", "壬"};  // by year stem 癸 甲 .. 壬
+    for (int cycle = 1; cycle <= 10; ++cycle) {
+        e.chart.lunarYearCycle = static_cast<int16_t>(cycle);
+        const int stem = cycle % 10;
+        EXPECT_EQ(cn::StemNames[e.PalaceStem(BranchOf("寅"))], std::string(yin[stem])) << NameOfCycle(cycle);
+        EXPECT_EQ(e.PalaceStem(BranchOf("丑")), (e.PalaceStem(BranchOf("寅")) + 1) % 10) << NameOfCycle(cycle);
+    }
+}
+
 TEST_F(ChartCompute, PanShiMovesOnlyTheLifePalace) {
     // 庚辰 female 七月 寅时: life 午, body 戌, 福德 申.
     CastFromPillars(e, "庚辰", 7, 17, "寅", false, 2);
