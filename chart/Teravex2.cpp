@@ -12,6 +12,13 @@ using chart_rules::CycleOfBranchStem;
 
 namespace {
 constexpr double kMinute = 1.0 / 1440.0;
+
+// Solar-term year of a moment in the civil year: the year before until 立春, to the minute.
+int TermYearOf(MYiDateEx& calendar, int year, double jd) {
+    TYiDate lichun{};
+    calendar.GetJieQiTime(year, 2, true, &lichun);
+    return year - (jd < calendar.DateToJd(&lichun) ? 1 : 0);
+}
 }  // namespace
 
 void MTeravEx::ComputePillars() {
@@ -32,9 +39,7 @@ void MTeravEx::ComputePillars() {
 
     // Year and month both take the term moment to the minute, so the minute of 立春 gives the new year
     // and the new month together.
-    TYiDate lichun{};
-    calendar.GetJieQiTime(enteredDate.year, 2, true, &lichun);
-    birthTermYear = enteredDate.year - (birthJd < calendar.DateToJd(&lichun) ? 1 : 0);
+    birthTermYear = TermYearOf(calendar, enteredDate.year, birthJd);
     c.yearPillar = static_cast<int16_t>(floorMod(birthTermYear + 6897, 60));
 
     TYiDate terms[3]{};
@@ -70,42 +75,36 @@ void MTeravEx::ComputeLuckStart(int m) {
     int M = rest / 360;
     int D = (rest % 360) / 12;
 
-    auto lichunJd = [&](int year) {
-        TYiDate t{};
-        calendar.GetJieQiTime(static_cast<int16_t>(year), 2, true, &t);
-        return calendar.DateToJd(&t);
-    };
-    auto setAge = [&](int y) {
+    // The age by the solar-term year of the start moment, never before the birth's.
+    auto setAge = [&](int year, double jd) {
+        int y = TermYearOf(calendar, year, jd);
+        if (y < birthTermYear) y = birthTermYear;
         luckAge = static_cast<int16_t>(y - c.termYear + 1);
         c.luckStartAge = static_cast<uint8_t>(luckAge);
     };
-
-    if (options.iYunLi == 0) {
-        TYiDate d = enteredDate;
+    // The date Y years and M months on; the day stays and may run past the month's end.
+    auto later = [&](TYiDate d) {
         d.month = static_cast<int16_t>(d.month + M);
         if (d.month > 12) {
             d.month = static_cast<int16_t>(d.month - 12);
             d.year += 1;
         }
         d.year = static_cast<int16_t>(d.year + Y);
+        return d;
+    };
+
+    if (options.iYunLi == 0) {
+        TYiDate d = later(enteredDate);
         double j = calendar.DateToJd(&d) + D;
         calendar.JdToDate(j, &d);
         c.luckStartDate[0] = d.year;
         c.luckStartDate[1] = d.month;
         c.luckStartDate[2] = d.day;
-        int y = d.year - (j < lichunJd(d.year) ? 1 : 0);
-        if (y < birthTermYear) y = birthTermYear;
-        setAge(y);
+        setAge(d.year, j);
     } else if (options.iYunLi == 1) {
         TYiDate L{};
         calendar.SolarToLunar(&enteredDate, &L);
-        TYiDate d = L;
-        d.month = static_cast<int16_t>(d.month + M);
-        if (d.month > 12) {
-            d.month = static_cast<int16_t>(d.month - 12);
-            d.year += 1;
-        }
-        d.year = static_cast<int16_t>(d.year + Y);
+        TYiDate d = later(L);
         d.day = 1;
         TYiDate s = d;  // stays the lunar date read as solar when the month does not exist
         std::string ignored;
@@ -117,9 +116,7 @@ void MTeravEx::ComputeLuckStart(int m) {
         c.luckStartDate[0] = lunar.year;
         c.luckStartDate[1] = lunar.month;
         c.luckStartDate[2] = lunar.day;
-        int y = s.year - (j < lichunJd(s.year) ? 1 : 0);
-        if (y < birthTermYear) y = birthTermYear;
-        setAge(y);
+        setAge(s.year, j);
     } else if (options.iYunLi == 2 || options.iYunLi == 3) {
         ComputeDayLuckStart(nextJieJd, prevJieJd);
     }
@@ -178,10 +175,7 @@ void MTeravEx::ComputeDayLuckStart(double nextJie, double prevJie) {
     c.luckStartDate[0] = d.year;
     c.luckStartDate[1] = d.month;
     c.luckStartDate[2] = d.day;
-    TYiDate lichun{};
-    calendar.GetJieQiTime(d.year, 2, true, &lichun);
-    int year = d.year - (p < calendar.DateToJd(&lichun) ? 1 : 0);
-    luckAge = static_cast<int16_t>(year - c.termYear + 1);
+    luckAge = static_cast<int16_t>(TermYearOf(calendar, d.year, p) - c.termYear + 1);
     c.luckStartAge = static_cast<uint8_t>(luckAge);
 }
 
