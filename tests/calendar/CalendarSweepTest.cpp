@@ -47,7 +47,7 @@ std::string show(const TYiDate& d, bool leap = false) {
 TEST(CalendarSweep, MonthStartsAgreeWithTheHistoricalTables) {
   const auto rows = readCsv("months.csv");  // jd,date,cn_year,month,leap,days,jd_zhang1997
   if (rows.empty()) GTEST_SKIP() << "no reference tables at " << TERAV_REF_DIR;
-  // Months the Parts' own rules label differently: the renumbered months of 689-700 and 761-762, and the
+  // Months the calendar's own rules label differently: the renumbered months of 689-700 and 761-762, and the
   // leap months of 697/698 and 724/725 that the mean-term table places elsewhere.
   auto jdOf = [](int y, int m, int d) { return long(TJdRecord::JulianDay(y, m, d + 0.5)); };
   const long leap725From = jdOf(725, 1, 19), leap725To = jdOf(725, 2, 18);
