@@ -37,25 +37,6 @@
 
 namespace {
 
-// A plain decimal whole number with an optional sign, blanks around it allowed.
-std::optional<long long> parseDecimal(std::string_view s) {
-    std::string t = text::trim(s);
-    if (t.empty()) return std::nullopt;
-    size_t i = 0;
-    bool neg = false;
-    if (t[0] == '+' || t[0] == '-') {
-        neg = t[0] == '-';
-        i = 1;
-    }
-    if (i >= t.size() || t.size() - i > 12) return std::nullopt;
-    long long v = 0;
-    for (; i < t.size(); ++i) {
-        if (t[i] < '0' || t[i] > '9') return std::nullopt;
-        v = v * 10 + (t[i] - '0');
-    }
-    return neg ? -v : v;
-}
-
 const char* const kBranchNames[12] = {"亥", "子", "丑", "寅", "卯", "辰", "巳", "午", "未", "申", "酉", "戌"};
 
 QString asText(long long v) { return QString::number(v); }
@@ -467,7 +448,7 @@ void TFrmMain::BtnpaiClick() {
         EdtName->setText(qs(name));
     }
 
-    long long year = parseDecimal(ss(EdtYear->text())).value_or(-5000);
+    long long year = text::parseDecimal(ss(EdtYear->text())).value_or(-5000);
     if (year < -4713 || year > 9999 || year == 0) {
         dialogs().message("年份必须在-4713到9999年之间，并且没有公元0年\r\n注意：公元前用负数，比如公元前120年，就输入-120",
                           "年份错误", MsgButtons::Ok, MsgIcon::Warning);
