@@ -23,6 +23,7 @@
 #include "app/Skin.h"
 #include "app/Uifont.h"
 #include "app/Untmain.h"
+#include "cases/Recordbase.h"
 #include "entry/Appspace.h"
 #include "entry/Placefile.h"
 #include "entry/Untbirthplace.h"
@@ -410,34 +411,8 @@ void TFrmMain::StepBirthHours(int hours) {
 // ---------------------------------------------------------------------------------------------
 // Casting
 
-bool TFrmMain::SanitizeName(std::string* t, int maxChars) {
-    if (t->empty()) {
-        *t = "甲";
-        return true;
-    }
-    static const char kRemoved[] = {'"', '*', '<', '>', '?', '\\', '/', '|', ':', '\'', ' '};
-    bool changed = false;
-    // One pass removes the first occurrence of each character; passes repeat until none is left.
-    // ASCII bytes never occur inside a UTF-8 multi-byte character.
-    for (bool removed = true; removed;) {
-        removed = false;
-        for (char c : kRemoved) {
-            size_t p = t->find(c);
-            if (p != std::string::npos) {
-                t->erase(p, 1);
-                removed = changed = true;
-            }
-        }
-    }
-    if (maxChars > 0 && text::charCount(*t) > maxChars) {
-        // Cut by code points so a character outside the basic plane stays whole.
-        QList<uint> cps = qs(*t).toUcs4();
-        cps.resize(maxChars);
-        *t = ss(QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), cps.size()));
-        changed = true;
-    }
-    return changed;
-}
+// The store cleans names it takes from outside by the same rule.
+bool TFrmMain::SanitizeName(std::string* t, int maxChars) { return MRecordBase::SanitizeText(*t, maxChars); }
 
 void TFrmMain::BtnpaiClick() {
     bChartValid = false;
