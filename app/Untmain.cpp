@@ -995,7 +995,7 @@ void TFrmMain::BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const st
     Tree->setEnabled(true);
     treeBusy = false;
     SetCaseCount(count);
-    setWindowTitle("OrvaneTerav 3.9 ");
+    setWindowTitle(kTitle);
     if (closeAfterRebuild_) {
         closeAfterRebuild_ = false;
         QTimer::singleShot(0, this, &QWidget::close);

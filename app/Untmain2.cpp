@@ -24,6 +24,7 @@
 #include "app/Uifont.h"
 #include "app/Untmain.h"
 #include "cases/Recordbase.h"
+#include "chart/ChartNames.h"
 #include "entry/Appspace.h"
 #include "entry/Placefile.h"
 #include "entry/Untbirthplace.h"
@@ -37,8 +38,6 @@
 #include "platform/UiDialogs.h"
 
 namespace {
-
-const char* const kBranchNames[12] = {"亥", "子", "丑", "寅", "卯", "辰", "巳", "午", "未", "申", "酉", "戌"};
 
 QString asText(long long v) { return QString::number(v); }
 
@@ -54,7 +53,7 @@ float ParseDegMin(const std::string& text) {
 
 std::string HourItemText(int hour) {
     int h = (hour % 2 != 0) ? text::floorMod(hour + 1, 24) : hour;
-    return strfmt("%d时", hour) + kBranchNames[text::floorMod(h / 2 + 1, 12)];
+    return strfmt("%d时", hour) + chart_names::BranchNames[text::floorMod(h / 2 + 1, 12)];
 }
 
 bool ParseAddressValue(const std::string& value, float* lon, float* lat, std::string* error) {
