@@ -17,7 +17,6 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <optional>
 
 #include "app/Skin.h"
@@ -245,21 +244,7 @@ void TFrmMain::CboProvClick() {
         return;
     }
     IniFile ini(AppDir + "dat/address.ini");
-    // One read of the whole section; a key listed twice keeps its first value, as a lookup would.
-    std::vector<std::pair<std::string, std::string>> cities;
-    std::map<std::string, size_t> first;
-    for (const std::string& line : ini.ReadSectionValues(ss(CboProv->itemText(p)))) {
-        size_t eq = line.find('=');
-        std::string key = line.substr(0, eq);
-        std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
-        std::string folded = key;
-        for (char& c : folded)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        auto it = first.find(folded);
-        if (it != first.end()) value = cities[it->second].second;
-        else first.emplace(folded, cities.size());
-        cities.emplace_back(key, value);
-    }
+    const auto cities = places::ReadPlaces(ini, p);
     // A damaged value is reported once; its place reads as the default and the list goes on.
     std::string firstError;
     for (const auto& [key, value] : cities) {

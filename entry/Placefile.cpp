@@ -50,6 +50,13 @@ std::string_view before(std::string_view s, char c) {
     return p == std::string_view::npos ? s : s.substr(0, p);
 }
 
+std::string lowerAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
 std::string_view after(std::string_view s, char c) {
     size_t p = s.find(c);
     return p == std::string_view::npos ? std::string_view() : s.substr(p + 1);
@@ -73,6 +80,22 @@ std::vector<std::string> ReadPlaceKeys(const IniFile& ini, int prov) {
     std::string sec = SectionName(prov);
     if (sec.empty()) return {};
     return ini.ReadSection(sec);
+}
+
+std::vector<std::pair<std::string, std::string>> ReadPlaces(const IniFile& ini, int prov) {
+    std::vector<std::pair<std::string, std::string>> list;
+    std::string sec = SectionName(prov);
+    if (sec.empty()) return list;
+    std::unordered_map<std::string, size_t> first;  // key without case -> its first listing
+    for (const std::string& line : ini.ReadSectionValues(sec)) {
+        size_t eq = line.find('=');
+        std::string key = line.substr(0, eq);
+        std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+        auto [it, added] = first.emplace(lowerAscii(key), list.size());
+        if (!added) value = list[it->second].second;
+        list.emplace_back(std::move(key), std::move(value));
+    }
+    return list;
 }
 
 std::string ReadPlaceValue(const IniFile& ini, int prov, const std::string& key) {
@@ -179,17 +202,6 @@ bool ProvinceHidesCity(std::string_view province) {
 }
 
 // ---- AddrFullFile ----
-
-namespace {
-
-std::string lowerAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
-
-}  // namespace
 
 struct AddrFullFile::Snapshot {
     // What identifies the file's contents on disk: a change of any of them means a new parse.
