@@ -179,6 +179,15 @@ std::vector<std::string> IniFile::ReadSectionValues(const std::string& section) 
     return out;
 }
 
+std::vector<IniFile::Section> IniFile::ReadAll() const {
+    std::vector<Section> out;
+    for (Line& l : load()) {
+        if (l.kind == Line::Section) out.push_back({std::move(l.name), {}});
+        else if (l.kind == Line::Key && !out.empty()) out.back().keys.emplace_back(std::move(l.name), std::move(l.value));
+    }
+    return out;
+}
+
 bool IniFile::EraseSection(const std::string& section) {
     auto lines = load();
     int s = findSection(lines, section);

@@ -42,6 +42,17 @@ TEST(IniFile, ValuesAndNames) {
     std::string raw = dir.readFile("dat/set.ini");
     EXPECT_NE(raw.find("TG5=1\r\n"), std::string::npos);
     EXPECT_NE(raw.find("garbage line without equals\r\n"), std::string::npos);
+
+    // The whole file at once reads as the single lookups do; a key before any section belongs to none.
+    dir.writeFile("dat/all.ini", "stray=1\r\n[a]\r\nk = \"v\" \r\n;k=2\r\nK=3\r\n[ b ]\r\n[A]\r\nx=\r\n");
+    using KV = std::vector<std::pair<std::string, std::string>>;
+    auto all = IniFile(dir.dat("all.ini")).ReadAll();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].name, "a");
+    EXPECT_EQ(all[0].keys, (KV{{"k", "v"}, {"K", "3"}}));
+    EXPECT_EQ(all[1].name, "b");
+    EXPECT_TRUE(all[1].keys.empty());
+    EXPECT_EQ(all[2].keys, (KV{{"x", ""}}));
 }
 
 TEST(IniFile, ChineseIsGbkOnDiskAndKeysKeepOrder) {
