@@ -44,6 +44,7 @@
 #include "entry/Appspace.h"
 #include "platform/FormScaler.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/QtImageCanvas.h"
@@ -688,7 +689,7 @@ void TFrmMain::showEvent(QShowEvent* e) {
 }
 
 void TFrmMain::FormShow() {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    appRandom().seed(static_cast<unsigned>(std::time(nullptr)));
     FillDateCombos();
     ReadSettings();
 
@@ -763,11 +764,7 @@ bool TFrmMain::FormClose() {
 
 void TFrmMain::closeEvent(QCloseEvent* e) {
     bool close = true;
-    try {
-        close = FormClose();
-    } catch (const std::exception& ex) {
-        dialogs().error(ex.what());
-    }
+    guarded([&] { close = FormClose(); });
     if (close) e->accept();
     else e->ignore();
 }
