@@ -84,9 +84,10 @@ void TFrmMain::ReadSettings() {
         std::string name = ini.ReadString("window", "skinname", "Mx1");
         for (QAction* a : skinItems)
             if (a->isCheckable()) a->setChecked(a->property("skinTag").toInt() == 0 && ss(a->data().toString()) == name);
-        if (SkinData->LoadFromFile(qs(AppDir + "skins/" + name + ".skn"))) {
-            // nothing more: the first show switches it on
-        }
+        // The name comes from a file the user can edit: it names a skin, never a path. The first
+        // show switches the loaded skin on.
+        if (name.find_first_of("/\\") == std::string::npos)
+            SkinData->LoadFromFile(qs(AppDir + "skins/" + name + ".skn"));
         SkinData->Tag = 1;
     } else {
         SkinData->SetActive(false);
