@@ -1000,6 +1000,8 @@ void TFrmMain::BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const st
 }
 
 void TFrmMain::FillTree(const std::vector<int>& ids) {
+    // Reading the records already lets window messages through; commands must find the tree busy.
+    treeBusy = true;
     std::vector<TCusTreeItem> entries;
     std::vector<std::string> categories;
     BuildTreeItems(ids, treeSort, entries, categories);
