@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -94,6 +98,37 @@ TEST(IniFile, MissingFileAndUnwritableFolder) {
         EXPECT_FALSE(ro.WriteInteger("a", "b", 1));
         chmod(dir.dat().c_str(), 0755);
     }
+}
+
+TEST(IniFile, FailedWriteKeepsTheOldContents) {
+    TempAppDir dir;
+    std::string old = "[address]\r\n";
+    for (int i = 0; i < 100; ++i) old += "place" + std::to_string(i) + "=120:0*30:0\r\n";
+    dir.writeFile("dat/address.ini", old);
+    // A full disk: no file may grow past 1 KiB for the moment.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written = IniFile(dir.dat("address.ini")).WriteString("address", "new", "1:0*2:0");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(dir.readFile("dat/address.ini"), old);
+    for (const auto& e : std::filesystem::directory_iterator(dir.dat()))
+        EXPECT_EQ(e.path().filename(), "address.ini");  // no work file left behind
+
+    // A write that succeeds keeps the file's mode, and a link to the file stays a link.
+    chmod(dir.dat("address.ini").c_str(), 0640);
+    std::filesystem::create_symlink(dir.dat("address.ini"), dir.dat("link.ini"));
+    ASSERT_TRUE(IniFile(dir.dat("link.ini")).WriteString("address", "new", "1:0*2:0"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.dat("link.ini")));
+    EXPECT_EQ(IniFile(dir.dat("address.ini")).ReadString("address", "new", ""), "1:0*2:0");
+    struct stat st {};
+    ASSERT_EQ(stat(dir.dat("address.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST(AppPaths, OverriddenByEnvironment) {
