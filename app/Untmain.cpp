@@ -44,6 +44,7 @@
 #include "entry/Appspace.h"
 #include "platform/FormScaler.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/QtImageCanvas.h"
@@ -688,7 +689,7 @@ void TFrmMain::showEvent(QShowEvent* e) {
 }
 
 void TFrmMain::FormShow() {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    appRandom().seed(static_cast<unsigned>(std::time(nullptr)));
     FillDateCombos();
     ReadSettings();
 
@@ -763,11 +764,7 @@ bool TFrmMain::FormClose() {
 
 void TFrmMain::closeEvent(QCloseEvent* e) {
     bool close = true;
-    try {
-        close = FormClose();
-    } catch (const std::exception& ex) {
-        dialogs().error(ex.what());
-    }
+    guarded([&] { close = FormClose(); });
     if (close) e->accept();
     else e->ignore();
 }
@@ -995,7 +992,7 @@ void TFrmMain::BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const st
     Tree->setEnabled(true);
     treeBusy = false;
     SetCaseCount(count);
-    setWindowTitle("OrvaneTerav 3.9 ");
+    setWindowTitle(kTitle);
     if (closeAfterRebuild_) {
         closeAfterRebuild_ = false;
         QTimer::singleShot(0, this, &QWidget::close);
@@ -1003,6 +1000,8 @@ void TFrmMain::BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const st
 }
 
 void TFrmMain::FillTree(const std::vector<int>& ids) {
+    // Reading the records already lets window messages through; commands must find the tree busy.
+    treeBusy = true;
     std::vector<TCusTreeItem> entries;
     std::vector<std::string> categories;
     BuildTreeItems(ids, treeSort, entries, categories);

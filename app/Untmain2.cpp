@@ -17,12 +17,13 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <optional>
 
 #include "app/Skin.h"
 #include "app/Uifont.h"
 #include "app/Untmain.h"
+#include "cases/Recordbase.h"
+#include "chart/ChartNames.h"
 #include "entry/Appspace.h"
 #include "entry/Placefile.h"
 #include "entry/Untbirthplace.h"
@@ -36,27 +37,6 @@
 #include "platform/UiDialogs.h"
 
 namespace {
-
-// A plain decimal whole number with an optional sign, blanks around it allowed.
-std::optional<long long> parseDecimal(std::string_view s) {
-    std::string t = text::trim(s);
-    if (t.empty()) return std::nullopt;
-    size_t i = 0;
-    bool neg = false;
-    if (t[0] == '+' || t[0] == '-') {
-        neg = t[0] == '-';
-        i = 1;
-    }
-    if (i >= t.size() || t.size() - i > 12) return std::nullopt;
-    long long v = 0;
-    for (; i < t.size(); ++i) {
-        if (t[i] < '0' || t[i] > '9') return std::nullopt;
-        v = v * 10 + (t[i] - '0');
-    }
-    return neg ? -v : v;
-}
-
-const char* const kBranchNames[12] = {"亥", "子", "丑", "寅", "卯", "辰", "巳", "午", "未", "申", "酉", "戌"};
 
 QString asText(long long v) { return QString::number(v); }
 
@@ -72,7 +52,7 @@ float ParseDegMin(const std::string& text) {
 
 std::string HourItemText(int hour) {
     int h = (hour % 2 != 0) ? text::floorMod(hour + 1, 24) : hour;
-    return strfmt("%d时", hour) + kBranchNames[text::floorMod(h / 2 + 1, 12)];
+    return strfmt("%d时", hour) + chart_names::BranchNames[text::floorMod(h / 2 + 1, 12)];
 }
 
 bool ParseAddressValue(const std::string& value, float* lon, float* lat, std::string* error) {
@@ -104,9 +84,10 @@ void TFrmMain::ReadSettings() {
         std::string name = ini.ReadString("window", "skinname", "Mx1");
         for (QAction* a : skinItems)
             if (a->isCheckable()) a->setChecked(a->property("skinTag").toInt() == 0 && ss(a->data().toString()) == name);
-        if (SkinData->LoadFromFile(qs(AppDir + "skins/" + name + ".skn"))) {
-            // nothing more: the first show switches it on
-        }
+        // The name comes from a file the user can edit: it names a skin, never a path. The first
+        // show switches the loaded skin on.
+        if (name.find_first_of("/\\") == std::string::npos)
+            SkinData->LoadFromFile(qs(AppDir + "skins/" + name + ".skn"));
         SkinData->Tag = 1;
     } else {
         SkinData->SetActive(false);
@@ -264,21 +245,7 @@ void TFrmMain::CboProvClick() {
         return;
     }
     IniFile ini(AppDir + "dat/address.ini");
-    // One read of the whole section; a key listed twice keeps its first value, as a lookup would.
-    std::vector<std::pair<std::string, std::string>> cities;
-    std::map<std::string, size_t> first;
-    for (const std::string& line : ini.ReadSectionValues(ss(CboProv->itemText(p)))) {
-        size_t eq = line.find('=');
-        std::string key = line.substr(0, eq);
-        std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
-        std::string folded = key;
-        for (char& c : folded)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        auto it = first.find(folded);
-        if (it != first.end()) value = cities[it->second].second;
-        else first.emplace(folded, cities.size());
-        cities.emplace_back(key, value);
-    }
+    const auto cities = places::ReadPlaces(ini, p);
     // A damaged value is reported once; its place reads as the default and the list goes on.
     std::string firstError;
     for (const auto& [key, value] : cities) {
@@ -429,34 +396,8 @@ void TFrmMain::StepBirthHours(int hours) {
 // ---------------------------------------------------------------------------------------------
 // Casting
 
-bool TFrmMain::SanitizeName(std::string* t, int maxChars) {
-    if (t->empty()) {
-        *t = "甲";
-        return true;
-    }
-    static const char kRemoved[] = {'"', '*', '<', '>', '?', '\\', '/', '|', ':', '\'', ' '};
-    bool changed = false;
-    // One pass removes the first occurrence of each character; passes repeat until none is left.
-    // ASCII bytes never occur inside a UTF-8 multi-byte character.
-    for (bool removed = true; removed;) {
-        removed = false;
-        for (char c : kRemoved) {
-            size_t p = t->find(c);
-            if (p != std::string::npos) {
-                t->erase(p, 1);
-                removed = changed = true;
-            }
-        }
-    }
-    if (maxChars > 0 && text::charCount(*t) > maxChars) {
-        // Cut by code points so a character outside the basic plane stays whole.
-        QList<uint> cps = qs(*t).toUcs4();
-        cps.resize(maxChars);
-        *t = ss(QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), cps.size()));
-        changed = true;
-    }
-    return changed;
-}
+// The store cleans names it takes from outside by the same rule.
+bool TFrmMain::SanitizeName(std::string* t, int maxChars) { return MRecordBase::SanitizeText(*t, maxChars); }
 
 void TFrmMain::BtnpaiClick() {
     bChartValid = false;
@@ -467,7 +408,7 @@ void TFrmMain::BtnpaiClick() {
         EdtName->setText(qs(name));
     }
 
-    long long year = parseDecimal(ss(EdtYear->text())).value_or(-5000);
+    long long year = text::parseDecimal(ss(EdtYear->text())).value_or(-5000);
     if (year < -4713 || year > 9999 || year == 0) {
         dialogs().message("年份必须在-4713到9999年之间，并且没有公元0年\r\n注意：公元前用负数，比如公元前120年，就输入-120",
                           "年份错误", MsgButtons::Ok, MsgIcon::Warning);

@@ -1,9 +1,9 @@
 // Program entry: the application object first, then the process-wide objects, then the main window.
 #include <QApplication>
-#include <QMessageBox>
 #include <clocale>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "app/Untmain.h"
 #include "platform/AppPaths.h"
@@ -19,6 +19,11 @@ int main(int argc, char* argv[]) {
     auto dialogs = std::make_shared<QtUiDialogs>();
     setDialogs(dialogs);
     QApplication::setApplicationName(QStringLiteral("OrvaneTerav 3.9 "));
+    auto fatal = [&dialogs](const std::string& what) {
+        // The window the boxes hung on may be gone.
+        dialogs->setFallbackParent(nullptr);
+        dialogs->error(what, QApplication::applicationName().toStdString());
+    };
     try {
         TeravProcess process;
         {
@@ -29,9 +34,9 @@ int main(int argc, char* argv[]) {
             dialogs->setFallbackParent(nullptr);
         }
     } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, QApplication::applicationName(), QString::fromUtf8(e.what()));
+        fatal(e.what());
     } catch (...) {
-        QMessageBox::critical(nullptr, QApplication::applicationName(), QString());
+        fatal("");
     }
     setDialogs(nullptr);
     return 0;

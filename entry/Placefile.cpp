@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 
 #include "platform/AppPaths.h"
@@ -50,6 +48,13 @@ std::string_view before(std::string_view s, char c) {
     return p == std::string_view::npos ? s : s.substr(0, p);
 }
 
+std::string lowerAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
 std::string_view after(std::string_view s, char c) {
     size_t p = s.find(c);
     return p == std::string_view::npos ? std::string_view() : s.substr(p + 1);
@@ -73,6 +78,22 @@ std::vector<std::string> ReadPlaceKeys(const IniFile& ini, int prov) {
     std::string sec = SectionName(prov);
     if (sec.empty()) return {};
     return ini.ReadSection(sec);
+}
+
+std::vector<std::pair<std::string, std::string>> ReadPlaces(const IniFile& ini, int prov) {
+    std::vector<std::pair<std::string, std::string>> list;
+    std::string sec = SectionName(prov);
+    if (sec.empty()) return list;
+    std::unordered_map<std::string, size_t> first;  // key without case -> its first listing
+    for (const std::string& line : ini.ReadSectionValues(sec)) {
+        size_t eq = line.find('=');
+        std::string key = line.substr(0, eq);
+        std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+        auto [it, added] = first.emplace(lowerAscii(key), list.size());
+        if (!added) value = list[it->second].second;
+        list.emplace_back(std::move(key), std::move(value));
+    }
+    return list;
 }
 
 std::string ReadPlaceValue(const IniFile& ini, int prov, const std::string& key) {
@@ -180,17 +201,6 @@ bool ProvinceHidesCity(std::string_view province) {
 
 // ---- AddrFullFile ----
 
-namespace {
-
-std::string lowerAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
-
-}  // namespace
-
 struct AddrFullFile::Snapshot {
     // What identifies the file's contents on disk: a change of any of them means a new parse.
     bool exists = false;
@@ -225,40 +235,18 @@ std::shared_ptr<const AddrFullFile::Snapshot> AddrFullFile::snapshot() const {
     s->size = size;
     s->inode = inode;
     if (exists) {
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream buf;
-        buf << in.rdbuf();
-        std::string content = text::gbkToUtf8(buf.str());
-        // The same reading as IniFile: the first section of a name counts, and in it the first
-        // key of a name; names trimmed and compared without ASCII case; values trimmed, quotes off.
+        // The reading of IniFile: the first section of a name counts, and in it the first key of a name.
         std::array<bool, SectionCount> seen{};
-        int cur = -1;
-        size_t pos = 0;
-        while (pos < content.size()) {
-            size_t nl = content.find('\n', pos);
-            std::string_view raw(content.data() + pos, (nl == std::string::npos ? content.size() : nl) - pos);
-            pos = nl == std::string::npos ? content.size() : nl + 1;
-            std::string t = text::trim(raw);
-            if (t.size() >= 2 && t.front() == '[') {
-                size_t close = t.find(']');
-                if (close == std::string::npos) continue;
-                std::string name = text::trim(std::string_view(t).substr(1, close - 1));
-                cur = -1;
-                for (int i = 0; i < SectionCount; ++i)
-                    if (text::sameText(name, ProvinceTable[i])) {
-                        if (!seen[i]) cur = i;
-                        seen[i] = true;
-                        break;
-                    }
-            } else if (cur >= 0 && !t.empty() && t[0] != ';') {
-                size_t eq = t.find('=');
-                if (eq == std::string::npos || eq == 0) continue;
-                std::string key = lowerAscii(text::trim(std::string_view(t).substr(0, eq)));
-                std::string v = text::trim(std::string_view(t).substr(eq + 1));
-                if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-                    v = v.substr(1, v.size() - 2);
-                s->sections[cur].emplace(std::move(key), std::move(v));
-            }
+        for (IniFile::Section& sec : IniFile(path_).ReadAll()) {
+            int prov = -1;
+            for (int i = 0; i < SectionCount; ++i)
+                if (text::sameText(sec.name, ProvinceTable[i])) {
+                    if (!seen[i]) prov = i;
+                    seen[i] = true;
+                    break;
+                }
+            if (prov < 0) continue;
+            for (auto& [key, value] : sec.keys) s->sections[prov].emplace(lowerAscii(key), std::move(value));
         }
     }
     snap_ = s;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class IniFile;
@@ -40,6 +41,9 @@ std::string FormatErrorMessage(std::string_view field);
 
 // Keys of a province's section in file order (a key's position is the record's iCity).
 std::vector<std::string> ReadPlaceKeys(const IniFile& ini, int prov);
+// Every place of a province's section in one read: (key, value) in file order; a key listed again
+// carries the value of its first listing, as a lookup of that key gives.
+std::vector<std::pair<std::string, std::string>> ReadPlaces(const IniFile& ini, int prov);
 // Value of a place, "120:0*30:0" when the key is missing.
 std::string ReadPlaceValue(const IniFile& ini, int prov, const std::string& key);
 // Value of a place; nullopt when the key is missing or empty (lookups that report "not found").

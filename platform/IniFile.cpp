@@ -1,11 +1,16 @@
 #include "platform/IniFile.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/Format.h"
 #include "platform/Text.h"
+
+namespace fs = std::filesystem;
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
@@ -47,6 +52,16 @@ std::vector<IniFile::Line> IniFile::load() const {
     return lines;
 }
 
+namespace {
+
+// Writes the bytes to an open file and closes it; false when any of it failed.
+bool writeAndClose(std::FILE* f, const std::string& bytes) {
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return (std::fclose(f) == 0) && ok;
+}
+
+}  // namespace
+
 bool IniFile::save(const std::vector<Line>& lines) const {
     std::string out;
     for (const Line& l : lines) {
@@ -54,10 +69,23 @@ bool IniFile::save(const std::vector<Line>& lines) const {
         out += "\r\n";
     }
     std::string bytes = text::utf8ToGbk(out);
-    std::FILE* f = std::fopen(path_.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fclose(f) == 0) && ok;
+    // Written beside the file and moved over it, so a write that fails (a full disk) leaves the old
+    // contents. A linked file is replaced at its target; where no work file can be made (a folder we
+    // may not write), the file is written in place.
+    std::error_code ec;
+    fs::path target = fs::is_symlink(path_, ec) ? fs::canonical(path_, ec) : fs::path(path_);
+    if (ec) target = path_;
+    const std::string work = target.string() + ".tmp";
+    std::FILE* f = std::fopen(work.c_str(), "wb");
+    if (!f) {
+        f = std::fopen(target.c_str(), "wb");
+        return f && writeAndClose(f, bytes);
+    }
+    bool ok = writeAndClose(f, bytes);
+    struct stat st {};
+    if (ok && ::stat(target.c_str(), &st) == 0) ::chmod(work.c_str(), st.st_mode & 07777);
+    ok = ok && std::rename(work.c_str(), target.c_str()) == 0;
+    if (!ok) std::remove(work.c_str());
     return ok;
 }
 
@@ -176,6 +204,15 @@ std::vector<std::string> IniFile::ReadSectionValues(const std::string& section) 
     int end = sectionEnd(lines, s);
     for (int i = s + 1; i < end; ++i)
         if (lines[i].kind == Line::Key) out.push_back(lines[i].name + "=" + lines[i].value);
+    return out;
+}
+
+std::vector<IniFile::Section> IniFile::ReadAll() const {
+    std::vector<Section> out;
+    for (Line& l : load()) {
+        if (l.kind == Line::Section) out.push_back({std::move(l.name), {}});
+        else if (l.kind == Line::Key && !out.empty()) out.back().keys.emplace_back(std::move(l.name), std::move(l.value));
+    }
     return out;
 }
 

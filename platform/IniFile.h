@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class IniFile {
@@ -33,6 +34,13 @@ public:
     std::vector<std::string> ReadSection(const std::string& section) const;
     // "key=value" lines of a section in file order.
     std::vector<std::string> ReadSectionValues(const std::string& section) const;
+    // The whole file from one read: sections in file order, each with its keys and values in file
+    // order (duplicates kept, as they stand). For callers that look up many keys at once.
+    struct Section {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> keys;
+    };
+    std::vector<Section> ReadAll() const;
     bool EraseSection(const std::string& section);
     bool DeleteKey(const std::string& section, const std::string& key);
 

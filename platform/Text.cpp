@@ -212,6 +212,20 @@ int toIntDef(std::string_view s, int def) {
     return static_cast<int>(x);
 }
 
+std::optional<long long> parseDecimal(std::string_view sv) {
+    std::string s = trim(sv);
+    size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
+    if (i == s.size()) return std::nullopt;
+    unsigned long long v = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return std::nullopt;
+        if (v > (static_cast<unsigned long long>(INT64_MAX) - (s[i] - '0')) / 10) return std::nullopt;
+        v = v * 10 + static_cast<unsigned>(s[i] - '0');
+    }
+    long long r = static_cast<long long>(v);
+    return s[0] == '-' ? -r : r;
+}
+
 std::optional<double> parseFloat(std::string_view sv) {
     std::string s = trim(sv);
     if (s.empty()) return std::nullopt;

@@ -32,6 +32,8 @@ std::string trim(std::string_view s);
 // Never throw on user text. Integers accept an optional sign, decimal, "0x"/"0X" and "$" hex.
 std::optional<long long> parseInt(std::string_view s);
 int toIntDef(std::string_view s, int def);
+// Plain decimal only (optional sign, blanks around): what a person types as a number.
+std::optional<long long> parseDecimal(std::string_view s);
 // '.' is the decimal separator whatever the locale.
 std::optional<double> parseFloat(std::string_view s);
 double toFloatDef(std::string_view s, double def);

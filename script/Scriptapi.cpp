@@ -129,18 +129,8 @@ std::optional<std::string> askInput(const std::string& prompt) {
 
 // Decimal with an optional sign; 0 for anything else or a value beyond 32 bits.
 int32_t decimalOrZero(const std::string& typed) {
-    std::string t = text::trim(typed);
-    size_t i = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
-    if (i == t.size()) return 0;
-    long long v = 0;
-    for (size_t k = i; k < t.size(); ++k) {
-        if (t[k] < '0' || t[k] > '9') return 0;
-        v = v * 10 + (t[k] - '0');
-        if (v > 2147483648LL) return 0;
-    }
-    if (t[0] == '-') v = -v;
-    if (v > INT32_MAX) return 0;
-    return static_cast<int32_t>(v);
+    auto v = text::parseDecimal(typed);
+    return v && *v >= INT32_MIN && *v <= INT32_MAX ? static_cast<int32_t>(*v) : 0;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QTextEdit>
 
 #include "app/ChartImage.h"
+#include "app/Skin.h"
 #include "app/Uifont.h"
 #include "platform/QtText.h"
 #include "tests/app/MainWindowFixture.h"
@@ -246,6 +247,19 @@ TEST_F(MainWindowTest, SkinMenuListsSkinsAndRemembersTheChoice) {
     w.SkinMenuClick(w.Opt_Skin->actions().at(0));
     ASSERT_EQ(fake->texts().size(), 1u);
     EXPECT_EQ(fake->texts()[0], "对应的皮肤文件已经丢失，请关闭软件，再重新打开软件！");
+    qApp->setStyleSheet(QString());
+}
+
+TEST_F(MainWindowTest, SavedSkinNameNeverLeavesTheSkinFolder) {
+    dir->writeFile("dat/stolen.skn", "QWidget { color: red; }");
+    {
+        IniFile ini = zdinit();
+        ini.WriteBool("window", "skined", true);
+        ini.WriteString("window", "skinname", "../dat/stolen");
+    }
+    TFrmMain& w = start();
+    EXPECT_TRUE(w.SkinData->StyleSheet().isEmpty());
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
     qApp->setStyleSheet(QString());
 }
 

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -89,6 +90,21 @@ TEST_F(MainWindowTest, ListStyleShowsCasesAtTheTop) {
     TFrmMain& w = start();
     ASSERT_EQ(w.Tree->topLevelItemCount(), 3);
     EXPECT_EQ(w.GetTreeCaseIds(), (std::vector<int>{3, 2, 1}));
+}
+
+TEST_F(MainWindowTest, CloseDuringATreeRebuildWaitsForIt) {
+    seedCases(3);
+    TFrmMain& w = start();
+    fake->calls.clear();
+    // Arrives while the rebuild lets window messages through, before any node is made.
+    QTimer::singleShot(0, &w, &QWidget::close);
+    w.FillTree({3, 2, 1});
+    EXPECT_TRUE(fake->calls.empty());
+    EXPECT_EQ(w.GetTreeCaseIds(), (std::vector<int>{3, 2, 1}));
+    fake->messageAnswers.push_back(MsgResult::No);
+    QApplication::processEvents();
+    ASSERT_EQ(fake->calls.size(), 1u);
+    EXPECT_EQ(fake->calls[0].text, "确定要关闭软件吗？");
 }
 
 TEST_F(MainWindowTest, NodeCaptionPadsTheNameToEightBytes) {

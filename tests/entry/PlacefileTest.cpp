@@ -118,6 +118,19 @@ TEST(PlaceFile, AddressIniKeysInFileOrderWithDefaults) {
     EXPECT_EQ(FindPlaceValue(ini, 0, "漳州市"), std::nullopt);
     EXPECT_EQ(FindPlaceValue(ini, 34, "某地"), std::nullopt);
     EXPECT_EQ(FindPlaceValue(ini, 1, "东城区"), std::optional<std::string>("116:25*39:56"));
+
+}
+
+TEST(PlaceFile, AddressIniPlacesInOneRead) {
+    TempAppDir dir;
+    writeGbk(dir, "dat/address.ini", std::string(AddressFixture()) + "EAST=1:0*2:0\r\neast=9:9*9:9\r\n");
+    IniFile ini(AddressIniPath());
+    // A key listed again shows with the value a lookup of it gives.
+    using P = std::pair<std::string, std::string>;
+    EXPECT_EQ(ReadPlaces(ini, 1), (std::vector<P>{{"东城区", "116:25*39:56"}, {"EAST", "1:0*2:0"}, {"east", "1:0*2:0"}}));
+    EXPECT_EQ(ReadPlaces(ini, 0).size(), 5u);
+    EXPECT_TRUE(ReadPlaces(ini, 2).empty());
+    EXPECT_TRUE(ReadPlaces(ini, 34).empty());
 }
 
 TEST(PlaceFile, AddrFullListsAndCoordinates) {

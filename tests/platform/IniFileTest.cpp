@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -42,6 +46,17 @@ TEST(IniFile, ValuesAndNames) {
     std::string raw = dir.readFile("dat/set.ini");
     EXPECT_NE(raw.find("TG5=1\r\n"), std::string::npos);
     EXPECT_NE(raw.find("garbage line without equals\r\n"), std::string::npos);
+
+    // The whole file at once reads as the single lookups do; a key before any section belongs to none.
+    dir.writeFile("dat/all.ini", "stray=1\r\n[a]\r\nk = \"v\" \r\n;k=2\r\nK=3\r\n[ b ]\r\n[A]\r\nx=\r\n");
+    using KV = std::vector<std::pair<std::string, std::string>>;
+    auto all = IniFile(dir.dat("all.ini")).ReadAll();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].name, "a");
+    EXPECT_EQ(all[0].keys, (KV{{"k", "v"}, {"K", "3"}}));
+    EXPECT_EQ(all[1].name, "b");
+    EXPECT_TRUE(all[1].keys.empty());
+    EXPECT_EQ(all[2].keys, (KV{{"x", ""}}));
 }
 
 TEST(IniFile, ChineseIsGbkOnDiskAndKeysKeepOrder) {
@@ -83,6 +98,37 @@ TEST(IniFile, MissingFileAndUnwritableFolder) {
         EXPECT_FALSE(ro.WriteInteger("a", "b", 1));
         chmod(dir.dat().c_str(), 0755);
     }
+}
+
+TEST(IniFile, FailedWriteKeepsTheOldContents) {
+    TempAppDir dir;
+    std::string old = "[address]\r\n";
+    for (int i = 0; i < 100; ++i) old += "place" + std::to_string(i) + "=120:0*30:0\r\n";
+    dir.writeFile("dat/address.ini", old);
+    // A full disk: no file may grow past 1 KiB for the moment.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written = IniFile(dir.dat("address.ini")).WriteString("address", "new", "1:0*2:0");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(dir.readFile("dat/address.ini"), old);
+    for (const auto& e : std::filesystem::directory_iterator(dir.dat()))
+        EXPECT_EQ(e.path().filename(), "address.ini");  // no work file left behind
+
+    // A write that succeeds keeps the file's mode, and a link to the file stays a link.
+    chmod(dir.dat("address.ini").c_str(), 0640);
+    std::filesystem::create_symlink(dir.dat("address.ini"), dir.dat("link.ini"));
+    ASSERT_TRUE(IniFile(dir.dat("link.ini")).WriteString("address", "new", "1:0*2:0"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.dat("link.ini")));
+    EXPECT_EQ(IniFile(dir.dat("address.ini")).ReadString("address", "new", ""), "1:0*2:0");
+    struct stat st {};
+    ASSERT_EQ(stat(dir.dat("address.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST(AppPaths, OverriddenByEnvironment) {

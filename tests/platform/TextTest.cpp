@@ -48,6 +48,13 @@ TEST(Text, NumbersNeverThrow) {
         {"99999999999999999999999", std::nullopt},
     };
     for (auto& c : cases) EXPECT_EQ(parseInt(c.in), c.want) << c.in;
+    // Typed numbers are decimal only: no hex, no fraction, no overflow.
+    Case typed[] = {
+        {" -120 ", -120}, {"+5", 5}, {"0", 0}, {"9223372036854775807", INT64_MAX},
+        {"0x10", std::nullopt}, {"$1f", std::nullopt}, {"1.5", std::nullopt}, {"-", std::nullopt},
+        {"", std::nullopt}, {"1 2", std::nullopt}, {"9223372036854775808", std::nullopt},
+    };
+    for (auto& c : typed) EXPECT_EQ(parseDecimal(c.in), c.want) << c.in;
     EXPECT_EQ(toIntDef("garbage", 42), 42);
     EXPECT_EQ(toIntDef("$FFFFFFFF", 0), -1);
     EXPECT_DOUBLE_EQ(*parseFloat("116.4"), 116.4);
