@@ -40,22 +40,10 @@ int DisplayYear(int y) { return y <= 0 ? y - 1 : y; }
 
 std::string StemBranch(int cycle) { return std::string(cn::StemNames[cycle % 10]) + cn::BranchNames[cycle % 12]; }
 
-// Splits UTF-8 text into code points.
-std::vector<std::string> Characters(const std::string& s) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        out.push_back(s.substr(i, len));
-        i += len;
-    }
-    return out;
-}
-
 std::string FirstCharacters(const std::string& s, int n) {
     std::string out;
     int k = 0;
-    for (const std::string& ch : Characters(s)) {
+    for (const std::string& ch : text::characters(s)) {
         if (k++ >= n) break;
         out += ch;
     }
@@ -295,7 +283,7 @@ void MTeravEx::DrawVerticalText(int x, int y, const std::string& s) {
     // One character a row; two ASCII characters share a row as they shared two bytes, and a lone
     // trailing ASCII character is dropped as an odd last byte was.
     std::vector<std::string> pieces;
-    for (const std::string& ch : Characters(s)) {
+    for (const std::string& ch : text::characters(s)) {
         bool ascii = ch.size() == 1;
         if (ascii && !pieces.empty() && pieces.back().size() == 1 && static_cast<unsigned char>(pieces.back()[0]) < 0x80)
             pieces.back() += ch;
@@ -358,7 +346,7 @@ void MTeravEx::DrawPalaces() {
         uint32_t nameColor = r == 0 ? kRed : kGreen;
         if (chart.bodyCycle % 12 == b) {
             nameColor = kRed;
-            name = Characters(name)[0] + "身";
+            name = text::characters(name)[0] + "身";
         }
         CanvasFont big = base;
         big.size = fontSize + 2;
@@ -383,7 +371,7 @@ void MTeravEx::DrawPalaces() {
         DrawVerticalText(cx + marginX, y2, StemBranch(P.cycle));
         std::string stage = cn::GrowthStageNames[P.growthStage % 12];
         int gx = cx + marginX + columnStep;
-        if (Characters(stage).size() >= 2)
+        if (text::charCount(stage) >= 2)
             DrawVerticalText(gx, y2, stage);
         else
             cv.TextOut(gx, y2 + lineStep / 2, stage);
@@ -629,7 +617,7 @@ void MTeravEx::DrawLegend() {
         x = chartWidth - 4 * u - charWidth / 2;
         for (int t = 0; t < 4; ++t) {
             cv.SetFontColor(kSelfColours[t]);
-            std::vector<std::string> ch = Characters(kSelfNames[t]);
+            std::vector<std::string> ch = text::characters(kSelfNames[t]);
             cv.TextOut(x, keyY, ch[0]);
             cv.TextOut(x, keyY + lineStep, ch[1]);
             x += u;

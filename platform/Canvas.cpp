@@ -1,16 +1,13 @@
 #include "platform/Canvas.h"
 
+#include "platform/Text.h"
+
 namespace {
 
 // Width of a UTF-8 text in half-character units.
 int halfUnits(const std::string& s) {
     int units = 0;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        units += c < 0x80 ? 1 : 2;
-        i += static_cast<size_t>(len);
-    }
+    for (const std::string& ch : text::characters(s)) units += static_cast<unsigned char>(ch[0]) < 0x80 ? 1 : 2;
     return units;
 }
 

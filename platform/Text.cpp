@@ -145,6 +145,16 @@ int charCount(std::string_view utf8) {
     return count;
 }
 
+std::vector<std::string> characters(std::string_view utf8) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < utf8.size();) {
+        size_t n = static_cast<size_t>(utf8SeqLen(static_cast<unsigned char>(utf8[i])));
+        out.emplace_back(utf8.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
 bool sameText(std::string_view a, std::string_view b) { return compareText(a, b) == 0; }
 
 int compareText(std::string_view a, std::string_view b) {

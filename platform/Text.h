@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace text {
 
@@ -22,6 +23,8 @@ int gbkLength(std::string_view utf8);
 std::string cutGbk(std::string_view utf8, int maxBytes);
 // Number of characters (code points) of a UTF-8 text.
 int charCount(std::string_view utf8);
+// The characters (code points) of a UTF-8 text, each as its own text; a stray byte stands alone.
+std::vector<std::string> characters(std::string_view utf8);
 
 // ASCII-case-insensitive comparison (how the old platform compared names).
 bool sameText(std::string_view a, std::string_view b);

@@ -25,6 +25,13 @@ TEST(Text, CutNeverSplitsACharacter) {
     EXPECT_EQ(cutGbk("abc", 0), "");
 }
 
+TEST(Text, CharactersOfAText) {
+    EXPECT_EQ(characters("a甲𠀀b"), (std::vector<std::string>{"a", "甲", "𠀀", "b"}));
+    // A stray continuation byte and a cut-off last character do not swallow their neighbours.
+    EXPECT_EQ(characters("\x80" "甲" "\xE4\xB9"), (std::vector<std::string>{"\x80", "甲", "\xE4\xB9"}));
+    EXPECT_TRUE(characters("").empty());
+}
+
 TEST(Text, DamagedGbkStillReads) {
     // A lead byte without its trail byte at the end of a file.
     std::string s = gbkToUtf8(std::string("\xB9\xFA\xB9", 3));
