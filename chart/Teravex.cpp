@@ -61,7 +61,7 @@ bool MTeravEx::ValidateBirthDate() {
     } else {
         std::string err;
         if (!fieldsOk) {
-            lastError = "不存在这个农历日期，无法转换到公历！";
+            lastError = MYiDateEx::NoSuchLunarDate;
             return false;
         }
         if (!calendar.LunarToSolar(&input, &solarDate, person.bLeap != 0, err)) {

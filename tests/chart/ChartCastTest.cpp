@@ -85,6 +85,7 @@ TEST_F(ChartCast, RefusedDatesKeepThePreviousChart) {
         {Solar(2023, 13, 1, 10, 0), "不存在这个日期"},
         {Lunar(2024, 5, 1, 10, 0, true), "不存在这个农历日期，无法转换到公历！"},
         {Lunar(2024, 12, 30, 10, 0, false), "不存在这个农历日期，无法转换到公历！"},
+        {Lunar(2024, 14, 1, 10, 0, false), "不存在这个农历日期，无法转换到公历！"},
         {Solar(9999, 12, 31, 23, 30), "公、农历正常转换年份在-4713到9999之间"},
     };
     for (const auto& r : rows) {
