@@ -43,8 +43,8 @@ double ParseDegrees(std::string_view textIn) {
     }
     std::string degText = text::trim(std::string_view(s).substr(0, sep));
     std::string minText = text::trim(std::string_view(s).substr(sep + 1));
-    int deg = text::toIntDef(degText, 0);
-    int min = text::toIntDef(minText, 0);
+    int deg = text::toDecimalDef(degText, 0);
+    int min = text::toDecimalDef(minText, 0);
     // The remainder keeps the sign of the minutes ("120 -30" is 119.5).
     double v = std::abs(static_cast<double>(deg)) + (min % 60) / 60.0;
     bool negative = deg < 0 || (deg == 0 && !degText.empty() && degText[0] == '-');

@@ -236,6 +236,11 @@ std::optional<long long> parseDecimal(std::string_view sv) {
     return s[0] == '-' ? -r : r;
 }
 
+int toDecimalDef(std::string_view s, int def) {
+    auto v = parseDecimal(s);
+    return v && *v >= INT32_MIN && *v <= INT32_MAX ? static_cast<int>(*v) : def;
+}
+
 std::optional<double> parseFloat(std::string_view sv) {
     std::string s = trim(sv);
     if (s.empty()) return std::nullopt;

@@ -37,6 +37,8 @@ std::optional<long long> parseInt(std::string_view s);
 int toIntDef(std::string_view s, int def);
 // Plain decimal only (optional sign, blanks around): what a person types as a number.
 std::optional<long long> parseDecimal(std::string_view s);
+// The same as an int; def when it is not one or does not fit.
+int toDecimalDef(std::string_view s, int def);
 // '.' is the decimal separator whatever the locale.
 std::optional<double> parseFloat(std::string_view s);
 double toFloatDef(std::string_view s, double def);

@@ -127,12 +127,6 @@ std::optional<std::string> askInput(const std::string& prompt) {
     return dialogs().input(InputCaption, prompt + std::string(13, ' '), "");
 }
 
-// Decimal with an optional sign; 0 for anything else or a value beyond 32 bits.
-int32_t decimalOrZero(const std::string& typed) {
-    auto v = text::parseDecimal(typed);
-    return v && *v >= INT32_MIN && *v <= INT32_MAX ? static_cast<int32_t>(*v) : 0;
-}
-
 }  // namespace
 
 int Output(lua_State* L) {
@@ -177,7 +171,7 @@ int InputText(lua_State* L) {
 
 int InputNumber(lua_State* L) {
     std::optional<std::string> typed = askInput(TextArg(L, 1));
-    lua_pushinteger(L, typed ? decimalOrZero(*typed) : 0);
+    lua_pushinteger(L, typed ? text::toDecimalDef(*typed, 0) : 0);
     return 1;
 }
 

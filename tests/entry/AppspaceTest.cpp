@@ -35,6 +35,7 @@ TEST(CommonPlace, DegreeTextsRead) {
         {"120 -30", 119.5},      // the remainder keeps the minutes' sign
         {"-8 15", -8.25}, {"-0 30", -0.5}, {"0 30", 0.5}, {"179 59", 179.98333333},
         {"120  30", 120.5}, {"abc", 0.0}, {"x 30", 0.5}, {"-x 30", -0.5},
+        {"$78 30", 0.5}, {"0x78 0x1E", 0.0},  // decimal only
     };
     for (const Case& c : cases) EXPECT_NEAR(ParseDegrees(c.text), c.v, 1e-6) << c.text;
 }

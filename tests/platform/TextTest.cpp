@@ -62,6 +62,9 @@ TEST(Text, NumbersNeverThrow) {
         {"", std::nullopt}, {"1 2", std::nullopt}, {"9223372036854775808", std::nullopt},
     };
     for (auto& c : typed) EXPECT_EQ(parseDecimal(c.in), c.want) << c.in;
+    EXPECT_EQ(toDecimalDef("-2147483648", 0), INT32_MIN);
+    EXPECT_EQ(toDecimalDef("2147483648", 7), 7);
+    EXPECT_EQ(toDecimalDef("0x10", 7), 7);
     EXPECT_EQ(toIntDef("garbage", 42), 42);
     EXPECT_EQ(toIntDef("$FFFFFFFF", 0), -1);
     EXPECT_DOUBLE_EQ(*parseFloat("116.4"), 116.4);
