@@ -1,5 +1,5 @@
 // The chart engine with its report, as the main window uses it.
 #pragma once
 
-#include "chart/Teravex.h"
+#include "chart/ChartEngine.h"
 #include "interpret/ChartReport.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Untmain.h"
+#include "app/MainWindow.h"
 #include "platform/AppPaths.h"
 #include "platform/FontSetup.h"
 #include "platform/QtUiDialogs.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "chart/Teravex.h"
+#include "chart/ChartEngine.h"
 #include "interpret/ExplainFilter.h"
 
 class MTeravReport : public IChartReport {

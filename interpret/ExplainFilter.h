@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "chart/Teravex.h"
+#include "chart/ChartEngine.h"
 
 class MExplainFilter {
 public:

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/Untmain.h"
-#include "cases/Recordbase.h"
+#include "app/MainWindow.h"
+#include "cases/CaseStore.h"
 #include "cases/SqlDb.h"
 #include "platform/Format.h"
 #include "platform/FontSetup.h"

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "calendar/Ephbase.h"
+#include "calendar/Ephemeris.h"
 
 using namespace eph;
 
@@ -36,7 +36,7 @@ BENCHMARK(BM_SolveSunLongitudeLow);
 
 }  // namespace
 
-#include "calendar/Yidateex.h"
+#include "calendar/CalendarDate.h"
 
 namespace {
 

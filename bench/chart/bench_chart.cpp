@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <cstdlib>
 
-#include "chart/Teravex.h"
+#include "chart/ChartEngine.h"
 #include "platform/FontSetup.h"
 #include "platform/QtImageCanvas.h"
 

@@ -1,7 +1,7 @@
 // The birthplace search walks every list of the shipped dat/AddrFull.ini (about 46 000 names).
 #include <benchmark/benchmark.h>
 
-#include "entry/Placefile.h"
+#include "entry/PlaceFiles.h"
 
 namespace {
 

@@ -167,7 +167,7 @@ TEST_F(MainWindowTest, HourStepKeepsALunarBirthLunar) {
     EXPECT_EQ(w.CboH->currentIndex(), 1);
     // Two hours back from the new cast is the leap-month day again.
     TMlInfo back;
-    ShiftBirthHours(*TeravEx, &back, -2);
+    TeravEx->ShiftBirthHours(&back, -2);
     EXPECT_EQ(back.bLunar, 1);
     EXPECT_EQ(back.bLeap, 1);
     EXPECT_EQ(back.date[1], 2);

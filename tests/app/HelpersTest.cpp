@@ -2,7 +2,7 @@
 // name clean-up.
 #include <gtest/gtest.h>
 
-#include "app/Untmain.h"
+#include "app/MainWindow.h"
 
 TEST(ParseDegMin, ReadsDegreesAndMinutes) {
     struct Case {

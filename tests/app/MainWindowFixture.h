@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/Untmain.h"
-#include "entry/Appspace.h"
-#include "cases/Recordbase.h"
+#include "app/MainWindow.h"
+#include "entry/CommonPlace.h"
+#include "cases/CaseStore.h"
 #include "cases/SqlDb.h"
 #include "platform/Format.h"
 #include "platform/Clock.h"

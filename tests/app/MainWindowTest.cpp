@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "app/Untmain.h"
+#include "app/MainWindow.h"
 #include "platform/ModalRunner.h"
 #include "tests/support/FakeUiDialogs.h"
 #include "tests/support/TempAppDir.h"

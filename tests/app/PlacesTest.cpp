@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <filesystem>
 
-#include "entry/Untbirthplace.h"
-#include "entry/Untcustomaddress.h"
+#include "entry/BirthplaceWindow.h"
+#include "entry/CustomPlaceWindow.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace {

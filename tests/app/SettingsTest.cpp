@@ -10,7 +10,7 @@
 
 #include "app/ChartImage.h"
 #include "app/Skin.h"
-#include "app/Uifont.h"
+#include "app/UiFontScaler.h"
 #include "platform/QtText.h"
 #include "tests/app/MainWindowFixture.h"
 

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "app/Uifont.h"
+#include "app/UiFontScaler.h"
 #include "platform/IniFile.h"
 #include "tests/support/TempAppDir.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "calendar/Yidateex.h"
+#include "calendar/CalendarDate.h"
 
 using eph::TJdRecord;
 

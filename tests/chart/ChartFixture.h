@@ -6,7 +6,7 @@
 
 #include "chart/ChartNames.h"
 #include "chart/ChartRules.h"
-#include "chart/Teravex.h"
+#include "chart/ChartEngine.h"
 
 // Cycle index of a stem-branch name such as "庚辰".
 inline int CycleOf(const std::string& name) {

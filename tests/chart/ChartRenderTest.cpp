@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QImage>
 
-#include "chart/Teravex.h"
+#include "chart/ChartEngine.h"
 #include "platform/QtImageCanvas.h"
 #include "tests/support/TempAppDir.h"
 

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "entry/Untbirthplace.h"
+#include "entry/BirthplaceWindow.h"
 #include "platform/ModalRunner.h"
 #include "platform/QtText.h"
 #include "tests/entry/PlaceFixtures.h"

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <filesystem>
 
-#include "entry/Placefile.h"
-#include "entry/Untdili.h"
+#include "entry/PlaceFiles.h"
+#include "entry/CoordinatesWindow.h"
 #include "platform/IniFile.h"
 #include "platform/QtText.h"
 #include "tests/entry/PlaceFixtures.h"

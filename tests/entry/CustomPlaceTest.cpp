@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "entry/Untcustomaddress.h"
+#include "entry/CustomPlaceWindow.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "tests/support/FakeUiDialogs.h"

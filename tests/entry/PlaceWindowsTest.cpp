@@ -5,9 +5,9 @@
 #include <QPixmap>
 #include <cstdlib>
 
-#include "entry/Untbirthplace.h"
-#include "entry/Untcustomaddress.h"
-#include "entry/Untdili.h"
+#include "entry/BirthplaceWindow.h"
+#include "entry/CustomPlaceWindow.h"
+#include "entry/CoordinatesWindow.h"
 #include "platform/FormScaler.h"
 #include "tests/support/TempAppDir.h"
 

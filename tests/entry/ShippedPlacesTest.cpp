@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "entry/Placefile.h"
+#include "entry/PlaceFiles.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 

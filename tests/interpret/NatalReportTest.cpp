@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "chart/Teravex.h"
+#include "chart/ChartEngine.h"
 #include "interpret/ChartReport.h"
 #include "interpret/NatalReport.h"
 #include "interpret/ReportTexts.h"

@@ -5,7 +5,7 @@
 #include <lua.hpp>
 
 #include "platform/Text.h"
-#include "script/Scriptapi.h"
+#include "script/ScriptApi.h"
 #include "tests/script/ScriptTestSupport.h"
 
 extern const unsigned char luai_ctype_[UCHAR_MAX + 2];

@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Text.h"
-#include "script/Scriptapi.h"
+#include "script/ScriptApi.h"
 #include "tests/script/ScriptTestSupport.h"
 #include "tests/support/FakeUiDialogs.h"
 

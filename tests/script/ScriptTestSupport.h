@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/AppPaths.h"
-#include "script/Luamachine.h"
+#include "script/LuaMachine.h"
 #include "tests/support/TempAppDir.h"
 
 inline std::string headerOf(const std::string& fileName) {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "calendar/Eph.h"
-#include "calendar/Lunar.h"
+#include "calendar/Angles.h"
+#include "calendar/LunarYear.h"
 
 namespace {
 

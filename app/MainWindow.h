@@ -1,0 +1,305 @@
+// The main window TFrmMain: the case tree on the left, the chart, reading and script pages in the centre with
+// the comment pane below them, and the input panel on the right.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/UpDown.h"
+#include "chart/BirthRecord.h"
+#include "app/Engine.h"
+#include "script/LuaMachine.h"
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QSplitter;
+class QTabWidget;
+class QTextEdit;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class IniFile;
+class MRecordBase;
+class MUiFont;
+class QtImageCanvas;
+class QtReportPane;
+class TChartImage;
+class TFrmMain;
+class TSkinData;
+
+// Process-wide objects. TeravProcess builds them, after the application object, in this order and
+// destroys them in reverse. The script catalogue ScriptManage and the common place AppTools are
+// static objects of their modules; TeravProcess gives the common place its built-in values.
+extern MRecordBase* RecordBase;   // the case store
+extern std::string AppDir;        // program folder with a trailing '/'
+extern MTeravEx* TeravEx;         // the chart engine
+extern MUiFont* UiFont;
+extern IniFile* ZdInitIni;        // dat/zdinit.ini, from the first show until the window closes
+extern TFrmMain* FrmMain;
+
+class TeravProcess {
+public:
+    TeravProcess();
+    ~TeravProcess();
+    TeravProcess(const TeravProcess&) = delete;
+    TeravProcess& operator=(const TeravProcess&) = delete;
+
+private:
+    std::unique_ptr<MRecordBase> recordBase_;
+    std::unique_ptr<MTeravEx> teravEx_;
+    std::unique_ptr<MUiFont> uiFont_;
+};
+
+constexpr int kUnknownProvince = 34;  // 未知地, the last row of ProvinceTable
+
+// Degrees and minutes ("120 0", "-8.15", "30,-15") to degrees; "-0 30" is -0.5.
+float ParseDegMin(const std::string& text);
+// Rounds to n decimals; a value exactly halfway goes to the lower neighbour.
+double RoundTo(double value, int n);
+// Hour item text: "0时子" .. "23时子".
+std::string HourItemText(int hour);
+// One value of dat/address.ini, "lonDeg:lonMin*latDeg:latMin", the minutes always added. A damaged
+// value reads as the default place 120:0*30:0; the result is false and error says why.
+bool ParseAddressValue(const std::string& value, float* lon, float* lat, std::string* error = nullptr);
+
+class TFrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFrmMain(QWidget* parent = nullptr);
+    ~TFrmMain() override;
+
+    // --- start-up and shutdown
+    void FormCreate();
+    void FormShow();
+    // Returns false when the window stays open.
+    bool FormClose();
+
+    // --- settings file
+    void ReadSettings();
+    void WriteSettings();
+
+    // --- input panel
+    void FillDateCombos();
+    void UpYearClick(TUpDown::Direction button);
+    void CboProvClick();
+    void CboCityClick();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SelectPlaceByNames(const std::string& prov, const std::string& city, const std::string& county);
+    // Fills the panel from a record parsed from free text (fields of -30000 were not given) and casts.
+    void ApplyQuickInput(const TMlInfo* rec);
+    void UpDownHourChangingEx(bool& allow, int newValue, TUpDown::Direction direction);
+    void StepBirthHours(int hours);
+    // Year of the panel as the year spin holds it, and as shown.
+    static int ShownYear(int position) { return position >= 1 ? position : position - 1; }
+
+    // --- casting
+    void BtnpaiClick();
+    static bool SanitizeName(std::string* text, int maxChars);
+    void SetInputFromRecord(const TMlInfo* record);
+    void Button1Click();
+    void AfterCast();
+    // A new, unsaved case: empty reading pane and picture, the comment pane's starting text.
+    void ResetCase();
+    void CenterChartImage();
+    // The scroll box's area covers the box and the picture where it stands.
+    void FitScrollContent();
+    void BuildDecadeHeadingMenu();
+
+    // --- case tree
+    struct TCusTreeItem {
+        int id = 0;
+        std::string caption;
+        std::string className;
+        uint8_t bMale = 0;
+        double timeKey = 0;
+        int nameKey = 0;
+    };
+    void FillTree(const std::vector<int>& ids);
+    void BuildTreeItems(const std::vector<int>& ids, int sort, std::vector<TCusTreeItem>& entries,
+                        std::vector<std::string>& categories);
+    void BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const std::vector<std::string>& categories);
+    static std::string MakeNodeCaption(const TRecordData& record);
+    void SetCaseCount(int n);
+    static int GetNodeCaseId(const QTreeWidgetItem* node);
+    std::vector<int> GetTreeCaseIds() const;
+    bool treeBusy = false;  // the tree is being rebuilt (commands on the store or the tree refuse)
+
+    // --- skins and documents
+    void BuildSkinMenu(QMenu* parent);
+    void SkinMenuClick(QAction* item);
+    void BuildDocMenu();
+    void BuildNatalHeadingMenu();
+    void HeadingMenuClick(QAction* item);
+
+    // --- state (public: the other windows and the tests reach it, as the old form's members)
+    bool bScriptCancel = false;
+    MLuaMachine luaMachine;
+    bool bFillingPanel = false;
+    std::vector<float> cityLongs, cityLats;
+    bool bChartValid = false;
+    uint8_t chartCode[4] = {0, 0, 0, 0};
+    std::vector<int> foundPalaces;
+    int iFlashTicks = 0;
+    TRecordData inputRecord;
+    TRecordData storedRecord;
+    int treeStyle = 0;
+    int treeSort = 0;
+    bool bStopLoading = false;
+    int savedWindowState = 0;
+    int caseCount = 0;
+    TChartCondition chartCondition;
+    bool bCaseStored = false;
+    int iCaseId = 0;
+    std::string CommentFile;
+    bool bDraggingCentre = false;
+    // Chart font from the settings; the chart picture takes it when it is bound.
+    int chartFontSize = 9;
+    std::string chartFontName = "宋体";
+
+    // --- controls
+    QTreeWidget* Tree = nullptr;
+    QSplitter* Splitter1 = nullptr;   // tree | centre
+    QSplitter* Splitter2 = nullptr;   // pages / comment pane
+    QTabWidget* PageMain = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QWidget* TabSheet3 = nullptr;
+    QScrollArea* ScrollBox1 = nullptr;
+    QWidget* ScrollContent = nullptr;  // the scroll box's area; the picture sits in it where it is put
+    TChartImage* Img = nullptr;
+    QTextEdit* Redt = nullptr;
+    QTextEdit* RedtPingYu = nullptr;
+    QTextEdit* RedtParser = nullptr;
+    QTreeWidget* ListScript = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QAction* ToolButton1 = nullptr;
+    QWidget* PanProcess = nullptr;
+    QProgressBar* ProgScript = nullptr;
+    QPushButton* BtoProCan = nullptr;
+
+    QWidget* Panel2 = nullptr;
+    QPushButton* BtoNew = nullptr;
+    QToolButton* BtoFast = nullptr;
+    QLineEdit* EdtYear = nullptr;
+    TUpDown* UpYear = nullptr;
+    QComboBox* CboM = nullptr;
+    QComboBox* CboD = nullptr;
+    QComboBox* CboH = nullptr;
+    QComboBox* CboMinute = nullptr;
+    QRadioButton* RdoGong = nullptr;
+    QRadioButton* RdoNong = nullptr;
+    QCheckBox* ChkRun = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    QComboBox* CboProv = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QComboBox* CboCity = nullptr;
+    QRadioButton* RdoMan = nullptr;
+    QRadioButton* RdoWoman = nullptr;
+    QLineEdit* EdtName = nullptr;
+    QComboBox* CboPanStyle = nullptr;
+    QPushButton* BtoSave = nullptr;
+    QComboBox* CboPanShi = nullptr;
+    TUpDown* UpDownHour = nullptr;
+    QPushButton* BtnPai = nullptr;
+    QPushButton* BtoLiuNian = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* BtnXian = nullptr;
+
+    // Main menu.
+    QMenu* MenuFile = nullptr;
+    QAction* N9 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* N7 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* N18 = nullptr;
+    QMenu* N19 = nullptr;
+    QAction* N20 = nullptr;
+    QAction* N21 = nullptr;
+    QAction* db1 = nullptr;
+    QAction* N23 = nullptr;
+    QAction* db2 = nullptr;
+    QMenu* MenuForget = nullptr;
+    QAction* N6 = nullptr;
+    QMenu* MenuKnow = nullptr;
+    QAction* mnu_zs_guan = nullptr;
+    QMenu* MenuTool = nullptr;
+    QAction* N16 = nullptr;
+    QAction* mnuT_dili = nullptr;
+    QAction* mnuT_wnl = nullptr;
+    QAction* N25 = nullptr;
+    QAction* N26 = nullptr;
+    QAction* N15 = nullptr;
+    QMenu* MenuOption = nullptr;
+    QMenu* Omnuset = nullptr;
+    QAction* Osetmo = nullptr;
+    QAction* Omnusetfont = nullptr;
+    QAction* Omnusetcolor = nullptr;
+    QAction* N13 = nullptr;
+    QAction* Omnusetcan = nullptr;
+    QMenu* Opt_Skin = nullptr;
+    QAction* Omenu_Zoom_In = nullptr;
+    QAction* Omenu_Zoom_Out = nullptr;
+    QMenu* MenuHelp = nullptr;
+    QAction* mnuH_help = nullptr;
+
+    // Popup menus.
+    QMenu* PopMingLi = nullptr;
+    QMenu* pMenuShowStyle = nullptr;
+    QAction* pop_ming_pai = nullptr;
+    QMenu* pop_ming_move = nullptr;
+    QAction* pop_ming_delete = nullptr;
+    QAction* N37 = nullptr;
+    QAction* N28 = nullptr;
+    QAction* pop_search = nullptr;
+    QAction* N43 = nullptr;
+    QAction* pop_s_full = nullptr;
+    QAction* N12 = nullptr;
+    QAction* N44 = nullptr;
+    QAction* pMenuRecord = nullptr;
+    QMenu* popimg = nullptr;
+    QMenu* PopTerav = nullptr;
+    QMenu* Menu_BenExplain = nullptr;
+    QMenu* Menu_LiuExplain = nullptr;
+    QMenu* PopPingYu = nullptr;
+    QMenu* PEdtScript = nullptr;
+    QMenu* PMenuScript = nullptr;
+
+    TSkinData* SkinData = nullptr;
+    QTimer* TimeStar = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+    // Runs an event handler; an exception it throws is shown instead of leaving the handler.
+    void guarded(const std::function<void()>& handler);
+
+private:
+    void buildLayout();
+    void buildInputPanel();
+    void buildMenus();
+    void buildPopups();
+    QMenu* buildEditPopup(QTextEdit* pane, const QString& objectName, bool reading);
+    void applyWindowState(int state);
+
+    bool shown_ = false;
+    bool closeAfterRebuild_ = false;
+    std::unique_ptr<QtReportPane> redtPane_;
+    std::unique_ptr<QtImageCanvas> imgCanvas_;
+};

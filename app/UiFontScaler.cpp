@@ -1,0 +1,176 @@
+#include "app/UiFontScaler.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+#include <QToolTip>
+#include <QWidget>
+#include <cmath>
+
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+
+namespace {
+
+const QString kMeasureGlyph = QStringLiteral("国");
+
+// Containers whose children are placed by hand; everything else (layouts, splitters, tab pages,
+// scroll areas, the insides of composite widgets) positions its children itself.
+bool childrenPlacedByHand(const QWidget* p) {
+    if (p->layout()) return false;
+    const char* cls = p->metaObject()->className();
+    return qstrcmp(cls, "QWidget") == 0 || qstrcmp(cls, "QFrame") == 0 || qstrcmp(cls, "QGroupBox") == 0;
+}
+
+int scaled(int v, float f) { return static_cast<int>(static_cast<float>(v) * f); }  // toward zero
+
+}  // namespace
+
+MUiFont::MUiFont() : measureBitmap(50, 50, QImage::Format_RGB32) {
+    ReadSettings();
+    measureBitmap.fill(Qt::white);
+    measureFont = QFont(QStringLiteral("宋体"));
+}
+
+MUiFont::~MUiFont() = default;
+
+void MUiFont::ReadSettings() {
+    IniFile ini(app_paths::AppDir() + "dat/set.ini");
+    sizeStep = ini.ReadInteger("set", "iFontSizeVar", 0);
+    changeMenuFont = ini.ReadBool("set", "bChangeMenuSize", false);
+}
+
+int MUiFont::glyphWidth(int size) {
+    measureFont.setPointSize(size);
+    return QFontMetrics(measureFont, &measureBitmap).horizontalAdvance(kMeasureGlyph);
+}
+
+int MUiFont::glyphHeight(int size) {
+    measureFont.setPointSize(size);
+    return QFontMetrics(measureFont, &measureBitmap).height();
+}
+
+bool MUiFont::MeasureScale(int size, float* sx, float* sy) {
+    if (size < 1) return false;
+    int w0 = glyphWidth(size), h0 = glyphHeight(size);
+    int n = size + sizeStep;
+    if (n < 3 || n > 100 || w0 <= 0 || h0 <= 0) return false;
+    int w1 = glyphWidth(n), h1 = glyphHeight(n);
+    *sx = static_cast<float>(w1) / static_cast<float>(w0);
+    *sy = static_cast<float>(h1) / static_cast<float>(h0);
+    return true;
+}
+
+int MUiFont::GetFontSize(const QWidget* c) {
+    const QFont f = c->font();
+    if (f.pointSize() > 0) return f.pointSize();
+    // A font given in pixels counts in points at the screen's 96 dots per inch.
+    if (f.pixelSize() > 0) return static_cast<int>(std::lround(f.pixelSize() * 72.0 / 96.0));
+    return 0;
+}
+
+void MUiFont::SetFontSize(QWidget* c, int size) {
+    if (size < 1) return;
+    QFont f = c->font();
+    f.setPointSize(size);
+    c->setFont(f);
+}
+
+void MUiFont::ScaleBounds(QWidget* c, float sx, float sy) {
+    QWidget* p = c->parentWidget();
+    if (!p || c->isWindow()) {
+        // The window keeps its place on the screen.
+        c->resize(scaled(c->width(), sx), scaled(c->height(), sy));
+        return;
+    }
+    if (childrenPlacedByHand(p)) {
+        QRect r = c->geometry();
+        c->setGeometry(scaled(r.left(), sx), scaled(r.top(), sy), scaled(r.width(), sx), scaled(r.height(), sy));
+        return;
+    }
+    // Managed by a layout: only the limits the layout honours are scaled.
+    if (c->minimumWidth() == c->maximumWidth()) {
+        c->setFixedWidth(scaled(c->minimumWidth(), sx));
+    } else {
+        if (c->minimumWidth() > 0) c->setMinimumWidth(scaled(c->minimumWidth(), sx));
+        if (c->maximumWidth() < QWIDGETSIZE_MAX) c->setMaximumWidth(scaled(c->maximumWidth(), sx));
+    }
+    if (c->minimumHeight() == c->maximumHeight()) {
+        c->setFixedHeight(scaled(c->minimumHeight(), sy));
+    } else {
+        if (c->minimumHeight() > 0) c->setMinimumHeight(scaled(c->minimumHeight(), sy));
+        if (c->maximumHeight() < QWIDGETSIZE_MAX) c->setMaximumHeight(scaled(c->maximumHeight(), sy));
+    }
+}
+
+void MUiFont::ScaleControl(QWidget* c, float sx, float sy, int size) {
+    QList<QWidget*> children;
+    for (QWidget* w : c->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        // Other windows (popup menus, dialogs) are scaled on their own; the menu bar follows the
+        // application's menu font.
+        if (w->isWindow() || qobject_cast<QMenuBar*>(w)) continue;
+        children.push_back(w);
+    }
+    if (!children.isEmpty()) {
+        int f = GetFontSize(c);
+        if (f > 0) MeasureScale(f, &sx, &sy);
+        size = f + sizeStep;
+        for (QWidget* w : children) ScaleControl(w, sx, sy, size);
+    }
+    if (excludeNames.contains(c->objectName())) {
+        // Pin its font, or it would follow the container's new one.
+        QFont f = c->font();
+        f.setFamily(f.family());
+        if (f.pointSize() > 0) f.setPointSize(f.pointSize());
+        else if (f.pixelSize() > 0) f.setPixelSize(f.pixelSize());
+        c->setFont(f);
+        return;
+    }
+    ScaleBounds(c, sx, sy);
+    SetFontSize(c, size);
+}
+
+bool MUiFont::ApplyToForm(QWidget* form, const QStringList* exclude) {
+    if (sizeStep == 0 || !form) return false;
+    int fs = GetFontSize(form);
+    if (fs + sizeStep < 3 || fs + sizeStep > 100) return false;
+    excludeNames = exclude ? *exclude : QStringList();
+    float sx = 1.0f, sy = 1.0f;
+    MeasureScale(fs, &sx, &sy);
+    ScaleControl(form, sx, sy, fs + sizeStep);
+    QFont f(QStringLiteral("宋体"), fs + sizeStep);
+    if (changeMenuFont) {
+        QApplication::setFont(f, "QMenu");
+        QApplication::setFont(f, "QMenuBar");
+    }
+    QToolTip::setFont(f);
+    return true;
+}
+
+int MUiFont::RecommendedDelta(int formFontSize, int screenWidth) {
+    int fs = formFontSize;
+    int w0 = glyphWidth(fs);
+    int target = static_cast<int>(screenWidth * (1.0 / 1920.0) * w0);
+    int dir = screenWidth > 1920 ? 1 : -1;
+    int s = fs;
+    while (s >= 3 && s < 100) {
+        s += dir;
+        int w = glyphWidth(s);
+        if (dir > 0 ? w > target : w < target) break;
+    }
+    return s - fs - dir;
+}
+
+int MUiFont::RecommendedDelta(QWidget* form) {
+    int width = 1920;
+    QScreen* screen = form ? form->screen() : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) width = screen->geometry().width();
+    return RecommendedDelta(form ? GetFontSize(form) : 9, width);
+}

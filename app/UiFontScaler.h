@@ -1,0 +1,44 @@
+// The UI-font scaler MUiFont: grows or shrinks a window's fonts and bounds by the user's size step, measured
+// as the ratio of the glyph "国" in 宋体 at the new and the old size.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QStringList>
+
+class QWidget;
+
+class MUiFont {
+public:
+    MUiFont();
+    ~MUiFont();
+    MUiFont(const MUiFont&) = delete;
+    MUiFont& operator=(const MUiFont&) = delete;
+
+    // iFontSizeVar and bChangeMenuSize of section "set" in dat/set.ini.
+    void ReadSettings();
+    // Scales the window once; exclude names controls (objectName) that keep bounds and font.
+    // True when it scaled.
+    bool ApplyToForm(QWidget* form, const QStringList* exclude);
+    // The step that suits the screen the window is on.
+    int RecommendedDelta(QWidget* form);
+    // The same for a given window font size and screen width (pixels).
+    int RecommendedDelta(int formFontSize, int screenWidth);
+
+    bool MeasureScale(int size, float* sx, float* sy);
+    void ScaleControl(QWidget* c, float sx, float sy, int size);
+    void ScaleBounds(QWidget* c, float sx, float sy);
+    static int GetFontSize(const QWidget* c);
+    static void SetFontSize(QWidget* c, int size);
+
+    int sizeStep = 0;
+    bool changeMenuFont = false;
+
+private:
+    int glyphWidth(int size);
+    int glyphHeight(int size);
+
+    QImage measureBitmap;
+    QFont measureFont;
+    QStringList excludeNames;
+};

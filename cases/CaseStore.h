@@ -1,0 +1,122 @@
+// The case store MRecordBase: saved charts in the SQLite file dat/Terav.db (tables case_data and case_extra).
+// Other programs read and write the same file, so table and column names, column order, declared
+// types, value texts and storage classes are fixed.
+//
+// The store keeps no cases in memory. Every public operation opens the file, runs its statements and
+// closes it again; a caller that touches many cases brackets them with OpenSession/CloseSession and
+// uses the ...InSession forms. Failures leave their text in lastMessage, which the caller shows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cases/SqlDb.h"
+#include "chart/BirthRecord.h"
+
+class TFrmMain;
+
+// Base name of the store's files: dat/Terav.db, the remark folder Terav_f, backups and work files.
+inline constexpr const char* kRecordBaseName = "Terav";
+
+class MRecordBase {
+public:
+    MRecordBase();
+    ~MRecordBase();
+    MRecordBase(const MRecordBase&) = delete;
+    MRecordBase& operator=(const MRecordBase&) = delete;
+
+    // Points the store at a database file, creating it (both tables, the default categories) when it
+    // does not exist and adding whichever table an existing file lacks. 0 when usable, -1 on failure
+    // (lastMessage says why), 1 when a legacy record file was converted (lastMessage holds the notice).
+    int Open(const std::string& path, TFrmMain* owner, bool convertLegacy);
+    // The highest case id given out so far (0 for an empty or unopened store).
+    int LastId() const { return primaryId; }
+
+    // Stores the record as a new case with id LastId() + 1, sets record->id and returns the id; -1 on
+    // failure. The row and the new last id are written together or not at all.
+    int AddRecord(TRecordData* record);
+    // Rewrites every column but id of the row with that id (an id without a row changes nothing).
+    bool UpdateRecord(int id, const TRecordData* record);
+    // Deletes the row with that id (also true when there is none). The remark file is the caller's.
+    bool DeleteRecord(int id);
+    // Reads the row with that id into every field of the record. False, with record and lastMessage
+    // unchanged, when there is no such row; false with SQLite's text when the read fails.
+    bool LoadRecord(int id, TRecordData* record);
+
+    // One open connection for a batch of ...InSession calls. Returns the SQLite result code of opening.
+    int OpenSession();
+    void CloseSession();
+    bool InSession() const { return session.IsOpen(); }
+    int AddRecordInSession(TRecordData* record);
+    bool UpdateRecordInSession(int id, const TRecordData* record);
+    bool DeleteRecordInSession(int id);
+    bool LoadRecordInSession(int id, TRecordData* record);
+
+    // The category list, in stored order. A failed read leaves list as it was.
+    bool ReadCategories(std::vector<std::string>& list);
+    bool WriteCategories(const std::vector<std::string>& list);
+    // Appends a name not yet listed (compared without regard to ASCII case) and stores the list.
+    bool AddCategory(const std::string& name);
+
+    // Cleans a name, category or place taken from outside: empty -> "甲"; removes " * < > ? \ / | : '
+    // and blanks; keeps at most maxLength UTF-16 units (0 = no limit). True when the text changed.
+    static bool SanitizeText(std::string& text, int maxLength);
+    // Cleans place (150), category (10) and name (10); a changed name gets a fresh remark file stem
+    // and its old remark file is deleted. True when the name changed.
+    bool SanitizeRecord(TRecordData* record);
+    // A free remark file stem: name + "_YYYYMMDDhhmm", then "_0", "_1" ... while that file exists.
+    // Stored in stem and returned; the file itself is not created.
+    std::string MakeRemarkFileName(const TRecordData* record, std::string& stem) const;
+    // Path of the remark file of a stem: appFolder + "Terav_f/" + stem + ".rtf". Empty for a stem that
+    // is not a plain file name (a foreign file may carry "../x"), so such a stem never reaches the disk.
+    std::string RemarkFilePath(const std::string& stem) const;
+    static bool IsPlainStem(const std::string& stem);
+    // Erases the section "classes" (an older version's category list) of dat/zdinit.ini.
+    void EraseLegacyCategories();
+
+    const std::string& DbPath() const { return dbPath; }
+    const std::string& AppFolder() const { return appFolder; }
+    TFrmMain* Owner() const { return owner; }
+
+    // Text of the last failure, or the notice of a legacy conversion; a success never clears it.
+    std::string lastMessage;
+
+    // --- The row layout, shared with the import, export and compaction of whole files. ---
+
+    // case_data's columns in their fixed order.
+    static const std::vector<std::string>& ColumnNames();
+    // The 15 categories of a new file, in order.
+    static const std::vector<std::string>& DefaultCategories();
+    // The 14 column values of a record, in column order, typed as the file stores them.
+    static std::vector<TSqlValue> BuildValues(const TRecordData& record);
+    // The 14 column texts of a result row, found by column name; a missing column gives "".
+    static std::vector<std::string> RowToStrings(const TMapValue& row);
+    // Fills every field of the record from the 14 column texts; empty or malformed texts take defaults.
+    static void StringsToRecord(const std::vector<std::string>& values, TRecordData* record);
+    // Single blanks separate words; a run of blanks or a leading blank ends the splitting and the rest
+    // becomes the last word.
+    static void SplitWords(std::string textIn, std::vector<std::string>& words);
+    // Column texts as written: addrInd, addrNum, dateNum, dateStyle, tag1.
+    static std::string AddrIndText(const TRecordData& record);
+    static std::string AddrNumText(const TRecordData& record);
+
+private:
+    bool TableExists(sqldb::Connection& c, const char* table);
+    bool CreateDataTable(sqldb::Connection& c);
+    bool CreateExtraTable(sqldb::Connection& c, int lastId);
+    int ReadLastId(sqldb::Connection& c);
+    int MaxStoredId(sqldb::Connection& c);
+
+    int AddOn(sqldb::Connection& c, TRecordData* record);
+    bool UpdateOn(sqldb::Connection& c, int id, const TRecordData* record);
+    bool DeleteOn(sqldb::Connection& c, int id);
+    bool LoadOn(sqldb::Connection& c, int id, TRecordData* record);
+    // Opens a connection for one public operation on the current file.
+    void OpenForOperation(sqldb::Connection& c) const;
+
+    TFrmMain* owner = nullptr;
+    std::string appFolder;  // program folder with a trailing '/'
+    std::string dbPath;
+    int primaryId = 0;      // last case id given out
+    sqldb::Connection session;
+};

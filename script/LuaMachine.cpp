@@ -1,0 +1,187 @@
+#include "script/LuaMachine.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <lua.hpp>
+
+#include "platform/Clock.h"
+#include "platform/Text.h"
+#include "script/ScriptApi.h"
+
+// Lua's character-class table with every byte from 0x80 up marked as a letter, so names written
+// in Chinese are identifiers. It replaces the library's own table at link time, which works only
+// while it sits in the object that also defines the machine: an object of its own inside a static
+// library is never pulled in, and the stock table wins without a word. Bits: 0x01 letter,
+// 0x02 digit, 0x04 printable, 0x08 space, 0x10 hex digit; index 0 is the end-of-stream marker.
+#define LETTER16 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01
+extern const unsigned char luai_ctype_[UCHAR_MAX + 2] = {
+    0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0x08, 0x08, 0x08, 0x08, 0x00, 0x00,  // 0.
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 1.
+    0x0c, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04,  // 2.
+    0x16, 0x16, 0x16, 0x16, 0x16, 0x16, 0x16, 0x16, 0x16, 0x16, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04,  // 3.
+    0x04, 0x15, 0x15, 0x15, 0x15, 0x15, 0x15, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05,  // 4.
+    0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x04, 0x04, 0x04, 0x04, 0x05,  // 5.
+    0x04, 0x15, 0x15, 0x15, 0x15, 0x15, 0x15, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05,  // 6.
+    0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x04, 0x04, 0x04, 0x04, 0x00,  // 7.
+    LETTER16, LETTER16, LETTER16, LETTER16, LETTER16, LETTER16, LETTER16, LETTER16,                  // 8. to F.
+};
+#undef LETTER16
+
+std::string scriptOutput;
+TMlInfo scriptPerson;
+TChartData scriptChart;
+TYiDate scriptSolarDate;
+TYiDate scriptLunarDate;
+TChartOptions scriptOptions;
+TStarInfo scriptStars[31];
+
+const TScriptFunction ScriptFunctions[] = {
+    {"输出", scriptapi::Guarded<scriptapi::Output>},
+    {"连接输出", scriptapi::Guarded<scriptapi::OutputJoined>},
+    {"输出数字", scriptapi::Guarded<scriptapi::OutputNumber>},
+    {"换行", scriptapi::Guarded<scriptapi::NewLines>},
+    {"文字比较", scriptapi::Guarded<scriptapi::TextEqual>},
+    {"输入", scriptapi::Guarded<scriptapi::InputText>},
+    {"输入数字", scriptapi::Guarded<scriptapi::InputNumber>},
+    {"随机数", scriptapi::Guarded<scriptapi::RandomNumber>},
+};
+const int ScriptFunctionCount = sizeof(ScriptFunctions) / sizeof(ScriptFunctions[0]);
+
+namespace {
+
+std::string fileNameOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Reads a script as Lua's own file loader would (a UTF-8 mark and a first line starting with '#'
+// are skipped, the line break kept so line numbers hold), then brings text to UTF-8: valid UTF-8
+// stays, anything else is GBK. Precompiled chunks pass unchanged. The chunk is named after the
+// file alone, so messages name the script rather than a shortened path.
+int loadScript(lua_State* L, const std::string& path, const std::string& name) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        lua_pushfstring(L, "cannot open %s: %s", path.c_str(), std::strerror(errno));
+        return LUA_ERRFILE;
+    }
+    std::string bytes;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    bool failed = std::ferror(f) != 0;
+    int readErrno = errno;
+    std::fclose(f);
+    if (failed) {
+        lua_pushfstring(L, "cannot read %s: %s", path.c_str(), std::strerror(readErrno));
+        return LUA_ERRFILE;
+    }
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+    if (!bytes.empty() && bytes[0] == '#') {
+        size_t eol = bytes.find('\n');
+        bytes.erase(0, eol == std::string::npos ? bytes.size() : eol);
+    }
+    if (bytes.empty() || bytes[0] != LUA_SIGNATURE[0]) bytes = text::toUtf8Guess(bytes);
+    std::string chunkName = "@" + name;
+    return luaL_loadbufferx(L, bytes.data(), bytes.size(), chunkName.c_str(), nullptr);
+}
+
+// Lua shortens a long chunk name to "..." and its tail, which may start inside a character.
+std::string repairShortenedName(std::string msg) {
+    if (msg.compare(0, 3, "...") == 0) {
+        size_t i = 3;
+        while (i < msg.size() && (static_cast<unsigned char>(msg[i]) & 0xC0) == 0x80) ++i;
+        msg.erase(3, i - 3);
+    }
+    return msg;
+}
+
+std::string errorText(lua_State* L, int status) {
+    if (status == LUA_ERRMEM) return "not enough memory";
+    if (status != LUA_ERRRUN && status != LUA_ERRSYNTAX && status != LUA_ERRERR && status != LUA_ERRGCMM &&
+        status != LUA_ERRFILE)
+        return "脚本运行中出现了未知的异常";  // a foreign exception the host functions did not convert
+    int t = lua_type(L, -1);
+    if (t == LUA_TSTRING || t == LUA_TNUMBER) {
+        size_t len = 0;
+        const char* s = lua_tolstring(L, -1, &len);
+        return repairShortenedName(std::string(s, len));
+    }
+    return std::string("(error object is a ") + lua_typename(L, t) + " value)";
+}
+
+}  // namespace
+
+MLuaMachine::MLuaMachine() { appRandom().seed(static_cast<unsigned>(std::time(nullptr))); }
+
+MLuaMachine::~MLuaMachine() {
+    if (L) lua_close(L);
+}
+
+void MLuaMachine::Open() {
+    if (L) lua_close(L);
+    opened = false;
+    L = luaL_newstate();
+    if (!L) return;
+    luaL_openlibs(L);
+    for (int i = 0; i < ScriptFunctionCount; ++i) {
+        lua_pushcclosure(L, ScriptFunctions[i].func, 0);
+        lua_setglobal(L, ScriptFunctions[i].name);
+    }
+    opened = true;
+}
+
+bool MLuaMachine::RunFile(const std::string& path) {
+    const std::string name = fileNameOf(path);
+    const std::string header = "***----------------------" + name + "------------------***\r\n";
+    scriptOutput = header;
+    std::string error;
+    bool ok = false;
+    try {
+        if (!opened) Open();
+        if (!opened) {
+            error = "not enough memory";
+        } else {
+            lua_settop(L, 0);
+            int status = loadScript(L, path, name);
+            if (status == LUA_OK) status = lua_pcall(L, 0, LUA_MULTRET, 0);
+            if (status == LUA_OK) ok = true;
+            else error = errorText(L, status);
+            lua_settop(L, 0);
+        }
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!ok) scriptOutput = header + "错误信息：" + error;
+    return ok;
+}
+
+void MLuaMachine::Reset() {
+    if (L) lua_close(L);
+    L = nullptr;
+    opened = false;
+    Open();
+}
+
+void MLuaMachine::SetOptions(const TChartOptions* options) {
+    if (options) scriptOptions = *options;
+}
+
+void MLuaMachine::SetData(const TMlInfo* person, const TChartData* chart, const TYiDate* solar,
+                          const TYiDate* lunar) {
+    if (person) scriptPerson = *person;
+    if (chart) scriptChart = *chart;
+    if (solar) scriptSolarDate = *solar;
+    if (lunar) scriptLunarDate = *lunar;
+}
+
+void MLuaMachine::SetStarTable(const TStarInfo* rows) {
+    if (!rows) return;
+    for (int id = 1; id <= 30; ++id) scriptStars[id] = rows[id - 1];
+}
+
+std::string MLuaMachine::GetOutput() const { return scriptOutput; }

@@ -1,0 +1,64 @@
+// The Lua machine MLuaMachine that runs the user's interpretation scripts, and the script data the script
+// functions read: the output buffer and private copies of the cast chart.
+#pragma once
+
+#include <string>
+
+#include "calendar/CalendarDate.h"
+#include "chart/BirthRecord.h"
+#include "chart/ChartEngine.h"
+
+struct lua_State;
+typedef int (*lua_CFunction)(lua_State* L);
+
+// One row of the registration table: the global name a script calls and the host function behind it.
+struct TScriptFunction {
+    const char* name;
+    lua_CFunction func;
+};
+
+// Every script function, in registration order; the script editor's help list shows the same names.
+extern const TScriptFunction ScriptFunctions[];
+extern const int ScriptFunctionCount;
+
+// Text of the script being run (UTF-8): the header line, then what the output functions wrote.
+extern std::string scriptOutput;
+// Copies of the cast that the main window hands over before a run; the script functions read
+// only these, never the chart engine.
+// The person record; its bLeap tells whether the lunar birth date lies in a leap month.
+extern TMlInfo scriptPerson;
+// The chart; its age is overwritten when a script sets the age of the yearly layers.
+extern TChartData scriptChart;
+// The birth moment as the chart uses it (after the time correction of the options) and its lunar date.
+extern TYiDate scriptSolarDate;
+extern TYiDate scriptLunarDate;
+extern TChartOptions scriptOptions;
+// The star index by star id 1..30; row 0 stays empty.
+extern TStarInfo scriptStars[31];
+
+class MLuaMachine {
+public:
+    MLuaMachine();
+    ~MLuaMachine();
+    MLuaMachine(const MLuaMachine&) = delete;
+    MLuaMachine& operator=(const MLuaMachine&) = delete;
+
+    // A new state with the standard libraries and every script function registered as a global.
+    void Open();
+    // Runs one script file in the shared state. The header line and the script's text, or the header
+    // and the error report, are in scriptOutput afterwards.
+    bool RunFile(const std::string& path);
+    // A fresh state: globals that earlier scripts defined are gone.
+    void Reset();
+
+    void SetOptions(const TChartOptions* options);
+    void SetData(const TMlInfo* person, const TChartData* chart, const TYiDate* solar, const TYiDate* lunar);
+    // rows: the engine's star index rows for star ids 1..30.
+    void SetStarTable(const TStarInfo* rows);
+
+    std::string GetOutput() const;
+
+private:
+    lua_State* L = nullptr;
+    bool opened = false;
+};

@@ -1,0 +1,618 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <tuple>
+
+#include "cases/CaseStore.h"
+#include "platform/IniFile.h"
+#include "platform/Text.h"
+#include "tests/support/TempAppDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Direct access to the file, as another program would have it.
+class RawDb {
+public:
+    explicit RawDb(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
+    ~RawDb() { sqlite3_close(db_); }
+    void exec(const std::string& sql) {
+        char* err = nullptr;
+        int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+        ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << (err ? err : "");
+    }
+    // First column of the first row as text ("<none>" without a row, "<null>" for NULL).
+    std::string value(const std::string& sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return "<error>";
+        std::string out = "<none>";
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            auto t = sqlite3_column_text(st, 0);
+            out = t ? reinterpret_cast<const char*>(t) : "<null>";
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+TRecordData sampleCase() {
+    TRecordData r;
+    r.name = "王小明";
+    r.className = "家人";
+    r.date[0] = 1980;
+    r.date[1] = 4;
+    r.date[2] = 17;
+    r.date[3] = 8;
+    r.date[4] = 30;
+    r.bLunar = 1;
+    r.bLeap = 1;
+    r.bMale = 0;
+    r.iProv = 3;
+    r.iCity = 5;
+    r.index[0] = 2;
+    r.index[1] = 7;
+    r.addrName = "北京市海淀区";
+    r.fLong = 116.4f;
+    r.fLat = 39.9f;
+    r.iPanShi = 2;
+    r.iPanStyle = 1;
+    r.remarkFile = "王小明_198004170830";
+    r.remarkText = "性格开朗，It's fine.\n第二行";
+    return r;
+}
+
+void expectSameCase(const TRecordData& a, const TRecordData& b) {
+    EXPECT_EQ(a.id, b.id);
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.className, b.className);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(a.date[k], b.date[k]) << k;
+    EXPECT_EQ(a.bLunar, b.bLunar);
+    EXPECT_EQ(a.bLeap, b.bLeap);
+    EXPECT_EQ(a.bMale, b.bMale);
+    EXPECT_EQ(a.iProv, b.iProv);
+    EXPECT_EQ(a.iCity, b.iCity);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(a.index[k], b.index[k]) << k;
+    EXPECT_EQ(a.addrName, b.addrName);
+    EXPECT_EQ(a.fLong, b.fLong);
+    EXPECT_EQ(a.fLat, b.fLat);
+    EXPECT_EQ(a.iPanShi, b.iPanShi);
+    EXPECT_EQ(a.iPanStyle, b.iPanStyle);
+    EXPECT_EQ(a.remarkFile, b.remarkFile);
+    EXPECT_EQ(a.remarkText, b.remarkText);
+}
+
+struct StoreFixture : ::testing::Test {
+    TempAppDir dir;
+    std::string path = dir.dat("Terav.db");
+    MRecordBase store;
+};
+
+}  // namespace
+
+// ---- The file ----
+
+TEST_F(StoreFixture, NewFileHasTheFixedLayout) {
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    EXPECT_EQ(store.LastId(), 0);
+    RawDb raw(path);
+    EXPECT_EQ(raw.value("select sql from sqlite_master where name='case_data'"),
+              "CREATE TABLE case_data(id integer primary key,name char(20),sex integer,className char(20),"
+              "dateY integer,dateNum char(30),dateStyle char(5),addrInd char(30),addrName varchar(150),"
+              "addrNum char(40),remarkFile char(50),tag1 varchar(100),tag2 varchar(100),remarkText text)");
+    EXPECT_EQ(raw.value("select sql from sqlite_master where name='case_extra'"),
+              "CREATE TABLE case_extra(PlatformId,verCode,primaryId,className,baseType)");
+    EXPECT_EQ(raw.value("select count(*) from case_extra"), "1");
+    // Values and storage classes of the one row (no column affinity: the bound type is what is stored).
+    EXPECT_EQ(raw.value("select PlatformId||typeof(PlatformId)||verCode||typeof(verCode)||primaryId||"
+                        "typeof(primaryId)||typeof(className)||baseType||typeof(baseType) from case_extra"),
+              "0integer1000integer0integertextbirthDatatext");
+    EXPECT_EQ(raw.value("select className from case_extra"),
+              "家人 亲戚朋友 富商巨贾 政界名人 社会名流 影视明星 命理学者 IT名人 宗教人士 历史人物 军事家 "
+              "文学家 科学家 刑事犯罪 临时保存");
+
+    std::vector<std::string> cats{"old"};
+    ASSERT_TRUE(store.ReadCategories(cats));
+    EXPECT_EQ(cats, MRecordBase::DefaultCategories());
+
+    TRecordData r = sampleCase();
+    EXPECT_EQ(store.AddRecord(&r), 1);
+}
+
+TEST_F(StoreFixture, CaseRoundTripAndStoredTexts) {
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    TRecordData r = sampleCase();
+    r.index[2] = -1;
+    r.index[3] = 4;  // lost: only the entries before the first -1 are written
+    ASSERT_EQ(store.AddRecord(&r), 1);
+    EXPECT_EQ(r.id, 1);
+    EXPECT_EQ(store.LastId(), 1);
+
+    RawDb raw(path);
+    EXPECT_EQ(raw.value("select typeof(id)||typeof(sex)||typeof(dateY)||typeof(tag1)||typeof(dateNum) "
+                        "from case_data"),
+              "integerintegerintegertexttext");
+    EXPECT_EQ(raw.value("select sex||'|'||dateY||'|'||dateNum||'|'||dateStyle||'|'||addrInd||'|'||addrNum||'|'||"
+                        "tag1||'|'||tag2||'|' from case_data"),
+              "0|1980|4 17 8 30|1 1|3 5 2 7|116.400002 39.900002 8|258| |");
+    EXPECT_EQ(raw.value("select primaryId from case_extra"), "1");
+
+    TRecordData back;
+    back.name = "leftover";
+    ASSERT_TRUE(store.LoadRecord(1, &back));
+    TRecordData expected = r;
+    expected.index[3] = -1;
+    expectSameCase(back, expected);
+
+    // Update rewrites every column from the record but never the id.
+    TRecordData changed = sampleCase();
+    changed.id = 99;
+    changed.name = "李四";
+    changed.bLunar = 0;
+    changed.bLeap = 0;
+    changed.bMale = 1;
+    changed.index[0] = -1;
+    changed.fLong = 120.0f;
+    changed.fLat = 30.0f;
+    changed.iPanShi = 0;
+    changed.iPanStyle = 0;
+    ASSERT_TRUE(store.UpdateRecord(1, &changed));
+    EXPECT_EQ(raw.value("select addrInd||'|'||addrNum||'|'||tag1 from case_data where id=1"),
+              "3 5|120.000000 30.000000 8|0");
+    ASSERT_TRUE(store.LoadRecord(1, &back));
+    changed.id = 1;
+    changed.index[1] = -1;  // after the first -1 nothing was written
+    expectSameCase(back, changed);
+    EXPECT_TRUE(store.UpdateRecord(42, &changed));  // no such row: nothing changes, still true
+    EXPECT_EQ(raw.value("select count(*) from case_data"), "1");
+
+    // Delete; loading the gone id leaves record and message alone.
+    ASSERT_TRUE(store.DeleteRecord(1));
+    EXPECT_TRUE(store.DeleteRecord(1));
+    store.lastMessage = "before";
+    TRecordData untouched = sampleCase();
+    EXPECT_FALSE(store.LoadRecord(1, &untouched));
+    expectSameCase(untouched, sampleCase());
+    EXPECT_EQ(store.lastMessage, "before");
+}
+
+TEST_F(StoreFixture, IdsAreNeverGivenTwice) {
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    TRecordData r = sampleCase();
+    for (int i = 1; i <= 3; ++i) ASSERT_EQ(store.AddRecord(&r), i);
+    ASSERT_TRUE(store.DeleteRecord(2));
+    ASSERT_TRUE(store.DeleteRecord(3));
+    EXPECT_EQ(store.AddRecord(&r), 4);
+
+    // Reopening keeps the last id, not the highest row.
+    ASSERT_TRUE(store.DeleteRecord(4));
+    MRecordBase again;
+    ASSERT_EQ(again.Open(path, nullptr, false), 0);
+    EXPECT_EQ(again.LastId(), 4);
+    EXPECT_EQ(again.AddRecord(&r), 5);
+
+    // A store opened earlier on the same file does not hand out an id another store already used.
+    EXPECT_EQ(store.AddRecord(&r), 6);
+}
+
+TEST_F(StoreFixture, OpenTakesTheHighestRowWhenTheStoredLastIdIsBehind) {
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    TRecordData r = sampleCase();
+    for (int i = 0; i < 3; ++i) store.AddRecord(&r);
+    RawDb(path).exec("update case_extra set primaryId=1");  // an add interrupted in an older version
+
+    MRecordBase again;
+    ASSERT_EQ(again.Open(path, nullptr, false), 0);
+    EXPECT_EQ(again.LastId(), 3);
+    EXPECT_EQ(again.AddRecord(&r), 4);
+}
+
+TEST_F(StoreFixture, AddIsOneTransaction) {
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    TRecordData r = sampleCase();
+    ASSERT_EQ(store.AddRecord(&r), 1);
+    RawDb raw(path);
+    raw.exec("create trigger no_id before update of primaryId on case_extra begin select raise(abort, 'x'); end");
+    EXPECT_EQ(store.AddRecord(&r), -1);
+    EXPECT_EQ(store.lastMessage, "无法更新主键id！");
+    EXPECT_EQ(raw.value("select count(*) from case_data"), "1");  // the row went back out with the id
+    EXPECT_EQ(store.LastId(), 1);
+
+    raw.exec("drop trigger no_id");
+    raw.exec("create trigger no_row before insert on case_data begin select raise(abort, 'x'); end");
+    EXPECT_EQ(store.AddRecord(&r), -1);
+    EXPECT_EQ(store.lastMessage, "无法保存案例！");
+    raw.exec("drop trigger no_row");
+    EXPECT_EQ(store.AddRecord(&r), 2);
+}
+
+TEST_F(StoreFixture, ForeignLayoutReadsByNameAndWritesIntoTheRightColumns) {
+    // Another program's file: other column order, one more column, NULLs, no case_extra.
+    {
+        RawDb raw(path);
+        raw.exec("create table case_data(remarkText text, extra integer, id integer primary key, tag1, name, sex,"
+                 "className, dateY, dateNum, dateStyle, addrInd, addrName, addrNum, remarkFile, tag2)");
+        raw.exec("insert into case_data(id, name, sex, className, dateY, dateNum, dateStyle, addrInd, tag1, extra) "
+                 "values (7, '张三', 1, NULL, 1975, '12 1 23 59', '0 0', '34 0', 7, 5)");
+    }
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    EXPECT_EQ(store.LastId(), 7);  // the new case_extra records the cases already there
+    EXPECT_EQ(RawDb(path).value("select primaryId from case_extra"), "7");
+
+    TRecordData r;
+    ASSERT_TRUE(store.LoadRecord(7, &r));
+    EXPECT_EQ(r.name, "张三");
+    EXPECT_EQ(r.className, "临时保存");
+    EXPECT_EQ(r.remarkText, "输入自己的评语：");
+    EXPECT_EQ(r.remarkFile, " ");
+    EXPECT_EQ(r.date[0], 1975);
+    EXPECT_EQ(r.date[4], 59);
+    EXPECT_EQ(r.iProv, 34);
+    EXPECT_EQ(r.iPanShi, 1);
+    EXPECT_EQ(r.iPanStyle, 0);
+    EXPECT_FLOAT_EQ(r.fLong, 120.0f);
+
+    TRecordData added = sampleCase();
+    ASSERT_EQ(store.AddRecord(&added), 8);
+    RawDb raw(path);
+    EXPECT_EQ(raw.value("select name||'|'||remarkText||'|'||tag1||'|'||addrInd from case_data where id=8"),
+              "王小明|" + added.remarkText + "|258|3 5 2 7");
+    ASSERT_TRUE(store.LoadRecord(8, &r));
+    expectSameCase(r, added);
+}
+
+TEST_F(StoreFixture, OpenAddsAMissingCaseTable) {
+    {
+        RawDb raw(path);
+        raw.exec("create table case_extra(PlatformId,verCode,primaryId,className,baseType)");
+        raw.exec("insert into case_extra values (0, 1000, 12, 'A B', 'birthData')");
+    }
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    EXPECT_EQ(store.LastId(), 12);
+    TRecordData r = sampleCase();
+    EXPECT_EQ(store.AddRecord(&r), 13);
+    std::vector<std::string> cats;
+    ASSERT_TRUE(store.ReadCategories(cats));
+    EXPECT_EQ(cats, (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(StoreFixture, QuotesAndSqlInTextsAreJustText) {
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    TRecordData other = sampleCase();
+    ASSERT_EQ(store.AddRecord(&other), 1);
+
+    TRecordData r = sampleCase();
+    r.name = "x'); drop table case_data; --";
+    r.className = "a\" or \"1\"=\"1";
+    r.addrName = "'; update case_data set name='pwned' --";
+    r.remarkText = "it's \"quoted\"; -- not a comment";
+    ASSERT_EQ(store.AddRecord(&r), 2);
+    r.name = "y' where 1=1; --";
+    ASSERT_TRUE(store.UpdateRecord(2, &r));
+
+    TRecordData back;
+    ASSERT_TRUE(store.LoadRecord(2, &back));
+    expectSameCase(back, r);
+    ASSERT_TRUE(store.LoadRecord(1, &back));
+    expectSameCase(back, other);
+
+    std::vector<std::string> cats = {"家人", "it's", "a\"b;--"};
+    ASSERT_TRUE(store.WriteCategories(cats));
+    std::vector<std::string> read;
+    ASSERT_TRUE(store.ReadCategories(read));
+    EXPECT_EQ(read, cats);
+    EXPECT_EQ(store.LastId(), 2);
+}
+
+TEST_F(StoreFixture, FilesThatCannotBeUsedFailWithTheStoreMessage) {
+    TRecordData r = sampleCase();
+    // Unopened store: nothing to touch, nothing crashes.
+    EXPECT_EQ(store.AddRecord(&r), -1);
+    EXPECT_FALSE(store.LoadRecord(1, &r));
+    EXPECT_EQ(store.OpenSession(), SQLITE_CANTOPEN);
+    EXPECT_FALSE(store.LoadRecordInSession(1, &r));
+
+    EXPECT_EQ(store.Open(dir.path() + "no/such/folder/Terav.db", nullptr, false), -1);
+    EXPECT_EQ(store.lastMessage, "无法创建或者打开数据库！");
+    EXPECT_EQ(store.LastId(), 0);
+    EXPECT_EQ(store.AddRecord(&r), -1);
+    EXPECT_EQ(store.lastMessage, "无法保存案例！");
+    EXPECT_FALSE(store.LoadRecord(1, &r));
+    EXPECT_FALSE(fs::exists(dir.path() + "no"));
+
+    const std::string junk = "this is not a database, but the user's own file\n";
+    dir.writeFile("dat/Terav.db", junk);
+    store.lastMessage.clear();
+    EXPECT_EQ(store.Open(path, nullptr, false), -1);
+    EXPECT_EQ(store.lastMessage, "无法创建或者打开数据库！");
+    EXPECT_EQ(dir.readFile("dat/Terav.db"), junk);
+    EXPECT_FALSE(store.DeleteRecord(1));
+    EXPECT_EQ(store.lastMessage, "无法删除案例！");
+
+    // A file without the last id cannot hand out ids.
+    fs::remove(path);
+    {
+        RawDb raw(path);
+        raw.exec("create table case_extra(PlatformId,verCode,primaryId,className,baseType)");
+        raw.exec("insert into case_extra values (0, 1000, 'abc', '', 'birthData')");
+    }
+    EXPECT_EQ(store.Open(path, nullptr, false), -1);
+    EXPECT_EQ(store.lastMessage, "无法读取额外表的主键id！");
+}
+
+TEST_F(StoreFixture, WaitsForAnotherWriterInsteadOfFailing) {
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+    });
+    TRecordData r = sampleCase();
+    EXPECT_EQ(store.AddRecord(&r), 1);
+    release.join();
+    sqlite3_close(other);
+}
+
+TEST_F(StoreFixture, SessionsServeBatches) {
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    TRecordData r = sampleCase();
+    ASSERT_EQ(store.OpenSession(), SQLITE_OK);
+    for (int i = 1; i <= 3; ++i) ASSERT_EQ(store.AddRecordInSession(&r), i);
+    ASSERT_TRUE(store.DeleteRecordInSession(2));
+    r.name = "改名";
+    ASSERT_TRUE(store.UpdateRecordInSession(3, &r));
+    std::vector<int> found;
+    TRecordData back;
+    for (int id = store.LastId(); id >= 1; --id)
+        if (store.LoadRecordInSession(id, &back)) found.push_back(back.id);
+    EXPECT_EQ(found, (std::vector<int>{3, 1}));
+    EXPECT_EQ(back.name, "王小明");
+    store.CloseSession();
+
+    EXPECT_FALSE(store.LoadRecordInSession(1, &back));  // outside a session: refused, no crash
+    ASSERT_TRUE(store.LoadRecord(3, &back));
+    EXPECT_EQ(back.name, "改名");
+}
+
+// ---- Categories ----
+
+TEST_F(StoreFixture, Categories) {
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    EXPECT_FALSE(store.AddCategory("it名人"));
+    EXPECT_EQ(store.lastMessage, "数据库已经有这个类别！");
+    ASSERT_TRUE(store.AddCategory("同学"));
+    std::vector<std::string> cats;
+    ASSERT_TRUE(store.ReadCategories(cats));
+    ASSERT_EQ(cats.size(), 16u);
+    EXPECT_EQ(cats.back(), "同学");
+
+    // An empty name must not leave a double blank that merges the rest of the list.
+    ASSERT_TRUE(store.WriteCategories({"甲", "", "乙", "丙"}));
+    ASSERT_TRUE(store.ReadCategories(cats));
+    EXPECT_EQ(cats, (std::vector<std::string>{"甲", "乙", "丙"}));
+
+    // A file without the extra row: false, and the caller's list stays.
+    RawDb(path).exec("delete from case_extra");
+    EXPECT_FALSE(store.ReadCategories(cats));
+    EXPECT_EQ(cats.size(), 3u);
+    RawDb(path).exec("drop table case_extra");
+    store.lastMessage.clear();
+    EXPECT_FALSE(store.ReadCategories(cats));
+    EXPECT_EQ(store.lastMessage, "no such table: case_extra");
+    EXPECT_FALSE(store.WriteCategories(cats));
+    EXPECT_EQ(store.lastMessage, "无法更新案例类别！");
+    EXPECT_EQ(cats.size(), 3u);
+}
+
+// ---- Row texts ----
+
+TEST(RecordRow, SplitWords) {
+    struct Case {
+        std::string in;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"3 5 2 7", {"3", "5", "2", "7"}},
+        {"a  b c", {"a", " b c"}},
+        {" a b", {" a b"}},
+        {"3 5 ", {"3", "5"}},
+        {"", {}},
+        {"家人 IT名人", {"家人", "IT名人"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> w{"stale"};
+        MRecordBase::SplitWords(c.in, w);
+        EXPECT_EQ(w, c.words) << c.in;
+    }
+}
+
+TEST(RecordRow, ColumnTextsReadWithDefaults) {
+    // Column order: id name sex className dateY dateNum dateStyle addrInd addrName addrNum remarkFile tag1 tag2
+    // remarkText.
+    TRecordData r = sampleCase();
+    MRecordBase::StringsToRecord(std::vector<std::string>(14), &r);
+    EXPECT_EQ(r.id, 0);
+    EXPECT_EQ(r.name, "");
+    EXPECT_EQ(r.bMale, 1);
+    EXPECT_EQ(r.className, "临时保存");
+    EXPECT_EQ(r.date[0], 1900);
+    for (int k = 1; k < 5; ++k) EXPECT_EQ(r.date[k], 1);
+    EXPECT_EQ(r.bLunar, 0);
+    EXPECT_EQ(r.bLeap, 0);
+    EXPECT_EQ(r.iProv, 0);
+    EXPECT_EQ(r.iCity, 0);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(r.index[k], -1);
+    EXPECT_EQ(r.addrName, "");
+    EXPECT_EQ(r.fLong, 120.0f);
+    EXPECT_EQ(r.fLat, 30.0f);
+    EXPECT_EQ(r.remarkFile, " ");
+    EXPECT_EQ(r.iPanShi, 0);
+    EXPECT_EQ(r.iPanStyle, 0);
+    EXPECT_EQ(r.remarkText, "输入自己的评语：");
+
+    auto read = [](std::vector<std::pair<int, std::string>> cols) {
+        std::vector<std::string> v(14);
+        for (auto& [i, s] : cols) v[i] = s;
+        TRecordData out;
+        MRecordBase::StringsToRecord(v, &out);
+        return out;
+    };
+    EXPECT_EQ(read({{2, "x"}}).bMale, 1);   // not a number counts as 1
+    EXPECT_EQ(read({{2, "0"}}).bMale, 0);
+    EXPECT_EQ(read({{2, "2"}}).bMale, 0);
+    r = read({{6, "x"}});
+    EXPECT_EQ(r.bLunar, 1);
+    EXPECT_EQ(r.bLeap, 0);  // a second word that is missing reads clear
+    r = read({{6, "0 y"}});
+    EXPECT_EQ(r.bLunar, 0);
+    EXPECT_EQ(r.bLeap, 1);
+    r = read({{5, "5 x"}});
+    EXPECT_EQ(r.date[1], 5);
+    EXPECT_EQ(r.date[2], 1);
+    EXPECT_EQ(r.date[3], 1);
+    r = read({{7, "3 5 2 7 0 9 8 6"}});
+    EXPECT_EQ(r.iCity, 5);
+    EXPECT_EQ(r.index[4], 8);
+    r = read({{7, "12"}});
+    EXPECT_EQ(r.iProv, 12);
+    EXPECT_EQ(r.iCity, 0);
+    r = read({{9, "abc 41.5 8"}});
+    EXPECT_EQ(r.fLong, 120.0f);
+    EXPECT_EQ(r.fLat, 41.5f);
+    r = read({{9, "116.400002 39.900002 8"}});
+    EXPECT_EQ(r.fLong, 116.4f);
+    EXPECT_EQ(r.fLat, 39.9f);
+    using Tag = std::tuple<const char*, int, int>;
+    for (auto [tag, shi, style] : std::initializer_list<Tag>{{"258", 2, 1}, {"257", 1, 1}, {"7", 1, 0}, {"abc", 0, 0},
+                                                             {"-1", 0, 1}}) {
+        r = read({{11, tag}});
+        EXPECT_EQ(r.iPanShi, shi) << tag;
+        EXPECT_EQ(r.iPanStyle, style) << tag;
+    }
+    // Foreign texts: names cut on whole characters within 20 GBK bytes, years beyond int16 held at its edge.
+    r = read({{1, "诸葛孔明诸葛孔明诸葛孔明"}, {4, "99999"}});
+    EXPECT_EQ(r.name, "诸葛孔明诸葛孔明诸葛");
+    EXPECT_EQ(r.date[0], 32767);
+    r = read({{1, "ab诸葛孔明诸葛孔明诸葛"}});
+    EXPECT_EQ(r.name, "ab诸葛孔明诸葛孔明诸");
+    r = read({{1, text::utf8ToGbk("王五")}});
+    EXPECT_EQ(r.name, "王五");
+}
+
+TEST(RecordRow, ValueTexts) {
+    TRecordData r;
+    r.iProv = 3;
+    r.iCity = 5;
+    EXPECT_EQ(MRecordBase::AddrIndText(r), "3 5");
+    int idx[5] = {2, 7, -1, 4, 0};
+    std::copy(idx, idx + 5, r.index);
+    EXPECT_EQ(MRecordBase::AddrIndText(r), "3 5 2 7");
+    EXPECT_EQ(MRecordBase::AddrNumText(r), "120.000000 30.000000 8");
+    r.fLong = -116.4f;
+    EXPECT_EQ(MRecordBase::AddrNumText(r), "-116.400002 30.000000 8");
+}
+
+// ---- Names and remark files ----
+
+TEST(RecordNames, SanitizeText) {
+    struct Case {
+        std::string in;
+        int limit;
+        std::string out;
+        bool changed;
+    } cases[] = {
+        {"李 明", 10, "李明", true},
+        {"", 10, "甲", true},
+        {"a:b", 10, "ab", true},
+        {"   ", 10, "", true},
+        {"一二三四五六七八九十壹贰", 10, "一二三四五六七八九十", true},
+        {"李明", 10, "李明", false},
+        {"\"*<>?\\/|:'x", 0, "x", true},
+        {"𠀀𠀀𠀀𠀀𠀀𠀀", 10, "𠀀𠀀𠀀𠀀𠀀", true},  // beyond U+FFFF: two UTF-16 units each
+        {"北京市", 0, "北京市", false},
+    };
+    for (const auto& c : cases) {
+        std::string s = c.in;
+        EXPECT_EQ(MRecordBase::SanitizeText(s, c.limit), c.changed) << c.in;
+        EXPECT_EQ(s, c.out) << c.in;
+    }
+}
+
+TEST_F(StoreFixture, RemarkFileNames) {
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    TRecordData r;
+    r.name = "李明";
+    r.date[0] = 1980;
+    r.date[1] = 5;
+    r.date[2] = 17;
+    r.date[3] = 8;
+    r.date[4] = 30;
+    std::string stem;
+    EXPECT_EQ(store.MakeRemarkFileName(&r, stem), "李明_198005170830");
+    EXPECT_EQ(stem, "李明_198005170830");
+    dir.writeFile("Terav_f/李明_198005170830.rtf", "x");
+    EXPECT_EQ(store.MakeRemarkFileName(&r, stem), "李明_198005170830_0");
+    dir.writeFile("Terav_f/李明_198005170830_0.rtf", "x");
+    EXPECT_EQ(store.MakeRemarkFileName(&r, stem), "李明_198005170830_1");
+    EXPECT_EQ(store.RemarkFilePath(stem), dir.path() + "Terav_f/李明_198005170830_1.rtf");
+
+    r.date[0] = -99;
+    r.date[1] = 3;
+    r.date[2] = 1;
+    r.date[3] = 12;
+    r.date[4] = 0;
+    EXPECT_EQ(store.MakeRemarkFileName(&r, stem), "李明_-09903011200");
+    r.name = "../a\\b";  // never cleaned: still no folder in the stem
+    EXPECT_EQ(store.MakeRemarkFileName(&r, stem), "..ab_-09903011200");
+
+    EXPECT_EQ(store.RemarkFilePath("../../etc/x"), "");
+    EXPECT_EQ(store.RemarkFilePath(""), "");
+}
+
+TEST_F(StoreFixture, SanitizeRecordRenamesTheRemarkFile) {
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    TRecordData r;
+    r.name = "李 明";
+    r.className = "";
+    r.addrName = "北京:海淀";
+    r.date[0] = 1980;
+    r.date[1] = 5;
+    r.date[2] = 17;
+    r.date[3] = 8;
+    r.date[4] = 30;
+    r.remarkFile = "李 明_198005170830";
+    dir.writeFile("Terav_f/李 明_198005170830.rtf", "old");
+    EXPECT_TRUE(store.SanitizeRecord(&r));
+    EXPECT_EQ(r.name, "李明");
+    EXPECT_EQ(r.className, "甲");
+    EXPECT_EQ(r.addrName, "北京海淀");
+    EXPECT_EQ(r.remarkFile, "李明_198005170830");
+    EXPECT_FALSE(fs::exists(dir.path() + "Terav_f/李 明_198005170830.rtf"));
+
+    // An unchanged name keeps its stem; a stem pointing out of the folder deletes nothing.
+    EXPECT_FALSE(store.SanitizeRecord(&r));
+    EXPECT_EQ(r.remarkFile, "李明_198005170830");
+    dir.writeFile("outside.rtf", "keep");
+    r.name = "王 五";
+    r.remarkFile = "../outside";
+    EXPECT_TRUE(store.SanitizeRecord(&r));
+    EXPECT_EQ(dir.readFile("outside.rtf"), "keep");
+    EXPECT_EQ(r.remarkFile, "王五_198005170830");
+}
+
+TEST_F(StoreFixture, EraseLegacyCategories) {
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    IniFile ini(dir.dat("zdinit.ini"));
+    ini.WriteString("classes", "0", "家人");
+    ini.WriteInteger("window", "left", 5);
+    store.EraseLegacyCategories();
+    EXPECT_FALSE(ini.SectionExists("classes"));
+    EXPECT_EQ(ini.ReadInteger("window", "left", 0), 5);
+}
