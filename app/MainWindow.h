@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UpDown.h"
+#include "platform/UpDown.h"
 #include "chart/BirthRecord.h"
 #include "app/Engine.h"
 #include "script/LuaMachine.h"
