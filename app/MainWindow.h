@@ -120,6 +120,11 @@ public:
     void FitScrollContent();
     void BuildDecadeHeadingMenu();
 
+    // --- entry tools (EntryTools.cpp)
+    void mnuT_wnlClick();
+    // 本命盘 of the perpetual calendar: the year text and the month, day, hour and minute as a Gregorian date.
+    void CastFromCalendar(const std::string& yearText, const TYiDate& date);
+
     // --- case tree
     struct TCusTreeItem {
         int id = 0;
