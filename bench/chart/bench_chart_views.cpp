@@ -32,7 +32,7 @@ void BM_RedrawZhongZhou(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawZhongZhou)->Arg(9)->Arg(12)->Unit(benchmark::kMillisecond);
 
-// What the window shows after a cast: the chart drawn, the grid chosen around now and drawn.
+// A redraw of the chart and of the period grid on the picker's picture.
 void BM_RedrawWithPeriodGrid(benchmark::State& state) {
     QtImageCanvas canvas, picker;
     picker.Resize(1123, 230);
@@ -41,13 +41,22 @@ void BM_RedrawWithPeriodGrid(benchmark::State& state) {
     e.AttachView(&canvas, nullptr, 9, "宋体", 0);
     TMlInfo p = Worked();
     e.Cast(&p);
+    e.SetFlowNow();
     for (auto _ : state) {
         e.DrawChart(e.LifeBranch());
-        e.SetFlowNow();
         e.DrawPeriodGrid(&picker, 2);
     }
 }
 BENCHMARK(BM_RedrawWithPeriodGrid)->Unit(benchmark::kMillisecond);
+
+// The grid laid out around "now", as after every cast (all five levels and their selections).
+void BM_FlowNow(benchmark::State& state) {
+    MTeravEx e;
+    TMlInfo p = Worked();
+    e.Cast(&p);
+    for (auto _ : state) e.SetFlowNow();
+}
+BENCHMARK(BM_FlowNow)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
