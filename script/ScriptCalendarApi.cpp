@@ -12,12 +12,23 @@
 
 namespace scriptapi {
 
+namespace {
+
+// One calendar object for the script functions: it keeps the lunar year laid out last, so a loop over
+// nearby dates does not lay the year out again at every call. Scripts run on the UI thread only.
+MYiDateEx& calendar() {
+    static MYiDateEx cal;
+    return cal;
+}
+
+}  // namespace
+
 void FourHuaStars(int stem, int16_t out[4]) {
     chart_rules::FourHuaStars(stem, scriptOptions.tg5, scriptOptions.tg7, scriptOptions.tg9, out);
 }
 
 void ScriptPillars(const TYiDate& date, int out[4]) {
-    MYiDateEx cal;
+    MYiDateEx& cal = calendar();
     TYiDate d = date;
     const double jd = cal.DateToJd(&d);
     TYiDate spring;
@@ -143,7 +154,7 @@ int SolarTermTime(lua_State* L) {
     // The calendar's years are 16-bit; a year outside them has no solar terms to give.
     const long long y = static_cast<long long>(year) + (month == 1 ? 1 : 0);
     if (y < -32768 || y > 32767) luaL_argerror(L, 1, "year out of range");
-    MYiDateEx cal;
+    MYiDateEx& cal = calendar();
     TYiDate out;
     cal.GetJieQiTime(static_cast<int>(y), month, jie, &out);
     pushDate(L, out);
@@ -160,16 +171,14 @@ int NowTime(lua_State* L) {
 
 int JulianDay(lua_State* L) {
     TYiDate d = dateArg(L);
-    MYiDateEx cal;
-    lua_pushnumber(L, cal.DateToJd(&d));
+    lua_pushnumber(L, calendar().DateToJd(&d));
     return 1;
 }
 
 int SolarToLunarDate(lua_State* L) {
     TYiDate d = dateArg(L);
-    MYiDateEx cal;
     TYiDate lunar;
-    const bool leap = cal.SolarToLunar(&d, &lunar);
+    const bool leap = calendar().SolarToLunar(&d, &lunar);
     PushIntTable(L, {lunar.year, lunar.month, lunar.day, lunar.hour, lunar.minute, leap ? 1 : 0});
     return 1;
 }
