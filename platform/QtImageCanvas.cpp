@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPolygon>
+#include <QTextLayout>
 
 #include "platform/FontSetup.h"
 #include "platform/QtText.h"
@@ -66,8 +67,16 @@ const QtImageCanvas::LaidOutText& QtImageCanvas::laidOut(const std::string& s) {
     if (it != fontTexts_->end()) return it->second;
     if (fontTexts_->size() >= kKeptTextsPerFont) fontTexts_->clear();
     LaidOutText t;
-    t.text = qs(s);
-    t.width = QFontMetrics(f).horizontalAdvance(t.text);
+    const QString text = qs(s);
+    t.width = QFontMetrics(f).horizontalAdvance(text);
+    QTextLayout layout(text, f);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (line.isValid()) {
+        t.runs = layout.glyphRuns();
+        t.ascent = line.ascent();
+    }
     return fontTexts_->emplace(s, std::move(t)).first->second;
 }
 
@@ -87,7 +96,7 @@ void QtImageCanvas::TextOut(int x, int y, const std::string& s) {
     QPainter& p = painter();
     p.setFont(qfont_);
     p.setPen(toColor(font_.color));
-    p.drawText(x, y + baseline(PointsToPixels(font_.size)), t.text);
+    drawLaidOut(p, x, y + baseline(PointsToPixels(font_.size)), t);
 }
 
 void QtImageCanvas::TextOutOpaque(int x, int y, const std::string& s, uint32_t ground) {
@@ -97,7 +106,11 @@ void QtImageCanvas::TextOutOpaque(int x, int y, const std::string& s, uint32_t g
     p.fillRect(QRect(x, y, t.width, em), toColor(ground));
     p.setFont(qfont_);
     p.setPen(toColor(font_.color));
-    p.drawText(x, y + baseline(em), t.text);
+    drawLaidOut(p, x, y + baseline(em), t);
+}
+
+void QtImageCanvas::drawLaidOut(QPainter& p, int x, int baselineY, const LaidOutText& t) {
+    for (const QGlyphRun& run : t.runs) p.drawGlyphRun(QPointF(x, baselineY - t.ascent), run);
 }
 
 namespace {

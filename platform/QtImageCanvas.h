@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QImage>
 #include <QPainter>
 
@@ -53,11 +55,14 @@ public:
     std::function<void()> onChanged;
 
 private:
-    // A text of one font as drawn: its QString and its advance width.
+    // A text of one font as drawn: its shaped glyphs (relative to the top of its line), the line's
+    // ascent and its advance width.
     struct LaidOutText {
-        QString text;
+        QList<QGlyphRun> runs;
+        qreal ascent = 0;
         int width = 0;
     };
+    void drawLaidOut(QPainter& p, int x, int baselineY, const LaidOutText& t);
     // The painter on the image in its default state, begun on first use.
     QPainter& painter();
     void endPainting() const;
