@@ -2,6 +2,7 @@
 // functions read: the output buffer and private copies of the cast chart.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "calendar/CalendarDate.h"
@@ -42,9 +43,14 @@ class MLuaMachine;
 // Hands the engine's cast to the machine as a run command does: options, person, chart, the two
 // dates and the star rows 1..30.
 void HandCastToMachine(MLuaMachine& machine, const MTeravEx& engine);
+// The report of a script file that is a precompiled chunk; only text scripts run.
+extern const char* const PrecompiledScriptMessage;
 
 class MLuaMachine {
 public:
+    // Memory one state may hold; past it the script ends with "not enough memory".
+    static constexpr size_t DefaultMemoryLimit = size_t{1} << 30;
+
     MLuaMachine();
     ~MLuaMachine();
     MLuaMachine(const MLuaMachine&) = delete;
@@ -65,8 +71,17 @@ public:
 
     // scriptOutput (GBK).
     std::string GetOutput() const;
+    // Takes effect at the next Open or Reset.
+    void SetMemoryLimit(size_t bytes) { memory.limit = bytes; }
+
+    // What the state's allocator keeps.
+    struct MemoryBudget {
+        size_t used = 0;
+        size_t limit = DefaultMemoryLimit;
+    };
 
 private:
     lua_State* L = nullptr;
     bool opened = false;
+    MemoryBudget memory;
 };

@@ -38,7 +38,6 @@ size_t copyLongBracket(const std::string& s, size_t i, int level, std::string& o
 }  // namespace
 
 std::string ScriptSourceToGbk(std::string bytes) {
-    if (!bytes.empty() && bytes[0] == LUA_SIGNATURE[0]) return bytes;  // precompiled: left to Lua
     if (text::isValidUtf8(bytes)) bytes = text::utf8ToGbk(bytes);
 
     std::string out;

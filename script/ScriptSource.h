@@ -5,7 +5,7 @@
 
 // The source as the Lua state reads it: valid UTF-8 becomes GBK, other text is taken as GBK. A GBK
 // character stays whole in a name even when its second byte is ASCII punctuation, and a second byte
-// '\' in a quoted string is not an escape. Precompiled chunks pass unchanged.
+// '\' in a quoted string is not an escape.
 std::string ScriptSourceToGbk(std::string bytes);
 // An interpreter message with the names back as the script wrote them.
 std::string ScriptMessageText(std::string message);
