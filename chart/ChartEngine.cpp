@@ -199,10 +199,3 @@ void MTeravEx::ExplainNatal() {
 void MTeravEx::ExplainPeriods() {
     if (report_) report_->ExplainPeriods(*this);
 }
-void MTeravEx::BuildDecadeTimeline() {
-    if (report_) report_->BuildDecadeTimeline(*this);
-}
-void MTeravEx::ListDecades(std::vector<std::string>& out) const {
-    out.clear();
-    if (report_) report_->ListDecades(*this, out);
-}

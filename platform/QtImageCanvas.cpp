@@ -33,7 +33,7 @@ QFont QtImageCanvas::qfont() const {
         f.setFamily(name);
     f.setPixelSize(PointsToPixels(font_.size));
     f.setBold(font_.bold);
-    f.setStyleStrategy(QFont::NoAntialias);
+    f.setStyleStrategy(QFont::PreferAntialias);
     f.setHintingPreference(QFont::PreferFullHinting);
     return f;
 }
