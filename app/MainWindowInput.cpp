@@ -378,6 +378,7 @@ void TFrmMain::StepBirthHours(int hours) {
 bool TFrmMain::SanitizeName(std::string* t, int maxChars) { return MRecordBase::SanitizeText(*t, maxChars); }
 
 void TFrmMain::BtnpaiClick() {
+    StopFlashing();
     bChartValid = false;
 
     std::string name = text::trim(ss(EdtName->text()));
@@ -505,6 +506,7 @@ void TFrmMain::Button1Click() {
         dialogs().info("请先排一个本命盘");
         return;
     }
+    StopFlashing();
     TeravEx->Recast();
     if (PageMain->currentWidget() != TabSheet1) PageMain->setCurrentWidget(TabSheet1);
 }
