@@ -26,6 +26,7 @@ struct TSiHuaMark {
     uint8_t starId = 0;
     uint8_t order = 0;     // stacking position among the marks of the same star slot
     uint8_t starSlot = 0;  // index of the star in the palace's starIds
+    bool operator==(const TSiHuaMark&) const = default;
 };
 
 // Layers of the marks: 0 natal, 1..5 decade, year, month, day, hour, 6 the selected palace's stem.
@@ -43,6 +44,7 @@ struct TPalaceInfo {
     uint8_t suiJianPos = 0;      // position 0..11 in the 岁建 ring
     TSiHuaMark marks[28] = {};   // a mark of kind 0 ends the list
     uint8_t growthStage = 0;     // 0 长生 .. 11 养
+    bool operator==(const TPalaceInfo&) const = default;
 };
 
 // Self transformations of one palace: its own stem's 禄权科忌 falling in it or in the opposite palace.
@@ -53,6 +55,7 @@ struct TZiHuaInfo {
     int16_t huaStar[4] = {};     // star id, -1 none
     int16_t huaCount = 0;
     uint8_t hasMajorStar = 0;    // a star with id below 29 stands in this palace
+    bool operator==(const TZiHuaInfo&) const = default;
 };
 
 // The computed chart. Plain data: a cast clears it as a whole, the scripts get copies of it.
@@ -79,6 +82,7 @@ struct TChartData {
     int16_t termYear = 0;
     int16_t luckStartDate[3] = {};  // year, month, day (lunar under iYunLi 1, solar otherwise)
     int16_t nayin[4] = {};       // 纳音 element of the four pillars: 0 水 1 木 2 火 3 土 4 金
+    bool operator==(const TChartData&) const = default;
 };
 
 static_assert(std::is_trivially_copyable_v<TChartData>, "the chart block is copied as a whole");
@@ -128,6 +132,7 @@ struct TStarInfo {
     uint8_t changQuCount = 0;
     uint8_t zuoYouCount = 0;
     uint8_t spare = 0;
+    bool operator==(const TStarInfo&) const = default;
 };
 
 // The chart-feature search record; each field is a list index of the search dialog, 100 = not set.
