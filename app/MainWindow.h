@@ -125,6 +125,14 @@ public:
     // 本命盘 of the perpetual calendar: the year text and the month, day, hour and minute as a Gregorian date.
     void CastFromCalendar(const std::string& yearText, const TYiDate& date);
 
+    // --- chart view
+    void ConnectChartView();
+    void BtoLiuNianClick();
+    void N30Click();
+    void TimeStarTimer();
+    // Wipes frames a star search left inverted and stops the flashing (before anything redraws).
+    void StopFlashing();
+
     // --- case tree
     struct TCusTreeItem {
         int id = 0;

@@ -14,6 +14,7 @@
 #include "platform/FontSetup.h"
 #include "platform/IniFile.h"
 #include "platform/QtImageCanvas.h"
+#include "tests/support/PainterPerCallCanvas.h"
 
 namespace {
 
@@ -66,16 +67,24 @@ void BM_NatalCast_Today(benchmark::State& state) {
 }
 BENCHMARK(BM_NatalCast_Today)->Unit(benchmark::kMicrosecond);
 
-void BM_Redraw(benchmark::State& state) {
+// A redraw of the cast chart (modern layout) into the picture.
+template <class Canvas>
+void Redraw(benchmark::State& state) {
     BenchProgramFolder home;
-    QtImageCanvas canvas;
+    Canvas canvas;
     MTeravEx e;
     e.AttachView(&canvas, nullptr, static_cast<int>(state.range(0)), "宋体", 1);
     TMlInfo p = Person(3);
     e.Cast(&p);
     for (auto _ : state) e.DrawChart(e.LifeBranch());
 }
+
+void BM_Redraw(benchmark::State& state) { Redraw<QtImageCanvas>(state); }
 BENCHMARK(BM_Redraw)->Arg(9)->Arg(12)->Unit(benchmark::kMillisecond);
+
+// Today's canvas: a painter and a font made for every call.
+void BM_Redraw_Today(benchmark::State& state) { Redraw<PainterPerCallCanvas>(state); }
+BENCHMARK(BM_Redraw_Today)->Arg(9)->Arg(12)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
