@@ -13,6 +13,8 @@ public:
     void LoadMingXian(MTeravEx& engine) override;
     void SetOptions(const TChartOptions& options) override;
     void ExplainNatal(MTeravEx& engine) override;
+    std::string NumberedText(int id) const override;
+    std::string InfoText(const std::string& resName, const std::string& key) const override;
 
     MExplainFilter filter;
     std::vector<std::string> mingXian;  // lines of the period texts
