@@ -718,7 +718,7 @@ void TFrmMain::FormShow() {
     applyWindowState(savedWindowState);
 
     ScriptManage.Open(AppDir + "script/");
-    for (int i = 1; i <= ScriptManage.GetCount(); ++i) {
+    for (int i = 1, count = ScriptManage.GetCount(); i <= count; ++i) {
         TScriptEntry entry;
         if (!ScriptManage.ReadEntry(i, &entry)) continue;
         auto* item = new QTreeWidgetItem(ListScript, {qs(entry.name), QString::number(entry.index)});

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -45,10 +46,12 @@ QWidget* QtUiDialogs::parent() const {
     return parent_;
 }
 
-MsgResult QtUiDialogs::message(const std::string& text, const std::string& caption, MsgButtons buttons,
-                               MsgIcon icon, MsgResult defaultButton) {
-    QMessageBox box(parent());
+void QtUiDialogs::SetUpMessageBox(QMessageBox& box, const std::string& text, const std::string& caption,
+                                  MsgButtons buttons, MsgIcon icon, MsgResult defaultButton) {
     box.setWindowTitle(qs(caption));
+    // Texts come from files, the database, scripts and the user: shown as they stand, never read as
+    // markup (an <img> naming a device file would be loaded as a picture).
+    box.setTextFormat(Qt::PlainText);
     box.setText(qs(text));
     switch (icon) {
         case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
@@ -74,6 +77,12 @@ MsgResult QtUiDialogs::message(const std::string& text, const std::string& capti
     if (auto* b = box.button(QMessageBox::Ok)) b->setText("确定");
     if (auto* b = box.button(QMessageBox::Cancel)) b->setText("取消");
     if (auto* b = box.button(QMessageBox::Retry)) b->setText("重试(&R)");
+}
+
+MsgResult QtUiDialogs::message(const std::string& text, const std::string& caption, MsgButtons buttons,
+                               MsgIcon icon, MsgResult defaultButton) {
+    QMessageBox box(parent());
+    SetUpMessageBox(box, text, caption, buttons, icon, defaultButton);
     switch (box.exec()) {
         case QMessageBox::Ok: return MsgResult::Ok;
         case QMessageBox::Yes: return MsgResult::Yes;
@@ -85,11 +94,10 @@ MsgResult QtUiDialogs::message(const std::string& text, const std::string& capti
 
 void QtUiDialogs::showMessage(const std::string& text) {
     QMessageBox box(parent());
-    box.setWindowTitle(QApplication::applicationDisplayName().isEmpty() ? QApplication::applicationName()
-                                                                        : QApplication::applicationDisplayName());
-    box.setText(qs(text));
-    box.setStandardButtons(QMessageBox::Ok);
-    if (auto* b = box.button(QMessageBox::Ok)) b->setText("确定");
+    SetUpMessageBox(box, text,
+                    ss(QApplication::applicationDisplayName().isEmpty() ? QApplication::applicationName()
+                                                                        : QApplication::applicationDisplayName()),
+                    MsgButtons::Ok, MsgIcon::None, MsgResult::Ok);
     box.exec();
 }
 
@@ -98,6 +106,8 @@ std::optional<std::string> QtUiDialogs::input(const std::string& caption, const 
     QInputDialog dlg(parent());
     dlg.setWindowTitle(qs(caption));
     dlg.setLabelText(qs(prompt));
+    // The prompt may quote outside text too.
+    for (QLabel* label : dlg.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     dlg.setTextValue(qs(preset));
     dlg.setOkButtonText("确定");
     dlg.setCancelButtonText("取消");
