@@ -395,6 +395,7 @@ void TFrmMain::StepBirthHours(int hours) {
 bool TFrmMain::SanitizeName(std::string* t, int maxChars) { return MRecordBase::SanitizeText(*t, maxChars); }
 
 void TFrmMain::BtnpaiClick() {
+    StopFlashing();
     bChartValid = false;
 
     std::string name = text::trim(ss(EdtName->text()));
@@ -522,6 +523,7 @@ void TFrmMain::Button1Click() {
         dialogs().info("请先排一个本命盘");
         return;
     }
+    StopFlashing();
     TeravEx->Recast();
     if (PageMain->currentWidget() != TabSheet1) PageMain->setCurrentWidget(TabSheet1);
 }

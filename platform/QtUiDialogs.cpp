@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -158,9 +162,39 @@ std::optional<FontSpec> QtUiDialogs::chooseFont(const FontSpec& initial) {
     f.setItalic(initial.italic);
     f.setUnderline(initial.underline);
     f.setStrikeOut(initial.strikeOut);
-    bool ok = false;
-    QFont r = QFontDialog::getFont(&ok, f, parent());
-    if (!ok) return std::nullopt;
+    // Qt's font dialog has no colour: it sits in a window of ours with a colour button below it.
+    QDialog outer(parent());
+    outer.setWindowTitle("字体");
+    auto* v = new QVBoxLayout(&outer);
+    auto* fd = new QFontDialog(f, &outer);
+    fd->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    fd->setWindowFlags(Qt::Widget);
+    v->addWidget(fd);
+    auto* row = new QHBoxLayout;
+    QColor color = bgrToColor(initial.color);
+    auto* colorButton = new QPushButton("颜色...", &outer);
+    auto paint = [colorButton, &color] {
+        colorButton->setStyleSheet(QString("QPushButton { border: 1px solid gray; padding: 3px 12px; background: %1; color: %2; }")
+                                       .arg(color.name(), color.lightness() < 128 ? "white" : "black"));
+    };
+    paint();
+    QObject::connect(colorButton, &QPushButton::clicked, &outer, [&] {
+        QColor c = QColorDialog::getColor(color, &outer);
+        if (c.isValid()) color = c;
+        paint();
+    });
+    row->addWidget(new QLabel("颜色：", &outer));
+    row->addWidget(colorButton);
+    row->addStretch(1);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &outer);
+    box->button(QDialogButtonBox::Ok)->setText("确定");
+    box->button(QDialogButtonBox::Cancel)->setText("取消");
+    QObject::connect(box, &QDialogButtonBox::accepted, &outer, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &outer, &QDialog::reject);
+    row->addWidget(box);
+    v->addLayout(row);
+    if (outer.exec() != QDialog::Accepted) return std::nullopt;
+    QFont r = fd->currentFont();
     FontSpec out = initial;
     out.name = ss(r.family());
     out.size = r.pointSize() > 0 ? r.pointSize() : initial.size;
@@ -168,6 +202,7 @@ std::optional<FontSpec> QtUiDialogs::chooseFont(const FontSpec& initial) {
     out.italic = r.italic();
     out.underline = r.underline();
     out.strikeOut = r.strikeOut();
+    out.color = colorToBgr(color);
     return out;
 }
 
