@@ -502,6 +502,7 @@ void TFrmMain::buildInputPanel() {
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton2Click(); }); });
     connect(BtnPai, &QPushButton::clicked, this, [this] { guarded([this] { BtnpaiClick(); }); });
+    connect(BtoFast, &QToolButton::clicked, this, [this] { guarded([this] { BtoFastClick(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
 }
 
@@ -564,6 +565,9 @@ void TFrmMain::buildMenus() {
 
     connect(N6, &QAction::triggered, this, [this] { close(); });
     connect(mnuT_wnl, &QAction::triggered, this, [this] { guarded([this] { mnuT_wnlClick(); }); });
+    connect(N16, &QAction::triggered, this, [this] { guarded([this] { N16Click(); }); });
+    connect(N25, &QAction::triggered, this, [this] { guarded([this] { N25Click(); }); });
+    connect(N26, &QAction::triggered, this, [this] { guarded([this] { N26Click(); }); });
 }
 
 QMenu* TFrmMain::buildEditPopup(QTextEdit* pane, const QString& objectName, bool reading) {
