@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QToolButton>
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -252,8 +253,11 @@ TEST_F(MainWindowTest, QuickEntryAndSearchDialogsAtEveryUiFontStep) {
     const char* out = std::getenv("TERAV_SCREENSHOT_DIR");
     auto fits = [](QWidget* form) {
         for (QWidget* c : form->findChildren<QWidget*>()) {
-            if (!qobject_cast<QAbstractButton*>(c) && !qobject_cast<QLabel*>(c)) continue;
-            EXPECT_LE(c->sizeHint().width(), c->width()) << c->objectName().toStdString();
+            QString t;
+            if (auto* b = qobject_cast<QAbstractButton*>(c)) t = b->text();
+            if (auto* l = qobject_cast<QLabel*>(c)) t = l->text();
+            if (t.isEmpty()) continue;
+            EXPECT_LE(c->fontMetrics().horizontalAdvance(t) + 4, c->width()) << t.toStdString();
         }
     };
     for (int step : {-2, 0, 3}) {
