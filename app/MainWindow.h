@@ -35,6 +35,7 @@ class QTreeWidgetItem;
 class IniFile;
 class MRecordBase;
 class MUiFont;
+class TFrmClickXian;
 class QtImageCanvas;
 class QtReportPane;
 class TChartImage;
@@ -139,6 +140,9 @@ public:
     void Omenu_Zoom_OutClick();
     void ZoomChart(int delta);
     void N13Click();
+    void BtnXianClick();
+    // The flow-time picker; discarded at every cast, so it always works on the chart shown.
+    TFrmClickXian* FrmClickXian = nullptr;
     // bDraggingCentre (below) and where a drag of the picture started.
     int dragStartX = 0, dragStartY = 0;
 

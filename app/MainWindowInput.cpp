@@ -23,6 +23,7 @@
 #include "app/UiFontScaler.h"
 #include "app/MainWindow.h"
 #include "cases/CaseStore.h"
+#include "app/FlowTimePicker.h"
 #include "chart/ChartNames.h"
 #include "entry/CommonPlace.h"
 #include "entry/PlaceFiles.h"
@@ -440,6 +441,8 @@ void TFrmMain::BtnpaiClick() {
 void TFrmMain::AfterCast() {
     TeravEx->GetFourPillars(chartCode);
     TeravEx->SetFlowNow();
+    delete FrmClickXian;
+    FrmClickXian = nullptr;
     CenterChartImage();
     BuildDecadeHeadingMenu();
 }
