@@ -99,6 +99,12 @@ TEST(ShippedTexts, TopicSentences) {
     variantsOf["topic_wealth"] = {
         {"W15", {"寅申", "平"}}, {"X13", {"庙旺", "陷"}}, {"X21", {"陷", "庙旺"}}, {"X31", {"", "禄"}}, {"X33", {"", "煞"}},
     };
+    variantsOf["topic_career"] = {
+        {"Y25", {"忌", "平"}}, {"Z5", {"", "忌"}}, {"Z7", {"忌", "禄权"}}, {"Z24", {"同宫", "会照"}},
+        {"Z30", {"庙旺", "巨门"}}, {"Z45", {"平", "煞"}}, {"Z56", {"火", "铃"}}, {"Z61", {"得力", "不得力"}},
+        {"Z63", {"", "政"}}, {"Z64", {"", "煞", "禄"}}, {"Z65", {"", "吉", "煞", "忌"}}, {"Z69", {"", "辅", "煞"}},
+        {"Z73", {"", "忌"}},
+    };
     for (const TopicSpec& t : kNatalTopics) {
         SCOPED_TRACE(t.heading);
         auto& variants = variantsOf[t.texts];
@@ -129,7 +135,7 @@ TEST(ShippedTexts, TopicSentences) {
 
 // The palace transformation texts of the topics written so far: "<源>宫化<k>入<目标宫>-reading".
 TEST(ShippedTexts, PalaceTransformations) {
-    for (int source : {4}) {  // 财帛
+    for (int source : {4, 8}) {  // 财帛, 官禄
         const int base = text_ids::PalaceSiHuaBase(source);
         for (int k = 0; k < 4; ++k)
             for (int r = 0; r < 12; ++r) {
@@ -147,7 +153,7 @@ TEST(ShippedTexts, PalaceTransformations) {
 // Main-star texts of the palaces written so far: one or two sentences, 8 to 134 characters, on
 // the star in that palace.
 TEST(ShippedTexts, MainStarTexts) {
-    for (int role : {4}) {  // 财帛
+    for (int role : {4, 8}) {  // 财帛, 官禄
         for (int id = 1; id <= 14; ++id) {
             SCOPED_TRACE(780 + 20 * role + id);
             std::string t = NumberedText(text_ids::MainStar + 20 * role + id);
