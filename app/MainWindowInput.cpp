@@ -439,6 +439,7 @@ void TFrmMain::BtnpaiClick() {
 
 void TFrmMain::AfterCast() {
     TeravEx->GetFourPillars(chartCode);
+    TeravEx->SetFlowNow();
     CenterChartImage();
     BuildDecadeHeadingMenu();
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "calendar/CalendarCache.h"
+
 #include "platform/Text.h"
 
 const char* const MYiDateEx::NoSuchLunarDate = "不存在这个农历日期，无法转换到公历！";
@@ -136,8 +138,12 @@ bool MYiDateEx::LunarToSolar(const TYiDate* lunar, TYiDate* solar, bool leap, st
 
 double MYiDateEx::termMoment(int year, double a) {
   const double W = (year - 2000 + a / 360 + 1) * 2 * Pi;
+  double jd;
+  if (calendar_cache::FindTermMoment(W, &jd)) return jd;
   const double t = SolveSunLongitude(W) * 36525;
-  return t + 2451545 + 1.0 / 3 - DeltaTDays(t);
+  jd = t + 2451545 + 1.0 / 3 - DeltaTDays(t);
+  calendar_cache::KeepTermMoment(W, jd);
+  return jd;
 }
 
 void MYiDateEx::GetJieQiTime(int year, int month, bool jie, TYiDate* out) {

@@ -1,6 +1,9 @@
 #include "calendar/LunarYear.h"
 
 #include <cmath>
+#include <cstring>
+
+#include "calendar/CalendarCache.h"
 
 #include "platform/Text.h"
 
@@ -64,12 +67,25 @@ std::string LunarCalc::ExpandCorrections(const std::string& packed) {
   return s;
 }
 
+namespace {
+// The digits are the same for every object: expand once per process.
+const std::string& sharedNewMoonCorr() {
+  static const std::string s = LunarCalc::ExpandCorrections(lunar_data::NewMoonCorrPacked);
+  return s;
+}
+const std::string& sharedTermCorr() {
+  static const std::string s = LunarCalc::ExpandCorrections(lunar_data::TermCorrPacked);
+  return s;
+}
+}  // namespace
+
 void LunarCalc::LoadCorrections() {
-  // The digits are the same for every object: expand once per process.
-  static const std::string newMoon = ExpandCorrections(lunar_data::NewMoonCorrPacked);
-  static const std::string term = ExpandCorrections(lunar_data::TermCorrPacked);
-  newMoonCorr = &newMoon;
-  termCorr = &term;
+  newMoonCorr = &sharedNewMoonCorr();
+  termCorr = &sharedTermCorr();
+}
+
+bool LunarCalc::usesSharedCorrections() const {
+  return newMoonCorr == &sharedNewMoonCorr() && termCorr == &sharedTermCorr();
 }
 
 double LunarCalc::NewMoonLow(double W) {
@@ -158,14 +174,39 @@ int32_t LunarCalc::TermOrNewMoonDay(double d, TEventKind kind) const {
 
 void LunarCalc::LayoutLunarYear(double d) {
   double W = std::floor((d - 355 + 183) / 365.2422) * 365.2422 + 355;
+  const bool shared = usesSharedCorrections();
   if (W != probeW_) {  // never equal while unset (NaN)
     probeW_ = W;
-    probeDay_ = TermOrNewMoonDay(W, TEventKind::Term);
+    if (!shared || !calendar_cache::FindSolsticeDay(W, &probeDay_)) {
+      probeDay_ = TermOrNewMoonDay(W, TEventKind::Term);
+      if (shared) calendar_cache::KeepSolsticeDay(W, probeDay_);
+    }
   }
   if (probeDay_ > d) W -= 365.2422;
   // Everything below depends on W alone, so a layout already held for this W is reused.
   if (W == laidOutW_) return;
 
+  calendar_cache::TYearLayout kept;
+  if (shared && calendar_cache::FindLayout(W, &kept)) {
+    leapIndex = kept.leapIndex;
+    std::memcpy(monthNo, kept.monthNo, sizeof monthNo);
+    std::memcpy(termDay, kept.termDay, sizeof termDay);
+    std::memcpy(newMoonDay, kept.newMoonDay, sizeof newMoonDay);
+    std::memcpy(monthDays, kept.monthDays, sizeof monthDays);
+    laidOutW_ = W;
+    return;
+  }
+  computeLayout(W);
+  if (!shared) return;
+  kept.leapIndex = leapIndex;
+  std::memcpy(kept.monthNo, monthNo, sizeof monthNo);
+  std::memcpy(kept.termDay, termDay, sizeof termDay);
+  std::memcpy(kept.newMoonDay, newMoonDay, sizeof newMoonDay);
+  std::memcpy(kept.monthDays, monthDays, sizeof monthDays);
+  calendar_cache::KeepLayout(W, kept);
+}
+
+void LunarCalc::computeLayout(double W) {
   for (int i = 0; i < 25; ++i) termDay[i] = TermOrNewMoonDay(W + 15.2184 * i, TEventKind::Term);
   double w = TermOrNewMoonDay(termDay[0], TEventKind::NewMoon);
   if (w > termDay[0]) w -= 29.53;

@@ -43,6 +43,10 @@ class LunarCalc {
   void LayoutLunarYear(double d);
 
  private:
+  // The year fields for the solstice grid value W, computed afresh.
+  void computeLayout(double W);
+  // True when the corrections are the process-wide ones, so kept results apply to this object.
+  bool usesSharedCorrections() const;
   // The layout depends on the solstice grid value W alone: the one held is reused for the same W.
   double laidOutW_ = std::numeric_limits<double>::quiet_NaN();
   double probeW_ = std::numeric_limits<double>::quiet_NaN();  // last W probed against its solstice day

@@ -12,7 +12,8 @@ MTeravEx::~MTeravEx() = default;
 void MTeravEx::SetReport(std::unique_ptr<IChartReport> report) { report_ = std::move(report); }
 
 void MTeravEx::LoadSettings() {
-    IniFile ini(app_paths::DatDir() + "set.ini");
+    // One read of the file per call: a change made since the last cast is still seen.
+    const IniSnapshot ini = IniFile(app_paths::DatDir() + "set.ini").ReadSnapshot();
     const char* t = "terav";
     // Integer keys keep their low eight bits, as the option bytes always did.
     auto byte = [&](const char* key, int def) { return static_cast<uint8_t>(ini.ReadInteger(t, key, def)); };
@@ -198,11 +199,4 @@ void MTeravEx::ExplainNatal() {
 }
 void MTeravEx::ExplainPeriods() {
     if (report_) report_->ExplainPeriods(*this);
-}
-void MTeravEx::BuildDecadeTimeline() {
-    if (report_) report_->BuildDecadeTimeline(*this);
-}
-void MTeravEx::ListDecades(std::vector<std::string>& out) const {
-    out.clear();
-    if (report_) report_->ListDecades(*this, out);
 }

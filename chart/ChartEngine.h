@@ -26,6 +26,7 @@ struct TSiHuaMark {
     uint8_t starId = 0;
     uint8_t order = 0;     // stacking position among the marks of the same star slot
     uint8_t starSlot = 0;  // index of the star in the palace's starIds
+    bool operator==(const TSiHuaMark&) const = default;
 };
 
 // Layers of the marks: 0 natal, 1..5 decade, year, month, day, hour, 6 the selected palace's stem.
@@ -43,6 +44,7 @@ struct TPalaceInfo {
     uint8_t suiJianPos = 0;      // position 0..11 in the 岁建 ring
     TSiHuaMark marks[28] = {};   // a mark of kind 0 ends the list
     uint8_t growthStage = 0;     // 0 长生 .. 11 养
+    bool operator==(const TPalaceInfo&) const = default;
 };
 
 // Self transformations of one palace: its own stem's 禄权科忌 falling in it or in the opposite palace.
@@ -53,6 +55,7 @@ struct TZiHuaInfo {
     int16_t huaStar[4] = {};     // star id, -1 none
     int16_t huaCount = 0;
     uint8_t hasMajorStar = 0;    // a star with id below 29 stands in this palace
+    bool operator==(const TZiHuaInfo&) const = default;
 };
 
 // The computed chart. Plain data: a cast clears it as a whole, the scripts get copies of it.
@@ -79,6 +82,7 @@ struct TChartData {
     int16_t termYear = 0;
     int16_t luckStartDate[3] = {};  // year, month, day (lunar under iYunLi 1, solar otherwise)
     int16_t nayin[4] = {};       // 纳音 element of the four pillars: 0 水 1 木 2 火 3 土 4 金
+    bool operator==(const TChartData&) const = default;
 };
 
 static_assert(std::is_trivially_copyable_v<TChartData>, "the chart block is copied as a whole");
@@ -128,6 +132,7 @@ struct TStarInfo {
     uint8_t changQuCount = 0;
     uint8_t zuoYouCount = 0;
     uint8_t spare = 0;
+    bool operator==(const TStarInfo&) const = default;
 };
 
 // The chart-feature search record; each field is a list index of the search dialog, 100 = not set.
@@ -215,8 +220,8 @@ public:
     virtual void BuildPalaceAnalysis(MTeravEx& engine) {}
     virtual void ExplainNatal(MTeravEx& engine) {}
     virtual void ExplainPeriods(MTeravEx& engine) {}
+    // After the engine has laid out its decade row.
     virtual void BuildDecadeTimeline(MTeravEx& engine) {}
-    virtual void ListDecades(const MTeravEx& engine, std::vector<std::string>& out) { out.clear(); }
 };
 
 class MTeravEx {
@@ -254,10 +259,35 @@ public:
     void PlaceFlowStars(int lifeBranch, int cycle, int kind, TStarList lists[12]);
     // Julian day of 00:00 on day 1 of a lunar month; false (jd untouched) when it does not exist.
     bool LunarMonthStartJd(int lunarYear, int lunarMonth, bool leap, double* jd);
+    // The child limit and the first ten decades as menu lines ("童限：1-5岁", "第一步大限：6-15岁" ...).
     void ListDecades(std::vector<std::string>& out) const;
     // The birth moment of the cast chart moved by some hours, in the calendar it was entered in
     // (date, bLunar and bLeap of out; the rest is the caller's).
     void ShiftBirthHours(TMlInfo* out, int hours) const;
+
+    // ---- the period grid ------------------------------------------------------------------------
+    // The decade row of periodGrid, rebuilt at every cast; the picker state is reset with it.
+    void BuildDecadeTimeline();
+    // Levels below rebuildFrom from the selected cells.
+    void BuildPeriodGrid();
+    bool SelectCellsAt(const TYiDate* date);
+    // A flow time given as a date: false with lastError when it lies before the birth or past a level.
+    bool SetFlowFromGrid(const TYiDate* date);
+    // The present moment (by the clock seam), or the birth + 1 minute when it lies outside the
+    // first eleven decades.
+    void SetFlowNow();
+    double GetFlowJd() const { return pickedFlowJd; }
+    // -1 not on a row, 0 a flow time was chosen (pickedFlowJd), 1 an empty cell (lastError).
+    int ClickPeriodGrid(int x, int y);
+    // Draws the five levels on the picker's picture in its current font, the first row at top.
+    void DrawPeriodGrid(ICanvas* picture, int top);
+    // The 23-hour rule moves solar to the next day first; returns the leap flag.
+    bool LunarDateOfMoment(TYiDate* solar, TYiDate* lunar);
+    void PillarsOfMoment(const TYiDate& date, int* dayCycle, int* hourCycle);
+    void SetLevelCount(TPeriodLevel* level, int count);
+    // One hour before the lunar new year; the calendar's last moment for years past its end.
+    double LunarNewYearEve(int lunarYear);
+    double CalendarEndJd();
 
     // ---- the view --------------------------------------------------------------------------------
     // Binds the picture and the reading pane (either may be null) and lays out for the font.
@@ -291,7 +321,6 @@ public:
     void BuildPalaceAnalysis();
     void ExplainNatal();
     void ExplainPeriods();
-    void BuildDecadeTimeline();
 
     // ---- drawing ---------------------------------------------------------------------------------
     void SetFontAndLayout(int size, const std::string& fontName);
@@ -302,6 +331,11 @@ public:
     void PaintSquareCell(int x, int y, int branch);
     void DrawSelection(int branch);
     void DrawPalaces();
+    // The 中州派 layout: its natal cells, its flow overlay and its palace selection.
+    void DrawPalacesZhongZhou();
+    void DrawFlowLayersZhongZhou();
+    void SelectPalaceZhongZhou(int branch);
+    void DrawPalaceTitle(int x, int y, const std::string& text, int sizeDelta, uint32_t colour);
     void DrawCenterPanel();
     void DrawPillarStrip(int x, int y);
     void DrawLegend();
@@ -360,6 +394,11 @@ public:
     std::string lastError;
 
 private:
+    void DrawScrollArrow(ICanvas* picture, int x1, int y1, int x2, int y2, bool right);
+    void DrawPeriodCell(ICanvas* picture, int x1, int y1, int x2, int y2, const TPeriodCell& cell);
+    // 中州派: the stars of one cell at their grouped places; each calls back with (slot, id, x, y).
+    template <class F> void PlaceCellStars(const TPalaceInfo& p, int cx, int cy, bool all, F&& at);
+    void DrawZhongZhouMark(int x, int y, int k, int t, uint32_t colour);
     std::unique_ptr<IChartReport> report_;
     std::unique_ptr<MTeravEx> matcher_;  // computation-only engine of CastAndMatch
 };

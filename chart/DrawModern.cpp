@@ -7,27 +7,17 @@
 #include "chart/ChartNames.h"
 #include "chart/ChartRules.h"
 #include "chart/ChartEngine.h"
+#include "chart/DrawStyle.h"
 #include "platform/Canvas.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
 
 using text::floorMod;
 namespace cn = chart_names;
+using namespace draw_style;
 
 namespace {
 
-const uint32_t kBlack = Rgb(0, 0, 0);
-const uint32_t kWhite = Rgb(255, 255, 255);
-const uint32_t kRed = Rgb(255, 0, 0);
-const uint32_t kGreen = Rgb(0, 128, 0);
-const uint32_t kBlue = Rgb(0, 0, 255);
-const uint32_t kMaroon = Rgb(128, 0, 0);
-const uint32_t kOrange = Rgb(255, 128, 0);
-const uint32_t kSquareBlue = Rgb(202, 227, 243);
-const uint32_t kOtherStar = Rgb(26, 97, 153);
-const uint32_t kSelfColours[4] = {Rgb(155, 21, 139), Rgb(0, 128, 255), Rgb(220, 107, 7), Rgb(255, 0, 12)};
-const uint32_t kMarkColours[7] = {Rgb(0, 128, 0),    Rgb(128, 0, 0),    Rgb(0, 0, 255),  Rgb(226, 143, 241),
-                                  Rgb(213, 172, 82), Rgb(151, 154, 210), Rgb(255, 128, 0)};
 const char* const kSelfNames[4] = {"自禄", "自权", "自科", "自忌"};
 
 const int kCellDx[12] = {1, 1, 0, -1, -2, -2, -2, -2, -1, 0, 1, 1};
@@ -37,8 +27,6 @@ const double kAnchorFy[12] = {-0.5, -1, -1, -1, -1, -0.5, 0.5, 1, 1, 1, 1, 0.5};
 
 // Years before 1 AD are shown without a year 0.
 int DisplayYear(int y) { return y <= 0 ? y - 1 : y; }
-
-std::string StemBranch(int cycle) { return std::string(cn::StemNames[cycle % 10]) + cn::BranchNames[cycle % 12]; }
 
 std::string FirstCharacters(const std::string& s, int n) {
     std::string out;
@@ -251,12 +239,30 @@ void MTeravEx::DrawChart(int branch) {
     }
     DrawGrid();
     DrawCenterPanel();
-    if (person.iPanStyle == 1) DrawPalaces();
+    if (person.iPanStyle == 1)
+        DrawPalaces();
+    else
+        DrawPalacesZhongZhou();
     DrawSelection(branch);
     canvas->Changed();
 }
 
-void MTeravEx::DrawFlowChart(int branch) { DrawChart(branch); }
+void MTeravEx::DrawFlowChart(int branch) {
+    if (!canvas) {
+        summaryText = ComposeCenterTexts().summary;
+        return;
+    }
+    DrawGrid();
+    DrawCenterPanel();
+    if (person.iPanStyle == 1) {
+        DrawPalaces();
+    } else {
+        DrawPalacesZhongZhou();
+        DrawFlowLayersZhongZhou();
+    }
+    DrawSelection(branch);
+    canvas->Changed();
+}
 
 void MTeravEx::DrawGrid() {
     ICanvas& cv = *canvas;
@@ -383,7 +389,7 @@ void MTeravEx::DrawPalaces() {
             int id = P.starIds[j];
             if (!options.showfu && id > 28) continue;
             int x = cx + marginX + k * columnStep, y = cy + marginY;
-            setColor(id <= 14 ? kRed : id <= 20 ? kMaroon : id <= 28 ? kBlue : kOtherStar);
+            setColor(StarColour(id));
             DrawVerticalText(x, y, cn::StarNames[id]);
             if (id <= 32) {
                 int digit = cn::Brightness[table][id][floorMod(b - 1, 12)];
@@ -395,10 +401,7 @@ void MTeravEx::DrawPalaces() {
                         break;
                     }
                 if (digit > 0) {
-                    static const char* const words[6] = {"", "庙", "旺", "闲", "平", "陷"};
-                    static const char* const symbols[6] = {"", "☆", "◎", "○", "△", "Ｘ"};
-                    std::string bright = options.iMiaoSymbol == 1 ? symbols[digit] : words[digit];
-                    if (options.iMiaoSymbol != 1 && digit == 3 && options.miaoxian) bright = "得";
+                    std::string bright = BrightnessText(digit, options.iMiaoSymbol, options.miaoxian != 0);
                     if (self >= 0 && options.bZiHua) {
                         setColor(kWhite);
                         cv.TextOutOpaque(x, y + 2 * lineStep, bright, kSelfColours[self]);
@@ -483,12 +486,25 @@ void MTeravEx::DrawCenterPanel() {
     f.size = fontSize;
     f.color = t.flowView ? kGreen : kBlack;
     cv.SetFont(f);
-    cv.TextOut(x0 + (2 * cellWidth - cv.TextWidth(t.title)) / 2, y, t.title);
+    // A long name or place is cut at the block's edge rather than run into the cells beside it.
+    const int room = 2 * cellWidth - 2 * marginX;
+    auto fit = [&](const std::string& s) {
+        if (cv.TextWidth(s) <= room) return s;
+        std::vector<std::string> chars = text::characters(s);
+        std::string out;
+        for (const std::string& ch : chars) {
+            if (cv.TextWidth(out + ch) > room) break;
+            out += ch;
+        }
+        return out;
+    };
+    const std::string title = fit(t.title);
+    cv.TextOut(x0 + (2 * cellWidth - cv.TextWidth(title)) / 2, y, title);
     cv.SetFontColor(kBlack);
     for (size_t i = 0; i < t.lines.size(); ++i) {
         y += g;
         if (i == 6) cv.SetFontColor(kGreen);  // the flow moment
-        cv.TextOut(x0, y, t.lines[i]);
+        cv.TextOut(x0, y, fit(t.lines[i]));
     }
     cv.SetFontColor(kBlack);
     y += g;

@@ -1,11 +1,12 @@
 #include "platform/IniFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/Format.h"
 #include "platform/Text.h"
@@ -16,11 +17,21 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
 std::vector<IniFile::Line> IniFile::load() const {
     std::vector<Line> lines;
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return lines;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string content = text::gbkToUtf8(ss.str());
+    // Plain system calls: a setting file is read at every cast, and a short read of a regular file is
+    // its end, so a small file costs an open, one read and a close.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return lines;
+    std::string bytes;
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < sizeof buf) break;
+    }
+    ::close(fd);
+    std::string content = text::gbkToUtf8(bytes);
     size_t pos = 0;
     while (pos < content.size()) {
         size_t nl = content.find('\n', pos);
@@ -110,21 +121,19 @@ int IniFile::findKey(const std::vector<Line>& lines, int sectionIndex, const std
 }
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
-    auto lines = load();
-    int k = findKey(lines, findSection(lines, section), key);
-    return k < 0 ? def : lines[k].value;
+    return ReadSnapshot().ReadString(section, key, def);
 }
 
 int IniFile::ReadInteger(const std::string& section, const std::string& key, int def) const {
-    return text::toIntDef(ReadString(section, key, ""), def);
+    return ReadSnapshot().ReadInteger(section, key, def);
 }
 
 bool IniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
-    return ReadInteger(section, key, def ? 1 : 0) != 0;
+    return ReadSnapshot().ReadBool(section, key, def);
 }
 
 double IniFile::ReadFloat(const std::string& section, const std::string& key, double def) const {
-    return text::toFloatDef(ReadString(section, key, ""), def);
+    return ReadSnapshot().ReadFloat(section, key, def);
 }
 
 bool IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
@@ -171,11 +180,10 @@ bool IniFile::WriteFloat(const std::string& section, const std::string& key, dou
     return WriteString(section, key, strfmt("%.15g", value));
 }
 
-bool IniFile::SectionExists(const std::string& section) const { return findSection(load(), section) >= 0; }
+bool IniFile::SectionExists(const std::string& section) const { return ReadSnapshot().SectionExists(section); }
 
 bool IniFile::ValueExists(const std::string& section, const std::string& key) const {
-    auto lines = load();
-    return findKey(lines, findSection(lines, section), key) >= 0;
+    return ReadSnapshot().ValueExists(section, key);
 }
 
 std::vector<std::string> IniFile::ReadSections() const {
@@ -214,6 +222,42 @@ std::vector<IniFile::Section> IniFile::ReadAll() const {
         else if (l.kind == Line::Key && !out.empty()) out.back().keys.emplace_back(std::move(l.name), std::move(l.value));
     }
     return out;
+}
+
+IniSnapshot IniFile::ReadSnapshot() const { return IniSnapshot(ReadAll()); }
+
+const IniFile::Section* IniSnapshot::find(const std::string& section) const {
+    for (const IniFile::Section& s : sections_)
+        if (text::sameText(s.name, section)) return &s;
+    return nullptr;
+}
+
+const std::string* IniSnapshot::value(const std::string& section, const std::string& key) const {
+    const IniFile::Section* s = find(section);
+    if (!s) return nullptr;
+    for (const auto& [name, value] : s->keys)
+        if (text::sameText(name, key)) return &value;
+    return nullptr;
+}
+
+std::string IniSnapshot::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
+    const std::string* v = value(section, key);
+    return v ? *v : def;
+}
+
+int IniSnapshot::ReadInteger(const std::string& section, const std::string& key, int def) const {
+    const std::string* v = value(section, key);
+    return v ? text::toIntDef(*v, def) : def;
+}
+
+// Any non-zero integer is true.
+bool IniSnapshot::ReadBool(const std::string& section, const std::string& key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double IniSnapshot::ReadFloat(const std::string& section, const std::string& key, double def) const {
+    const std::string* v = value(section, key);
+    return v ? text::toFloatDef(*v, def) : def;
 }
 
 bool IniFile::EraseSection(const std::string& section) {

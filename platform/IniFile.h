@@ -1,11 +1,14 @@
 // INI file with the old profile semantics: GBK and CR LF on disk, names matched without regard to
 // ASCII case, keys kept in file order, and no cache: every read reads the file and every write
 // rewrites it at once, so several objects on one file always see each other's changes.
+// IniSnapshot: the whole file from one read, for a caller that looks up many keys at once.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
+
+class IniSnapshot;
 
 class IniFile {
 public:
@@ -41,6 +44,8 @@ public:
         std::vector<std::pair<std::string, std::string>> keys;
     };
     std::vector<Section> ReadAll() const;
+    // The file as it stands now, looked up exactly as the single reads above look it up.
+    IniSnapshot ReadSnapshot() const;
     bool EraseSection(const std::string& section);
     bool DeleteKey(const std::string& section, const std::string& key);
 
@@ -58,4 +63,24 @@ private:
     static int findKey(const std::vector<Line>& lines, int sectionIndex, const std::string& key);
 
     std::string path_;
+};
+
+// Lookups over one read of a file: the first section of a name (ASCII case ignored), the first key of
+// that name in it, the default when either is missing. Later changes to the file are not seen.
+class IniSnapshot {
+public:
+    IniSnapshot() = default;
+    explicit IniSnapshot(std::vector<IniFile::Section> sections) : sections_(std::move(sections)) {}
+
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
+    int ReadInteger(const std::string& section, const std::string& key, int def) const;
+    bool ReadBool(const std::string& section, const std::string& key, bool def) const;
+    double ReadFloat(const std::string& section, const std::string& key, double def) const;
+    bool SectionExists(const std::string& section) const { return find(section) != nullptr; }
+    bool ValueExists(const std::string& section, const std::string& key) const { return value(section, key) != nullptr; }
+
+private:
+    const IniFile::Section* find(const std::string& section) const;
+    const std::string* value(const std::string& section, const std::string& key) const;
+    std::vector<IniFile::Section> sections_;
 };

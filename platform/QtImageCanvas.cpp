@@ -1,8 +1,8 @@
 #include "platform/QtImageCanvas.h"
 
 #include <QFontMetrics>
-#include <QPainter>
 #include <QPolygon>
+#include <QTextLayout>
 
 #include "platform/FontSetup.h"
 #include "platform/QtText.h"
@@ -12,18 +12,38 @@ namespace {
 QColor toColor(uint32_t rgb) { return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
                                              static_cast<int>(rgb & 0xFF)); }
 
+// A chart draws a few hundred distinct texts; a canvas that somehow meets far more starts afresh.
+constexpr size_t kKeptTextsPerFont = 4096;
+
 }  // namespace
 
 QtImageCanvas::QtImageCanvas() : image_(1, 1, QImage::Format_RGB32) { image_.fill(Qt::white); }
 
+QtImageCanvas::~QtImageCanvas() { endPainting(); }
+
 void QtImageCanvas::Resize(int width, int height) {
+    endPainting();
     image_ = QImage(width > 0 ? width : 1, height > 0 ? height : 1, QImage::Format_RGB32);
     image_.fill(Qt::white);
 }
 
 void QtImageCanvas::SetFont(const CanvasFont& f) { font_ = f; }
 
-QFont QtImageCanvas::qfont() const {
+QPainter& QtImageCanvas::painter() {
+    if (!painter_) painter_ = std::make_unique<QPainter>(&image_);
+    // Every call starts from a painter's first state, as a painter of its own would.
+    painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    return *painter_;
+}
+
+void QtImageCanvas::endPainting() const { painter_.reset(); }
+
+const QFont& QtImageCanvas::qfont() {
+    std::string key = font_.name;
+    key += '\n';
+    key += std::to_string(font_.size);
+    key += font_.bold ? "b" : "";
+    if (key == fontKey_ && fontTexts_) return qfont_;
     QFont f;
     QString name = qs(font_.name);
     // The old face names map to the pinned fonts even where the application did not install the map.
@@ -33,12 +53,34 @@ QFont QtImageCanvas::qfont() const {
         f.setFamily(name);
     f.setPixelSize(PointsToPixels(font_.size));
     f.setBold(font_.bold);
-    f.setStyleStrategy(QFont::NoAntialias);
+    f.setStyleStrategy(QFont::PreferAntialias);
     f.setHintingPreference(QFont::PreferFullHinting);
-    return f;
+    qfont_ = f;
+    fontTexts_ = &texts_[key];
+    fontKey_ = std::move(key);
+    return qfont_;
 }
 
-int QtImageCanvas::TextWidth(const std::string& s) { return QFontMetrics(qfont()).horizontalAdvance(qs(s)); }
+const QtImageCanvas::LaidOutText& QtImageCanvas::laidOut(const std::string& s) {
+    const QFont& f = qfont();
+    auto it = fontTexts_->find(s);
+    if (it != fontTexts_->end()) return it->second;
+    if (fontTexts_->size() >= kKeptTextsPerFont) fontTexts_->clear();
+    LaidOutText t;
+    const QString text = qs(s);
+    t.width = QFontMetrics(f).horizontalAdvance(text);
+    QTextLayout layout(text, f);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (line.isValid()) {
+        t.runs = layout.glyphRuns();
+        t.ascent = line.ascent();
+    }
+    return fontTexts_->emplace(s, std::move(t)).first->second;
+}
+
+int QtImageCanvas::TextWidth(const std::string& s) { return laidOut(s).width; }
 
 // The chart was laid out for a face whose character cell is exactly one em high; the CJK faces have
 // generous line gaps. So a text line is one em high here, and the baseline sits where an ideograph's
@@ -50,25 +92,30 @@ int baseline(int em) { return (em * 88 + 50) / 100; }
 }  // namespace
 
 void QtImageCanvas::TextOut(int x, int y, const std::string& s) {
-    QPainter p(&image_);
-    p.setFont(qfont());
+    const LaidOutText& t = laidOut(s);
+    QPainter& p = painter();
+    p.setFont(qfont_);
     p.setPen(toColor(font_.color));
-    p.drawText(x, y + baseline(PointsToPixels(font_.size)), qs(s));
+    drawLaidOut(p, x, y + baseline(PointsToPixels(font_.size)), t);
 }
 
 void QtImageCanvas::TextOutOpaque(int x, int y, const std::string& s, uint32_t ground) {
-    QPainter p(&image_);
-    QFont f = qfont();
+    const LaidOutText& t = laidOut(s);
     const int em = PointsToPixels(font_.size);
-    p.fillRect(QRect(x, y, QFontMetrics(f).horizontalAdvance(qs(s)), em), toColor(ground));
-    p.setFont(f);
+    QPainter& p = painter();
+    p.fillRect(QRect(x, y, t.width, em), toColor(ground));
+    p.setFont(qfont_);
     p.setPen(toColor(font_.color));
-    p.drawText(x, y + baseline(em), qs(s));
+    drawLaidOut(p, x, y + baseline(em), t);
+}
+
+void QtImageCanvas::drawLaidOut(QPainter& p, int x, int baselineY, const LaidOutText& t) {
+    for (const QGlyphRun& run : t.runs) p.drawGlyphRun(QPointF(x, baselineY - t.ascent), run);
 }
 
 namespace {
 
-// A painter with the old pen: cosmetic width, solid or dotted, copy or xor.
+// The old pen: cosmetic width, solid or dotted, copy or xor.
 void applyPen(QPainter& p, const CanvasPen& pen) {
     QPen q(toColor(pen.color));
     q.setWidth(pen.width);
@@ -83,7 +130,7 @@ void applyPen(QPainter& p, const CanvasPen& pen) {
 
 void QtImageCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     if (x2 <= x1 || y2 <= y1) return;
-    QPainter p(&image_);
+    QPainter& p = painter();
     if (!brush_.clear && pen_.mode == PenMode::Copy) p.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), toColor(brush_.color));
     applyPen(p, pen_);
     p.setBrush(Qt::NoBrush);
@@ -92,8 +139,7 @@ void QtImageCanvas::Rectangle(int x1, int y1, int x2, int y2) {
 
 void QtImageCanvas::FillRect(int x1, int y1, int x2, int y2, uint32_t color) {
     if (x2 <= x1 || y2 <= y1) return;
-    QPainter p(&image_);
-    p.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), toColor(color));
+    painter().fillRect(QRect(x1, y1, x2 - x1, y2 - y1), toColor(color));
 }
 
 void QtImageCanvas::Line(int x1, int y1, int x2, int y2) {
@@ -102,14 +148,14 @@ void QtImageCanvas::Line(int x1, int y1, int x2, int y2) {
     if (y1 == y2 && x1 != x2) ex += x2 > x1 ? -1 : 1;
     if (x1 == x2 && y1 != y2) ey += y2 > y1 ? -1 : 1;
     if (x1 == x2 && y1 == y2) return;
-    QPainter p(&image_);
+    QPainter& p = painter();
     applyPen(p, pen_);
     p.drawLine(x1, y1, ex, ey);
 }
 
 void QtImageCanvas::Ellipse(int x1, int y1, int x2, int y2) {
     if (x2 <= x1 || y2 <= y1) return;
-    QPainter p(&image_);
+    QPainter& p = painter();
     applyPen(p, pen_);
     p.setBrush(brush_.clear ? QBrush(Qt::NoBrush) : QBrush(toColor(brush_.color)));
     p.drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
@@ -118,13 +164,14 @@ void QtImageCanvas::Ellipse(int x1, int y1, int x2, int y2) {
 void QtImageCanvas::Polygon(const std::vector<CanvasPoint>& points) {
     QPolygon poly;
     for (const CanvasPoint& pt : points) poly << QPoint(pt.x, pt.y);
-    QPainter p(&image_);
+    QPainter& p = painter();
     applyPen(p, pen_);
     p.setBrush(brush_.clear ? QBrush(Qt::NoBrush) : QBrush(toColor(brush_.color)));
     p.drawPolygon(poly);
 }
 
 uint32_t QtImageCanvas::Pixel(int x, int y) const {
+    // The raster painter writes straight into the image, so its pixels are current while it is open.
     if (!image_.valid(x, y)) return 0;
     return image_.pixel(x, y) & 0xFFFFFF;
 }

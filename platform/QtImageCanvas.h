@@ -1,17 +1,26 @@
-// The canvas over a QImage: crisp text and lines (no antialiasing), point sizes at 96 dpi, and the
-// old fonts mapped to the pinned CJK fonts (fonts::install()).
+// The canvas over a QImage: lines without antialiasing, smoothed text, point sizes at 96 dpi, and the
+// old fonts mapped to the pinned CJK fonts (fonts::install()). One painter stays open on the image
+// from the first drawing call until the view is complete (Changed), the image is read or resized;
+// fonts and the laid-out texts are kept by font and text.
 #pragma once
 
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QImage>
+#include <QPainter>
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "platform/Canvas.h"
 
 class QtImageCanvas : public ICanvas {
 public:
     QtImageCanvas();
+    ~QtImageCanvas() override;
 
     void Resize(int width, int height) override;
     int Width() const override { return image_.width(); }
@@ -33,17 +42,41 @@ public:
     void Polygon(const std::vector<CanvasPoint>& points) override;
     uint32_t Pixel(int x, int y) const override;
     void Changed() override {
+        endPainting();
         if (onChanged) onChanged();
     }
 
-    const QImage& image() const { return image_; }
+    // The picture with every drawing call so far in it.
+    const QImage& image() const {
+        endPainting();
+        return image_;
+    }
     // Called after each whole view (the widget that shows the picture repaints).
     std::function<void()> onChanged;
 
 private:
-    QFont qfont() const;
+    // A text of one font as drawn: its shaped glyphs (relative to the top of its line), the line's
+    // ascent and its advance width.
+    struct LaidOutText {
+        QList<QGlyphRun> runs;
+        qreal ascent = 0;
+        int width = 0;
+    };
+    void drawLaidOut(QPainter& p, int x, int baselineY, const LaidOutText& t);
+    // The painter on the image in its default state, begun on first use.
+    QPainter& painter();
+    void endPainting() const;
+    // The QFont of the current font (kept while the font's face, size and weight stay).
+    const QFont& qfont();
+    const LaidOutText& laidOut(const std::string& s);
+
     CanvasFont font_;
     CanvasPen pen_;
     CanvasBrush brush_;
     QImage image_;
+    mutable std::unique_ptr<QPainter> painter_;  // after image_: ends before the image goes
+    std::string fontKey_;                        // face, size and weight of qfont_
+    QFont qfont_;
+    std::unordered_map<std::string, std::unordered_map<std::string, LaidOutText>> texts_;  // by font key
+    std::unordered_map<std::string, LaidOutText>* fontTexts_ = nullptr;
 };

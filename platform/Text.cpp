@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <clocale>
@@ -15,6 +16,9 @@ namespace {
 // One conversion with iconv; bad input is skipped with a '?' so we never fail outright.
 std::string convert(const char* to, const char* from, std::string_view in) {
     if (in.empty()) return {};
+    // ASCII is the same in every encoding used here, and most setting files are nothing else.
+    if (std::all_of(in.begin(), in.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(in);
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
     std::string out;
@@ -162,8 +166,9 @@ int compareText(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < n; ++i) {
         int ca = static_cast<unsigned char>(a[i]);
         int cb = static_cast<unsigned char>(b[i]);
-        if (ca < 0x80) ca = std::tolower(ca);
-        if (cb < 0x80) cb = std::tolower(cb);
+        // ASCII letters only, whatever the locale.
+        if (ca >= 'A' && ca <= 'Z') ca += 'a' - 'A';
+        if (cb >= 'A' && cb <= 'Z') cb += 'a' - 'A';
         if (ca != cb) return ca < cb ? -1 : 1;
     }
     if (a.size() == b.size()) return 0;

@@ -45,7 +45,12 @@ TEST(ChartRender, WorkedChartIntoAnImage) {
     EXPECT_EQ(canvas.Pixel(bx, by), Rgb(0, 0, 0));
     int green = 0;
     for (int y = by + 1; y < by + e.charHeight - 1; ++y)
-        for (int x = bx + 1; x < bx + e.charWidth - 1; ++x) green += canvas.Pixel(x, y) == Rgb(0, 128, 0);
+        for (int x = bx + 1; x < bx + e.charWidth - 1; ++x) {
+            // The white character is antialiased: its edges blend into the ground.
+            uint32_t px = canvas.Pixel(x, y);
+            int r = px >> 16 & 0xFF, g = px >> 8 & 0xFF, b = px & 0xFF;
+            green += g > r && g > b;
+        }
     EXPECT_GT(green, (e.charWidth - 2) * (e.charHeight - 2) / 3);
 
     // A selected palace paints its four squares light blue.
@@ -65,6 +70,35 @@ TEST(ChartRender, WorkedChartIntoAnImage) {
     ASSERT_TRUE(e.SetFontSize(12, "宋体"));
     e.ZoomFont(0);
     EXPECT_TRUE(canvas.image().save(QStringLiteral(TERAV_TEST_OUT "/chart_worked_12.png")));
+}
+
+// Both layouts at 9 and 12 points, with a ten-character name and a long place, kept to look at: the
+// centre texts stay inside their block.
+TEST(ChartRender, BothLayoutsAtTwoSizes) {
+    TempAppDir home;
+    QtImageCanvas canvas;
+    MTeravEx e;
+    e.AttachView(&canvas, nullptr, 9, "宋体", 0);
+    TMlInfo p;
+    p.name = "欧阳一二三四五六七八";
+    p.addrName = "内蒙古自治区呼伦贝尔市鄂温克族自治旗巴彦托海镇";
+    p.bMale = 0;
+    int16_t date[5] = {2000, 8, 16, 4, 0};
+    std::copy(date, date + 5, p.date);
+    QDir().mkpath(QStringLiteral(TERAV_TEST_OUT));
+    for (int style : {0, 1})
+        for (int size : {9, 12}) {
+            p.iPanStyle = static_cast<uint8_t>(style);
+            ASSERT_TRUE(e.SetFontSize(size, "宋体"));
+            ASSERT_TRUE(e.Cast(&p));
+            // Right of the centre block, in the row of the name line, the margin of the next cell stays white.
+            const int x1 = e.centreX + e.cellWidth + 1, y = e.centreY - e.cellHeight + 3 + e.charHeight * 4 / 3;
+            for (int x = x1; x < x1 + 2; ++x)
+                for (int dy = 0; dy < e.charHeight; ++dy)
+                    ASSERT_EQ(canvas.Pixel(x, y + dy), Rgb(255, 255, 255)) << style << " " << size << " " << x;
+            QString name = QStringLiteral(TERAV_TEST_OUT "/chart_style%1_%2pt.png").arg(style).arg(size);
+            EXPECT_TRUE(canvas.image().save(name));
+        }
 }
 
 // An inverting frame drawn twice leaves the picture as it was (the palace flashing relies on it).

@@ -137,3 +137,23 @@ TEST(AppPaths, OverriddenByEnvironment) {
     EXPECT_EQ(app_paths::DatDir(), dir.path() + "dat/");
     EXPECT_EQ(app_paths::RemarkDir(), dir.path() + "Terav_f/");
 }
+
+TEST(IniFile, SnapshotLooksUpAsTheSingleReadsAndKeepsItsRead) {
+    TempAppDir dir;
+    IniFile ini(dir.dat("set.ini"));
+    EXPECT_EQ(ini.ReadSnapshot().ReadInteger("terav", "tg5", 7), 7);  // no file: defaults
+    dir.writeFile("dat/set.ini", "[terav]\r\nTG5=1\r\nf=2.5\r\n[TERAV]\r\ntg5=2\r\ntg7=3\r\n[set]\r\nbCellColor=0\r\n");
+    const IniSnapshot snap = ini.ReadSnapshot();
+    // The first section of a name is the one read, as the single reads do.
+    EXPECT_EQ(snap.ReadInteger("Terav", "tg5", 0), 1);
+    EXPECT_EQ(snap.ReadInteger("terav", "tg7", 9), 9);
+    EXPECT_EQ(ini.ReadInteger("terav", "tg7", 9), 9);
+    EXPECT_FALSE(snap.ReadBool("SET", "bcellcolor", true));
+    EXPECT_DOUBLE_EQ(snap.ReadFloat("terav", "f", 0), 2.5);
+    EXPECT_TRUE(snap.ValueExists("terav", "F"));
+    EXPECT_FALSE(snap.SectionExists("other"));
+    // A snapshot keeps what it read; the next one sees the change.
+    ASSERT_TRUE(ini.WriteInteger("terav", "tg5", 5));
+    EXPECT_EQ(snap.ReadInteger("terav", "tg5", 0), 1);
+    EXPECT_EQ(ini.ReadSnapshot().ReadInteger("terav", "tg5", 0), 5);
+}

@@ -1,0 +1,72 @@
+// The views a user waits for after a cast in the 中州派 layout of a fresh settings file: a full redraw
+// of the chart picture, the period grid laid out around "now" and drawn on the picker's picture.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <cstdlib>
+
+#include "chart/ChartEngine.h"
+#include "platform/FontSetup.h"
+#include "platform/QtImageCanvas.h"
+
+namespace {
+
+TMlInfo Worked() {
+    TMlInfo p;
+    p.name = "张三";
+    p.addrName = "北京市";
+    p.bMale = 0;
+    const int16_t date[5] = {2000, 8, 16, 4, 0};
+    for (int i = 0; i < 5; ++i) p.date[i] = date[i];
+    p.iPanStyle = 0;
+    return p;
+}
+
+void BM_RedrawZhongZhou(benchmark::State& state) {
+    QtImageCanvas canvas;
+    MTeravEx e;
+    e.AttachView(&canvas, nullptr, static_cast<int>(state.range(0)), "宋体", 0);
+    TMlInfo p = Worked();
+    e.Cast(&p);
+    for (auto _ : state) e.DrawChart(e.LifeBranch());
+}
+BENCHMARK(BM_RedrawZhongZhou)->Arg(9)->Arg(12)->Unit(benchmark::kMillisecond);
+
+// A redraw of the chart and of the period grid on the picker's picture.
+void BM_RedrawWithPeriodGrid(benchmark::State& state) {
+    QtImageCanvas canvas, picker;
+    picker.Resize(1123, 230);
+    picker.SetFont({"宋体", 12});
+    MTeravEx e;
+    e.AttachView(&canvas, nullptr, 9, "宋体", 0);
+    TMlInfo p = Worked();
+    e.Cast(&p);
+    e.SetFlowNow();
+    for (auto _ : state) {
+        e.DrawChart(e.LifeBranch());
+        e.DrawPeriodGrid(&picker, 2);
+    }
+}
+BENCHMARK(BM_RedrawWithPeriodGrid)->Unit(benchmark::kMillisecond);
+
+// The grid laid out around "now", as after every cast (all five levels and their selections).
+void BM_FlowNow(benchmark::State& state) {
+    MTeravEx e;
+    TMlInfo p = Worked();
+    e.Cast(&p);
+    for (auto _ : state) e.SetFlowNow();
+}
+BENCHMARK(BM_FlowNow)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("TERAV_HOME", TERAV_PROGRAM_FOLDER, 1);  // the assembled program folder
+    QGuiApplication app(argc, argv);
+    fonts::install();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
