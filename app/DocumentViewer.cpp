@@ -14,6 +14,7 @@
 #include "app/MainWindow.h"
 #include "app/UiFontScaler.h"
 #include "platform/QtText.h"
+#include "platform/RichTextFile.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
 
@@ -95,16 +96,17 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
         path_ = path;
         return true;
     }
-    QByteArray bytes;
-    if (!readAll(path, &bytes)) return fail("文件无法读取");
     const QString dir = QFileInfo(qs(path)).absolutePath();
     Browser->clear();
     Browser->setSearchPaths({dir});
     Browser->document()->setBaseUrl(QUrl::fromLocalFile(dir + "/"));
-    switch (kind) {
-        case Kind::Html: Browser->setHtml(decode(bytes)); break;
-        case Kind::Rtf: Browser->setPlainText(decode(bytes)); break;
-        default: Browser->setPlainText(decode(bytes)); break;
+    if (kind == Kind::Rtf) {
+        if (!rich_text_file::Load(path, Browser->document())) return fail("文件无法读取");
+    } else {
+        QByteArray bytes;
+        if (!readAll(path, &bytes)) return fail("文件无法读取");
+        if (kind == Kind::Html) Browser->setHtml(decode(bytes));
+        else Browser->setPlainText(decode(bytes));
     }
     WebPan->setCurrentWidget(Browser);
     path_ = path;

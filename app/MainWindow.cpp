@@ -654,6 +654,7 @@ void TFrmMain::buildPopups() {
     addAction(find);  // the shortcut works without the popup open
     connect(Img, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { popimg->popup(Img->mapToGlobal(p)); });
+    ConnectChartView();
 
     PopTerav = buildEditPopup(Redt, "PopTerav", true);
     PopPingYu = buildEditPopup(RedtPingYu, "PopPingYu", false);
@@ -719,7 +720,7 @@ void TFrmMain::FormShow() {
     applyWindowState(savedWindowState);
 
     ScriptManage.Open(AppDir + "script/");
-    for (int i = 1; i <= ScriptManage.GetCount(); ++i) {
+    for (int i = 1, count = ScriptManage.GetCount(); i <= count; ++i) {
         TScriptEntry entry;
         if (!ScriptManage.ReadEntry(i, &entry)) continue;
         auto* item = new QTreeWidgetItem(ListScript, {qs(entry.name), QString::number(entry.index)});

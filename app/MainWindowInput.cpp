@@ -122,12 +122,29 @@ void TFrmMain::ReadSettings() {
     bFillingPanel = false;
 
     inputRecord.addrName = text::cutGbk(ini.ReadString("address", "name", "未知地"), 300);
-    inputRecord.fLong = static_cast<float>(ini.ReadFloat("address", "fLong", 120.0));
-    inputRecord.fLat = static_cast<float>(ini.ReadFloat("address", "fLat", 30.0));
+    // The file is the user's to edit: a place off the globe is refused (it would move the birth time
+    // by days, and a number no float holds cannot even be kept).
+    bool placeRefused = false;
+    double lon = ini.ReadFloat("address", "fLong", 120.0), lat = ini.ReadFloat("address", "fLat", 30.0);
+    if (!CoordinatesInRange(lon, lat)) {
+        placeRefused = true;
+        lon = 120.0;
+        lat = 30.0;
+    }
+    inputRecord.fLong = static_cast<float>(lon);
+    inputRecord.fLat = static_cast<float>(lat);
     for (int i = 0; i < 5; ++i) inputRecord.index[i] = ini.ReadInteger("address", strfmt("index%d", i), -1);
 
     MAppSpace::TPlaceInfo common = AppTools.Place();
-    if (MAppSpace::ReadCommAddr(ini, common)) {
+    bool hasCommon = MAppSpace::ReadCommAddr(ini, common);
+    if (hasCommon && !CoordinatesInRange(common.fLong, common.fLat)) {
+        placeRefused = true;
+        hasCommon = false;
+    }
+    if (placeRefused)
+        dialogs().showMessage(std::string("dat/zdinit.ini 中的出生地经纬度超出范围，已改用东经120度、北纬30度。\n") +
+                              CoordinatesRangeMessage);
+    if (hasCommon) {
         AppTools.SetPlace(common);
     } else if (inputRecord.iProv == kUnknownProvince) {
         AppTools.SetPlace({text::cutGbk(inputRecord.addrName, MAppSpace::PlaceNameBytes), inputRecord.fLong,
@@ -396,6 +413,7 @@ void TFrmMain::StepBirthHours(int hours) {
 bool TFrmMain::SanitizeName(std::string* t, int maxChars) { return MRecordBase::SanitizeText(*t, maxChars); }
 
 void TFrmMain::BtnpaiClick() {
+    StopFlashing();
     bChartValid = false;
 
     std::string name = text::trim(ss(EdtName->text()));
@@ -523,6 +541,7 @@ void TFrmMain::Button1Click() {
         dialogs().info("请先排一个本命盘");
         return;
     }
+    StopFlashing();
     TeravEx->Recast();
     if (PageMain->currentWidget() != TabSheet1) PageMain->setCurrentWidget(TabSheet1);
 }

@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 
 const char* const MYiDateEx::NoSuchLunarDate = "不存在这个农历日期，无法转换到公历！";
+const char* const MYiDateEx::YearRangeMessage = "时间越界，年份在-4713到9999之间";
 
 int MYiDateEx::GanZhiOf(int stem, int branch) {
   int d = stem - branch;
@@ -73,6 +74,8 @@ MYiDateEx::MYiDateEx() { LoadCorrections(); }
 bool MYiDateEx::lunarOfDay(int32_t d, TYiDate* lunar, int16_t* monthDays) {
   LayoutLunarYear(d);
   int k = FloorInt((d - newMoonDay[0]) / 30.0);
+  // The layout holds 14 months; a day it does not cover must not index past them.
+  k = k < 0 ? 0 : k > 13 ? 13 : k;
   if (k < 13 && newMoonDay[k + 1] <= d) k += 1;
   lunar->day = static_cast<int16_t>(d - newMoonDay[k] + 1);
   lunar->month = static_cast<int16_t>(monthNo[k]);
@@ -96,6 +99,11 @@ bool MYiDateEx::lunarOfDay(int32_t d, TYiDate* lunar, int16_t* monthDays) {
 
 bool MYiDateEx::SolarToLunarEx(const TYiDate* solar, TYiDate* lunar, int16_t* monthDays) {
   const TYiDate in = *solar;
+  if (!YearInRange(in.year)) {
+    *lunar = TYiDate{};
+    if (monthDays) *monthDays = 0;
+    return false;
+  }
   jdRecord = recordOf(in, 12, 0, 1);
   dayNumber = FloorInt(jdRecord.ToJulianDay()) - 2451545;
   const bool leap = lunarOfDay(dayNumber, lunar, monthDays);
@@ -111,6 +119,10 @@ bool MYiDateEx::SolarToLunar(const TYiDate* solar, TYiDate* lunar) {
 
 bool MYiDateEx::LunarToSolar(const TYiDate* lunar, TYiDate* solar, bool leap, std::string& errText) {
   const TYiDate want = *lunar;  // solar is scratch below and may be the same record
+  if (!YearInRange(want.year)) {
+    errText = YearRangeMessage;
+    return false;
+  }
   TYiDate start = want;
   if (start.month == 2 && start.day > 28) start.day = 28;
   start.hour = 12;
@@ -177,6 +189,7 @@ int MYiDateEx::GetMonthJieQi(const TYiDate* date, TYiDate out[3]) {
 
 std::vector<TJieQiTime> MYiDateEx::GetYearJieQi(int year) {
   std::vector<TJieQiTime> list;
+  if (!YearInRange(year)) return list;
   int a = -60;
   TYiDate d;
   do {
@@ -210,6 +223,7 @@ void MYiDateEx::JdToDate(double jd, TYiDate* out) { TJdRecord::ToYiDate(jd, out)
 
 bool MYiDateEx::IsValidSolarDate(const TYiDate* date) {
   const TYiDate in = *date;
+  if (!YearInRange(in.year)) return false;
   const bool oct1582 = in.year == 1582 && in.month == 10;
   if (oct1582 && in.day >= 5 && in.day <= 14) return false;
   const int dd = (oct1582 && in.day >= 15) ? in.day - 10 : in.day;

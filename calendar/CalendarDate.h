@@ -45,13 +45,22 @@ class MYiDateEx : public LunarCalc {
 
   MYiDateEx();
 
+  // The years the calendar knows. The conversions, the date check and the solar terms of a year
+  // refuse a year outside them (a conversion as a failure, the terms as an empty list).
+  static constexpr int MinYear = -4713;
+  static constexpr int MaxYear = 9999;
+  static bool YearInRange(int year) { return year >= MinYear && year <= MaxYear; }
+  static const char* const YearRangeMessage;  // "时间越界，年份在-4713到9999之间"
+
   // Lunar date of a solar date (by its civil day; hour and minute are copied through).
   // Returns true when the lunar month is a leap month; *monthDays = that month's length.
+  // A year outside the calendar gives an all-zero date, false and length 0.
   bool SolarToLunarEx(const TYiDate* solar, TYiDate* lunar, int16_t* monthDays);
   bool SolarToLunar(const TYiDate* solar, TYiDate* lunar);
 
   // Solar date of a lunar date (hour and minute copied through). On failure returns false,
-  // sets errText to "不存在这个农历日期，无法转换到公历！", and solar holds no meaningful date.
+  // sets errText to "不存在这个农历日期，无法转换到公历！" (or the year-range message for a year
+  // outside the calendar), and solar holds no meaningful date.
   // lunar and solar may be the same record.
   bool LunarToSolar(const TYiDate* lunar, TYiDate* solar, bool leap, std::string& errText);
 
@@ -61,7 +70,7 @@ class MYiDateEx : public LunarCalc {
   // Returns the branch of the solar month holding the date (0 = 亥, 1 = 子 ... 11 = 戌).
   int GetMonthJieQi(const TYiDate* date, TYiDate out[3]);
   // The solar terms whose moments fall in the year, in time order: usually 24, but 25 or 23
-  // in some years; empty for years above 9999. (No closing record: use the size.)
+  // in some years; empty for years outside the calendar. (No closing record: use the size.)
   std::vector<TJieQiTime> GetYearJieQi(int year);
 
   // Sexagenary index 0..59 (0 = 癸亥, 1 = 甲子) of a stem 0..9 (0 = 癸) and a branch 0..11
@@ -77,7 +86,8 @@ class MYiDateEx : public LunarCalc {
   // 31..9999 digit by digit (○ for zero, 0 gives ○○○○); negatives 前 and the digits.
   static std::string ChineseNumber(int n);
 
-  // Tests only the day against the month's length, and rejects 1582-10-05..14.
+  // Tests only the day against the month's length, and rejects 1582-10-05..14 and years outside
+  // the calendar.
   bool IsValidSolarDate(const TYiDate* date);
   // Advances the date by one day in place, keeping the time of day.
   void NextDay(TYiDate* date);

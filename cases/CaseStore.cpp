@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <filesystem>
 #include <system_error>
 
@@ -43,6 +46,7 @@ const char* const kSqlMaxId = "select max(id) as maxId from case_data;";
 const char* const kDefaultClass = "临时保存";
 const char* const kDefaultRemark = "输入自己的评语：";
 const char* const kBaseType = "birthData";
+const char* const kNoMoreIds = "案例编号已经用到最大值，无法再保存新的案例！";
 
 int16_t toInt16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
@@ -56,6 +60,12 @@ std::string joinWords(const std::vector<std::string>& words) {
         out += w;
     }
     return out;
+}
+
+// A coordinate of a row as the record's float. One no float can hold is no place at all: NaN,
+// which the cast refuses like any place off the globe.
+float fileCoordinate(double v) {
+    return std::fabs(v) <= FLT_MAX ? static_cast<float>(v) : std::numeric_limits<float>::quiet_NaN();
 }
 
 // Length of the UTF-8 sequence that starts with byte c.
@@ -100,14 +110,15 @@ int MRecordBase::Open(const std::string& path, TFrmMain* ownerForm, bool convert
     sqldb::Connection c;
     if (exists) {
         if (c.Open(path, false) != SQLITE_OK) {
-            lastMessage = "无法创建或者打开数据库！";
+            lastMessage = "无法创建或者打开数据库！\n" + c.ErrorText();
             return -1;
         }
         // A file that is not a database (or cannot be read at all) fails the table test; nothing
-        // should then be written into it.
+        // should then be written into it. SQLite's text says which ("file is not a database",
+        // "database is locked").
         TContentValues rows;
         if (c.Query(kSqlTableTest, {TSqlValue::Text("case_data")}, rows) != SQLITE_OK) {
-            lastMessage = "无法创建或者打开数据库！";
+            lastMessage = c.ErrorText();
             return -1;
         }
         if (rows.empty()) CreateDataTable(c);
@@ -245,11 +256,18 @@ int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record) {
         }
     };
     // Another program on the same file may have added cases since we read the last id.
-    int stored = 0;
+    long long stored = 0;
     TContentValues rows;
     if (c.Query(kSqlReadLastId, {}, rows) == SQLITE_OK && !rows.empty())
-        stored = std::max(0, text::toIntDef(rows[0]["primaryId"], 0));
-    const int newId = std::max(primaryId, stored) + 1;
+        stored = std::max(0LL, text::parseInt(rows[0]["primaryId"]).value_or(0));
+    const long long last = std::max<long long>(primaryId, stored);
+    // Ids are 32-bit in every reader of the file: past the largest one there is no id to give.
+    if (last >= INT_MAX) {
+        rollback();
+        lastMessage = kNoMoreIds;
+        return -1;
+    }
+    const int newId = static_cast<int>(last) + 1;
     record->id = newId;
 
     if (c.Exec(kSqlInsertCase, BuildValues(*record)) != SQLITE_OK) {
@@ -519,8 +537,8 @@ void MRecordBase::StringsToRecord(const std::vector<std::string>& in, TRecordDat
     r->addrName = text::cutGbk(textCol(8), 300);
 
     SplitWords(col(9), w);
-    r->fLong = static_cast<float>(!w.empty() ? text::toFloatDef(w[0], 120.0) : 120.0);
-    r->fLat = static_cast<float>(w.size() > 1 ? text::toFloatDef(w[1], 30.0) : 30.0);
+    r->fLong = fileCoordinate(!w.empty() ? text::toFloatDef(w[0], 120.0) : 120.0);
+    r->fLat = fileCoordinate(w.size() > 1 ? text::toFloatDef(w[1], 30.0) : 30.0);
 
     r->remarkFile = textCol(10);
     if (r->remarkFile.empty()) r->remarkFile = " ";

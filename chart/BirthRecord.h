@@ -29,3 +29,9 @@ struct TRecordData : TMlInfo {
     std::string remarkFile;   // file stem of the comment's rich-text file
     int32_t index[5] = {-1, -1, -1, -1, -1};  // birthplace picker list indices, -1 = none
 };
+
+// A birthplace on the globe: longitude -180..180 (east positive), latitude -90..90. NaN is neither.
+inline bool CoordinatesInRange(double lon, double lat) {
+    return lon >= -180.0 && lon <= 180.0 && lat >= -90.0 && lat <= 90.0;
+}
+inline constexpr const char* CoordinatesRangeMessage = "出生地的经度须在-180到180之间，纬度须在-90到90之间";

@@ -48,6 +48,16 @@ void MTeravEx::LoadSettings() {
 bool MTeravEx::ValidateBirthDate() {
     lastError.clear();
     const int16_t* d = person.date;
+    // A record from a file or a script can hold anything: the calendar's tables end at these years,
+    // and a place off the globe would move the birth time by days.
+    if (!MYiDateEx::YearInRange(d[0])) {
+        lastError = MYiDateEx::YearRangeMessage;
+        return false;
+    }
+    if (!CoordinatesInRange(person.fLong, person.fLat)) {
+        lastError = CoordinatesRangeMessage;
+        return false;
+    }
     // The day, month and time ranges are the caller's in the calendar; a script can pass anything.
     // (A lunar month can be a thirteenth month or have 31 days in some early years: the calendar decides.)
     bool fieldsOk = d[1] >= 1 && d[1] <= (person.bLunar ? 13 : 12) && d[2] >= 1 && d[2] <= 31 && d[3] >= 0 &&
@@ -69,8 +79,8 @@ bool MTeravEx::ValidateBirthDate() {
             lastError = err;
             return false;
         }
-        if (solarDate.year < -4713 || solarDate.year > 9999) {
-            lastError = "时间越界，年份在-4713到9999之间";
+        if (!MYiDateEx::YearInRange(solarDate.year)) {
+            lastError = MYiDateEx::YearRangeMessage;
             return false;
         }
     }
@@ -79,7 +89,7 @@ bool MTeravEx::ValidateBirthDate() {
     if (options.idate != 0) calendar.ApplySolarTime(person.fLong, &solarDate, options.idate);
     TYiDate w = solarDate;
     if (w.hour == 23 && options.zishi <= 1) calendar.NextDay(&w);
-    if (w.year < -4713 || w.year > 9999) {
+    if (!MYiDateEx::YearInRange(w.year)) {
         lastError = "公、农历正常转换年份在-4713到9999之间";
         return false;
     }

@@ -265,6 +265,19 @@ public:
     // (date, bLunar and bLeap of out; the rest is the caller's).
     void ShiftBirthHours(TMlInfo* out, int hours) const;
 
+    // ---- flows ------------------------------------------------------------------------------------
+    // The flow view of the moment jd (clock time): false with lastError, and nothing changed but the
+    // re-read options, when no chart is cast or the moment lies outside the birth and the decades.
+    bool SetFlowDate(double jd);
+    bool ValidateFlowDate(TFlowInfo& f);
+    void ComputeFlowPillars(TFlowInfo& f, int age);
+    // Flow-year rings, the five layers with their stars and the marks of the shown layers.
+    void BuildFlowLayers();
+    // Branches of the palaces holding a star of that name (rings and, in the flow view, 流x and 限x).
+    void FindStarPalaces(const std::string& starName, std::vector<int>* branches);
+    // Inverts a frame about each palace; a second call with the same list restores the picture.
+    void FlashPalaces(const std::vector<int>* branches);
+
     // ---- the period grid ------------------------------------------------------------------------
     // The decade row of periodGrid, rebuilt at every cast; the picker state is reset with it.
     void BuildDecadeTimeline();
@@ -331,6 +344,7 @@ public:
     void PaintSquareCell(int x, int y, int branch);
     void DrawSelection(int branch);
     void DrawPalaces();
+    void DrawFlowLayers();
     // The 中州派 layout: its natal cells, its flow overlay and its palace selection.
     void DrawPalacesZhongZhou();
     void DrawFlowLayersZhongZhou();

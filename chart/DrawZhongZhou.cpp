@@ -1,6 +1,8 @@
 // The palace cells of the 中州派 layout (MTeravEx): grouped star columns with brightness and the natal,
 // decade and flow-year transformations this layout computes itself, the three rings, the 斗 circle,
 // the flow overlay and the palace selection with its roles and stem transformations.
+#include <algorithm>
+
 #include "chart/ChartEngine.h"
 #include "chart/ChartNames.h"
 #include "chart/DrawStyle.h"
@@ -134,7 +136,10 @@ void MTeravEx::DrawPalacesZhongZhou() {
 
         const int a = P.decadeStartAge;
         const std::string decade = a < 100 ? strfmt("%d-%d", a, a + 9) : strfmt("%d岁", a);
-        cv.TextOut(cx + (cellWidth - cv.TextWidth(decade)) / 2, cy + cellHeight - 2 * lineStep, decade);
+        int dx = cx + (cellWidth - cv.TextWidth(decade)) / 2;
+        // In the flow view the two role boxes stand on this line left of the centre: keep clear of them.
+        if (flowView) dx = std::max(dx, cx + 4 * columnStep + marginX + charWidth + 2);
+        cv.TextOut(dx, cy + cellHeight - 2 * lineStep, decade);
 
         if (options.showxiao == 1) {
             const int y = cy + cellHeight - 2 * lineStep;

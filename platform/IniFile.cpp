@@ -1,12 +1,15 @@
 #include "platform/IniFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 
 #include "platform/Format.h"
 #include "platform/Text.h"
@@ -65,10 +68,72 @@ std::vector<IniFile::Line> IniFile::load() const {
 
 namespace {
 
-// Writes the bytes to an open file and closes it; false when any of it failed.
-bool writeAndClose(std::FILE* f, const std::string& bytes) {
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return (std::fclose(f) == 0) && ok;
+// The file a write replaces: a linked file is replaced at its target, so the link stays a link.
+std::string writeTarget(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec)) return path;
+    fs::path target = fs::canonical(path, ec);
+    return ec ? path : target.string();
+}
+
+std::string folderOf(const std::string& path) {
+    fs::path folder = fs::path(path).parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
+// Serialises the read-modify-write of every writer of the folder's INI files, also across program
+// instances. The lock is taken on the folder itself, so no lock file is left beside the settings
+// and none can be planted as a link.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& filePath) {
+        fd_ = ::open(folderOf(filePath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) return;  // a missing folder fails the write itself
+        // Another instance writes for milliseconds; one that holds the lock far longer is stuck.
+        for (int waited = 0; waited < 10000; waited += 5) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                locked_ = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) break;
+            ::usleep(5000);
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    // False when another writer kept the lock: writing now could lose its change.
+    bool ok() const { return fd_ < 0 || locked_; }
+
+private:
+    int fd_ = -1;
+    bool locked_ = false;
+};
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A new work file beside the target under a name nobody can foresee, created exclusively: a file
+// or link already standing at that name is never opened, so nothing outside the folder is written.
+int createWorkFile(const std::string& target, std::string& workPath) {
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        workPath = target + strfmt(".%08x%04x.tmp", rd(), counter++ & 0xFFFF);
+        int fd = ::open(workPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -80,23 +145,18 @@ bool IniFile::save(const std::vector<Line>& lines) const {
         out += "\r\n";
     }
     std::string bytes = text::utf8ToGbk(out);
-    // Written beside the file and moved over it, so a write that fails (a full disk) leaves the old
-    // contents. A linked file is replaced at its target; where no work file can be made (a folder we
-    // may not write), the file is written in place.
-    std::error_code ec;
-    fs::path target = fs::is_symlink(path_, ec) ? fs::canonical(path_, ec) : fs::path(path_);
-    if (ec) target = path_;
-    const std::string work = target.string() + ".tmp";
-    std::FILE* f = std::fopen(work.c_str(), "wb");
-    if (!f) {
-        f = std::fopen(target.c_str(), "wb");
-        return f && writeAndClose(f, bytes);
-    }
-    bool ok = writeAndClose(f, bytes);
+    // Written beside the file and moved over it, so a write that fails (a full disk, a folder we
+    // may not write) leaves the old contents whole.
+    const std::string target = writeTarget(path_);
+    std::string work;
+    int fd = createWorkFile(target, work);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, bytes);
     struct stat st {};
-    if (ok && ::stat(target.c_str(), &st) == 0) ::chmod(work.c_str(), st.st_mode & 07777);
+    if (ok && ::stat(target.c_str(), &st) == 0) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    ok = (::close(fd) == 0) && ok;
     ok = ok && std::rename(work.c_str(), target.c_str()) == 0;
-    if (!ok) std::remove(work.c_str());
+    if (!ok) ::unlink(work.c_str());
     return ok;
 }
 
@@ -137,6 +197,8 @@ double IniFile::ReadFloat(const std::string& section, const std::string& key, do
 }
 
 bool IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    FolderLock lock(writeTarget(path_));
+    if (!lock.ok()) return false;
     auto lines = load();
     int s = findSection(lines, section);
     Line kl;
@@ -261,6 +323,8 @@ double IniSnapshot::ReadFloat(const std::string& section, const std::string& key
 }
 
 bool IniFile::EraseSection(const std::string& section) {
+    FolderLock lock(writeTarget(path_));
+    if (!lock.ok()) return false;
     auto lines = load();
     int s = findSection(lines, section);
     if (s < 0) return true;
@@ -273,6 +337,8 @@ bool IniFile::EraseSection(const std::string& section) {
 }
 
 bool IniFile::DeleteKey(const std::string& section, const std::string& key) {
+    FolderLock lock(writeTarget(path_));
+    if (!lock.ok()) return false;
     auto lines = load();
     int k = findKey(lines, findSection(lines, section), key);
     if (k < 0) return true;

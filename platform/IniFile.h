@@ -23,7 +23,9 @@ public:
     bool ReadBool(const std::string& section, const std::string& key, bool def) const;
     double ReadFloat(const std::string& section, const std::string& key, double def) const;
 
-    // Writes return false when the file cannot be written; the old contents stay.
+    // Writes return false when the file cannot be written; the old contents stay. Each write reads,
+    // changes and replaces the file under a lock on its folder, so writers in several program
+    // instances never lose each other's changes.
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteInteger(const std::string& section, const std::string& key, int value);
     bool WriteBool(const std::string& section, const std::string& key, bool value);

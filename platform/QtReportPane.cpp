@@ -24,7 +24,14 @@ QTextCharFormat toFormat(const PaneAttributes& a) {
 
 }  // namespace
 
-void QtReportPane::clear() { edit_->clear(); }
+void QtReportPane::clear() {
+    edit_->clear();
+    // As the old rich edit: after a clear the insertion attributes are the pane's own font, so a
+    // face chosen for the pane is what the report writes in.
+    cur_ = PaneAttributes{};
+    cur_.fontName = ss(edit_->font().family());
+    cur_.size = fontSize();
+}
 
 int QtReportPane::fontSize() const {
     qreal pt = edit_->font().pointSizeF();

@@ -2,9 +2,14 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -45,10 +50,12 @@ QWidget* QtUiDialogs::parent() const {
     return parent_;
 }
 
-MsgResult QtUiDialogs::message(const std::string& text, const std::string& caption, MsgButtons buttons,
-                               MsgIcon icon, MsgResult defaultButton) {
-    QMessageBox box(parent());
+void QtUiDialogs::SetUpMessageBox(QMessageBox& box, const std::string& text, const std::string& caption,
+                                  MsgButtons buttons, MsgIcon icon, MsgResult defaultButton) {
     box.setWindowTitle(qs(caption));
+    // Texts come from files, the database, scripts and the user: shown as they stand, never read as
+    // markup (an <img> naming a device file would be loaded as a picture).
+    box.setTextFormat(Qt::PlainText);
     box.setText(qs(text));
     switch (icon) {
         case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
@@ -74,6 +81,12 @@ MsgResult QtUiDialogs::message(const std::string& text, const std::string& capti
     if (auto* b = box.button(QMessageBox::Ok)) b->setText("确定");
     if (auto* b = box.button(QMessageBox::Cancel)) b->setText("取消");
     if (auto* b = box.button(QMessageBox::Retry)) b->setText("重试(&R)");
+}
+
+MsgResult QtUiDialogs::message(const std::string& text, const std::string& caption, MsgButtons buttons,
+                               MsgIcon icon, MsgResult defaultButton) {
+    QMessageBox box(parent());
+    SetUpMessageBox(box, text, caption, buttons, icon, defaultButton);
     switch (box.exec()) {
         case QMessageBox::Ok: return MsgResult::Ok;
         case QMessageBox::Yes: return MsgResult::Yes;
@@ -85,11 +98,10 @@ MsgResult QtUiDialogs::message(const std::string& text, const std::string& capti
 
 void QtUiDialogs::showMessage(const std::string& text) {
     QMessageBox box(parent());
-    box.setWindowTitle(QApplication::applicationDisplayName().isEmpty() ? QApplication::applicationName()
-                                                                        : QApplication::applicationDisplayName());
-    box.setText(qs(text));
-    box.setStandardButtons(QMessageBox::Ok);
-    if (auto* b = box.button(QMessageBox::Ok)) b->setText("确定");
+    SetUpMessageBox(box, text,
+                    ss(QApplication::applicationDisplayName().isEmpty() ? QApplication::applicationName()
+                                                                        : QApplication::applicationDisplayName()),
+                    MsgButtons::Ok, MsgIcon::None, MsgResult::Ok);
     box.exec();
 }
 
@@ -98,6 +110,8 @@ std::optional<std::string> QtUiDialogs::input(const std::string& caption, const 
     QInputDialog dlg(parent());
     dlg.setWindowTitle(qs(caption));
     dlg.setLabelText(qs(prompt));
+    // The prompt may quote outside text too.
+    for (QLabel* label : dlg.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     dlg.setTextValue(qs(preset));
     dlg.setOkButtonText("确定");
     dlg.setCancelButtonText("取消");
@@ -148,9 +162,39 @@ std::optional<FontSpec> QtUiDialogs::chooseFont(const FontSpec& initial) {
     f.setItalic(initial.italic);
     f.setUnderline(initial.underline);
     f.setStrikeOut(initial.strikeOut);
-    bool ok = false;
-    QFont r = QFontDialog::getFont(&ok, f, parent());
-    if (!ok) return std::nullopt;
+    // Qt's font dialog has no colour: it sits in a window of ours with a colour button below it.
+    QDialog outer(parent());
+    outer.setWindowTitle("字体");
+    auto* v = new QVBoxLayout(&outer);
+    auto* fd = new QFontDialog(f, &outer);
+    fd->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    fd->setWindowFlags(Qt::Widget);
+    v->addWidget(fd);
+    auto* row = new QHBoxLayout;
+    QColor color = bgrToColor(initial.color);
+    auto* colorButton = new QPushButton("颜色...", &outer);
+    auto paint = [colorButton, &color] {
+        colorButton->setStyleSheet(QString("QPushButton { border: 1px solid gray; padding: 3px 12px; background: %1; color: %2; }")
+                                       .arg(color.name(), color.lightness() < 128 ? "white" : "black"));
+    };
+    paint();
+    QObject::connect(colorButton, &QPushButton::clicked, &outer, [&] {
+        QColor c = QColorDialog::getColor(color, &outer);
+        if (c.isValid()) color = c;
+        paint();
+    });
+    row->addWidget(new QLabel("颜色：", &outer));
+    row->addWidget(colorButton);
+    row->addStretch(1);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &outer);
+    box->button(QDialogButtonBox::Ok)->setText("确定");
+    box->button(QDialogButtonBox::Cancel)->setText("取消");
+    QObject::connect(box, &QDialogButtonBox::accepted, &outer, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &outer, &QDialog::reject);
+    row->addWidget(box);
+    v->addLayout(row);
+    if (outer.exec() != QDialog::Accepted) return std::nullopt;
+    QFont r = fd->currentFont();
     FontSpec out = initial;
     out.name = ss(r.family());
     out.size = r.pointSize() > 0 ? r.pointSize() : initial.size;
@@ -158,6 +202,7 @@ std::optional<FontSpec> QtUiDialogs::chooseFont(const FontSpec& initial) {
     out.italic = r.italic();
     out.underline = r.underline();
     out.strikeOut = r.strikeOut();
+    out.color = colorToBgr(color);
     return out;
 }
 

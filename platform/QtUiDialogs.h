@@ -5,6 +5,7 @@
 
 #include "platform/UiDialogs.h"
 
+class QMessageBox;
 class QWidget;
 
 class QtUiDialogs : public UiDialogs {
@@ -26,6 +27,10 @@ public:
     std::optional<FontSpec> chooseFont(const FontSpec& initial) override;
     std::optional<uint32_t> chooseColor(uint32_t initialBgr) override;
     bool printSetup(QPrinter& printer, int minPage, int maxPage) override;
+
+    // Fills a box as message() shows it (texts plain, buttons named in Chinese), without showing it.
+    static void SetUpMessageBox(QMessageBox& box, const std::string& text, const std::string& caption,
+                                MsgButtons buttons, MsgIcon icon, MsgResult defaultButton);
 
 private:
     QWidget* parent() const;

@@ -91,10 +91,16 @@ bool isValidUtf8(std::string_view s) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         int n = utf8SeqLen(c);
         if (c >= 0x80 && n == 1) return false;
-        if (n > 1 && (c == 0xC0 || c == 0xC1 || c > 0xF4)) return false;
         if (i + n > s.size()) return false;
-        for (int k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        unsigned cp = n == 1 ? c : n == 2 ? (c & 0x1Fu) : n == 3 ? (c & 0x0Fu) : (c & 0x07u);
+        for (int k = 1; k < n; ++k) {
+            unsigned char t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (t & 0x3Fu);
+        }
+        // Overlong forms, UTF-16 surrogates and anything above U+10FFFF are not UTF-8.
+        static const unsigned minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < minimum[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
         i += static_cast<size_t>(n);
     }
     return true;
@@ -213,8 +219,8 @@ std::optional<long long> parseInt(std::string_view sv) {
     }
     // Hex may spell a negative 32/64-bit pattern, as the old platform allowed.
     if (base == 10 && v > static_cast<unsigned long long>(INT64_MAX) + (neg ? 1 : 0)) return std::nullopt;
-    long long r = static_cast<long long>(v);
-    return neg ? -r : r;
+    // Negated in unsigned arithmetic: -INT64_MIN does not exist as a signed value.
+    return static_cast<long long>(neg ? 0ULL - v : v);
 }
 
 int toIntDef(std::string_view s, int def) {
@@ -231,14 +237,16 @@ std::optional<long long> parseDecimal(std::string_view sv) {
     std::string s = trim(sv);
     size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
     if (i == s.size()) return std::nullopt;
+    const bool neg = s[0] == '-';
+    const unsigned long long limit = static_cast<unsigned long long>(INT64_MAX) + (neg ? 1 : 0);
     unsigned long long v = 0;
     for (; i < s.size(); ++i) {
         if (s[i] < '0' || s[i] > '9') return std::nullopt;
-        if (v > (static_cast<unsigned long long>(INT64_MAX) - (s[i] - '0')) / 10) return std::nullopt;
-        v = v * 10 + static_cast<unsigned>(s[i] - '0');
+        const unsigned d = static_cast<unsigned>(s[i] - '0');
+        if (v > (limit - d) / 10) return std::nullopt;
+        v = v * 10 + d;
     }
-    long long r = static_cast<long long>(v);
-    return s[0] == '-' ? -r : r;
+    return static_cast<long long>(neg ? 0ULL - v : v);
 }
 
 int toDecimalDef(std::string_view s, int def) {

@@ -1,8 +1,10 @@
 #include "script/LuaMachine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -31,6 +33,8 @@ extern const unsigned char luai_ctype_[UCHAR_MAX + 2] = {
     LETTER16, LETTER16, LETTER16, LETTER16, LETTER16, LETTER16, LETTER16, LETTER16,                  // 8. to F.
 };
 #undef LETTER16
+
+const char* const PrecompiledScriptMessage = "这是预编译的脚本，只能运行文本形式的脚本";
 
 std::string scriptOutput;
 TMlInfo scriptPerson;
@@ -61,8 +65,9 @@ std::string fileNameOf(const std::string& path) {
 
 // Reads a script as Lua's own file loader would (a UTF-8 mark and a first line starting with '#'
 // are skipped, the line break kept so line numbers hold), then brings text to UTF-8: valid UTF-8
-// stays, anything else is GBK. Precompiled chunks pass unchanged. The chunk is named after the
-// file alone, so messages name the script rather than a shortened path.
+// stays, anything else is GBK. Only text is loaded: a precompiled chunk is never checked by Lua
+// and a crafted one crashes the program. The chunk is named after the file alone, so messages
+// name the script rather than a shortened path.
 int loadScript(lua_State* L, const std::string& path, const std::string& name) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
@@ -85,9 +90,37 @@ int loadScript(lua_State* L, const std::string& path, const std::string& name) {
         size_t eol = bytes.find('\n');
         bytes.erase(0, eol == std::string::npos ? bytes.size() : eol);
     }
-    if (bytes.empty() || bytes[0] != LUA_SIGNATURE[0]) bytes = text::toUtf8Guess(bytes);
+    if (!bytes.empty() && bytes[0] == LUA_SIGNATURE[0]) {
+        lua_pushfstring(L, "%s: %s", name.c_str(), PrecompiledScriptMessage);
+        return LUA_ERRSYNTAX;
+    }
+    bytes = text::toUtf8Guess(bytes);
     std::string chunkName = "@" + name;
-    return luaL_loadbufferx(L, bytes.data(), bytes.size(), chunkName.c_str(), nullptr);
+    return luaL_loadbufferx(L, bytes.data(), bytes.size(), chunkName.c_str(), "t");
+}
+
+// Lua's allocator with a ceiling: a script that allocates without end gets "not enough memory"
+// instead of taking the machine's memory.
+void* limitedAlloc(void* ud, void* ptr, size_t oldSize, size_t newSize) {
+    auto* budget = static_cast<MLuaMachine::MemoryBudget*>(ud);
+    // Without a block, oldSize tells the kind of object: nothing is in use yet.
+    const size_t old = ptr ? oldSize : 0;
+    if (newSize == 0) {
+        std::free(ptr);
+        budget->used -= old;
+        return nullptr;
+    }
+    if (newSize > old && newSize - old > budget->limit - std::min(budget->used, budget->limit)) return nullptr;
+    void* p = std::realloc(ptr, newSize);
+    if (!p) return nullptr;
+    budget->used = budget->used - old + newSize;
+    return p;
+}
+
+int panicHandler(lua_State* L) {
+    const char* msg = lua_tostring(L, -1);
+    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", msg ? msg : "?");
+    return 0;  // Lua aborts then
 }
 
 // Lua shortens a long chunk name to "..." and its tail, which may start inside a character.
@@ -125,8 +158,10 @@ MLuaMachine::~MLuaMachine() {
 void MLuaMachine::Open() {
     if (L) lua_close(L);
     opened = false;
-    L = luaL_newstate();
+    memory.used = 0;
+    L = lua_newstate(limitedAlloc, &memory);
     if (!L) return;
+    lua_atpanic(L, panicHandler);
     luaL_openlibs(L);
     for (int i = 0; i < ScriptFunctionCount; ++i) {
         lua_pushcclosure(L, ScriptFunctions[i].func, 0);

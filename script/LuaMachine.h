@@ -2,6 +2,7 @@
 // functions read: the output buffer and private copies of the cast chart.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "calendar/CalendarDate.h"
@@ -36,8 +37,14 @@ extern TChartOptions scriptOptions;
 // The star index by star id 1..30; row 0 stays empty.
 extern TStarInfo scriptStars[31];
 
+// The report of a script file that is a precompiled chunk; only text scripts run.
+extern const char* const PrecompiledScriptMessage;
+
 class MLuaMachine {
 public:
+    // Memory one state may hold; past it the script ends with "not enough memory".
+    static constexpr size_t DefaultMemoryLimit = size_t{1} << 30;
+
     MLuaMachine();
     ~MLuaMachine();
     MLuaMachine(const MLuaMachine&) = delete;
@@ -57,8 +64,17 @@ public:
     void SetStarTable(const TStarInfo* rows);
 
     std::string GetOutput() const;
+    // Takes effect at the next Open or Reset.
+    void SetMemoryLimit(size_t bytes) { memory.limit = bytes; }
+
+    // What the state's allocator keeps.
+    struct MemoryBudget {
+        size_t used = 0;
+        size_t limit = DefaultMemoryLimit;
+    };
 
 private:
     lua_State* L = nullptr;
     bool opened = false;
+    MemoryBudget memory;
 };

@@ -1,5 +1,7 @@
 #include "script/ScriptCatalogue.h"
 
+#include <algorithm>
+
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
@@ -28,7 +30,19 @@ MScriptManage::~MScriptManage() = default;
 
 void MScriptManage::Open(const std::string& folder) { ini = std::make_unique<IniFile>(folder + "script.ini"); }
 
-int MScriptManage::GetCount() const { return ini ? ini->ReadInteger("head", "count", 0) : 0; }
+int MScriptManage::GetCount() const {
+    if (!ini) return 0;
+    const int count = ini->ReadInteger("head", "count", 0);
+    if (count <= 0) return 0;
+    // A hand-edited count can be anything; 2,000,000,000 would keep the listing busy for hours.
+    // The list never runs past the slots the file holds a section for.
+    int slots = 0;
+    for (const std::string& section : ini->ReadSections())
+        if (section.size() > 1 && (section[0] == 't' || section[0] == 'T') &&
+            section.find_first_not_of("0123456789", 1) == std::string::npos)
+            ++slots;
+    return std::min(count, slots);
+}
 
 bool MScriptManage::ReadEntry(int i, TScriptEntry* entry) const {
     if (!ini || !entry) return false;
@@ -44,7 +58,7 @@ bool MScriptManage::ReadEntry(int i, TScriptEntry* entry) const {
 int MScriptManage::AddScript(const std::string& name) {
     if (!ini || !IsSafeScriptName(name)) return 0;
     int d = ini->ReadInteger("head", "dcount", 0);
-    int count = ini->ReadInteger("head", "count", 0);
+    int count = GetCount();
     // A negative deleted count can only come from a hand-edited file; it means no deleted slots.
     if (d <= 0) {
         int n = count + 1;

@@ -31,7 +31,8 @@ public:
 
     // folder ends with '/': the program folder + "script/".
     void Open(const std::string& folder);
-    // Number of slots ever used; slots are numbered 1..count.
+    // Number of slots ever used; slots are numbered 1..count. A count larger than the number of
+    // slot sections in the file is damaged: it counts as that number.
     int GetCount() const;
     // Fills entry from slot i; false when the slot is deleted (only del is read then).
     bool ReadEntry(int i, TScriptEntry* entry) const;

@@ -34,6 +34,19 @@ TEST(DocumentViewer, TextInGbkOrUtf8ReadsTheSame) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST(DocumentViewer, RichTextShowsItsTextNotItsCodes) {
+    TempAppDir dir;
+    dir.writeFile("doc/x/a.RTF", "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0\\b \\'b9\\'fa\\b0  ok\\par}");
+    dir.writeFile("doc/x/b.rtf", "not rich text at all");
+    TFrmHtml v;
+    ASSERT_TRUE(v.Navigate(dir.path() + "doc/x/a.RTF"));
+    EXPECT_EQ(ss(v.Browser->toPlainText()).substr(0, 6), "国 ok");
+    EXPECT_EQ(v.WebPan->currentWidget(), v.Browser);
+    // A file named .rtf that is plain text still shows its words.
+    ASSERT_TRUE(v.Navigate(dir.path() + "doc/x/b.rtf"));
+    EXPECT_EQ(ss(v.Browser->toPlainText()), "not rich text at all");
+}
+
 TEST(DocumentViewer, LinksBetweenDocumentsStayInTheViewer) {
     TempAppDir dir;
     dir.writeFile("doc/x/a.html", "<p><a href=\"b.html#end\">下一篇</a></p>");

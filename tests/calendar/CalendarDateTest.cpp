@@ -173,6 +173,27 @@ TEST(CalendarDate, SolarTermMoments) {
   EXPECT_TRUE(cal.GetYearJieQi(10000).empty());
 }
 
+TEST(CalendarDate, YearsOutsideTheCalendarAreRefused) {
+  MYiDateEx cal;
+  for (int year : {-4714, 10000, 27005, -32768, 32767}) {
+    TYiDate out = D(1, 1, 1);
+    std::string err;
+    EXPECT_FALSE(cal.LunarToSolar(&(out = D(year, 1, 1)), &out, false, err)) << year;
+    EXPECT_EQ(err, MYiDateEx::YearRangeMessage) << year;
+    int16_t days = 7;
+    EXPECT_FALSE(cal.SolarToLunarEx(&(out = D(year, 6, 1)), &out, &days)) << year;
+    EXPECT_EQ(out, TYiDate{}) << year;
+    EXPECT_EQ(days, 0) << year;
+    EXPECT_FALSE(cal.IsValidSolarDate(&(out = D(year, 6, 1)))) << year;
+    EXPECT_TRUE(cal.GetYearJieQi(year).empty()) << year;
+  }
+  // The ends themselves still convert.
+  TYiDate lunar;
+  cal.SolarToLunar(&(lunar = D(9999, 12, 31)), &lunar);
+  EXPECT_EQ(lunar.year, 9999);
+  EXPECT_TRUE(cal.IsValidSolarDate(&(lunar = D(-4713, 1, 1))));
+}
+
 TEST(CalendarDate, MonthOfSolarTerms) {
   MYiDateEx cal;
   struct Case {

@@ -330,7 +330,7 @@ TEST_F(StoreFixture, FilesThatCannotBeUsedFailWithTheStoreMessage) {
     dir.writeFile("dat/Terav.db", junk);
     store.lastMessage.clear();
     EXPECT_EQ(store.Open(path, nullptr, false), -1);
-    EXPECT_EQ(store.lastMessage, "无法创建或者打开数据库！");
+    EXPECT_EQ(store.lastMessage, "file is not a database");  // SQLite's own text says what happened
     EXPECT_EQ(dir.readFile("dat/Terav.db"), junk);
     EXPECT_FALSE(store.DeleteRecord(1));
     EXPECT_EQ(store.lastMessage, "无法删除案例！");
@@ -344,6 +344,33 @@ TEST_F(StoreFixture, FilesThatCannotBeUsedFailWithTheStoreMessage) {
     }
     EXPECT_EQ(store.Open(path, nullptr, false), -1);
     EXPECT_EQ(store.lastMessage, "无法读取额外表的主键id！");
+}
+
+TEST_F(StoreFixture, ALockedFileAndTheLastIdSayWhatHappened) {
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    {
+        // Another program keeps the file locked past the wait.
+        RawDb other(path);
+        other.exec("begin exclusive");
+        MRecordBase second;
+        EXPECT_EQ(second.Open(path, nullptr, false), -1);
+        EXPECT_EQ(second.lastMessage, "database is locked");
+        other.exec("rollback");
+    }
+    // The last id at the largest 32-bit id: an add is refused, nothing is stored, no negative id.
+    RawDb(path).exec("update case_extra set primaryId=2147483646");
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    TRecordData r = sampleCase();
+    EXPECT_EQ(store.AddRecord(&r), 2147483647);
+    EXPECT_EQ(store.AddRecord(&r), -1);
+    EXPECT_EQ(store.lastMessage, "案例编号已经用到最大值，无法再保存新的案例！");
+    ASSERT_EQ(store.OpenSession(), SQLITE_OK);
+    EXPECT_EQ(store.AddRecordInSession(&r), -1);
+    store.CloseSession();
+    RawDb raw(path);
+    EXPECT_EQ(raw.value("select count(*) from case_data"), "1");
+    EXPECT_EQ(raw.value("select min(id) from case_data"), "2147483647");
+    EXPECT_EQ(raw.value("select primaryId from case_extra"), "2147483647");
 }
 
 TEST_F(StoreFixture, WaitsForAnotherWriterInsteadOfFailing) {

@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -136,6 +138,33 @@ TEST(AppPaths, OverriddenByEnvironment) {
     EXPECT_EQ(app_paths::AppDir(), dir.path());
     EXPECT_EQ(app_paths::DatDir(), dir.path() + "dat/");
     EXPECT_EQ(app_paths::RemarkDir(), dir.path() + "Terav_f/");
+}
+
+TEST(IniFile, TwoProcessesWritingOneFileLoseNoWrite) {
+    TempAppDir dir;
+    const std::string path = dir.dat("zdinit.ini");
+    constexpr int kWrites = 1000;
+    // Each process adds its own keys; without the lock one's read-modify-write drops the other's key.
+    auto writer = [&](const char* section) {
+        IniFile ini(path);
+        for (int i = 0; i < kWrites; ++i)
+            if (!ini.WriteInteger(section, "k" + std::to_string(i), i)) return false;
+        return true;
+    };
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(writer("child") ? 0 : 1);
+    const bool parentOk = writer("parent");
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(parentOk);
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadSection("child").size(), static_cast<size_t>(kWrites));
+    EXPECT_EQ(ini.ReadSection("parent").size(), static_cast<size_t>(kWrites));
+    for (const auto& e : std::filesystem::directory_iterator(dir.dat()))
+        EXPECT_EQ(e.path().filename(), "zdinit.ini");  // no work file left behind
 }
 
 TEST(IniFile, SnapshotLooksUpAsTheSingleReadsAndKeepsItsRead) {

@@ -44,3 +44,19 @@ TEST(ReportPane, AttributesStayUntilChanged) {
     EXPECT_EQ(c.charFormat().foreground().color(), QColor(0, 0, 255));
     EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
 }
+
+// The report keeps the face the user chose for the pane instead of a fixed one.
+TEST(ReportPane, ReportWritesInThePanesOwnFace) {
+    QTextEdit edit;
+    edit.setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 12));
+    QtReportPane pane(&edit);
+    pane.clear();
+    PaneAttributes a = pane.insertAttributes();
+    EXPECT_EQ(a.fontName, "Noto Sans CJK SC");
+    EXPECT_EQ(a.size, 12);
+    pane.setDefaultAttributes(a);
+    pane.addLine("格局分析");
+    QTextCursor c(edit.document()->lastBlock());
+    c.movePosition(QTextCursor::EndOfBlock);
+    EXPECT_EQ(c.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Noto Sans CJK SC"));
+}

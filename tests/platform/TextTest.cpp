@@ -41,6 +41,24 @@ TEST(Text, DamagedGbkStillReads) {
     EXPECT_EQ(toUtf8Guess("\xB9\xFA"), "国");
 }
 
+TEST(Text, Utf8CheckRefusesWhatIsNotUtf8) {
+    struct Case { std::string bytes; bool valid; } cases[] = {
+        {"a甲𠀀", true},
+        {"\xF4\x8F\xBF\xBF", true},             // U+10FFFF, the last code point
+        {"\xED\x9F\xBF", true},                  // U+D7FF, just below the surrogates
+        {"\xED\xA0\x80", false},                 // U+D800, a surrogate
+        {"\xED\xBF\xBF", false},                 // U+DFFF
+        {"\xC0\xAF", false},                      // '/' spelled in two bytes
+        {"\xE0\x80\xAF", false},                 // '/' spelled in three bytes
+        {"\xF0\x82\x82\xAC", false},             // U+20AC spelled in four bytes
+        {"\xF4\x90\x80\x80", false},             // U+110000
+        {"\xF8\x88\x80\x80\x80", false},         // five-byte form
+        {"\xE4\xB8", false},                      // cut off
+        {"\x80", false},                           // stray continuation byte
+    };
+    for (auto& c : cases) EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << toUtf8Guess(c.bytes);
+}
+
 TEST(Text, CaseInsensitiveCompare) {
     EXPECT_TRUE(sameText("Terav", "TERAV"));
     EXPECT_FALSE(sameText("terav", "terav2"));
@@ -53,6 +71,10 @@ TEST(Text, NumbersNeverThrow) {
         {"31", 31}, {"-7", -7}, {" 12 ", 12}, {"0x1F", 31}, {"$1f", 31}, {"+5", 5},
         {"", std::nullopt}, {"12a", std::nullopt}, {"0x", std::nullopt}, {"abc", std::nullopt},
         {"99999999999999999999999", std::nullopt},
+        // The extremes: the most negative value has no positive twin.
+        {"-9223372036854775808", INT64_MIN}, {"-9223372036854775809", std::nullopt},
+        {"9223372036854775807", INT64_MAX}, {"-0x8000000000000000", INT64_MIN},
+        {"0xFFFFFFFFFFFFFFFF", -1}, {"0x10000000000000000", std::nullopt},
     };
     for (auto& c : cases) EXPECT_EQ(parseInt(c.in), c.want) << c.in;
     // Typed numbers are decimal only: no hex, no fraction, no overflow.
@@ -60,6 +82,7 @@ TEST(Text, NumbersNeverThrow) {
         {" -120 ", -120}, {"+5", 5}, {"0", 0}, {"9223372036854775807", INT64_MAX},
         {"0x10", std::nullopt}, {"$1f", std::nullopt}, {"1.5", std::nullopt}, {"-", std::nullopt},
         {"", std::nullopt}, {"1 2", std::nullopt}, {"9223372036854775808", std::nullopt},
+        {"-9223372036854775808", INT64_MIN}, {"-9223372036854775809", std::nullopt},
     };
     for (auto& c : typed) EXPECT_EQ(parseDecimal(c.in), c.want) << c.in;
     EXPECT_EQ(toDecimalDef("-2147483648", 0), INT32_MIN);

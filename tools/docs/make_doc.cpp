@@ -1,5 +1,5 @@
-// Renders an HTML page (UTF-8) to an A4 PDF, for the documents shipped under resources/doc/.
-// Usage: html_to_pdf in.html out.pdf
+// Turns an HTML page (UTF-8) into an A4 PDF or an RTF file, for the documents shipped under
+// resources/doc/. Usage: make_doc in.html out.pdf|out.rtf
 #include <QApplication>
 #include <QFile>
 #include <QPageLayout>
@@ -9,12 +9,13 @@
 #include <cstdio>
 
 #include "platform/FontSetup.h"
+#include "platform/RichTextFile.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     fonts::install();
     if (argc != 3) {
-        std::fprintf(stderr, "usage: html_to_pdf in.html out.pdf\n");
+        std::fprintf(stderr, "usage: make_doc in.html out.pdf|out.rtf\n");
         return 2;
     }
     QFile in(QString::fromLocal8Bit(argv[1]));
@@ -25,7 +26,9 @@ int main(int argc, char** argv) {
     QTextDocument doc;
     doc.setDefaultFont(QFont(QStringLiteral("宋体"), 11));
     doc.setHtml(QString::fromUtf8(in.readAll()));
-    QPdfWriter pdf(QString::fromLocal8Bit(argv[2]));
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    if (out.endsWith(".rtf", Qt::CaseInsensitive)) return rich_text_file::SaveRtf(argv[2], doc) ? 0 : 1;
+    QPdfWriter pdf(out);
     pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
     pdf.setTitle(doc.metaInformation(QTextDocument::DocumentTitle));

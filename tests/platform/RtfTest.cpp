@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/FileWrite.h"
+#include "platform/QtText.h"
+#include "platform/RichTextFile.h"
+#include "platform/Rtf.h"
+#include "platform/Text.h"
+
+namespace {
+
+QTextCharFormat fmt(const char* family, double pt, QColor color = QColor(), bool bold = false) {
+    QTextCharFormat f;
+    f.setFontFamilies({QString::fromUtf8(family)});
+    f.setFontPointSize(pt);
+    if (color.isValid()) f.setForeground(color);
+    if (bold) f.setFontWeight(QFont::Bold);
+    return f;
+}
+
+// Fragments of a block as (text, format) pairs.
+std::vector<QTextFragment> fragments(const QTextBlock& b) {
+    std::vector<QTextFragment> out;
+    for (auto it = b.begin(); !it.atEnd(); ++it) out.push_back(it.fragment());
+    return out;
+}
+
+std::vector<std::string> blockTexts(const QTextDocument& doc) {
+    std::vector<std::string> out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) out.push_back(ss(b.text()));
+    return out;
+}
+
+}  // namespace
+
+// What a remark or a reading looks like: headings in colour and bold, indented CJK paragraphs,
+// ASCII, a tab, a line break, braces and backslashes, and characters GBK has no code for.
+TEST(Rtf, RoundTripIsByteStable) {
+    QTextDocument doc;
+    doc.setDefaultFont(QFont(QStringLiteral("宋体"), 10));
+    QTextCursor c(&doc);
+    QTextBlockFormat heading;
+    heading.setAlignment(Qt::AlignHCenter);
+    c.setBlockFormat(heading);
+    c.insertText(QStringLiteral("格局分析"), fmt("宋体", 14, QColor(255, 0, 0), true));
+    QTextBlockFormat body;
+    body.setTextIndent(28);
+    c.insertBlock(body);
+    c.insertText(QStringLiteral("紫微在午，命宫 ABC {1}\\ "), fmt("宋体", 10.5));
+    c.insertText(QStringLiteral("化禄"), fmt("Noto Sans CJK SC", 10.5, QColor(0, 0, 255)));
+    c.insertText(QStringLiteral("\t\u2028ß😀"), fmt("宋体", 10.5));
+    c.insertBlock(QTextBlockFormat());
+    c.insertBlock(body);
+    c.insertText(QStringLiteral("尾"));
+
+    const std::string first = rtf::Write(doc);
+    EXPECT_NE(first.find("\\ansicpg936"), std::string::npos);
+    EXPECT_NE(first.find("\\'b8\\'f1\\'be\\'d6"), std::string::npos) << "格局 as GBK pairs";
+    EXPECT_NE(first.find("\\u223?"), std::string::npos) << "ß has no GBK code";
+    EXPECT_NE(first.find("\\{1\\}\\\\"), std::string::npos);
+    for (unsigned char ch : first) ASSERT_LT(ch, 0x80) << "the file is plain ASCII";
+
+    QTextDocument back;
+    ASSERT_TRUE(rtf::Read(first, &back));
+    EXPECT_EQ(rtf::Write(back), first);
+    EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+    EXPECT_EQ(blockTexts(back).size(), 4u);
+
+    QTextBlock b0 = back.begin();
+    EXPECT_TRUE(b0.blockFormat().alignment() & Qt::AlignHCenter);
+    QTextCharFormat h = fragments(b0).at(0).charFormat();
+    EXPECT_EQ(h.foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(h.fontWeight(), QFont::Bold);
+    EXPECT_DOUBLE_EQ(h.fontPointSize(), 14);
+    QTextBlock b1 = b0.next();
+    EXPECT_NEAR(b1.blockFormat().textIndent(), 28, 0.01);
+    auto f1 = fragments(b1);
+    ASSERT_EQ(f1.size(), 3u);
+    EXPECT_EQ(f1[1].text(), QStringLiteral("化禄"));
+    EXPECT_EQ(f1[1].charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Noto Sans CJK SC"));
+    EXPECT_EQ(f1[1].charFormat().foreground().color(), QColor(0, 0, 255));
+    EXPECT_EQ(f1[0].charFormat().fontFamilies().toStringList().value(0), QStringLiteral("宋体"));
+    EXPECT_DOUBLE_EQ(f1[0].charFormat().fontPointSize(), 10.5);
+}
+
+// A file as a Windows rich-edit control writes it: code page 936, a GBK-named font, text as \'hh.
+TEST(Rtf, ReadsRichEditFile) {
+    const std::string file =
+        "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang1033\\deflangfe2052{\\fonttbl{\\f0\\fnil\\fcharset134 "
+        "\\'cb\\'ce\\'cc\\'e5;}{\\f1\\fswiss\\fcharset0 Arial;}}\r\n"
+        "{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
+        "{\\*\\generator Riched20 5.50.99.2014;}\\viewkind4\\uc1\\pard\\fi420\\lang2052\\f0\\fs20 \\'d6\\'d0\\'b9\\'fa"
+        "\\cf1\\b\\f1 abc\\cf0\\b0\\f0\\'b9\\'fa\\par\r\n"
+        "\\pard\\qc\\u20013?\\'b9\\'fa{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt \\'c1\\'b4}}\\par\r\n"
+        "}\r\n";
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(file, &doc));
+    EXPECT_EQ(blockTexts(doc), (std::vector<std::string>{"中国abc国", "中国链"}));
+    QTextBlock b0 = doc.begin();
+    EXPECT_NEAR(b0.blockFormat().textIndent(), 420 * rtf::PixelsPerInch() / 1440, 0.01);
+    auto f = fragments(b0);
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_EQ(f[0].charFormat().fontFamilies().toStringList().value(0), QStringLiteral("宋体"));
+    EXPECT_DOUBLE_EQ(f[0].charFormat().fontPointSize(), 10);
+    EXPECT_EQ(f[1].text(), QStringLiteral("abc"));
+    EXPECT_EQ(f[1].charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Arial"));
+    EXPECT_EQ(f[1].charFormat().foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(f[1].charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(f[2].charFormat().foreground().style(), Qt::NoBrush);
+    EXPECT_TRUE(b0.next().blockFormat().alignment() & Qt::AlignHCenter);
+
+    // A Western code page with a Chinese font: the font's character set decides.
+    QTextDocument western;
+    ASSERT_TRUE(rtf::Read("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}{\\f1 Arial;}}"
+                          "\\f0 \\'b9\\'fa\\f1 caf\\'e9}",
+                          &western));
+    EXPECT_EQ(ss(western.toPlainText()), "国café");
+}
+
+// Damaged, truncated and hostile input reads as far as it goes and never crashes or hangs.
+TEST(Rtf, HostileInputNeitherCrashesNorHangs) {
+    struct Case {
+        std::string in;
+        bool rtf;
+        std::string text;  // expected plain text, or "*" for any
+    };
+    const std::vector<Case> cases = {
+        {"", false, ""},
+        {"plain words", false, ""},
+        {"{\\rtf", true, ""},
+        {"{\\rtf1 abc", true, "abc"},
+        {"{\\rtf1 a\\'", true, "a"},
+        {"{\\rtf1 a\\'b", true, "ab"},
+        {"{\\rtf1 a\\'b9", true, "a?"},
+        {"{\\rtf1 a\\'zz b}", true, "azz b"},
+        {"{\\rtf1 \\u", true, ""},
+        {"{\\rtf1 \\u-", true, "*"},
+        {"{\\rtf1 \\u99999999999999999999 x}", true, "*"},
+        {"{\\rtf1 \\uc99999\\u20013 abc}", true, "中"},
+        {"{\\rtf1 x\\bin999999999 y}", true, "x"},
+        {"{\\rtf1 x\\bin-5 y}", true, "xy"},
+        {"{\\rtf1 {\\fonttbl{\\f0", true, ""},
+        {"{\\rtf1 {\\fonttbl\\f0 A;\\f1 B}\\f1 x}", true, "x"},
+        {"{\\rtf1 {\\colortbl;\\red999\\green-5;}\\cf1 x\\cf77 y\\cf-3 z}", true, "xyz"},
+        {"{\\rtf1 \\f99\\fs999999999\\fi-99999999999 x}", true, "x"},
+        {"{\\rtf1 \\*}x}", true, ""},
+        {"{\\rtf1 }}}}} tail", true, ""},
+        {"{\\rtf1 " + std::string(200000, '{') + "deep", true, "deep"},
+        {"{\\rtf1 " + std::string(3000, '{') + "x" + std::string(3000, '}') + "y}", true, "xy"},
+        {"{\\rtf1 \\" + std::string(5000, 'a') + "123456789012345678901234567890 x}", true, "x"},
+        {std::string("{\\rtf1 \x81\xFF\x80\0\x01 z}", 14), true, "*"},
+        {"{\\rtf1 \\\\\\{\\}\\~\\-\\_}", true, "\\{} \u2011"},  // toPlainText shows the no-break space as a blank
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in.substr(0, 60));
+        QTextDocument doc;
+        EXPECT_EQ(rtf::Read(c.in, &doc), c.rtf);
+        if (c.text != "*") {
+            EXPECT_EQ(ss(doc.toPlainText()), c.text);
+        }
+        // Whatever was read writes and reads back to the same text.
+        QTextDocument again;
+        ASSERT_TRUE(rtf::Read(rtf::Write(doc), &again));
+        EXPECT_EQ(again.toPlainText(), doc.toPlainText());
+    }
+}
+
+TEST(RichTextFile, PlainTextIsGbkWithCrLf) {
+    const std::string dir = ::testing::TempDir() + "rtf_plain/";
+    std::filesystem::create_directories(dir);
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("命宫\n第二行 abc\u2028断行"));
+    ASSERT_TRUE(rich_text_file::SavePlainText(dir + "a.txt", doc));
+    std::string bytes;
+    ASSERT_TRUE(file_write::readFile(dir + "a.txt", &bytes));
+    EXPECT_EQ(bytes, text::utf8ToGbk("命宫\r\n第二行 abc\r\n断行"));
+
+    // Plain files load as text: GBK, or UTF-8 when valid; an RTF file keeps its formatting.
+    QTextDocument loaded;
+    ASSERT_TRUE(rich_text_file::Load(dir + "a.txt", &loaded));
+    EXPECT_EQ(ss(loaded.toPlainText()), "命宫\n第二行 abc\n断行");
+    ASSERT_TRUE(file_write::replaceFile(dir + "u.txt", "中文\r\nx"));
+    ASSERT_TRUE(rich_text_file::Load(dir + "u.txt", &loaded));
+    EXPECT_EQ(ss(loaded.toPlainText()), "中文\nx");
+    ASSERT_TRUE(rich_text_file::SaveRtf(dir + "b.rtf", doc));
+    ASSERT_TRUE(rich_text_file::Load(dir + "b.rtf", &loaded));
+    EXPECT_EQ(loaded.toPlainText(), doc.toPlainText());
+
+    // A save that cannot be written says so; a missing file does not load.
+    EXPECT_FALSE(rich_text_file::SaveRtf(dir + "no/such/folder/c.rtf", doc));
+    EXPECT_FALSE(rich_text_file::Load(dir + "missing.rtf", &loaded));
+}
