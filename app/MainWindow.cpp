@@ -933,9 +933,8 @@ void TFrmMain::BuildTreeItems(const std::vector<int>& ids, int, std::vector<TCus
     entries.clear();
     entries.reserve(ids.size());
     RecordBase->OpenSession();
-    for (int id : ids) {
-        TRecordData r;
-        if (!RecordBase->LoadRecordInSession(id, &r)) continue;
+    // One read for the lot: a record that cannot be loaded (a deleted id) is skipped.
+    RecordBase->ReadRecords(ids, [&](const TRecordData& r) {
         TCusTreeItem e;
         e.id = r.id;
         e.caption = MakeNodeCaption(r);
@@ -947,7 +946,8 @@ void TFrmMain::BuildTreeItems(const std::vector<int>& ids, int, std::vector<TCus
                 ++counts[k];
                 break;
             }
-    }
+        return true;
+    });
     RecordBase->CloseSession();
     categories.clear();
     for (size_t k = 0; k < stored.size(); ++k)

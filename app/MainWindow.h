@@ -129,6 +129,20 @@ public:
     void TimeStarTimer();
     // Wipes frames a star search left inverted and stops the flashing (before anything redraws).
     void StopFlashing();
+    bool ImgMouseEvent(QEvent* e);
+    void ImgMouseDown(Qt::MouseButton button, int x, int y);
+    void ImgMouseMove(int x, int y);
+    void ImgMouseUp(Qt::MouseButton button);
+    void pimgcopyClick();
+    void pimgsaveClick();
+    // The chosen name with the extension of the filter (1 BMP, 2 JPEG, 3 PNG) unless it has it.
+    static std::string PictureFileName(const std::string& chosen, int filterIndex);
+    void Omenu_Zoom_InClick();
+    void Omenu_Zoom_OutClick();
+    void ZoomChart(int delta);
+    void N13Click();
+    // bDraggingCentre (below) and where a drag of the picture started.
+    int dragStartX = 0, dragStartY = 0;
 
     // --- case tree
     struct TCusTreeItem {

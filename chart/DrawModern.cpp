@@ -688,7 +688,14 @@ void MTeravEx::DrawLegend() {
         cv.TextOut(x, keyY, "☆ ◎ ○ △ Ｘ");
         cv.TextOut(x, keyY + lineStep, "庙 旺 闲 平 陷");
     } else {
-        x = w + charWidth / 2 + 3 * charWidth;
+        x = w + charWidth / 2;
+        if (castState == 2) {
+            DrawLayerSelector(x, gridHeight);
+            cv.SetFont(f);
+            x = layerRect[2];
+        } else {
+            x += 3 * charWidth;
+        }
         x += charWidth / 2;
         cv.SetFontColor(kBlack);
         cv.TextOut(x, keyY, "☆◎○△Ｘ");

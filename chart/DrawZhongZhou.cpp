@@ -357,3 +357,34 @@ void MTeravEx::SelectPalaceZhongZhou(int b) {
     cv.SetFont(base);
     cv.Changed();
 }
+
+int MTeravEx::HitTestZhongZhou(int x, int y, int branch, std::string* text) {
+    const TPalaceInfo& P = chart.palaces[floorMod(LifeBranch() - branch, 12)];
+    int cx, cy;
+    CellOrigin(branch, &cx, &cy);
+    // A star's name takes rows 0 and 1 of its column, its marks rows 3 (natal), 4 and 5.
+    int hit = -1, hitRow = 0;
+    PlaceCellStars(P, cx, cy, options.showfu != 0, [&](int j, int, int sx, int sy, int) {
+        if (hit >= 0 || x < sx || x >= sx + columnStep || y < sy) return;
+        const int t = (y - sy) / lineStep;
+        if (t <= 1 || (t >= 3 && t <= 5)) {
+            hit = j;
+            hitRow = t;
+        }
+    });
+    if (hit >= 0 && hitRow <= 1) {
+        *text = StarText(P.starIds[hit]);
+        if (!text->empty()) return 0;
+    } else if (hit >= 0) {
+        const uint8_t* list = P.columnLists[hitRow - 3];
+        for (int i = 0; i < list[0] && i < 4; ++i)
+            if (list[1 + 2 * i] == hit) {
+                LoadInfoText("shinfo", strfmt("[%d-%d]", list[2 + 2 * i], P.starIds[hit]), text);
+                if (!text->empty()) return 0;
+                break;
+            }
+    }
+    text->clear();
+    SelectPalaceZhongZhou(branch);
+    return 3;
+}

@@ -6,6 +6,14 @@
 
 void MTeravReport::LoadMingXian(MTeravEx&) { mingXian = LoadMingXianLines(); }
 
+std::string MTeravReport::NumberedText(int id) const { return ::NumberedText(id); }
+
+std::string MTeravReport::InfoText(const std::string& resName, const std::string& key) const {
+    std::string text;
+    LoadInfoText(resName, key, &text);
+    return text;
+}
+
 void MTeravReport::SetOptions(const TChartOptions& options) { filter.SetOptions(&options); }
 
 void MTeravReport::BuildPalaceAnalysis(MTeravEx& e) { ::BuildPalaceAnalysis(e, analysis); }

@@ -16,6 +16,8 @@ public:
     void SetOptions(const TChartOptions& options) override;
     void BuildPalaceAnalysis(MTeravEx& engine) override;
     void ExplainNatal(MTeravEx& engine) override;
+    std::string NumberedText(int id) const override;
+    std::string InfoText(const std::string& resName, const std::string& key) const override;
     // The natal reading after the header line: the birth-year lines and the nine topics, into the
     // pane when there is one (the rows that held are traced either way).
     void WriteNatal(const MTeravEx& engine, ReportPane* pane);

@@ -2,7 +2,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QPlainTextEdit>
 #include <QTimer>
+#include <filesystem>
+
+#include "app/StarTextWindow.h"
+#include "platform/ModalRunner.h"
 
 #include "app/ChartImage.h"
 #include "platform/QtImageCanvas.h"
@@ -67,6 +72,59 @@ TEST_F(ChartViewTest, StarSearchFlashesSixTimesAndARestartWipesTheFrames) {
     w.N30Click();
     for (int i = 0; i < 5; ++i) w.TimeStarTimer();
     EXPECT_EQ(picture(w), before);
+}
+
+TEST_F(ChartViewTest, ClickOnAStarOpensItsTextAndTheCentreDrags) {
+    TFrmMain& w = castWorked();
+    ASSERT_EQ(TeravEx->person.iPanStyle, 0);  // a fresh settings file draws the 中州派 layout
+    QString shown;
+    modal::setHook("FrmStarText", [&](QDialog* d) {
+        shown = static_cast<TFrmStarText*>(d)->Memo1->toPlainText();
+        return int(QDialog::Accepted);
+    });
+    // 紫微 in 命宫: just left of the cell's centre line, first row.
+    int cx, cy;
+    TeravEx->CellOrigin(TeravEx->LifeBranch(), &cx, &cy);
+    const int x = cx + TeravEx->cellWidth / 2 - TeravEx->columnStep + 2, y = cy + TeravEx->marginY + 2;
+    w.ImgMouseDown(Qt::LeftButton, x, y);
+    ASSERT_FALSE(shown.isEmpty());
+    // Every line of the text is followed by an empty one.
+    EXPECT_TRUE(shown.contains("\n\n"));
+
+    // A press in the centre square drags the picture; only the left button ends the drag.
+    const QPoint before = w.Img->pos();
+    w.ImgMouseDown(Qt::LeftButton, TeravEx->centreX, TeravEx->centreY);
+    w.ImgMouseMove(TeravEx->centreX + 30, TeravEx->centreY + 20);
+    EXPECT_EQ(w.Img->pos(), before + QPoint(30, 20));
+    w.ImgMouseUp(Qt::RightButton);
+    EXPECT_TRUE(w.bDraggingCentre);
+    w.ImgMouseUp(Qt::LeftButton);
+    EXPECT_FALSE(w.bDraggingCentre);
+}
+
+TEST_F(ChartViewTest, SaveNamesZoomAndAFailedWrite) {
+    struct { const char* chosen; int filter; const char* saved; } rows[] = {
+        {"chart", 1, "chart.bmp"}, {"chart.bmp", 1, "chart.bmp"}, {"chart.BMP", 1, "chart.BMP"},
+        {"chart.bmp", 2, "chart.bmp.jpg"}, {"chart", 3, "chart.png"}};
+    for (const auto& r : rows) EXPECT_EQ(TFrmMain::PictureFileName(r.chosen, r.filter), r.saved) << r.chosen;
+
+    TFrmMain& w = start();
+    w.Omenu_Zoom_InClick();
+    EXPECT_EQ(fake->texts().back(), "请先排一个正确的盘");
+    castWorked(w);
+    const int size = TeravEx->fontSize;
+    w.Omenu_Zoom_InClick();
+    EXPECT_EQ(TeravEx->fontSize, size + 1);
+    EXPECT_EQ(w.Img->width(), TeravEx->chartWidth);
+
+    const std::string good = dir->path() + "pic";
+    fake->fileAnswers.push_back(FileChoice{{good}, 3});
+    w.pimgsaveClick();
+    EXPECT_EQ(fake->texts().back(), "已保存！");
+    EXPECT_TRUE(std::filesystem::exists(good + ".png"));
+    fake->fileAnswers.push_back(FileChoice{{dir->path() + "no/such/folder/pic"}, 1});
+    w.pimgsaveClick();
+    EXPECT_NE(fake->texts().back(), "已保存！");
 }
 
 }  // namespace
