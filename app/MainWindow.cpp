@@ -561,6 +561,7 @@ void TFrmMain::buildMenus() {
     mnuH_help = addItem(MenuHelp, "mnuH_help", "软件帮助");
 
     connect(N6, &QAction::triggered, this, [this] { close(); });
+    connectToolCommands();
 }
 
 QMenu* TFrmMain::buildEditPopup(QTextEdit* pane, const QString& objectName, bool reading) {
@@ -825,12 +826,14 @@ void TFrmMain::BuildDocMenu() {
     for (const QFileInfo& fi : folders) {
         if (fi.fileName().contains('.')) continue;
         QMenu* sub = MenuKnow->addMenu(QString(fi.fileName()).replace("&", "&&"));
+        sub->setFont(MenuKnow->font());  // a menu made later does not follow a scaled menu font
         sub->setProperty("docFolder", fi.fileName());
         const QFileInfoList files = QDir(fi.filePath()).entryInfoList(QDir::Files, QDir::Name);
         for (const QFileInfo& f : files) {
             if (!kDocExt.contains(f.suffix().toLower())) continue;
             QAction* a = sub->addAction(QString(f.fileName()).replace("&", "&&"));
             a->setData(f.fileName());
+            connect(a, &QAction::triggered, this, [this, a] { guarded([&] { DocMenuClick(a); }); });
         }
     }
 }

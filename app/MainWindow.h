@@ -95,6 +95,8 @@ public:
 
     // --- input panel
     void FillDateCombos();
+    // After a font step: the date lists keep room for their widest item.
+    void FitInputPanel();
     void UpYearClick(TUpDown::Direction button);
     void CboProvClick();
     void CboCityClick();
@@ -171,6 +173,15 @@ public:
     void BuildDocMenu();
     void BuildNatalHeadingMenu();
     void HeadingMenuClick(QAction* item);
+    void DocMenuClick(QAction* item);
+
+    // --- tools and options (MainWindowTools.cpp)
+    void OmnusetcanClick();
+    void OsetmoClick();
+    void OmnusetfontClick();
+    void OmnusetcolorClick();
+    void mnu_zs_guanClick();
+    void mnuT_diliClick();
 
     // --- state (public: the other windows and the tests reach it, as the old form's members)
     bool bScriptCancel = false;
@@ -321,6 +332,7 @@ private:
     void buildInputPanel();
     void buildMenus();
     void buildPopups();
+    void connectToolCommands();
     QMenu* buildEditPopup(QTextEdit* pane, const QString& objectName, bool reading);
     void applyWindowState(int state);
 
