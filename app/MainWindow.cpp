@@ -42,6 +42,7 @@
 #include "app/UiFontScaler.h"
 #include "cases/CaseStore.h"
 #include "entry/CommonPlace.h"
+#include "entry/PerpetualCalendar.h"
 #include "platform/FormScaler.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -144,6 +145,7 @@ TFrmMain::~TFrmMain() {
     // The engine must not keep writing into a pane that is gone.
     if (TeravEx && TeravEx->reportEdit == redtPane_.get()) TeravEx->AttachView(nullptr, nullptr, chartFontSize, chartFontName, 0);
     if (FrmMain == this) FrmMain = nullptr;
+    delete FrmWnl;  // its 本命盘 casts here
     delete SkinData;
 }
 
@@ -562,6 +564,7 @@ void TFrmMain::buildMenus() {
 
     connect(N6, &QAction::triggered, this, [this] { close(); });
     connectToolCommands();
+    connect(mnuT_wnl, &QAction::triggered, this, [this] { guarded([this] { mnuT_wnlClick(); }); });
 }
 
 QMenu* TFrmMain::buildEditPopup(QTextEdit* pane, const QString& objectName, bool reading) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UpDown.h"
+#include "platform/UpDown.h"
 #include "chart/BirthRecord.h"
 #include "app/Engine.h"
 #include "script/LuaMachine.h"
@@ -122,6 +122,11 @@ public:
     // The scroll box's area covers the box and the picture where it stands.
     void FitScrollContent();
     void BuildDecadeHeadingMenu();
+
+    // --- entry tools (EntryTools.cpp)
+    void mnuT_wnlClick();
+    // 本命盘 of the perpetual calendar: the year text and the month, day, hour and minute as a Gregorian date.
+    void CastFromCalendar(const std::string& yearText, const TYiDate& date);
 
     // --- chart view
     void ConnectChartView();

@@ -25,6 +25,7 @@ const QString kMeasureGlyph = QStringLiteral("国");
 // scroll areas, the insides of composite widgets) positions its children itself.
 bool childrenPlacedByHand(const QWidget* p) {
     if (p->layout()) return false;
+    if (p->isWindow()) return true;  // a window of our own class with hand-placed controls
     const char* cls = p->metaObject()->className();
     return qstrcmp(cls, "QWidget") == 0 || qstrcmp(cls, "QFrame") == 0 || qstrcmp(cls, "QGroupBox") == 0;
 }
@@ -119,9 +120,13 @@ void MUiFont::ScaleControl(QWidget* c, float sx, float sy, int size) {
         children.push_back(w);
     }
     if (!children.isEmpty()) {
-        int f = GetFontSize(c);
-        if (f > 0) MeasureScale(f, &sx, &sy);
-        size = f + sizeStep;
+        // A container measures its own font; the insides of a composite widget (a memo's viewport and
+        // scroll bars, a spin box's edit) are no controls of their own and take the widget's values.
+        if (c->layout() || childrenPlacedByHand(c)) {
+            int f = GetFontSize(c);
+            if (f > 0) MeasureScale(f, &sx, &sy);
+            size = f + sizeStep;
+        }
         for (QWidget* w : children) ScaleControl(w, sx, sy, size);
     }
     if (excludeNames.contains(c->objectName())) {
