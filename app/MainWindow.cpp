@@ -42,6 +42,7 @@
 #include "app/UiFontScaler.h"
 #include "cases/CaseStore.h"
 #include "entry/CommonPlace.h"
+#include "entry/PerpetualCalendar.h"
 #include "platform/FormScaler.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -144,6 +145,7 @@ TFrmMain::~TFrmMain() {
     // The engine must not keep writing into a pane that is gone.
     if (TeravEx && TeravEx->reportEdit == redtPane_.get()) TeravEx->AttachView(nullptr, nullptr, chartFontSize, chartFontName, 0);
     if (FrmMain == this) FrmMain = nullptr;
+    delete FrmWnl;  // its 本命盘 casts here
     delete SkinData;
 }
 
@@ -561,6 +563,8 @@ void TFrmMain::buildMenus() {
     mnuH_help = addItem(MenuHelp, "mnuH_help", "软件帮助");
 
     connect(N6, &QAction::triggered, this, [this] { close(); });
+    connectToolCommands();
+    connect(mnuT_wnl, &QAction::triggered, this, [this] { guarded([this] { mnuT_wnlClick(); }); });
 }
 
 QMenu* TFrmMain::buildEditPopup(QTextEdit* pane, const QString& objectName, bool reading) {
@@ -825,12 +829,14 @@ void TFrmMain::BuildDocMenu() {
     for (const QFileInfo& fi : folders) {
         if (fi.fileName().contains('.')) continue;
         QMenu* sub = MenuKnow->addMenu(QString(fi.fileName()).replace("&", "&&"));
+        sub->setFont(MenuKnow->font());  // a menu made later does not follow a scaled menu font
         sub->setProperty("docFolder", fi.fileName());
         const QFileInfoList files = QDir(fi.filePath()).entryInfoList(QDir::Files, QDir::Name);
         for (const QFileInfo& f : files) {
             if (!kDocExt.contains(f.suffix().toLower())) continue;
             QAction* a = sub->addAction(QString(f.fileName()).replace("&", "&&"));
             a->setData(f.fileName());
+            connect(a, &QAction::triggered, this, [this, a] { guarded([&] { DocMenuClick(a); }); });
         }
     }
 }
@@ -930,9 +936,8 @@ void TFrmMain::BuildTreeItems(const std::vector<int>& ids, int, std::vector<TCus
     entries.clear();
     entries.reserve(ids.size());
     RecordBase->OpenSession();
-    for (int id : ids) {
-        TRecordData r;
-        if (!RecordBase->LoadRecordInSession(id, &r)) continue;
+    // One read for the lot: a record that cannot be loaded (a deleted id) is skipped.
+    RecordBase->ReadRecords(ids, [&](const TRecordData& r) {
         TCusTreeItem e;
         e.id = r.id;
         e.caption = MakeNodeCaption(r);
@@ -944,7 +949,8 @@ void TFrmMain::BuildTreeItems(const std::vector<int>& ids, int, std::vector<TCus
                 ++counts[k];
                 break;
             }
-    }
+        return true;
+    });
     RecordBase->CloseSession();
     categories.clear();
     for (size_t k = 0; k < stored.size(); ++k)
