@@ -624,6 +624,7 @@ void TFrmMain::buildPopups() {
     addAction(find);  // the shortcut works without the popup open
     connect(Img, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { popimg->popup(Img->mapToGlobal(p)); });
+    ConnectChartView();
 
     PopTerav = buildEditPopup(Redt, "PopTerav", true);
     PopPingYu = buildEditPopup(RedtPingYu, "PopPingYu", false);

@@ -125,6 +125,14 @@ public:
     void FitScrollContent();
     void BuildDecadeHeadingMenu();
 
+    // --- chart view
+    void ConnectChartView();
+    void BtoLiuNianClick();
+    void N30Click();
+    void TimeStarTimer();
+    // Wipes frames a star search left inverted and stops the flashing (before anything redraws).
+    void StopFlashing();
+
     // --- case tree
     using TCusTreeItem = ::TCusTreeItem;
     void FillTree(const std::vector<int>& ids);

@@ -426,6 +426,7 @@ void TFrmMain::PanelToRecord(TRecordData* r, int16_t year) {
 }
 
 void TFrmMain::BtnpaiClick() {
+    StopFlashing();
     const bool wasValid = bChartValid;
     bChartValid = false;
 
@@ -525,6 +526,7 @@ void TFrmMain::Button1Click() {
         dialogs().info("请先排一个本命盘");
         return;
     }
+    StopFlashing();
     TeravEx->Recast();
     if (PageMain->currentWidget() != TabSheet1) PageMain->setCurrentWidget(TabSheet1);
 }

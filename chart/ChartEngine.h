@@ -222,6 +222,9 @@ public:
     virtual void ExplainPeriods(MTeravEx& engine) {}
     // After the engine has laid out its decade row.
     virtual void BuildDecadeTimeline(MTeravEx& engine) {}
+    // The reference texts the chart shows on a click: a numbered text, a section of a text resource.
+    virtual std::string NumberedText(int id) const { return {}; }
+    virtual std::string InfoText(const std::string& resName, const std::string& key) const { return {}; }
 };
 
 class MTeravEx {
@@ -264,6 +267,29 @@ public:
     // The birth moment of the cast chart moved by some hours, in the calendar it was entered in
     // (date, bLunar and bLeap of out; the rest is the caller's).
     void ShiftBirthHours(TMlInfo* out, int hours) const;
+
+    // ---- clicks on the picture ----------------------------------------------------------------------
+    // 0 a star or mark with its text in text, 1 the centre or below the grid, 2 no chart or a layer
+    // switch toggled, 3 a palace selected or unselected, 4 a star without a text.
+    int HitTest(int x, int y, std::string* text);
+    void SelectPalace(int branch);
+    // Body of the section key of a built-in text resource ("zdinfo", "shinfo", "mingxian").
+    void LoadInfoText(const std::string& resName, const std::string& key, std::string* text) const;
+    // The text of a star: the numbered text 700 + id for ids up to 28, its "zdinfo" section above.
+    std::string StarText(int id) const;
+
+    // ---- flows ------------------------------------------------------------------------------------
+    // The flow view of the moment jd (clock time): false with lastError, and nothing changed but the
+    // re-read options, when no chart is cast or the moment lies outside the birth and the decades.
+    bool SetFlowDate(double jd);
+    bool ValidateFlowDate(TFlowInfo& f);
+    void ComputeFlowPillars(TFlowInfo& f, int age);
+    // Flow-year rings, the five layers with their stars and the marks of the shown layers.
+    void BuildFlowLayers();
+    // Branches of the palaces holding a star of that name (rings and, in the flow view, 流x and 限x).
+    void FindStarPalaces(const std::string& starName, std::vector<int>* branches);
+    // Inverts a frame about each palace; a second call with the same list restores the picture.
+    void FlashPalaces(const std::vector<int>* branches);
 
     // ---- the period grid ------------------------------------------------------------------------
     // The decade row of periodGrid, rebuilt at every cast; the picker state is reset with it.
@@ -331,6 +357,7 @@ public:
     void PaintSquareCell(int x, int y, int branch);
     void DrawSelection(int branch);
     void DrawPalaces();
+    void DrawFlowLayers();
     // The 中州派 layout: its natal cells, its flow overlay and its palace selection.
     void DrawPalacesZhongZhou();
     void DrawFlowLayersZhongZhou();
@@ -339,6 +366,7 @@ public:
     void DrawCenterPanel();
     void DrawPillarStrip(int x, int y);
     void DrawLegend();
+    void DrawLayerSelector(int left, int top);
     // Texts of the centre panel and the summary the report starts with; draws and changes nothing.
     struct TCenterTexts {
         std::string title;
@@ -399,6 +427,7 @@ private:
     // 中州派: the stars of one cell at their grouped places; each calls back with (slot, id, x, y).
     template <class F> void PlaceCellStars(const TPalaceInfo& p, int cx, int cy, bool all, F&& at);
     void DrawZhongZhouMark(int x, int y, int k, int t, uint32_t colour);
+    int HitTestZhongZhou(int x, int y, int branch, std::string* text);
     std::unique_ptr<IChartReport> report_;
     std::unique_ptr<MTeravEx> matcher_;  // computation-only engine of CastAndMatch
 };

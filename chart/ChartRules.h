@@ -1,6 +1,8 @@
 // Small fixed rules shared by the chart's source files (branches 0 = 亥, stems 0 = 癸).
 #pragma once
 
+#include <cstdint>
+
 #include "platform/Text.h"
 
 namespace chart_rules {
@@ -35,6 +37,29 @@ inline int YueBranch(int stem) {
     static const int t[10] = {6, 8, 9, 10, 10, 8, 9, 8, 3, 6};
     return t[text::floorMod(stem, 10)];
 }
+// Star ids of 禄 权 科 忌 from a stem under the school options tg5 (戊 化科), tg7 (庚 科 and 忌) and
+// tg9 (壬 化科).
+inline void FourHuaStars(int stem, int tg5, int tg7, int tg9, int16_t out[4]) {
+    static const int16_t table[10][4] = {
+        {14, 10, 8, 9},   // 癸 破军 巨门 太阴 贪狼
+        {6, 14, 4, 3},    // 甲 廉贞 破军 武曲 太阳
+        {2, 12, 1, 8},    // 乙 天机 天梁 紫微 太阴
+        {5, 2, 22, 6},    // 丙 天同 天机 文昌 廉贞
+        {8, 5, 2, 10},    // 丁 太阴 天同 天机 巨门
+        {9, 8, 28, 2},    // 戊 贪狼 太阴 右弼 天机
+        {4, 9, 12, 23},   // 己 武曲 贪狼 天梁 文曲
+        {3, 4, 5, 8},     // 庚 太阳 武曲 天同 太阴
+        {10, 3, 23, 22},  // 辛 巨门 太阳 文曲 文昌
+        {12, 1, 27, 4},   // 壬 天梁 紫微 左辅 武曲
+    };
+    const int s = text::floorMod(stem, 10);
+    for (int t = 0; t < 4; ++t) out[t] = table[s][t];
+    if (s == 5 && tg5 != 0) out[2] = 3;
+    if (s == 7 && tg7 == 1) out[2] = 8, out[3] = 5;
+    if (s == 7 && tg7 > 1) out[2] = 7, out[3] = 5;
+    if (s == 9 && tg9 != 0) out[2] = 7;
+}
+
 // Triad of a branch: 0 亥卯未, 1 申子辰, 2 巳酉丑, 3 寅午戌.
 inline int Triad(int branch) { return text::floorMod(branch, 12) % 4; }
 // 天马 by the triad of a branch: 亥卯未 巳, 申子辰 寅, 巳酉丑 亥, 寅午戌 申.

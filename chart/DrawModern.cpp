@@ -256,6 +256,7 @@ void MTeravEx::DrawFlowChart(int branch) {
     DrawCenterPanel();
     if (person.iPanStyle == 1) {
         DrawPalaces();
+        DrawFlowLayers();
     } else {
         DrawPalacesZhongZhou();
         DrawFlowLayersZhongZhou();
@@ -471,6 +472,71 @@ void MTeravEx::DrawPalaces() {
     }
 }
 
+void MTeravEx::DrawFlowLayers() {
+    ICanvas& cv = *canvas;
+    CanvasFont base;
+    base.name = fontName;
+    base.size = fontSize;
+    cv.SetFont(base);
+    // Label columns by the number of shown layers, in the order year, decade, month, day, hour.
+    static const int order[5] = {1, 0, 2, 3, 4};
+    static const double offsets[6][5] = {{0},
+                                         {2.0},
+                                         {2.0, -1.5},
+                                         {1.5, 2.5, -1.5},
+                                         {1.5, 2.5, -1.0, -2.0},
+                                         {1.0, 2.0, 3.0, -1.0, -2.0}};
+    int n = 0;
+    for (uint8_t on : options.bShowLayer) n += on ? 1 : 0;
+    const bool full = n < 3;
+    int counters[12] = {};
+    int k = 0;
+    for (int L : order) {
+        if (!options.bShowLayer[L]) continue;
+        const double f = offsets[n][k++];
+        const uint32_t colour = kMarkColours[L + 1];
+        const TFlowLayer& layer = layers[L];
+        for (int b = 0; b < 12; ++b) {
+            int cx, cy;
+            CellOrigin(b, &cx, &cy);
+            const int rel = floorMod(layer.lifeBranch - b, 12);
+            const int x = f > 0 ? static_cast<int>(cx + columnStep * (f + 1) + marginX)
+                                : static_cast<int>(columnStep * -f + cx + cellWidth - marginX - 6 * columnStep);
+            const int y = cy + cellHeight - 2 * lineStep;
+            cv.SetPen({kBlack});
+            cv.SetBrush({colour});
+            cv.Rectangle(x, y, x + charWidth, y + 2 * lineStep);
+            cv.SetFontColor(kWhite);
+            DrawVerticalText(x, y, full ? std::string(cn::PalaceNames[rel])
+                                        : std::string(cn::LayerShortNames[L]) + cn::PalaceShortNames[rel]);
+            cv.SetFontColor(colour);
+            const TFlowPalace& slot = layer.palaces[rel];
+            for (int c = 0; c < slot.count; ++c) {
+                int code = slot.codes[c] > 50 ? slot.codes[c] - 50 : slot.codes[c];
+                if (code < 1 || code > 10) continue;
+                int& counter = counters[b];
+                ++counter;
+                DrawVerticalText(cx + cellWidth - counter * columnStep, cy + cellHeight - 4 * lineStep - 3,
+                                 full ? std::string(cn::FlowStarNames[code])
+                                      : std::string(cn::LayerShortNames[L]) + cn::FlowStarShortNames[code]);
+            }
+        }
+    }
+    // The minor-limit box.
+    int cx, cy;
+    CellOrigin(flow.xiaoXianBranch % 12, &cx, &cy);
+    const int r = static_cast<int>(0.7 * charWidth);
+    const int x1 = cx + cellWidth - 2 * r - marginX;
+    const int y1 = static_cast<int>(cy + cellHeight - 5.5 * lineStep - marginY);
+    cv.SetPen({kBlack});
+    cv.SetBrush({kWhite, true});
+    cv.Rectangle(x1, y1, x1 + 2 * r, y1 + 2 * r);
+    cv.SetFontColor(kBlack);
+    cv.TextOut(x1 + (2 * r - charWidth) / 2, y1 + (2 * r - charHeight) / 2, "小");
+    cv.SetBrush({kWhite});
+    cv.SetFont(base);
+}
+
 // ---- centre panel -------------------------------------------------------------------------------
 
 void MTeravEx::DrawCenterPanel() {
@@ -622,7 +688,14 @@ void MTeravEx::DrawLegend() {
         cv.TextOut(x, keyY, "☆ ◎ ○ △ Ｘ");
         cv.TextOut(x, keyY + lineStep, "庙 旺 闲 平 陷");
     } else {
-        x = w + charWidth / 2 + 3 * charWidth;
+        x = w + charWidth / 2;
+        if (castState == 2) {
+            DrawLayerSelector(x, gridHeight);
+            cv.SetFont(f);
+            x = layerRect[2];
+        } else {
+            x += 3 * charWidth;
+        }
         x += charWidth / 2;
         cv.SetFontColor(kBlack);
         cv.TextOut(x, keyY, "☆◎○△Ｘ");

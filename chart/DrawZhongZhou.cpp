@@ -1,6 +1,8 @@
 // The palace cells of the 中州派 layout (MTeravEx): grouped star columns with brightness and the natal,
 // decade and flow-year transformations this layout computes itself, the three rings, the 斗 circle,
 // the flow overlay and the palace selection with its roles and stem transformations.
+#include <algorithm>
+
 #include "chart/ChartEngine.h"
 #include "chart/ChartNames.h"
 #include "chart/DrawStyle.h"
@@ -134,7 +136,10 @@ void MTeravEx::DrawPalacesZhongZhou() {
 
         const int a = P.decadeStartAge;
         const std::string decade = a < 100 ? strfmt("%d-%d", a, a + 9) : strfmt("%d岁", a);
-        cv.TextOut(cx + (cellWidth - cv.TextWidth(decade)) / 2, cy + cellHeight - 2 * lineStep, decade);
+        int dx = cx + (cellWidth - cv.TextWidth(decade)) / 2;
+        // In the flow view the two role boxes stand on this line left of the centre: keep clear of them.
+        if (flowView) dx = std::max(dx, cx + 4 * columnStep + marginX + charWidth + 2);
+        cv.TextOut(dx, cy + cellHeight - 2 * lineStep, decade);
 
         if (options.showxiao == 1) {
             const int y = cy + cellHeight - 2 * lineStep;
@@ -351,4 +356,35 @@ void MTeravEx::SelectPalaceZhongZhou(int b) {
     cv.SetBrush({kWhite});
     cv.SetFont(base);
     cv.Changed();
+}
+
+int MTeravEx::HitTestZhongZhou(int x, int y, int branch, std::string* text) {
+    const TPalaceInfo& P = chart.palaces[floorMod(LifeBranch() - branch, 12)];
+    int cx, cy;
+    CellOrigin(branch, &cx, &cy);
+    // A star's name takes rows 0 and 1 of its column, its marks rows 3 (natal), 4 and 5.
+    int hit = -1, hitRow = 0;
+    PlaceCellStars(P, cx, cy, options.showfu != 0, [&](int j, int, int sx, int sy, int) {
+        if (hit >= 0 || x < sx || x >= sx + columnStep || y < sy) return;
+        const int t = (y - sy) / lineStep;
+        if (t <= 1 || (t >= 3 && t <= 5)) {
+            hit = j;
+            hitRow = t;
+        }
+    });
+    if (hit >= 0 && hitRow <= 1) {
+        *text = StarText(P.starIds[hit]);
+        if (!text->empty()) return 0;
+    } else if (hit >= 0) {
+        const uint8_t* list = P.columnLists[hitRow - 3];
+        for (int i = 0; i < list[0] && i < 4; ++i)
+            if (list[1 + 2 * i] == hit) {
+                LoadInfoText("shinfo", strfmt("[%d-%d]", list[2 + 2 * i], P.starIds[hit]), text);
+                if (!text->empty()) return 0;
+                break;
+            }
+    }
+    text->clear();
+    SelectPalaceZhongZhou(branch);
+    return 3;
 }

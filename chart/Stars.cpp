@@ -176,24 +176,7 @@ void MTeravEx::PlaceStars() {
 // ---- four transformations -----------------------------------------------------------------------
 
 void MTeravEx::SiHuaOfStem(int stem, int16_t out[4]) const {
-    static const int16_t table[10][4] = {
-        {14, 10, 8, 9},   // 癸 破军 巨门 太阴 贪狼
-        {6, 14, 4, 3},    // 甲 廉贞 破军 武曲 太阳
-        {2, 12, 1, 8},    // 乙 天机 天梁 紫微 太阴
-        {5, 2, 22, 6},    // 丙 天同 天机 文昌 廉贞
-        {8, 5, 2, 10},    // 丁 太阴 天同 天机 巨门
-        {9, 8, 28, 2},    // 戊 贪狼 太阴 右弼 天机
-        {4, 9, 12, 23},   // 己 武曲 贪狼 天梁 文曲
-        {3, 4, 5, 8},     // 庚 太阳 武曲 天同 太阴
-        {10, 3, 23, 22},  // 辛 巨门 太阳 文曲 文昌
-        {12, 1, 27, 4},   // 壬 天梁 紫微 左辅 武曲
-    };
-    int s = floorMod(stem, 10);
-    for (int t = 0; t < 4; ++t) out[t] = table[s][t];
-    if (s == 5 && options.tg5 != 0) out[2] = 3;
-    if (s == 7 && options.tg7 == 1) out[2] = 8, out[3] = 5;
-    if (s == 7 && options.tg7 > 1) out[2] = 7, out[3] = 5;
-    if (s == 9 && options.tg9 != 0) out[2] = 7;
+    chart_rules::FourHuaStars(stem, options.tg5, options.tg7, options.tg9, out);
 }
 
 void MTeravEx::ApplySiHua(int layer, const int16_t s[4]) {

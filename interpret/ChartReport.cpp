@@ -2,10 +2,21 @@
 
 #include "interpret/NatalReport.h"
 #include "interpret/ReportTexts.h"
+#include "interpret/TopicFrame.h"
 
 void MTeravReport::LoadMingXian(MTeravEx&) { mingXian = LoadMingXianLines(); }
 
+std::string MTeravReport::NumberedText(int id) const { return ::NumberedText(id); }
+
+std::string MTeravReport::InfoText(const std::string& resName, const std::string& key) const {
+    std::string text;
+    LoadInfoText(resName, key, &text);
+    return text;
+}
+
 void MTeravReport::SetOptions(const TChartOptions& options) { filter.SetOptions(&options); }
+
+void MTeravReport::BuildPalaceAnalysis(MTeravEx& e) { ::BuildPalaceAnalysis(e, analysis); }
 
 void MTeravReport::ExplainNatal(MTeravEx& e) {
     e.reportHeader = NatalHeader(e.summaryText);
@@ -14,7 +25,15 @@ void MTeravReport::ExplainNatal(MTeravEx& e) {
     BeginReport(pane, e.options.ileft);
     pane.addLine(e.reportHeader);
     // The pattern analysis follows the header once it is written.
-    pane.addLine(BirthYearLine(e.chart.lunarYearCycle));
-    pane.addLine(YearStemLine(e.chart.lunarYearCycle));
-    // The nine natal topics follow here, in their fixed order.
+    WriteNatal(e, &pane);
+}
+
+void MTeravReport::WriteNatal(const MTeravEx& e, ReportPane* pane) {
+    if (pane) {
+        pane->addLine(BirthYearLine(e.chart.lunarYearCycle));
+        pane->addLine(YearStemLine(e.chart.lunarYearCycle));
+    }
+    fired.clear();
+    RuleContext x(e, analysis);
+    for (const TopicSpec& t : kNatalTopics) WriteTopic(t, x, filter, pane, &fired);
 }

@@ -7,13 +7,23 @@
 
 #include "chart/ChartEngine.h"
 #include "interpret/ExplainFilter.h"
+#include "interpret/PalaceAnalysis.h"
+#include "interpret/RuleEngine.h"
 
 class MTeravReport : public IChartReport {
 public:
     void LoadMingXian(MTeravEx& engine) override;
     void SetOptions(const TChartOptions& options) override;
+    void BuildPalaceAnalysis(MTeravEx& engine) override;
     void ExplainNatal(MTeravEx& engine) override;
+    std::string NumberedText(int id) const override;
+    std::string InfoText(const std::string& resName, const std::string& key) const override;
+    // The natal reading after the header line: the birth-year lines and the nine topics, into the
+    // pane when there is one (the rows that held are traced either way).
+    void WriteNatal(const MTeravEx& engine, ReportPane* pane);
 
     MExplainFilter filter;
     std::vector<std::string> mingXian;  // lines of the period texts
+    TNatalAnalysis analysis;            // of the chart last cast
+    std::vector<FiredRow> fired;        // rows of the natal topics that held, in order
 };

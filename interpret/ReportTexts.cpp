@@ -1,5 +1,6 @@
 #include "interpret/ReportTexts.h"
 
+#include <optional>
 #include <unordered_map>
 
 #include "interpret/EmbeddedTexts.h"
@@ -7,15 +8,19 @@
 
 namespace {
 
-struct NumberedTable {
-    std::unordered_map<int, std::string> byId;
-    std::vector<int> order;
+template <class Key>
+struct TextTable {
+    std::unordered_map<Key, std::string> byId;
+    std::vector<Key> order;
 };
+using NumberedTable = TextTable<int>;
+using KeyedTable = TextTable<std::string>;
 
-// "id<TAB>text" per line; a line starting with a TAB continues the text before it on a new line;
-// '#' starts a comment line.
-NumberedTable parseNumbered(std::string_view src) {
-    NumberedTable t;
+// "key<TAB>text" per line; a line starting with a TAB continues the text before it on a new line;
+// '#' starts a comment line. keyOf turns the key text into a key, or fails.
+template <class Key, class KeyOf>
+TextTable<Key> parseTable(std::string_view src, KeyOf keyOf) {
+    TextTable<Key> t;
     std::string* last = nullptr;
     for (const std::string& line : TextLines(src)) {
         if (line.empty() || line[0] == '#') continue;
@@ -24,21 +29,35 @@ NumberedTable parseNumbered(std::string_view src) {
             continue;
         }
         size_t tab = line.find('\t');
-        auto id = text::parseInt(line.substr(0, tab));
-        if (!id || tab == std::string::npos) {
+        auto key = keyOf(line.substr(0, tab));
+        if (!key || tab == std::string::npos) {
             last = nullptr;
             continue;
         }
-        t.order.push_back(int(*id));
-        auto [it, fresh] = t.byId.emplace(int(*id), line.substr(tab + 1));
+        t.order.push_back(*key);
+        auto [it, fresh] = t.byId.emplace(*key, line.substr(tab + 1));
         last = fresh ? &it->second : nullptr;
     }
     return t;
 }
 
 const NumberedTable& numbered() {
-    static const NumberedTable table = parseNumbered(TextResource("numbered"));
+    static const NumberedTable table = parseTable<int>(TextResource("numbered"), [](const std::string& k) {
+        auto id = text::parseInt(k);
+        return id ? std::optional<int>(int(*id)) : std::nullopt;
+    });
     return table;
+}
+
+const KeyedTable& keyed(std::string_view resource) {
+    static std::unordered_map<std::string, KeyedTable> tables;
+    std::string name(resource);
+    auto it = tables.find(name);
+    if (it == tables.end())
+        it = tables.emplace(name, parseTable<std::string>(TextResource(resource), [](const std::string& k) {
+                               return k.empty() ? std::nullopt : std::optional<std::string>(k);
+                           })).first;
+    return it->second;
 }
 
 // Trimmed of the characters below code 33 at both ends, as the period texts are compared.
@@ -58,6 +77,14 @@ std::string NumberedText(int id) {
 }
 
 std::vector<int> NumberedTextIds() { return numbered().order; }
+
+std::string KeyedText(std::string_view resource, std::string_view key) {
+    auto& t = keyed(resource).byId;
+    auto it = t.find(std::string(key));
+    return it == t.end() ? std::string() : it->second;
+}
+
+std::vector<std::string> KeyedTextKeys(std::string_view resource) { return keyed(resource).order; }
 
 std::string_view TextResource(std::string_view name) {
     for (const EmbeddedText* e = kEmbeddedTexts; e->name; ++e)

@@ -27,6 +27,11 @@ constexpr int PalaceSiHuaBase(int role) {
 }  // namespace text_ids
 
 std::string NumberedText(int id);
+// Text of a key in a keyed text resource (the topic sentences: "key<TAB>text" lines, a line
+// starting with a TAB continues the text above on a new line); empty when missing.
+std::string KeyedText(std::string_view resource, std::string_view key);
+// Every key of a keyed resource in the order written.
+std::vector<std::string> KeyedTextKeys(std::string_view resource);
 // Every id of the table in the order written (a data check looks for duplicates).
 std::vector<int> NumberedTextIds();
 

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "script/ScriptApi.h"
+#include "script/ScriptSource.h"
 
 // Lua's character-class table with every byte from 0x80 up marked as a letter, so names written
 // in Chinese are identifiers. It replaces the library's own table at link time, which works only
@@ -44,15 +45,105 @@ TYiDate scriptLunarDate;
 TChartOptions scriptOptions;
 TStarInfo scriptStars[31];
 
+using namespace scriptapi;
+template <int (*F)(lua_State*)>
+constexpr lua_CFunction G = Guarded<F>;
+
 const TScriptFunction ScriptFunctions[] = {
-    {"输出", scriptapi::Guarded<scriptapi::Output>},
-    {"连接输出", scriptapi::Guarded<scriptapi::OutputJoined>},
-    {"输出数字", scriptapi::Guarded<scriptapi::OutputNumber>},
-    {"换行", scriptapi::Guarded<scriptapi::NewLines>},
-    {"文字比较", scriptapi::Guarded<scriptapi::TextEqual>},
-    {"输入", scriptapi::Guarded<scriptapi::InputText>},
-    {"输入数字", scriptapi::Guarded<scriptapi::InputNumber>},
-    {"随机数", scriptapi::Guarded<scriptapi::RandomNumber>},
+    {"输出", G<Output>},
+    {"连接输出", G<OutputJoined>},
+    {"输出数字", G<OutputNumber>},
+    {"换行", G<NewLines>},
+    {"文字比较", G<TextEqual>},
+    {"输入", G<InputText>},
+    {"输入数字", G<InputNumber>},
+    {"随机数", G<RandomNumber>},
+    {"天干", G<StemName>},
+    {"地支", G<BranchName>},
+    {"五行", G<ElementName>},
+    {"六亲", G<TenGodName>},
+    {"十二运星", G<StageName>},
+    {"公历", G<SolarBirth>},
+    {"农历", G<LunarBirth>},
+    {"农历闰月", G<LunarLeap>},
+    {"性别", G<IsSex>},
+    {"姓名", G<PersonName>},
+    {"出生地", G<BirthPlace>},
+    {"出生年", G<BirthYear>},
+    {"节气时间", G<SolarTermTime>},
+    {"现时", G<NowTime>},
+    {"儒略日", G<JulianDay>},
+    {"公转农", G<SolarToLunarDate>},
+    {"算四柱", G<PillarsOfDate>},
+    {"天干五行", G<StemElement>},
+    {"天干五行数", G<StemElementCode>},
+    {"地支五行", G<BranchElement>},
+    {"地支五行数", G<BranchElementCode>},
+    {"天干六亲", G<StemTenGod>},
+    {"天干六亲数", G<StemTenGodCode>},
+    {"藏干", G<HiddenStem>},
+    {"藏干数", G<HiddenStemCode>},
+    {"藏干数量", G<HiddenStemCount>},
+    {"天干相合", G<RelationTest<0>>},
+    {"五合土", G<RelationTest<1>>},
+    {"五合金", G<RelationTest<2>>},
+    {"五合水", G<RelationTest<3>>},
+    {"五合木", G<RelationTest<4>>},
+    {"五合火", G<RelationTest<5>>},
+    {"地支六合", G<RelationTest<6>>},
+    {"子丑合", G<RelationTest<7>>},
+    {"寅亥合", G<RelationTest<8>>},
+    {"卯戌合", G<RelationTest<9>>},
+    {"辰酉合", G<RelationTest<10>>},
+    {"巳申合", G<RelationTest<11>>},
+    {"午未合", G<RelationTest<12>>},
+    {"地支相害", G<RelationTest<13>>},
+    {"子未害", G<RelationTest<14>>},
+    {"丑午害", G<RelationTest<15>>},
+    {"寅巳害", G<RelationTest<16>>},
+    {"卯辰害", G<RelationTest<17>>},
+    {"申亥害", G<RelationTest<18>>},
+    {"酉戌害", G<RelationTest<19>>},
+    {"地支相冲", G<RelationTest<20>>},
+    {"子午冲", G<RelationTest<21>>},
+    {"丑未冲", G<RelationTest<22>>},
+    {"寅申冲", G<RelationTest<23>>},
+    {"卯酉冲", G<RelationTest<24>>},
+    {"辰戌冲", G<RelationTest<25>>},
+    {"巳亥冲", G<RelationTest<26>>},
+    {"地支三合", G<RelationTest<27>>},
+    {"三合木", G<RelationTest<28>>},
+    {"三合火", G<RelationTest<29>>},
+    {"三合金", G<RelationTest<30>>},
+    {"三合水", G<RelationTest<31>>},
+    {"三合土", G<RelationTest<32>>},
+    {"地支三会", G<RelationTest<33>>},
+    {"三会木", G<RelationTest<34>>},
+    {"三会火", G<RelationTest<35>>},
+    {"三会金", G<RelationTest<36>>},
+    {"三会水", G<RelationTest<37>>},
+    {"无礼刑", G<RelationTest<38>>},
+    {"无恩刑", G<RelationTest<39>>},
+    {"恃势刑", G<RelationTest<40>>},
+    {"自刑", G<RelationTest<41>>},
+    {"四柱数", G<PillarCodes>},
+    {"四柱", G<PillarText>},
+    {"纳音", G<PillarNaYin>},
+    {"十干四化", G<StemFourHua>},
+    {"五行局", G<BureauName>},
+    {"命主星", G<LifeMasterStar>},
+    {"身主星", G<BodyMasterStar>},
+    {"子年斗君", G<DouJunBranch>},
+    {"十二宫坐支", G<PalaceBranch>},
+    {"十二宫干支", G<PalaceStemBranch>},
+    {"十二宫星", G<PalaceStars>},
+    {"十二宫年星", G<PalaceRingGods>},
+    {"十二宫四化", G<PalaceHasHua>},
+    {"十二宫自化", G<PalaceSelfHua>},
+    {"星落宫", G<StarPalace>},
+    {"星落支", G<StarBranch>},
+    {"星四化", G<StarHua>},
+    {"星地势", G<StarBrightness>},
 };
 const int ScriptFunctionCount = sizeof(ScriptFunctions) / sizeof(ScriptFunctions[0]);
 
@@ -64,14 +155,13 @@ std::string fileNameOf(const std::string& path) {
 }
 
 // Reads a script as Lua's own file loader would (a UTF-8 mark and a first line starting with '#'
-// are skipped, the line break kept so line numbers hold), then brings text to UTF-8: valid UTF-8
-// stays, anything else is GBK. Only text is loaded: a precompiled chunk is never checked by Lua
-// and a crafted one crashes the program. The chunk is named after the file alone, so messages
-// name the script rather than a shortened path.
+// are skipped, the line break kept so line numbers hold), then brings it to GBK. Only text is loaded:
+// a precompiled chunk is never checked by Lua and a crafted one crashes the program. The chunk is
+// named after the file alone, so messages name the script rather than a shortened path.
 int loadScript(lua_State* L, const std::string& path, const std::string& name) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        lua_pushfstring(L, "cannot open %s: %s", path.c_str(), std::strerror(errno));
+        lua_pushfstring(L, "cannot open %s: %s", text::utf8ToGbk(path).c_str(), std::strerror(errno));
         return LUA_ERRFILE;
     }
     std::string bytes;
@@ -82,7 +172,7 @@ int loadScript(lua_State* L, const std::string& path, const std::string& name) {
     int readErrno = errno;
     std::fclose(f);
     if (failed) {
-        lua_pushfstring(L, "cannot read %s: %s", path.c_str(), std::strerror(readErrno));
+        lua_pushfstring(L, "cannot read %s: %s", text::utf8ToGbk(path).c_str(), std::strerror(readErrno));
         return LUA_ERRFILE;
     }
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
@@ -91,11 +181,11 @@ int loadScript(lua_State* L, const std::string& path, const std::string& name) {
         bytes.erase(0, eol == std::string::npos ? bytes.size() : eol);
     }
     if (!bytes.empty() && bytes[0] == LUA_SIGNATURE[0]) {
-        lua_pushfstring(L, "%s: %s", name.c_str(), PrecompiledScriptMessage);
+        lua_pushfstring(L, "%s: %s", text::utf8ToGbk(name).c_str(), text::utf8ToGbk(PrecompiledScriptMessage).c_str());
         return LUA_ERRSYNTAX;
     }
-    bytes = text::toUtf8Guess(bytes);
-    std::string chunkName = "@" + name;
+    bytes = ScriptSourceToGbk(std::move(bytes));
+    const std::string chunkName = ScriptChunkName(name);
     return luaL_loadbufferx(L, bytes.data(), bytes.size(), chunkName.c_str(), "t");
 }
 
@@ -123,26 +213,16 @@ int panicHandler(lua_State* L) {
     return 0;  // Lua aborts then
 }
 
-// Lua shortens a long chunk name to "..." and its tail, which may start inside a character.
-std::string repairShortenedName(std::string msg) {
-    if (msg.compare(0, 3, "...") == 0) {
-        size_t i = 3;
-        while (i < msg.size() && (static_cast<unsigned char>(msg[i]) & 0xC0) == 0x80) ++i;
-        msg.erase(3, i - 3);
-    }
-    return msg;
-}
-
 std::string errorText(lua_State* L, int status) {
     if (status == LUA_ERRMEM) return "not enough memory";
     if (status != LUA_ERRRUN && status != LUA_ERRSYNTAX && status != LUA_ERRERR && status != LUA_ERRGCMM &&
         status != LUA_ERRFILE)
-        return "脚本运行中出现了未知的异常";  // a foreign exception the host functions did not convert
+        return text::utf8ToGbk("脚本运行中出现了未知的异常");  // a foreign exception the host functions did not convert
     int t = lua_type(L, -1);
     if (t == LUA_TSTRING || t == LUA_TNUMBER) {
         size_t len = 0;
         const char* s = lua_tolstring(L, -1, &len);
-        return repairShortenedName(std::string(s, len));
+        return ScriptMessageText(std::string(s, len));
     }
     return std::string("(error object is a ") + lua_typename(L, t) + " value)";
 }
@@ -165,14 +245,14 @@ void MLuaMachine::Open() {
     luaL_openlibs(L);
     for (int i = 0; i < ScriptFunctionCount; ++i) {
         lua_pushcclosure(L, ScriptFunctions[i].func, 0);
-        lua_setglobal(L, ScriptFunctions[i].name);
+        lua_setglobal(L, scriptapi::ScriptText(ScriptFunctions[i].name).c_str());
     }
     opened = true;
 }
 
 bool MLuaMachine::RunFile(const std::string& path) {
     const std::string name = fileNameOf(path);
-    const std::string header = "***----------------------" + name + "------------------***\r\n";
+    const std::string header = "***----------------------" + text::utf8ToGbk(name) + "------------------***\r\n";
     scriptOutput = header;
     std::string error;
     bool ok = false;
@@ -189,9 +269,9 @@ bool MLuaMachine::RunFile(const std::string& path) {
             lua_settop(L, 0);
         }
     } catch (const std::exception& e) {
-        error = e.what();
+        error = text::utf8ToGbk(e.what());
     }
-    if (!ok) scriptOutput = header + "错误信息：" + error;
+    if (!ok) scriptOutput = header + text::utf8ToGbk("错误信息：") + error;
     return ok;
 }
 

@@ -22,7 +22,8 @@ struct TScriptFunction {
 extern const TScriptFunction ScriptFunctions[];
 extern const int ScriptFunctionCount;
 
-// Text of the script being run (UTF-8): the header line, then what the output functions wrote.
+// Text of the script being run, GBK as scripts see text: the header line, then what the output
+// functions wrote. Whoever shows it converts it once (text::gbkToUtf8).
 extern std::string scriptOutput;
 // Copies of the cast that the main window hands over before a run; the script functions read
 // only these, never the chart engine.
@@ -37,6 +38,11 @@ extern TChartOptions scriptOptions;
 // The star index by star id 1..30; row 0 stays empty.
 extern TStarInfo scriptStars[31];
 
+class MTeravEx;
+class MLuaMachine;
+// Hands the engine's cast to the machine as a run command does: options, person, chart, the two
+// dates and the star rows 1..30.
+void HandCastToMachine(MLuaMachine& machine, const MTeravEx& engine);
 // The report of a script file that is a precompiled chunk; only text scripts run.
 extern const char* const PrecompiledScriptMessage;
 
@@ -63,6 +69,7 @@ public:
     // rows: the engine's star index rows for star ids 1..30.
     void SetStarTable(const TStarInfo* rows);
 
+    // scriptOutput (GBK).
     std::string GetOutput() const;
     // Takes effect at the next Open or Reset.
     void SetMemoryLimit(size_t bytes) { memory.limit = bytes; }

@@ -1,5 +1,7 @@
 #include "script/ScriptApi.h"
 
+#include <unordered_map>
+
 #include <lua.hpp>
 
 #include "platform/Clock.h"
@@ -20,6 +22,46 @@ std::string TextArg(lua_State* L, int arg) {
     size_t len = 0;
     const char* s = luaL_optlstring(L, arg, "", &len);
     return std::string(s, len);
+}
+
+// ---- script text ----
+
+namespace {
+
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+}  // namespace
+
+const std::string& ScriptText(std::string_view utf8) {
+    static std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> cache;
+    auto it = cache.find(utf8);
+    if (it != cache.end()) return it->second;
+    // Person texts change with every cast; a bounded cache keeps a long session small.
+    if (cache.size() > 4096) cache.clear();
+    return cache.emplace(std::string(utf8), text::utf8ToGbk(utf8)).first->second;
+}
+
+void PushText(lua_State* L, std::string_view utf8) { PushGbk(L, ScriptText(utf8)); }
+
+void PushGbk(lua_State* L, const std::string& gbk) { lua_pushlstring(L, gbk.data(), gbk.size()); }
+
+void ScriptError(lua_State* L, const std::string& utf8Message) {
+    const std::string gbk = text::utf8ToGbk(utf8Message);
+    lua_pushlstring(L, gbk.data(), gbk.size());
+    lua_error(L);
+    throw std::logic_error("lua_error returned");  // never reached: Lua errors are C++ exceptions here
+}
+
+const std::vector<std::string>& GbkNames(const char* const* table, size_t n) {
+    static std::unordered_map<const void*, std::vector<std::string>> cache;
+    auto it = cache.find(table);
+    if (it != cache.end()) return it->second;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < n; ++i) names.push_back(text::utf8ToGbk(table[i]));
+    return cache.emplace(table, std::move(names)).first->second;
 }
 
 void PushIntTable(lua_State* L, const std::vector<int>& values) {
@@ -55,11 +97,12 @@ const char* const LayerNames[3] = {"命", "限", "年"};
 
 namespace {
 
-// Index of the first slot in [from, N) equal to name, or -1.
+// Index of the first slot in [from, N) whose GBK form equals the name, or -1.
 template <size_t N>
 int find(const char* const (&table)[N], std::string_view name, int from = 0) {
+    const std::vector<std::string>& names = GbkNames(table);
     for (int i = from; i < static_cast<int>(N); ++i)
-        if (name == table[i]) return i;
+        if (name == names[static_cast<size_t>(i)]) return i;
     return -1;
 }
 
@@ -68,7 +111,7 @@ int find(const char* const (&table)[N], std::string_view name, int from = 0) {
 int PalaceRoleOf(std::string_view name, int bodyRole) {
     int r = find(PalaceNames, name);
     if (r >= 0) return r;
-    return name == "身宫" ? bodyRole : 12;
+    return name == ScriptText("身宫") ? bodyRole : 12;
 }
 
 int PalaceRoleOf(std::string_view name) { return PalaceRoleOf(name, scriptChart.bodyRole); }
@@ -114,7 +157,7 @@ int TenGodCode(int stem) { return TenGodCode(stem, WrapCode(scriptChart.dayPilla
 
 // ---- host functions ----
 
-int RaiseScriptError(lua_State* L, const char* what) { return luaL_error(L, "%s", what); }
+int RaiseScriptError(lua_State* L, const char* what) { ScriptError(L, what); }
 
 namespace {
 
@@ -123,8 +166,9 @@ void append(const std::string& s) { scriptOutput.append(s.c_str()); }
 
 constexpr const char* InputCaption = "Orvane周易软件";
 
-std::optional<std::string> askInput(const std::string& prompt) {
-    return dialogs().input(InputCaption, prompt + std::string(13, ' '), "");
+// The prompt comes from the script (GBK); the answer goes back to it as GBK.
+std::optional<std::string> askInput(const std::string& gbkPrompt) {
+    return dialogs().input(InputCaption, text::gbkToUtf8(gbkPrompt) + std::string(13, ' '), "");
 }
 
 }  // namespace
@@ -163,9 +207,9 @@ int InputText(lua_State* L) {
     std::string result;
     if (typed) {
         // An empty answer is one blank, so that a script tells it from Cancel.
-        result = typed->empty() ? " " : text::cutGbk(*typed, 200);
+        result = typed->empty() ? " " : text::utf8ToGbk(text::cutGbk(*typed, 200));
     }
-    lua_pushlstring(L, result.data(), result.size());
+    PushGbk(L, result);
     return 1;
 }
 

@@ -1,5 +1,6 @@
 // The views a user waits for after a cast in the 中州派 layout of a fresh settings file: a full redraw
-// of the chart picture, the period grid laid out around "now" and drawn on the picker's picture.
+// of the chart picture, the period grid laid out around "now" and drawn on the picker's picture, and
+// the flow view of a flow time.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -57,6 +58,20 @@ void BM_FlowNow(benchmark::State& state) {
     for (auto _ : state) e.SetFlowNow();
 }
 BENCHMARK(BM_FlowNow)->Unit(benchmark::kMillisecond);
+
+// The 流年 button: the flow time set and the flow view drawn, in each layout.
+void BM_FlowDateAndRedraw(benchmark::State& state) {
+    QtImageCanvas canvas;
+    MTeravEx e;
+    e.AttachView(&canvas, nullptr, 9, "宋体", static_cast<int>(state.range(0)));
+    TMlInfo p = Worked();
+    p.iPanStyle = static_cast<uint8_t>(state.range(0));
+    e.Cast(&p);
+    TYiDate t{2023, 8, 19, 3, 12};
+    const double jd = e.calendar.DateToJd(&t);
+    for (auto _ : state) benchmark::DoNotOptimize(e.SetFlowDate(jd));
+}
+BENCHMARK(BM_FlowDateAndRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -101,6 +101,44 @@ TEST(ChartRender, BothLayoutsAtTwoSizes) {
         }
 }
 
+// The worked chart's flow view of 2023-08-19 03:12 in both layouts, kept to look at; a refused flow time
+// leaves the picture as it was, and six flash steps leave it byte for byte.
+TEST(ChartRender, FlowViewsFlashAndARefusedFlowTime) {
+    TempAppDir home;
+    QtImageCanvas canvas;
+    MTeravEx e;
+    e.AttachView(&canvas, nullptr, 9, "宋体", 0);
+    TMlInfo p;
+    p.name = "张三";
+    p.addrName = "北京市";
+    p.bMale = 0;
+    int16_t date[5] = {2000, 8, 16, 4, 0};
+    std::copy(date, date + 5, p.date);
+    TYiDate flowTime{2023, 8, 19, 3, 12};
+    QDir().mkpath(QStringLiteral(TERAV_TEST_OUT));
+    for (int style : {0, 1})
+        for (int size : {9, 12}) {
+            p.iPanStyle = static_cast<uint8_t>(style);
+            ASSERT_TRUE(e.SetFontSize(size, "宋体"));
+            ASSERT_TRUE(e.Cast(&p));
+            ASSERT_TRUE(e.SetFlowDate(e.calendar.DateToJd(&flowTime))) << e.lastError;
+            QString name = QStringLiteral(TERAV_TEST_OUT "/chart_flow_style%1_%2pt.png").arg(style).arg(size);
+            EXPECT_TRUE(canvas.image().save(name));
+        }
+    const QImage before = canvas.image().copy();
+    EXPECT_FALSE(e.SetFlowDate(e.birthJd - 1));
+    EXPECT_EQ(canvas.image(), before);
+
+    std::vector<int> found;
+    e.FindStarPalaces("大耗", &found);
+    ASSERT_FALSE(found.empty());
+    for (int tick = 1; tick <= 6; ++tick) {
+        e.FlashPalaces(&found);
+        if (tick == 1) EXPECT_NE(canvas.image(), before);
+    }
+    EXPECT_EQ(canvas.image(), before);
+}
+
 // An inverting frame drawn twice leaves the picture as it was (the palace flashing relies on it).
 TEST(ChartRender, XorFrameRestoresThePicture) {
     QtImageCanvas canvas;

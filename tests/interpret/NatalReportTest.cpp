@@ -61,6 +61,13 @@ std::vector<std::string> expectedLines(const MTeravEx& e, const std::string& gan
     return want;
 }
 
+// The first lines of the pane, as many as want has.
+std::vector<std::string> head(const RecordingReportPane& pane, const std::vector<std::string>& want) {
+    auto ls = pane.lines();
+    ls.resize(std::min(ls.size(), want.size()));
+    return ls;
+}
+
 }  // namespace
 
 TEST(NatalReport, HeaderAndBirthYearLines) {
@@ -83,7 +90,7 @@ TEST(NatalReport, HeaderAndBirthYearLines) {
         ASSERT_EQ(en.e.chart.lunarYearCycle, c.cycle);
         ASSERT_FALSE(en.e.summaryText.empty());
 
-        EXPECT_EQ(pane.lines(), expectedLines(en.e, c.ganzhi));
+        EXPECT_EQ(head(pane, expectedLines(en.e, c.ganzhi)), expectedLines(en.e, c.ganzhi));
         if (c.cycle == 59) {
             auto ls = pane.lines();
             EXPECT_NE(std::find(ls.begin(), ls.end(), "  命主(壬戌)雇家之犬。一生好行善，初年平平，末年兴旺。"), ls.end());
@@ -109,8 +116,11 @@ TEST(NatalReport, AttributesIndentAndSwitches) {
             pane.setParagraph(ParaAlign::Center, 7);
             TMlInfo p = birth(1990, 6, 15, 10);
             ASSERT_TRUE(en.e.Cast(&p));
-            EXPECT_EQ(pane.lines(), expectedLines(en.e, "庚午"));
+            auto want = expectedLines(en.e, "庚午");
+            EXPECT_EQ(head(pane, want), want);
+            // The topics' headings turn the text blue and bold from the first heading on.
             for (auto& row : pane.rows) {
+                if (row.text == "性格特征：") break;
                 EXPECT_EQ(row.attr.color, 0u);
                 EXPECT_FALSE(row.attr.bold || row.attr.italic || row.attr.underline);
                 EXPECT_EQ(row.attr.size, 14);
@@ -135,11 +145,13 @@ TEST(NatalReport, RecastReplacesTheReport) {
     pane.addLine("流年断语");  // stands for the period part written after the natal part
     ASSERT_TRUE(en.e.Cast(&second));
     auto want = expectedLines(en.e, "癸亥");
-    EXPECT_EQ(pane.lines(), want);
+    EXPECT_EQ(head(pane, want), want);
+    auto all = pane.lines();
+    EXPECT_EQ(std::count(all.begin(), all.end(), "流年断语"), 0);
 
     TMlInfo refused = birth(1983, 2, 30, 10);
     EXPECT_FALSE(en.e.Cast(&refused));
-    EXPECT_EQ(pane.lines(), want);
+    EXPECT_EQ(pane.lines(), all);
 }
 
 // The text widget shows what the recording pane records: the same lines, black at the pane's
@@ -158,17 +170,64 @@ TEST(NatalReport, QtPaneAgreesWithRecording) {
     ASSERT_TRUE(a.e.Cast(&p));
     ASSERT_TRUE(b.e.Cast(&p));
     EXPECT_EQ(qt.lines(), rec.lines());
-    EXPECT_EQ(qt.lines(), expectedLines(a.e, "庚午"));
+    auto want = expectedLines(a.e, "庚午");
+    EXPECT_EQ(head(rec, want), want);
 
     qreal dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
     for (QTextBlock blk = edit.document()->begin(); blk.isValid(); blk = blk.next()) {
         EXPECT_DOUBLE_EQ(blk.blockFormat().textIndent(), 24 * dpi / 72.0);
         EXPECT_EQ(blk.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
         if (blk.text().isEmpty()) continue;
+        if (blk.text() == "性格特征：") break;  // the topics are blue and bold
         QTextCursor c(blk);
         c.movePosition(QTextCursor::EndOfBlock);
         EXPECT_EQ(c.charFormat().foreground().color(), QColor(0, 0, 0));
         EXPECT_NE(c.charFormat().fontWeight(), QFont::Bold);
         EXPECT_DOUBLE_EQ(c.charFormat().fontPointSize(), 13.0);
     }
+}
+
+// The nine topics follow the birth-year lines in their fixed order, each heading blue and bold
+// (and everything after it too); the character paragraph ends with an empty line more than the
+// others, and a line holding one blank closes the natal part.
+TEST(NatalReport, NineTopicsInOrder) {
+    TempAppDir dir;
+    RecordingReportPane pane;
+    Engine en(&pane);
+    TMlInfo p = birth(2000, 8, 16, 4, false);  // the worked chart
+    ASSERT_TRUE(en.e.Cast(&p));
+    const char* headings[] = {"性格特征：", "经济财富：", "职业地位：", "婚姻择偶：", "体质健康：",
+                              "祖业房产：", "父母家人：", "子女后代：", "人际交往："};
+    auto lines = pane.lines();
+    size_t at = 0;
+    for (const char* h : headings) {
+        SCOPED_TRACE(h);
+        auto it = std::find(lines.begin() + at, lines.end(), h);
+        ASSERT_NE(it, lines.end());
+        size_t i = it - lines.begin();
+        // Empty lines before: the year-stem line's own; then the character paragraph's extra one;
+        // the later headings start with one of their own after the paragraph's end.
+        size_t blanks = 0;
+        while (lines[i - 1 - blanks].empty()) ++blanks;
+        if (std::string(h) == "性格特征：")
+            EXPECT_EQ(blanks, 1u);
+        else if (std::string(h) == "经济财富：")
+            EXPECT_EQ(blanks, 2u);
+        else
+            EXPECT_GE(blanks, 2u);
+        EXPECT_EQ(lines[i + 1].rfind("【", 0), 0u);  // the palace introduction
+        EXPECT_EQ(pane.rows[i].attr.color, report_color::Blue);
+        EXPECT_TRUE(pane.rows[i].attr.bold);
+        at = i + 1;
+    }
+    EXPECT_EQ(lines.back(), " ");
+    EXPECT_EQ(pane.rows.back().attr.color, report_color::Blue);
+    // The character paragraph: its last sentence, the extra empty line, the paragraph's own end.
+    auto wealth = std::find(lines.begin(), lines.end(), "经济财富：") - lines.begin();
+    EXPECT_EQ(lines[wealth - 1], "");
+    EXPECT_EQ(lines[wealth - 2], "");
+    EXPECT_EQ(lines[wealth - 3].rfind("　", 0), 0u);
+
+    auto* report = static_cast<MTeravReport*>(en.e.Report());
+    EXPECT_FALSE(report->fired.empty());
 }

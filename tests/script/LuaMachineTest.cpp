@@ -28,10 +28,33 @@ TEST_F(LuaMachineTest, ChineseNamesInGbkAndUtf8Files) {
         {"utf-8 with mark", "\xEF\xBB\xBF" + code},
     };
     for (const Case& c : cases) {
-        EXPECT_TRUE(runBytes(c.bytes, "乗.lua")) << c.what << ": " << machine.GetOutput();
-        EXPECT_EQ(machine.GetOutput(), headerOf("乗.lua") + "7\r\n") << c.what;
+        EXPECT_TRUE(runBytes(c.bytes, "乗.lua")) << c.what << ": " << output();
+        EXPECT_EQ(output(), headerOf("乗.lua") + "7\r\n") << c.what;
     }
     EXPECT_EQ(body("local 变量 = 1 输出(变量 + 1)"), "2\r\n");
+}
+
+// Scripts written for GBK cut and measure Chinese text by GBK bytes, whatever the file's encoding.
+TEST_F(LuaMachineTest, ScriptsSeeGbkBytes) {
+    struct Case {
+        const char* code;
+        const char* written;
+    } cases[] = {
+        {"输出数字(string.len('命宫')) 输出数字(#'命宫')", "4 4 "},
+        {"输出(string.sub('命宫', 1, 2))", "命\r\n"},
+        {"输出(string.byte('命', 1))", "195\r\n"},  // 命 = C3 FC
+        {"输出('乗n' .. '乗\\n')", "乗n乗\n\r\n"},  // a second byte '\' is no escape
+        {"输出([[乗]] .. \"[乕]\")", "乗[乕]\r\n"},
+        {"乗乕 = {} 乗乕.丂 = '丂' 输出(乗乕.丂)", "丂\r\n"},
+        {"-- 注释 乗\n输出('x')", "x\r\n"},
+        {"输出(姓名 and 'y')", "y\r\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(body(c.code), c.written) << c.code;
+    // The same text from a GBK file.
+    EXPECT_TRUE(runBytes(text::utf8ToGbk("输出(string.len('乗乕丂'))")));
+    EXPECT_EQ(output(), headerOf("t.lua") + "6\r\n");
+    // Messages name the script's own names.
+    EXPECT_EQ(failure("乗()"), "t.lua:1: attempt to call a nil value (global '乗')");
 }
 
 TEST(LuaCharacterClasses, AsciiAsStockAndHighBytesAsLetters) {
@@ -66,7 +89,7 @@ TEST_F(LuaMachineTest, SuccessfulRunsShowOnlyWhatTheOutputFunctionsWrote) {
     // The header names the file without its folder.
     dir.writeFile("script/sub/命宫简析.lua", "输出('x')");
     EXPECT_TRUE(machine.RunFile(dir.path() + "script/sub/命宫简析.lua"));
-    EXPECT_EQ(machine.GetOutput(), headerOf("命宫简析.lua") + "x\r\n");
+    EXPECT_EQ(output(), headerOf("命宫简析.lua") + "x\r\n");
 }
 
 TEST_F(LuaMachineTest, FailuresReportTheInterpretersMessageAndDropTheOutput) {
@@ -86,7 +109,7 @@ TEST_F(LuaMachineTest, FailuresReportTheInterpretersMessageAndDropTheOutput) {
 
     const std::string missing = dir.path() + "script/无.lua";
     EXPECT_FALSE(machine.RunFile(missing));
-    EXPECT_EQ(machine.GetOutput(), headerOf("无.lua") + "错误信息：cannot open " + missing + ": No such file or directory");
+    EXPECT_EQ(output(), headerOf("无.lua") + "错误信息：cannot open " + missing + ": No such file or directory");
 }
 
 TEST_F(LuaMachineTest, LongChineseFileNamesGiveReadableMessages) {
@@ -94,8 +117,10 @@ TEST_F(LuaMachineTest, LongChineseFileNamesGiveReadableMessages) {
     for (int i = 0; i < 30; ++i) name += "解";
     name += ".lua";
     EXPECT_FALSE(runBytes("error('坏')", name));
-    const std::string out = machine.GetOutput();
-    EXPECT_TRUE(text::isValidUtf8(out)) << out;
+    // Shortened at a character boundary: no undecodable byte at the cut.
+    const std::string out = output();
+    EXPECT_EQ(out.find('?'), std::string::npos) << out;
+    EXPECT_NE(out.find("..."), std::string::npos) << out;
     EXPECT_NE(out.find("解解.lua:1: 坏"), std::string::npos) << out;
 }
 
@@ -115,7 +140,7 @@ TEST(ScriptGuard, CppExceptionsBecomeScriptErrors) {
     lua_State* L = luaL_newstate();
     lua_pushcfunction(L, scriptapi::Guarded<throwsCpp>);
     EXPECT_EQ(lua_pcall(L, 0, 0, 0), LUA_ERRRUN);
-    EXPECT_STREQ(lua_tostring(L, -1), "坏了");
+    EXPECT_EQ(text::gbkToUtf8(lua_tostring(L, -1)), "坏了");
     lua_close(L);
 }
 
@@ -154,7 +179,7 @@ TEST(ScriptData, MachineKeepsCopiesOfTheCast) {
 
     // The conventions read the copies: day stem 乙, body role 4, role 12 = the body palace.
     EXPECT_EQ(scriptapi::TenGodCode(1), 1);  // 甲 to 乙: 劫财
-    EXPECT_EQ(scriptapi::PalaceRoleOf("身宫"), 4);
-    EXPECT_EQ(&scriptapi::ScriptPalace(scriptapi::PalaceRoleOf("身")), &scriptChart.bodyPalace);
+    EXPECT_EQ(scriptapi::PalaceRoleOf(text::utf8ToGbk("身宫")), 4);
+    EXPECT_EQ(&scriptapi::ScriptPalace(scriptapi::PalaceRoleOf(text::utf8ToGbk("身"))), &scriptChart.bodyPalace);
     EXPECT_EQ(&scriptapi::ScriptPalace(0), &scriptChart.palaces[0]);
 }

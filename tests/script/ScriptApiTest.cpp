@@ -101,27 +101,29 @@ TEST_F(BasicFunctionsTest, RandomNumbersFollowTheRuntimeGenerator) {
               "");
 }
 
+// Scripts hand their names over as GBK bytes.
 TEST(ScriptLookups, NamesToCodes) {
-    EXPECT_EQ(PalaceRoleOf("命宫", 5), 0);
-    EXPECT_EQ(PalaceRoleOf("父母", 5), 11);
-    EXPECT_EQ(PalaceRoleOf("身宫", 5), 5);
-    EXPECT_EQ(PalaceRoleOf("身", 5), 12);
-    EXPECT_EQ(PalaceRoleOf("", 5), 12);
-    EXPECT_EQ(HuaIndexOf("忌"), 3);
-    EXPECT_EQ(HuaIndexOf("X"), 0);
-    EXPECT_EQ(StarIdOf("紫微"), 1);
-    EXPECT_EQ(StarIdOf("天刑"), 58);
-    EXPECT_EQ(StarIdOf("咸池"), 64);
-    EXPECT_EQ(StarIdOf(""), 65);
-    EXPECT_EQ(StarIdOf("X"), 65);
-    EXPECT_EQ(BranchCodeOf("亥"), 0);
-    EXPECT_EQ(BranchCodeOf("戌"), 11);
-    EXPECT_EQ(BranchCodeOf("X"), 12);
-    EXPECT_EQ(BrightnessCodeOf("庙"), 1);
-    EXPECT_EQ(BrightnessCodeOf("陷"), 5);
-    EXPECT_EQ(BrightnessCodeOf(""), 6);
-    EXPECT_EQ(LayerIndexOf("年"), 2);
-    EXPECT_EQ(LayerIndexOf("X"), 3);
+    auto gbk = [](const char* utf8) { return text::utf8ToGbk(utf8); };
+    EXPECT_EQ(PalaceRoleOf(gbk("命宫"), 5), 0);
+    EXPECT_EQ(PalaceRoleOf(gbk("父母"), 5), 11);
+    EXPECT_EQ(PalaceRoleOf(gbk("身宫"), 5), 5);
+    EXPECT_EQ(PalaceRoleOf(gbk("身"), 5), 12);
+    EXPECT_EQ(PalaceRoleOf(gbk(""), 5), 12);
+    EXPECT_EQ(HuaIndexOf(gbk("忌")), 3);
+    EXPECT_EQ(HuaIndexOf(gbk("X")), 0);
+    EXPECT_EQ(StarIdOf(gbk("紫微")), 1);
+    EXPECT_EQ(StarIdOf(gbk("天刑")), 58);
+    EXPECT_EQ(StarIdOf(gbk("咸池")), 64);
+    EXPECT_EQ(StarIdOf(gbk("")), 65);
+    EXPECT_EQ(StarIdOf(gbk("X")), 65);
+    EXPECT_EQ(BranchCodeOf(gbk("亥")), 0);
+    EXPECT_EQ(BranchCodeOf(gbk("戌")), 11);
+    EXPECT_EQ(BranchCodeOf(gbk("X")), 12);
+    EXPECT_EQ(BrightnessCodeOf(gbk("庙")), 1);
+    EXPECT_EQ(BrightnessCodeOf(gbk("陷")), 5);
+    EXPECT_EQ(BrightnessCodeOf(gbk("")), 6);
+    EXPECT_EQ(LayerIndexOf(gbk("年")), 2);
+    EXPECT_EQ(LayerIndexOf(gbk("X")), 3);
     EXPECT_STREQ(NameAt(StemNames, -1), "壬");
     EXPECT_STREQ(NameAt(BranchNames, 13), "子");
 }

@@ -1,0 +1,125 @@
+// The form of the texts the reading ships: every id and key present, lengths and layouts as the
+// reading and the look-up windows expect them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "chart/ChartNames.h"
+#include "interpret/ReportTexts.h"
+#include "interpret/TopicFrame.h"
+#include "platform/Text.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& s) { return TextLines(s); }
+
+bool StartsWith(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
+
+}  // namespace
+
+// 701–728: 108 to 820 characters in up to eight lines "heading：value" with a bracketed gloss;
+// the first line names the star and its 阴阳; 天马 has one line.
+TEST(ShippedTexts, StarNatures) {
+    const std::set<std::string> headings = {"五行", "化气", "斗分", "主事", "专长", "特性", "会意"};
+    for (int id = 1; id <= 28; ++id) {
+        SCOPED_TRACE(id);
+        std::string t = NumberedText(700 + id);
+        auto lines = Lines(t);
+        ASSERT_FALSE(lines.empty());
+        int chars = 0;
+        for (auto& l : lines) chars += text::charCount(l);
+        EXPECT_GE(chars, 108);
+        EXPECT_LE(chars, 820);
+        EXPECT_LE(lines.size(), 8u);
+        if (id == 26) {
+            EXPECT_EQ(lines.size(), 1u);
+        }
+        EXPECT_TRUE(StartsWith(lines[0], std::string(chart_names::StarNames[id]) + "："));
+        EXPECT_TRUE(lines[0].find("阴") != std::string::npos || lines[0].find("阳") != std::string::npos);
+        std::set<std::string> seen;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE(lines[i]);
+            size_t colon = lines[i].find("：");
+            ASSERT_NE(colon, std::string::npos);
+            EXPECT_TRUE(lines[i].find("【") != std::string::npos || lines[i].find("《") != std::string::npos);
+            if (i == 0) continue;
+            std::string h = lines[i].substr(0, colon);
+            EXPECT_TRUE(headings.count(h));
+            EXPECT_TRUE(seen.insert(h).second);
+        }
+    }
+}
+
+// Sections [29]..[53] and no others: one to six paragraphs opening with the star's name, [29] on
+// 红鸾 and 天喜 together, [30] empty.
+TEST(ShippedTexts, StarInfoSections) {
+    std::vector<std::string> keys;
+    for (auto& l : Lines(std::string(TextResource("zdinfo"))))
+        if (StartsWith(l, "[") && l != "[end]") keys.push_back(l);
+    std::vector<std::string> want;
+    for (int id = 29; id <= 53; ++id) want.push_back("[" + std::to_string(id) + "]");
+    EXPECT_EQ(keys, want);
+    for (int id = 29; id <= 53; ++id) {
+        SCOPED_TRACE(id);
+        std::string body;
+        LoadInfoText("zdinfo", "[" + std::to_string(id) + "]", &body);
+        if (id == 30) {
+            EXPECT_EQ(body, "");
+            continue;
+        }
+        auto paras = Lines(body);
+        EXPECT_GE(paras.size(), 1u);
+        EXPECT_LE(paras.size(), 6u);
+        for (auto& p : paras) EXPECT_TRUE(StartsWith(p, chart_names::StarNames[id])) << p;
+        if (id == 29) {
+            EXPECT_NE(body.find("天喜"), std::string::npos);
+        }
+    }
+    std::string none;
+    LoadInfoText("zdinfo", "[54]", &none);
+    EXPECT_EQ(none, "");
+}
+
+// Every row of every topic has its sentence, and every variant a row can choose has one; the
+// texts hold nothing but the intro, the empty-palace sentences and row sentences.
+TEST(ShippedTexts, TopicSentences) {
+    // Variants chosen by the rows' compose hooks, by topic texts and row ("" is the row's own key).
+    std::map<std::string, std::map<std::string, std::vector<std::string>>> variantsOf;
+    variantsOf["topic_character"] = {
+        {"C12", {"命宫", "夫妻", "财帛", "迁移", "官禄", "福德"}},
+        {"E1", {"亥", "子", "丑", "寅", "卯", "辰", "巳", "午", "未", "申", "酉", "戌"}},
+        {"E30", {"亥", "子", "丑", "寅", "卯", "辰", "巳", "午", "未", "申", "酉", "戌"}},
+        {"E21", {"煞忌", "平"}}, {"E23", {"庙旺", "平"}}, {"E29", {"煞忌", "平"}}, {"E33", {"凶", "吉"}},
+        {"E34", {"男", "女"}}, {"E37", {"煞", "平"}}, {"E42", {"凶", "吉"}}, {"E43", {"男", "女"}},
+        {"E63", {"日月", "独"}}, {"E65", {"煞", "平"}}, {"E80", {"", "男", "女"}}, {"E85", {"", "吉"}},
+        {"E89", {"", "卯", "酉"}},
+    };
+    for (const TopicSpec& t : kNatalTopics) {
+        SCOPED_TRACE(t.heading);
+        auto& variants = variantsOf[t.texts];
+        EXPECT_TRUE(StartsWith(KeyedText(t.texts, "intro"), "【"));
+        std::set<std::string> expected = {"intro", "empty1", "empty2"};
+        TopicTables tables = t.tables();
+        for (auto rows : {tables.rows, tables.ext})
+            for (const TopicRow& row : rows) {
+                auto v = variants.find(row.id);
+                if (v == variants.end()) {
+                    EXPECT_FALSE(KeyedText(t.texts, row.id).empty()) << row.id;
+                    expected.insert(row.id);
+                    continue;
+                }
+                for (auto& name : v->second) {
+                    std::string key = name.empty() ? std::string(row.id) : std::string(row.id) + "." + name;
+                    EXPECT_FALSE(KeyedText(t.texts, key).empty()) << key;
+                    expected.insert(key);
+                }
+            }
+        std::set<std::string> seen;
+        for (auto& key : KeyedTextKeys(t.texts)) {
+            EXPECT_TRUE(expected.count(key)) << key;
+            EXPECT_TRUE(seen.insert(key).second) << "twice: " << key;
+        }
+    }
+}
