@@ -14,6 +14,10 @@
 
 #include <filesystem>
 
+#include <QPdfDocument>
+#include <QPrinter>
+
+#include "app/PrintPreview.h"
 #include "cases/CaseDialogs.h"
 #include "platform/FileWrite.h"
 #include "platform/QtText.h"
@@ -301,4 +305,80 @@ TEST(CaseDialogs, FoundCasesAndExportChoice) {
     EXPECT_EQ(e.result(), QDialog::Accepted);
     EXPECT_EQ(e.TickedCategories(), std::vector<std::string>{"亲戚朋友"});
     setDialogs(std::make_shared<FakeUiDialogs>());
+}
+
+// Renders what a new user sees on the way: three people saved, one renamed, one moved, one deleted,
+// another reopened, the print preview of the reading and its printed pages, at two screen sizes.
+// TERAV_SCREENSHOT_DIR=/tmp/shots app_test --gtest_filter=*CaseScreenshots*
+TEST_F(MainWindowTest, CaseScreenshots) {
+    const char* out = std::getenv("TERAV_SCREENSHOT_DIR");
+    if (!out || !*out) GTEST_SKIP() << "TERAV_SCREENSHOT_DIR not set";
+    const QString folder = QString::fromLocal8Bit(out) + "/";
+    for (QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        const QString tag = QString("_%1").arg(size.width());
+        chooseFirstCategory();
+        TFrmMain& w = start();
+        w.showNormal();
+        w.resize(size - QSize(0, 40));
+        const int base = RecordBase->LastId();
+        castPerson(w, "张三", 1985, 3, 12, 8, 30);
+        ASSERT_EQ(w.SaveCase(), 1);
+        w.ResetCase();
+        castPerson(w, "李四", 1990, 5, 1, 8, 5);
+        ASSERT_EQ(w.SaveCase(), 1);
+        w.ResetCase();
+        castPerson(w, "欧阳明月", 2001, 12, 25, 23, 59);
+        ASSERT_EQ(w.SaveCase(), 1);
+        typeComment(w, "\n性格开朗，事业有成。");
+        fake->messageAnswers.push_back(MsgResult::Yes);
+        ASSERT_EQ(w.SaveCase(), 1);
+        // Rename 李四 to 李思 and store it over the old record.
+        select(w, base + 2);
+        w.pop_ming_paiClick();
+        w.EdtName->setText("李思");
+        w.BtnpaiClick();
+        fake->messageAnswers.push_back(MsgResult::Yes);
+        ASSERT_EQ(w.SaveCase(), 1);
+        // Move 张三 to 亲戚朋友, delete 李思, reopen 欧阳明月.
+        select(w, base + 1);
+        w.TreeMouseDown();
+        for (QAction* a : w.pop_ming_move->actions())
+            if (a->text() == "亲戚朋友") w.MoveCaseClick(a);
+        select(w, base + 2);
+        fake->messageAnswers = {MsgResult::Yes, MsgResult::Yes};
+        w.pop_ming_deleteClick();
+        select(w, base + 3);
+        w.pop_ming_paiClick();
+        w.Tree->expandAll();
+        QApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(folder + "cases" + tag + ".png"));
+        w.PageMain->setCurrentWidget(w.TabSheet2);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(folder + "reading" + tag + ".png"));
+        w.TreeMouseDown();
+        w.PopMingLi->popup(w.Tree->mapToGlobal(QPoint(40, 40)));
+        QApplication::processEvents();
+        EXPECT_TRUE(w.PopMingLi->grab().save(folder + "tree_menu" + tag + ".png"));
+        w.PopMingLi->hide();
+
+        // The print window on the reading, and the reading printed to a PDF, page by page.
+        modal::setHook("FrmPrint", [&](QDialog* d) {
+            auto* p = static_cast<TFrmPrint*>(d);
+            p->resize(size - QSize(0, 60));
+            p->show();
+            QApplication::processEvents();
+            EXPECT_TRUE(p->grab().save(folder + "print_preview" + tag + ".png"));
+            p->printer()->setOutputFormat(QPrinter::PdfFormat);
+            p->printer()->setOutputFileName(folder + "reading" + tag + ".pdf");
+            p->ToolBtoPrtClick();
+            return QDialog::Accepted;
+        });
+        ASSERT_TRUE(w.PrintRichText(w.Redt, true));
+        QPdfDocument pdf;
+        ASSERT_EQ(pdf.load(folder + "reading" + tag + ".pdf"), QPdfDocument::Error::None);
+        for (int i = 0; i < pdf.pageCount(); ++i)
+            EXPECT_TRUE(pdf.render(i, QSize(827, 1169)).save(folder + QString("reading%1_page%2.png").arg(tag).arg(i + 1)));
+        modal::clearHooks();
+        stop();
+    }
 }
