@@ -142,15 +142,14 @@ bool ReadTreeItems(MRecordBase& store, const std::vector<int>& ids, int sort, co
     categories.clear();
     store.OpenSession();
     bool complete = true;
-    for (int id : ids) {
+    // One read for the lot: a record that cannot be loaded (a deleted id) is skipped.
+    store.ReadRecords(ids, [&](const TRecordData& r) {
         if (stop && stop->load(std::memory_order_relaxed)) {
             complete = false;
-            break;
+            return false;
         }
-        TRecordData r;
-        if (!store.LoadRecordInSession(id, &r)) continue;
         TCusTreeItem e;
-        if (!MakeTreeItem(r, sort, calendar, pinyin, &e)) continue;
+        if (!MakeTreeItem(r, sort, calendar, pinyin, &e)) return true;
         if (sort == Unsorted) entries.push_back(std::move(e));
         else InsertTreeItemSorted(e, entries, sort);
         for (size_t k = 0; k < stored.size(); ++k)
@@ -158,7 +157,8 @@ bool ReadTreeItems(MRecordBase& store, const std::vector<int>& ids, int sort, co
                 ++counts[k];
                 break;
             }
-    }
+        return true;
+    });
     store.CloseSession();
     if (!complete) return false;
     for (size_t k = 0; k < stored.size(); ++k)

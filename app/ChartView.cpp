@@ -1,15 +1,53 @@
-// Chart view commands of the main window (TFrmMain): the flow chart of the chosen flow time and the
-// star search with its flashing palaces.
+// Chart view commands of the main window (TFrmMain): clicks and dragging on the picture, copy and save,
+// zoom and chart font, the flow chart of the chosen flow time and the star search with its flashing.
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
+#include "app/ChartImage.h"
 #include "app/Engine.h"
+#include "app/FlowTimePicker.h"
 #include "app/MainWindow.h"
+#include "app/StarTextWindow.h"
 #include "chart/ChartEngine.h"
+#include "platform/ModalRunner.h"
+#include "platform/QtImageCanvas.h"
+#include "platform/QtText.h"
 #include "platform/UiDialogs.h"
 
+namespace {
+
+// Mouse presses, moves and releases on the picture, in picture coordinates.
+class ImgMouse : public QObject {
+public:
+    explicit ImgMouse(TFrmMain* w) : QObject(w), w_(w) {}
+    bool eventFilter(QObject*, QEvent* e) override { return w_->ImgMouseEvent(e); }
+
+private:
+    TFrmMain* w_;
+};
+
+}  // namespace
+
 void TFrmMain::ConnectChartView() {
+    Img->installEventFilter(new ImgMouse(this));
+    Img->setCursor(Qt::PointingHandCursor);
+    auto on = [this](const char* name, void (TFrmMain::*handler)()) {
+        if (auto* a = findChild<QAction*>(name))
+            connect(a, &QAction::triggered, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    };
+    on("pimgcopy", &TFrmMain::pimgcopyClick);
+    on("pimgsave", &TFrmMain::pimgsaveClick);
+    on("Omenu_Zoom_In", &TFrmMain::Omenu_Zoom_InClick);
+    on("Omenu_Zoom_Out", &TFrmMain::Omenu_Zoom_OutClick);
+    on("N13", &TFrmMain::N13Click);
+    connect(BtnXian, &QPushButton::clicked, this, [this] { guarded([this] { BtnXianClick(); }); });
     connect(BtoLiuNian, &QPushButton::clicked, this, [this] { guarded([this] { BtoLiuNianClick(); }); });
     if (auto* find = findChild<QAction*>("N30"))
         connect(find, &QAction::triggered, this, [this] { guarded([this] { N30Click(); }); });
@@ -62,4 +100,130 @@ void TFrmMain::StopFlashing() {
     if (TimeStar->isActive() && iFlashTicks % 2 == 1) TeravEx->FlashPalaces(&foundPalaces);
     TimeStar->stop();
     iFlashTicks = 0;
+}
+
+bool TFrmMain::ImgMouseEvent(QEvent* e) {
+    auto* m = dynamic_cast<QMouseEvent*>(e);
+    if (!m) return false;
+    const QPoint p = m->position().toPoint();
+    switch (e->type()) {
+        case QEvent::MouseButtonPress:
+            guarded([&] { ImgMouseDown(m->button(), p.x(), p.y()); });
+            return m->button() == Qt::LeftButton;
+        case QEvent::MouseMove:
+            guarded([&] { ImgMouseMove(p.x(), p.y()); });
+            return false;
+        case QEvent::MouseButtonRelease:
+            guarded([&] { ImgMouseUp(m->button()); });
+            return false;
+        default:
+            return false;
+    }
+}
+
+void TFrmMain::ImgMouseDown(Qt::MouseButton button, int x, int y) {
+    if (button != Qt::LeftButton) return;
+    StopFlashing();
+    std::string text;
+    const int r = TeravEx->HitTest(x, y, &text);
+    if (r == 0) {
+        std::string doubled;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text.compare(i, 2, "\r\n") == 0) {
+                doubled += "\r\n\r\n";
+                ++i;
+            } else {
+                doubled += text[i];
+            }
+        }
+        TFrmStarText window(this);
+        QString shown = qs(doubled);
+        shown.replace("\r\n", "\n");
+        window.Memo1->setPlainText(shown);
+        modal::exec(&window);
+    } else if (r == 1) {
+        bDraggingCentre = true;
+        dragStartX = x;
+        dragStartY = y;
+    }
+}
+
+void TFrmMain::ImgMouseMove(int x, int y) {
+    if (!bDraggingCentre) return;
+    Img->move(Img->x() + x - dragStartX, Img->y() + y - dragStartY);
+    FitScrollContent();
+}
+
+void TFrmMain::ImgMouseUp(Qt::MouseButton button) {
+    if (button == Qt::LeftButton) bDraggingCentre = false;
+}
+
+void TFrmMain::pimgcopyClick() {
+    QtImageCanvas* c = Img->Canvas();
+    if (c) QApplication::clipboard()->setImage(c->image());
+}
+
+std::string TFrmMain::PictureFileName(const std::string& chosen, int filterIndex) {
+    static const char* const ext[3] = {".bmp", ".jpg", ".png"};
+    const std::string e = ext[filterIndex >= 1 && filterIndex <= 3 ? filterIndex - 1 : 1];
+    std::string lower = chosen;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (lower.size() >= e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0) return chosen;
+    return chosen + e;
+}
+
+void TFrmMain::pimgsaveClick() {
+    std::optional<FileChoice> f =
+        dialogs().saveFile("另存为Bmp图片", "bmp格式|*.bmp|jpg格式|*.jpg|png格式|*.png", AppDir, "", 1);
+    if (!f || f->paths.empty()) return;
+    const std::string name = PictureFileName(f->paths[0], f->filterIndex);
+    QtImageCanvas* c = Img->Canvas();
+    static const char* const formats[3] = {"BMP", "JPG", "PNG"};
+    const char* format = formats[f->filterIndex >= 1 && f->filterIndex <= 3 ? f->filterIndex - 1 : 1];
+    // A write that fails (a read-only folder, a full disk) is reported, not announced as saved.
+    if (!c || !c->image().save(qs(name), format)) {
+        dialogs().error("无法保存图片：" + name);
+        return;
+    }
+    dialogs().showMessage("已保存！");
+}
+
+void TFrmMain::Omenu_Zoom_InClick() { ZoomChart(1); }
+void TFrmMain::Omenu_Zoom_OutClick() { ZoomChart(-1); }
+
+void TFrmMain::ZoomChart(int delta) {
+    if (!bChartValid) {
+        dialogs().info("请先排一个正确的盘");
+        return;
+    }
+    StopFlashing();
+    TeravEx->ZoomFont(delta);
+    FitScrollContent();
+}
+
+void TFrmMain::N13Click() {
+    FontSpec now;
+    now.name = TeravEx->fontName;
+    now.size = TeravEx->fontSize;
+    std::optional<FontSpec> f = dialogs().chooseFont(now);
+    if (!f) return;
+    if (TeravEx->SetFontSize(f->size, f->name))
+        dialogs().showMessage("设置成功，请重新排盘！");
+    else
+        dialogs().showMessage("字体设置失败：字体过大或者过小、画板无法绘制！");
+}
+
+void TFrmMain::BtnXianClick() {
+    if (!bChartValid) {
+        dialogs().info("请先排一个本命盘。");
+        return;
+    }
+    StopFlashing();
+    // Half a text line under the palace grid, at the picture's left edge.
+    const QPoint p = Img->mapToGlobal(QPoint(0, TeravEx->gridHeight + TeravEx->charHeight / 2));
+    if (!FrmClickXian) FrmClickXian = new TFrmClickXian(this);
+    FrmClickXian->move(p);
+    FrmClickXian->ShowFlowTime();
+    FrmClickXian->show();
+    FrmClickXian->raise();
 }

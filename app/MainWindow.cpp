@@ -42,6 +42,7 @@
 #include "app/UiFontScaler.h"
 #include "cases/CaseStore.h"
 #include "entry/CommonPlace.h"
+#include "entry/PerpetualCalendar.h"
 #include "platform/FormScaler.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -142,6 +143,7 @@ TFrmMain::~TFrmMain() {
     // The engine must not keep writing into a pane that is gone.
     if (TeravEx && TeravEx->reportEdit == redtPane_.get()) TeravEx->AttachView(nullptr, nullptr, chartFontSize, chartFontName, 0);
     if (FrmMain == this) FrmMain = nullptr;
+    delete FrmWnl;  // its 本命盘 casts here
     delete SkinData;
 }
 
@@ -567,6 +569,8 @@ void TFrmMain::buildMenus() {
 
     connect(N6, &QAction::triggered, this, [this] { close(); });
     connect(N9, &QAction::triggered, this, [this] { guarded([this] { SaveCase(); }); });
+    connectToolCommands();
+    connect(mnuT_wnl, &QAction::triggered, this, [this] { guarded([this] { mnuT_wnlClick(); }); });
 }
 
 void TFrmMain::buildPopups() {
@@ -806,12 +810,14 @@ void TFrmMain::BuildDocMenu() {
     for (const QFileInfo& fi : folders) {
         if (fi.fileName().contains('.')) continue;
         QMenu* sub = MenuKnow->addMenu(QString(fi.fileName()).replace("&", "&&"));
+        sub->setFont(MenuKnow->font());  // a menu made later does not follow a scaled menu font
         sub->setProperty("docFolder", fi.fileName());
         const QFileInfoList files = QDir(fi.filePath()).entryInfoList(QDir::Files, QDir::Name);
         for (const QFileInfo& f : files) {
             if (!kDocExt.contains(f.suffix().toLower())) continue;
             QAction* a = sub->addAction(QString(f.fileName()).replace("&", "&&"));
             a->setData(f.fileName());
+            connect(a, &QAction::triggered, this, [this, a] { guarded([&] { DocMenuClick(a); }); });
         }
     }
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/CaseTree.h"
-#include "app/UpDown.h"
+#include "platform/UpDown.h"
 #include "chart/BirthRecord.h"
 #include "app/Engine.h"
 #include "script/LuaMachine.h"
@@ -39,6 +39,7 @@ class QTreeWidgetItem;
 class IniFile;
 class MRecordBase;
 class MUiFont;
+class TFrmClickXian;
 class QtImageCanvas;
 class QtReportPane;
 class TChartImage;
@@ -99,6 +100,8 @@ public:
 
     // --- input panel
     void FillDateCombos();
+    // After a font step: the date lists keep room for their widest item.
+    void FitInputPanel();
     void UpYearClick(TUpDown::Direction button);
     void CboProvClick();
     void CboCityClick();
@@ -125,6 +128,11 @@ public:
     void FitScrollContent();
     void BuildDecadeHeadingMenu();
 
+    // --- entry tools (EntryTools.cpp)
+    void mnuT_wnlClick();
+    // 本命盘 of the perpetual calendar: the year text and the month, day, hour and minute as a Gregorian date.
+    void CastFromCalendar(const std::string& yearText, const TYiDate& date);
+
     // --- chart view
     void ConnectChartView();
     void BtoLiuNianClick();
@@ -132,6 +140,23 @@ public:
     void TimeStarTimer();
     // Wipes frames a star search left inverted and stops the flashing (before anything redraws).
     void StopFlashing();
+    bool ImgMouseEvent(QEvent* e);
+    void ImgMouseDown(Qt::MouseButton button, int x, int y);
+    void ImgMouseMove(int x, int y);
+    void ImgMouseUp(Qt::MouseButton button);
+    void pimgcopyClick();
+    void pimgsaveClick();
+    // The chosen name with the extension of the filter (1 BMP, 2 JPEG, 3 PNG) unless it has it.
+    static std::string PictureFileName(const std::string& chosen, int filterIndex);
+    void Omenu_Zoom_InClick();
+    void Omenu_Zoom_OutClick();
+    void ZoomChart(int delta);
+    void N13Click();
+    void BtnXianClick();
+    // The flow-time picker; discarded at every cast, so it always works on the chart shown.
+    TFrmClickXian* FrmClickXian = nullptr;
+    // bDraggingCentre (below) and where a drag of the picture started.
+    int dragStartX = 0, dragStartY = 0;
 
     // --- case tree
     using TCusTreeItem = ::TCusTreeItem;
@@ -201,6 +226,15 @@ public:
     void DlgReplaceReplace(bool all);
     TFindDialog* DlgFind = nullptr;
     TFindDialog* DlgReplace = nullptr;
+    void DocMenuClick(QAction* item);
+
+    // --- tools and options (MainWindowTools.cpp)
+    void OmnusetcanClick();
+    void OsetmoClick();
+    void OmnusetfontClick();
+    void OmnusetcolorClick();
+    void mnu_zs_guanClick();
+    void mnuT_diliClick();
 
     // --- state (public: the other windows and the tests reach it, as the old form's members)
     bool bScriptCancel = false;
@@ -351,6 +385,7 @@ private:
     void buildInputPanel();
     void buildMenus();
     void buildPopups();
+    void connectToolCommands();
     QMenu* buildEditPopup(QTextEdit* pane, const QString& objectName, bool reading);
     void applyWindowState(int state);
     void LoaderFinished(bool complete, const std::vector<TCusTreeItem>& entries,

@@ -3,6 +3,10 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QLayout>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +27,7 @@
 #include "app/UiFontScaler.h"
 #include "app/MainWindow.h"
 #include "cases/CaseStore.h"
+#include "app/FlowTimePicker.h"
 #include "chart/ChartNames.h"
 #include "entry/CommonPlace.h"
 #include "entry/PlaceFiles.h"
@@ -76,7 +81,7 @@ void TFrmMain::ReadSettings() {
     IniFile& ini = *ZdInitIni;
 
     const QStringList exclude = {"Img", "Redt"};
-    if (UiFont) UiFont->ApplyToForm(this, &exclude);
+    if (UiFont && UiFont->ApplyToForm(this, &exclude)) FitInputPanel();
 
     BuildSkinMenu(Opt_Skin);
     const QList<QAction*> skinItems = Opt_Skin->actions();
@@ -235,6 +240,20 @@ void TFrmMain::FillDateCombos() {
         if (i < 35) CboProv->addItem(ProvinceTable[i]);
         CboMinute->addItem(qs(strfmt("%d分", i)));
     }
+}
+
+void TFrmMain::FitInputPanel() {
+    // The font step scales the panel's width by the glyph ratio, but a list's arrow and frame keep
+    // their size: the date lists get room for their widest item, and the panel grows to hold them.
+    for (QComboBox* c : {CboM, CboD, CboH, CboMinute}) {
+        QFontMetrics fm(c->font());
+        int text = 0;
+        for (int i = 0; i < c->count(); ++i) text = std::max(text, fm.horizontalAdvance(c->itemText(i)));
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        c->setMinimumWidth(c->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text, fm.height()), c).width());
+    }
+    Panel2->setFixedWidth(std::max(Panel2->width(), Panel2->layout()->minimumSize().width()));
 }
 
 void TFrmMain::UpYearClick(TUpDown::Direction) { EdtYear->setText(asText(ShownYear(UpYear->position()))); }
@@ -459,6 +478,8 @@ void TFrmMain::BtnpaiClick() {
 void TFrmMain::AfterCast() {
     TeravEx->GetFourPillars(chartCode);
     TeravEx->SetFlowNow();
+    delete FrmClickXian;
+    FrmClickXian = nullptr;
     CenterChartImage();
     BuildDecadeHeadingMenu();
 }

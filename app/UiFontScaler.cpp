@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QToolTip>
@@ -24,6 +25,7 @@ const QString kMeasureGlyph = QStringLiteral("国");
 // scroll areas, the insides of composite widgets) positions its children itself.
 bool childrenPlacedByHand(const QWidget* p) {
     if (p->layout()) return false;
+    if (p->isWindow()) return true;  // a window of our own class with hand-placed controls
     const char* cls = p->metaObject()->className();
     return qstrcmp(cls, "QWidget") == 0 || qstrcmp(cls, "QFrame") == 0 || qstrcmp(cls, "QGroupBox") == 0;
 }
@@ -118,9 +120,13 @@ void MUiFont::ScaleControl(QWidget* c, float sx, float sy, int size) {
         children.push_back(w);
     }
     if (!children.isEmpty()) {
-        int f = GetFontSize(c);
-        if (f > 0) MeasureScale(f, &sx, &sy);
-        size = f + sizeStep;
+        // A container measures its own font; the insides of a composite widget (a memo's viewport and
+        // scroll bars, a spin box's edit) are no controls of their own and take the widget's values.
+        if (c->layout() || childrenPlacedByHand(c)) {
+            int f = GetFontSize(c);
+            if (f > 0) MeasureScale(f, &sx, &sy);
+            size = f + sizeStep;
+        }
         for (QWidget* w : children) ScaleControl(w, sx, sy, size);
     }
     if (excludeNames.contains(c->objectName())) {
@@ -141,6 +147,17 @@ bool MUiFont::ApplyToForm(QWidget* form, const QStringList* exclude) {
     int fs = GetFontSize(form);
     if (fs + sizeStep < 3 || fs + sizeStep > 100) return false;
     excludeNames = exclude ? *exclude : QStringList();
+    if (!changeMenuFont) {
+        // The menu bar would follow the window's new font while its drop-down menus keep the
+        // application's: both keep the menu font unless the menus are to be scaled too.
+        for (QMenuBar* bar : form->findChildren<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+            QFont mf = QApplication::font(bar);
+            mf.setFamily(mf.family());
+            if (mf.pointSizeF() > 0) mf.setPointSizeF(mf.pointSizeF());
+            else mf.setPixelSize(mf.pixelSize());
+            bar->setFont(mf);
+        }
+    }
     float sx = 1.0f, sy = 1.0f;
     MeasureScale(fs, &sx, &sy);
     ScaleControl(form, sx, sy, fs + sizeStep);
@@ -148,6 +165,9 @@ bool MUiFont::ApplyToForm(QWidget* form, const QStringList* exclude) {
     if (changeMenuFont) {
         QApplication::setFont(f, "QMenu");
         QApplication::setFont(f, "QMenuBar");
+        // A menu takes its font when it is made and never from the class font set later, nor from
+        // the window: the window's menus get it here.
+        for (QMenu* m : form->findChildren<QMenu*>()) m->setFont(f);
     }
     QToolTip::setFont(f);
     return true;

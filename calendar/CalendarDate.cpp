@@ -67,6 +67,19 @@ double searchKey(const TYiDate& d, bool leap) {
   return std::floor(d.month * 29.5) + 354.0 * d.year + d.day + (leap ? 30 : 0);
 }
 
+// Lunar years whose month numbers repeat or restart (the thirteenth month numbered 10 before -103, the
+// renumbered months of 9-23, 237-239, 689-700 and 761-762), with a year of margin on each side. A
+// lunar date there can name two days, and the direction key can point the search away from the first.
+bool monthNumbersRepeat(int lunarYear) {
+  static const int spans[][2] = {{-222, -103}, {8, 25}, {236, 241}, {688, 701}, {760, 763}};
+  for (const auto& s : spans)
+    if (lunarYear >= s[0] && lunarYear <= s[1]) return true;
+  return false;
+}
+
+// Days either side of the start guess that the lunar year of a date can reach.
+constexpr int kRepeatSearchDays = 400;
+
 }  // namespace
 
 MYiDateEx::MYiDateEx() { LoadCorrections(); }
@@ -129,21 +142,30 @@ bool MYiDateEx::LunarToSolar(const TYiDate* lunar, TYiDate* solar, bool leap, st
   start.minute = 0;
   double jd = recordOf(start, 12, 0, 1).ToJulianDay();
 
+  TYiDate got;
+  auto found = [&](double day) {
+    dayNumber = FloorInt(day) - 2451545;
+    const bool gotLeap = lunarOfDay(dayNumber, &got, nullptr);
+    if (got.year != want.year || got.month != want.month || got.day != want.day || gotLeap != leap) return false;
+    TJdRecord::ToYiDate(day, solar);
+    solar->hour = want.hour;
+    solar->minute = want.minute;
+    return true;
+  };
+
+  if (monthNumbersRepeat(want.year)) {
+    // Every day the lunar year can cover, earliest first, so the first of two same-named days wins.
+    for (double day = jd - kRepeatSearchDays; day <= jd + kRepeatSearchDays; ++day)
+      if (found(day)) return true;
+    errText = NoSuchLunarDate;
+    return false;
+  }
+
   int16_t days;
   const bool gLeap = SolarToLunarEx(&start, solar, &days);
   const double step = searchKey(want, leap) >= searchKey(*solar, gLeap) ? 1 : -1;
-
-  TYiDate got;
-  for (int i = 0; i < 181; ++i, jd += step) {
-    dayNumber = FloorInt(jd) - 2451545;
-    const bool gotLeap = lunarOfDay(dayNumber, &got, nullptr);
-    if (got.year == want.year && got.month == want.month && got.day == want.day && gotLeap == leap) {
-      TJdRecord::ToYiDate(jd, solar);
-      solar->hour = want.hour;
-      solar->minute = want.minute;
-      return true;
-    }
-  }
+  for (int i = 0; i < 181; ++i, jd += step)
+    if (found(jd)) return true;
   errText = NoSuchLunarDate;
   return false;
 }

@@ -58,7 +58,8 @@ class MYiDateEx : public LunarCalc {
   bool SolarToLunarEx(const TYiDate* solar, TYiDate* lunar, int16_t* monthDays);
   bool SolarToLunar(const TYiDate* solar, TYiDate* lunar);
 
-  // Solar date of a lunar date (hour and minute copied through). On failure returns false,
+  // Solar date of a lunar date (hour and minute copied through); where the lunar date names two days
+  // (historical years whose month numbers repeat or restart), the first of them. On failure returns false,
   // sets errText to "不存在这个农历日期，无法转换到公历！" (or the year-range message for a year
   // outside the calendar), and solar holds no meaningful date.
   // lunar and solar may be the same record.

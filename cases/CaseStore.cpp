@@ -1,8 +1,10 @@
 #include "cases/CaseStore.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -42,6 +44,8 @@ const char* const kSqlReadCategories = "select className from case_extra;";
 const char* const kSqlWriteCategories = "update case_extra set className=?;";
 const char* const kSqlReadLastId = "select primaryId from case_extra";
 const char* const kSqlMaxId = "select max(id) as maxId from case_data;";
+const char* const kSqlRangeDown = "select * from case_data where id between ? and ? order by id desc;";
+const char* const kSqlRangeUp = "select * from case_data where id between ? and ? order by id;";
 
 const char* const kDefaultClass = "临时保存";
 const char* const kDefaultRemark = "输入自己的评语：";
@@ -77,11 +81,43 @@ size_t seqLength(unsigned char c) {
     return 1;
 }
 
+// Resets a kept statement when a read ends, so the kept connection holds no lock afterwards.
+struct ResetOnExit {
+    sqlite3_stmt* stmt;
+    ~ResetOnExit() { sqlite3_reset(stmt); }
+};
+
 }  // namespace
 
 MRecordBase::MRecordBase() = default;
 
-MRecordBase::~MRecordBase() { CloseSession(); }
+std::array<int, 14> MRecordBase::ColumnPositions(sqlite3_stmt* stmt) {
+    std::array<int, 14> pos;
+    pos.fill(-1);
+    const int n = sqlite3_column_count(stmt);
+    const auto& names = ColumnNames();
+    for (size_t k = 0; k < names.size(); ++k)
+        for (int i = 0; i < n; ++i) {
+            const char* name = sqlite3_column_name(stmt, i);
+            if (name && text::sameText(name, names[k])) {  // the first column of a name, as a lookup finds it
+                pos[k] = i;
+                break;
+            }
+        }
+    return pos;
+}
+
+std::vector<std::string> MRecordBase::RowTexts(sqlite3_stmt* stmt, const std::array<int, 14>& columns) {
+    std::vector<std::string> out(columns.size());
+    for (size_t k = 0; k < columns.size(); ++k) {
+        if (columns[k] < 0) continue;
+        const unsigned char* v = sqlite3_column_text(stmt, columns[k]);
+        if (v) out[k].assign(reinterpret_cast<const char*>(v), static_cast<size_t>(sqlite3_column_bytes(stmt, columns[k])));
+    }
+    return out;
+}
+
+MRecordBase::~MRecordBase() { CloseConnection(); }
 
 const std::vector<std::string>& MRecordBase::ColumnNames() {
     static const std::vector<std::string> names = {"id",      "name",     "sex",     "className", "dateY",
@@ -100,7 +136,7 @@ const std::vector<std::string>& MRecordBase::DefaultCategories() {
 // ---- Opening ----
 
 int MRecordBase::Open(const std::string& path, TFrmMain* ownerForm, bool convertLegacy) {
-    CloseSession();
+    CloseConnection();
     dbPath = path;
     owner = ownerForm;
     appFolder = app_paths::AppDir();
@@ -200,41 +236,53 @@ int MRecordBase::MaxStoredId(sqldb::Connection& c) {
     return static_cast<int>(std::min<long long>(*v, INT_MAX));
 }
 
-void MRecordBase::OpenForOperation(sqldb::Connection& c) const {
-    // A failure to open shows up as the failure of the statement that follows.
-    if (!dbPath.empty()) c.Open(dbPath, false);
+sqldb::Connection& MRecordBase::Conn() {
+    if (dbPath.empty()) return noConnection;
+    // Inside a transaction the file is locked and cannot have been replaced.
+    if (conn.IsOpen() && conn.InTransaction()) return conn;
+    struct stat st {};
+    if (conn.IsOpen()) {
+        if (::stat(dbPath.c_str(), &st) == 0 && st.st_dev == connDevice && st.st_ino == connInode) return conn;
+        // Replaced (a restore, another program) or removed: what is open is no longer the store.
+        conn.Close();
+    }
+    // Never creates a file: an operation on a vanished database fails instead of leaving an empty one.
+    if (conn.Open(dbPath, false) == SQLITE_OK && ::stat(dbPath.c_str(), &st) == 0) {
+        connDevice = st.st_dev;
+        connInode = st.st_ino;
+    }
+    return conn;
+}
+
+void MRecordBase::CloseConnection() {
+    inSession = false;
+    conn.Close();
 }
 
 // ---- Single cases ----
 
 int MRecordBase::AddRecord(TRecordData* record) {
-    sqldb::Connection c;
-    OpenForOperation(c);
-    return AddOn(c, record);
+    return AddOn(Conn(), record);
 }
 
 bool MRecordBase::UpdateRecord(int id, const TRecordData* record) {
-    sqldb::Connection c;
-    OpenForOperation(c);
-    return UpdateOn(c, id, record);
+    return UpdateOn(Conn(), id, record);
 }
 
 bool MRecordBase::DeleteRecord(int id) {
-    sqldb::Connection c;
-    OpenForOperation(c);
-    return DeleteOn(c, id);
+    return DeleteOn(Conn(), id);
 }
 
 bool MRecordBase::LoadRecord(int id, TRecordData* record) {
-    sqldb::Connection c;
-    OpenForOperation(c);
-    return LoadOn(c, id, record);
+    return LoadOn(Conn(), id, record);
 }
 
-int MRecordBase::AddRecordInSession(TRecordData* record) { return AddOn(session, record); }
-bool MRecordBase::UpdateRecordInSession(int id, const TRecordData* record) { return UpdateOn(session, id, record); }
-bool MRecordBase::DeleteRecordInSession(int id) { return DeleteOn(session, id); }
-bool MRecordBase::LoadRecordInSession(int id, TRecordData* record) { return LoadOn(session, id, record); }
+int MRecordBase::AddRecordInSession(TRecordData* record) { return AddOn(SessionConn(), record); }
+bool MRecordBase::UpdateRecordInSession(int id, const TRecordData* record) {
+    return UpdateOn(SessionConn(), id, record);
+}
+bool MRecordBase::DeleteRecordInSession(int id) { return DeleteOn(SessionConn(), id); }
+bool MRecordBase::LoadRecordInSession(int id, TRecordData* record) { return LoadOn(SessionConn(), id, record); }
 
 int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record) {
     if (!record || !c.IsOpen()) {
@@ -244,21 +292,21 @@ int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record) {
     // The row and the new last id go in together: a row whose id the file does not record would make
     // every later add collide with it. Inside a caller's transaction a savepoint does the same.
     const bool outer = !c.InTransaction();
-    if (c.Exec(outer ? "begin immediate;" : "savepoint add_case;") != SQLITE_OK) {
+    if (c.ExecKept(outer ? "begin immediate;" : "savepoint add_case;") != SQLITE_OK) {
         lastMessage = "无法保存案例！";
         return -1;
     }
     auto rollback = [&] {
-        if (outer) c.Exec("rollback;");
+        if (outer) c.ExecKept("rollback;");
         else {
-            c.Exec("rollback to add_case;");
-            c.Exec("release add_case;");
+            c.ExecKept("rollback to add_case;");
+            c.ExecKept("release add_case;");
         }
     };
     // Another program on the same file may have added cases since we read the last id.
     long long stored = 0;
     TContentValues rows;
-    if (c.Query(kSqlReadLastId, {}, rows) == SQLITE_OK && !rows.empty())
+    if (c.QueryKept(kSqlReadLastId, {}, rows) == SQLITE_OK && !rows.empty())
         stored = std::max(0LL, text::parseInt(rows[0]["primaryId"]).value_or(0));
     const long long last = std::max<long long>(primaryId, stored);
     // Ids are 32-bit in every reader of the file: past the largest one there is no id to give.
@@ -270,17 +318,17 @@ int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record) {
     const int newId = static_cast<int>(last) + 1;
     record->id = newId;
 
-    if (c.Exec(kSqlInsertCase, BuildValues(*record)) != SQLITE_OK) {
+    if (c.ExecKept(kSqlInsertCase, BuildValues(*record)) != SQLITE_OK) {
         rollback();
         lastMessage = "无法保存案例！";
         return -1;
     }
-    if (c.Exec(kSqlStoreLastId, {TSqlValue::Int(newId)}) != SQLITE_OK) {
+    if (c.ExecKept(kSqlStoreLastId, {TSqlValue::Int(newId)}) != SQLITE_OK) {
         rollback();
         lastMessage = "无法更新主键id！";
         return -1;
     }
-    if (c.Exec(outer ? "commit;" : "release add_case;") != SQLITE_OK) {
+    if (c.ExecKept(outer ? "commit;" : "release add_case;") != SQLITE_OK) {
         rollback();
         lastMessage = "无法保存案例！";
         return -1;
@@ -297,7 +345,7 @@ bool MRecordBase::UpdateOn(sqldb::Connection& c, int id, const TRecordData* reco
     std::vector<TSqlValue> values = BuildValues(*record);
     values.erase(values.begin());  // the id column never changes
     values.push_back(TSqlValue::Int(id));
-    if (c.Exec(kSqlUpdateCase, values) != SQLITE_OK) {
+    if (c.ExecKept(kSqlUpdateCase, values) != SQLITE_OK) {
         lastMessage = "无法修改案例！";
         return false;
     }
@@ -305,7 +353,7 @@ bool MRecordBase::UpdateOn(sqldb::Connection& c, int id, const TRecordData* reco
 }
 
 bool MRecordBase::DeleteOn(sqldb::Connection& c, int id) {
-    if (c.Exec(kSqlDeleteCase, {TSqlValue::Int(id)}) != SQLITE_OK) {
+    if (c.ExecKept(kSqlDeleteCase, {TSqlValue::Int(id)}) != SQLITE_OK) {
         lastMessage = "无法删除案例！";
         return false;
     }
@@ -313,23 +361,25 @@ bool MRecordBase::DeleteOn(sqldb::Connection& c, int id) {
 }
 
 bool MRecordBase::LoadOn(sqldb::Connection& c, int id, TRecordData* record) {
-    if (!record) return false;
+    return record && LoadRow(c, id, record) == 1;
+}
+
+int MRecordBase::LoadRow(sqldb::Connection& c, int id, TRecordData* record) {
     sqlite3_stmt* stmt = c.Cached(kSqlLoadCase);
     if (!stmt) {
         lastMessage = c.ErrorText();
-        return false;
+        return -1;
     }
-    TContentValues rows;
+    ResetOnExit reset{stmt};
     int rc = sqldb::Bind(stmt, {TSqlValue::Int(id)});
-    if (rc == SQLITE_OK) rc = sqldb::StepRows(stmt, rows);
-    sqlite3_reset(stmt);
-    if (rc != SQLITE_OK) {
+    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) return 0;
+    if (rc != SQLITE_ROW) {
         lastMessage = c.ErrorText();
-        return false;
+        return -1;
     }
-    if (rows.empty()) return false;
-    StringsToRecord(RowToStrings(rows[0]), record);
-    return true;
+    StringsToRecord(RowTexts(stmt, ColumnPositions(stmt)), record);
+    return 1;
 }
 
 // ---- Sessions ----
@@ -337,16 +387,117 @@ bool MRecordBase::LoadOn(sqldb::Connection& c, int id, TRecordData* record) {
 int MRecordBase::OpenSession() {
     CloseSession();
     if (dbPath.empty()) return SQLITE_CANTOPEN;
-    return session.Open(dbPath, false);
+    sqldb::Connection& c = Conn();
+    if (!c.IsOpen()) return SQLITE_CANTOPEN;
+    inSession = true;
+    return SQLITE_OK;
 }
 
-void MRecordBase::CloseSession() { session.Close(); }
+void MRecordBase::CloseSession() { inSession = false; }
+
+// ---- Bulk work ----
+
+MRecordBase::Transaction::Transaction(MRecordBase& s) : store(s) {
+    sqldb::Connection& c = store.Conn();
+    if (!c.IsOpen() || c.InTransaction()) {
+        store.lastMessage = c.IsOpen() ? "cannot start a transaction within a transaction" : c.ErrorText();
+        return;
+    }
+    if (c.ExecKept("begin immediate;") != SQLITE_OK) {
+        store.lastMessage = c.ErrorText();
+        return;
+    }
+    active = true;
+    lastIdAtBegin = store.primaryId;
+}
+
+MRecordBase::Transaction::~Transaction() { Rollback(); }
+
+bool MRecordBase::Transaction::Commit() {
+    if (!active) return false;
+    if (store.conn.ExecKept("commit;") != SQLITE_OK) {
+        store.lastMessage = store.conn.ErrorText();
+        Rollback();
+        return false;
+    }
+    active = false;
+    return true;
+}
+
+void MRecordBase::Transaction::Rollback() {
+    if (!active) return;
+    store.conn.ExecKept("rollback;");
+    store.primaryId = lastIdAtBegin;
+    active = false;
+}
+
+int MRecordBase::AddRecords(std::vector<TRecordData>& records) {
+    Transaction t(*this);
+    if (!t.Active()) {
+        lastMessage = "无法保存案例！";
+        return -1;
+    }
+    for (TRecordData& r : records)
+        if (AddOn(conn, &r) < 0) return -1;  // rolled back as t ends
+    if (!t.Commit()) {
+        lastMessage = "无法保存案例！";
+        return -1;
+    }
+    return static_cast<int>(records.size());
+}
+
+bool MRecordBase::ReadRecords(const std::vector<int>& ids, const std::function<bool(const TRecordData&)>& each) {
+    if (ids.empty()) return true;
+    sqldb::Connection& c = inSession ? conn : Conn();
+    bool down = true, up = true;
+    for (size_t i = 1; i < ids.size(); ++i) {
+        if (ids[i] >= ids[i - 1]) down = false;
+        if (ids[i] <= ids[i - 1]) up = false;
+    }
+    const auto [lo, hi] = std::minmax_element(ids.begin(), ids.end());
+    if ((down || up) && static_cast<long long>(*hi) - *lo + 1 <= 2 * static_cast<long long>(ids.size()))
+        return ReadRange(c, *lo, *hi, down, ids, each);
+    for (int id : ids) {
+        TRecordData r;
+        const int got = LoadRow(c, id, &r);
+        if (got < 0) return false;
+        if (got == 1 && !each(r)) break;
+    }
+    return true;
+}
+
+bool MRecordBase::ReadRange(sqldb::Connection& c, int first, int last, bool descending, const std::vector<int>& ids,
+                            const std::function<bool(const TRecordData&)>& each) {
+    sqlite3_stmt* stmt = c.Cached(descending ? kSqlRangeDown : kSqlRangeUp);
+    if (!stmt) {
+        lastMessage = c.ErrorText();
+        return false;
+    }
+    ResetOnExit reset{stmt};
+    int rc = sqldb::Bind(stmt, {TSqlValue::Int(first), TSqlValue::Int(last)});
+    const std::array<int, 14> columns = ColumnPositions(stmt);
+    // The rows come in the order of the ids; ids without a row are passed over.
+    size_t next = 0;
+    while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        rc = SQLITE_OK;
+        const long long id = sqlite3_column_int64(stmt, columns[0]);
+        while (next < ids.size() && (descending ? ids[next] > id : ids[next] < id)) ++next;
+        if (next == ids.size()) return true;
+        if (ids[next] != id) continue;
+        ++next;
+        TRecordData r;
+        StringsToRecord(RowTexts(stmt, columns), &r);
+        if (!each(r)) return true;
+    }
+    if (rc == SQLITE_DONE) return true;
+    lastMessage = c.ErrorText();
+    return false;
+}
 
 // ---- Categories ----
 
 bool MRecordBase::ReadCategories(std::vector<std::string>& list) {
-    sqldb::Connection c;
-    OpenForOperation(c);
+    sqldb::Connection& c = Conn();
     TContentValues rows;
     if (c.Query(kSqlReadCategories, {}, rows) != SQLITE_OK) {
         lastMessage = c.ErrorText();
@@ -358,8 +509,7 @@ bool MRecordBase::ReadCategories(std::vector<std::string>& list) {
 }
 
 bool MRecordBase::WriteCategories(const std::vector<std::string>& list) {
-    sqldb::Connection c;
-    OpenForOperation(c);
+    sqldb::Connection& c = Conn();
     if (c.Exec(kSqlWriteCategories, {TSqlValue::Text(joinWords(list))}) != SQLITE_OK) {
         lastMessage = "无法更新案例类别！";
         return false;

@@ -2,11 +2,17 @@
 // Other programs read and write the same file, so table and column names, column order, declared
 // types, value texts and storage classes are fixed.
 //
-// The store keeps no cases in memory. Every public operation opens the file, runs its statements and
-// closes it again; a caller that touches many cases brackets them with OpenSession/CloseSession and
-// uses the ...InSession forms. Failures leave their text in lastMessage, which the caller shows.
+// The store keeps no cases in memory. It keeps one connection open between operations (idle, it holds
+// no lock, so other programs read and write the file as before); the connection is opened again when
+// the file at the path is replaced or removed. A caller that touches many cases brackets them with
+// OpenSession/CloseSession and uses the ...InSession forms; bulk writes go in one Transaction, bulk
+// reads through ReadRecords. Failures leave their text in lastMessage, which the caller shows.
 #pragma once
 
+#include <sys/types.h>
+
+#include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,11 +52,46 @@ public:
     // One open connection for a batch of ...InSession calls. Returns the SQLite result code of opening.
     int OpenSession();
     void CloseSession();
-    bool InSession() const { return session.IsOpen(); }
+    bool InSession() const { return inSession; }
     int AddRecordInSession(TRecordData* record);
     bool UpdateRecordInSession(int id, const TRecordData* record);
     bool DeleteRecordInSession(int id);
     bool LoadRecordInSession(int id, TRecordData* record);
+
+    // --- Bulk work (imports, restores, legacy conversion, compaction, export) ---
+
+    // Many writes in one transaction on the kept connection: begun ("begin immediate") when built,
+    // written by Commit, rolled back when it ends uncommitted (the last id given out goes back with it).
+    // Every add, update and delete of the store, in or out of a session, joins it while it is open;
+    // each add still stores its row and the new last id together or not at all.
+    class Transaction {
+    public:
+        explicit Transaction(MRecordBase& store);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        // False when the transaction could not begin (lastMessage says why).
+        bool Active() const { return active; }
+        // False (everything rolled back, lastMessage set) when the commit fails.
+        bool Commit();
+        void Rollback();
+
+    private:
+        MRecordBase& store;
+        bool active = false;
+        int lastIdAtBegin = 0;
+    };
+    // Adds the records as new cases in one transaction, all or none; each record's id is set. Returns
+    // the number added, or -1 (nothing stored, lastMessage says why).
+    int AddRecords(std::vector<TRecordData>& records);
+    // Hands the rows of the ids to each, in the order of the ids; ids without a row are skipped. A list
+    // that runs up or down and fills most of its id range (the newest cases, all cases) is read with
+    // one select, other lists id by id. each returns false to stop early. False when a read fails
+    // (lastMessage takes SQLite's text).
+    bool ReadRecords(const std::vector<int>& ids, const std::function<bool(const TRecordData&)>& each);
+    // Closes the kept connection (the next operation opens it again): for work that replaces or
+    // rewrites the file itself. Not while a session or a transaction is open.
+    void CloseConnection();
 
     // The category list, in stored order. A failed read leaves list as it was.
     bool ReadCategories(std::vector<std::string>& list);
@@ -111,12 +152,29 @@ private:
     bool UpdateOn(sqldb::Connection& c, int id, const TRecordData* record);
     bool DeleteOn(sqldb::Connection& c, int id);
     bool LoadOn(sqldb::Connection& c, int id, TRecordData* record);
-    // Opens a connection for one public operation on the current file.
-    void OpenForOperation(sqldb::Connection& c) const;
+    // 1 read, 0 no such row, -1 the read failed (lastMessage set).
+    int LoadRow(sqldb::Connection& c, int id, TRecordData* record);
+    // The kept connection on the current file, opened when it is closed or when the file at the path
+    // is no longer the one it has open. A failure to open shows up as the failure of the statement
+    // that follows.
+    sqldb::Connection& Conn();
+    // The kept connection inside a session; a closed one outside it, so a session form outside a
+    // session fails.
+    sqldb::Connection& SessionConn() { return inSession ? conn : noConnection; }
+    bool ReadRange(sqldb::Connection& c, int first, int last, bool descending, const std::vector<int>& ids,
+                   const std::function<bool(const TRecordData&)>& each);
+    // The positions of the 14 columns in a statement's result (-1 for a missing one) and a row's texts
+    // at them: what RowToStrings gives, without building the row's map.
+    static std::array<int, 14> ColumnPositions(sqlite3_stmt* stmt);
+    static std::vector<std::string> RowTexts(sqlite3_stmt* stmt, const std::array<int, 14>& columns);
 
     TFrmMain* owner = nullptr;
     std::string appFolder;  // program folder with a trailing '/'
     std::string dbPath;
     int primaryId = 0;      // last case id given out
-    sqldb::Connection session;
+    sqldb::Connection conn;          // kept between operations
+    dev_t connDevice = 0;            // the file conn has open
+    ino_t connInode = 0;
+    bool inSession = false;
+    sqldb::Connection noConnection;  // never opened
 };

@@ -123,4 +123,29 @@ sqlite3_stmt* Connection::Cached(const char* sql) {
     return stmt;
 }
 
+int Connection::ExecKept(const char* sql, const std::vector<TSqlValue>& params) {
+    if (!db_) return SQLITE_MISUSE;
+    sqlite3_stmt* stmt = Cached(sql);
+    if (!stmt) return sqlite3_errcode(db_) != SQLITE_OK ? sqlite3_errcode(db_) : SQLITE_ERROR;
+    int rc = Bind(stmt, params);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+    sqlite3_reset(stmt);
+    return rc;
+}
+
+int Connection::QueryKept(const char* sql, const std::vector<TSqlValue>& params, TContentValues& rows) {
+    rows.clear();
+    if (!db_) return SQLITE_MISUSE;
+    sqlite3_stmt* stmt = Cached(sql);
+    if (!stmt) return sqlite3_errcode(db_) != SQLITE_OK ? sqlite3_errcode(db_) : SQLITE_ERROR;
+    int rc = Bind(stmt, params);
+    if (rc == SQLITE_OK) rc = StepRows(stmt, rows);
+    sqlite3_reset(stmt);
+    return rc;
+}
+
 }  // namespace sqldb

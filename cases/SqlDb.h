@@ -61,8 +61,12 @@ public:
     bool InTransaction() const;
 
     // A prepared statement kept for the life of the connection, for statements run many times in a
-    // row (loading every case). nullptr when it cannot be prepared.
+    // row (loading every case). nullptr when it cannot be prepared. The caller resets it after use,
+    // so a kept connection holds no lock between operations.
     sqlite3_stmt* Cached(const char* sql);
+    // Exec and Query through kept statements, reset when they return.
+    int ExecKept(const char* sql, const std::vector<TSqlValue>& params = {});
+    int QueryKept(const char* sql, const std::vector<TSqlValue>& params, TContentValues& rows);
 
 private:
     sqlite3* db_ = nullptr;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "calendar/CalendarDate.h"
 #include "platform/Text.h"
 
 namespace chart_rules {
@@ -18,6 +19,13 @@ inline int StemOnBranch(int yearCycle, int branch) {
 
 // Branch 0 子 .. 11 亥 of a clock hour: 子 runs from 23:00 to 00:59.
 inline int HourBranch(int hour) { return text::floorMod(hour + 1, 24) / 2; }
+
+// Solar-term year of a moment (Julian day jd) in the civil year: the year before until 立春, to the minute.
+inline int TermYearOf(MYiDateEx& calendar, int year, double jd) {
+    TYiDate lichun{};
+    calendar.GetJieQiTime(year, 2, true, &lichun);
+    return year - (jd < calendar.DateToJd(&lichun) ? 1 : 0);
+}
 
 // Forward for a male of a yang (odd) cycle and a female of a yin (even) one. The lunar year decides
 // the chart's direction, the year pillar the luck's.

@@ -9,16 +9,10 @@
 using text::floorMod;
 
 using chart_rules::CycleOfBranchStem;
+using chart_rules::TermYearOf;
 
 namespace {
 constexpr double kMinute = 1.0 / 1440.0;
-
-// Solar-term year of a moment in the civil year: the year before until 立春, to the minute.
-int TermYearOf(MYiDateEx& calendar, int year, double jd) {
-    TYiDate lichun{};
-    calendar.GetJieQiTime(year, 2, true, &lichun);
-    return year - (jd < calendar.DateToJd(&lichun) ? 1 : 0);
-}
 }  // namespace
 
 void MTeravEx::ComputePillars() {

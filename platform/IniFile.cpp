@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -89,14 +91,16 @@ public:
     explicit FolderLock(const std::string& filePath) {
         fd_ = ::open(folderOf(filePath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0) return;  // a missing folder fails the write itself
-        // Another instance writes for milliseconds; one that holds the lock far longer is stuck.
-        for (int waited = 0; waited < 10000; waited += 5) {
+        // Another instance writes for a millisecond or so; one that holds the lock for ten seconds
+        // is stuck. Short waits first, so two busy writers take turns quickly.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (useconds_t pause = 50;; pause = std::min<useconds_t>(pause * 2, 5000)) {
             if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
                 locked_ = true;
                 return;
             }
-            if (errno != EWOULDBLOCK && errno != EINTR) break;
-            ::usleep(5000);
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > giveUp) return;
+            ::usleep(pause);
         }
     }
     ~FolderLock() {

@@ -1,6 +1,9 @@
-// Case store speed: saving cases one by one and filling the case tree with the newest cases.
+// Case store speed: adding cases in bulk and one by one, reading the newest 1,000 of 100,000 cases
+// for the tree and reading all of them. The "_Today" runs measure the paths the bulk forms replace.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+
+#include "bench/support/BenchRatio.h"
 
 #include <filesystem>
 #include <string>
@@ -50,8 +53,24 @@ TRecordData benchCase(int i) {
 
 constexpr int kCases = 1000;
 
-// Each add is its own transaction on its own connection, as the save command does it.
+// 1,000 new cases in one bulk operation (an import), one transaction.
 void BM_Add1000Cases(benchmark::State& state) {
+    BenchFolder folder;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MRecordBase store;
+        store.Open(folder.db(++n), nullptr, false);
+        std::vector<TRecordData> batch;
+        for (int i = 0; i < kCases; ++i) batch.push_back(benchCase(i));
+        state.ResumeTiming();
+        if (store.AddRecords(batch) != kCases) state.SkipWithError("add failed");
+    }
+}
+BENCHMARK(BM_Add1000Cases)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Today: each add its own transaction, as a single save is (and stays).
+void BM_Add1000Cases_Today(benchmark::State& state) {
     BenchFolder folder;
     int n = 0;
     for (auto _ : state) {
@@ -65,52 +84,61 @@ void BM_Add1000Cases(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_Add1000Cases)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Add1000Cases_Today)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The same adds on one session connection (imports), still one transaction per case.
-void BM_Add1000CasesInSession(benchmark::State& state) {
-    BenchFolder folder;
-    int n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        MRecordBase store;
-        store.Open(folder.db(++n), nullptr, false);
-        state.ResumeTiming();
-        store.OpenSession();
-        for (int i = 0; i < kCases; ++i) {
-            TRecordData r = benchCase(i);
-            if (store.AddRecordInSession(&r) < 0) state.SkipWithError("add failed");
+// A store of 100,000 cases, made once for the reading benchmarks.
+MRecordBase& bigStore() {
+    static BenchFolder folder;
+    static MRecordBase store;
+    static bool made = [] {
+        store.Open(folder.db(), nullptr, false);
+        for (int k = 0; k < 100; ++k) {
+            std::vector<TRecordData> batch;
+            for (int i = 0; i < kCases; ++i) batch.push_back(benchCase(k * kCases + i));
+            store.AddRecords(batch);
         }
-        store.CloseSession();
-    }
+        return true;
+    }();
+    (void)made;
+    return store;
 }
-BENCHMARK(BM_Add1000CasesInSession)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Filling the case tree: the newest 1,000 of 5,000 cases, from the last id down, in one session.
-void BM_LoadNewest1000(benchmark::State& state) {
-    BenchFolder folder;
-    MRecordBase store;
-    store.Open(folder.db(), nullptr, false);
-    store.OpenSession();
-    for (int i = 0; i < 5 * kCases; ++i) {
-        TRecordData r = benchCase(i);
-        store.AddRecordInSession(&r);
-    }
-    store.CloseSession();
+std::vector<int> newestIds(const MRecordBase& store, int count) {
+    std::vector<int> ids;
+    for (int id = store.LastId(); id >= 1 && static_cast<int>(ids.size()) < count; --id) ids.push_back(id);
+    return ids;
+}
+
+// The tree's read at start-up: the newest 1,000 ids, in one select.
+template <bool Today>
+void ReadNewest(benchmark::State& state, int count) {
+    MRecordBase& store = bigStore();
+    const std::vector<int> ids = newestIds(store, count);
     for (auto _ : state) {
         int loaded = 0;
         store.OpenSession();
-        TRecordData r;
-        for (int id = store.LastId(); id > store.LastId() - kCases; --id)
-            if (store.LoadRecordInSession(id, &r)) ++loaded;
+        if constexpr (Today) {
+            TRecordData r;
+            for (int id : ids)
+                if (store.LoadRecordInSession(id, &r)) ++loaded;
+        } else {
+            store.ReadRecords(ids, [&](const TRecordData&) { return ++loaded > 0; });
+        }
         store.CloseSession();
-        if (loaded != kCases) state.SkipWithError("cases missing");
-        benchmark::DoNotOptimize(r);
+        if (loaded != count) state.SkipWithError("cases missing");
     }
 }
-BENCHMARK(BM_LoadNewest1000)->Unit(benchmark::kMillisecond);
+void BM_LoadNewest1000Of100000(benchmark::State& state) { ReadNewest<false>(state, kCases); }
+BENCHMARK(BM_LoadNewest1000Of100000)->Unit(benchmark::kMillisecond);
+void BM_LoadNewest1000Of100000_Today(benchmark::State& state) { ReadNewest<true>(state, kCases); }
+BENCHMARK(BM_LoadNewest1000Of100000_Today)->Unit(benchmark::kMillisecond);
+// Every case, as the loader of the whole tree reads them (the records only; bench_app fills the tree).
+void BM_LoadAll100000(benchmark::State& state) { ReadNewest<false>(state, 100 * kCases); }
+BENCHMARK(BM_LoadAll100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_LoadAll100000_Today(benchmark::State& state) { ReadNewest<true>(state, 100 * kCases); }
+BENCHMARK(BM_LoadAll100000_Today)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Opening one case (its own connection).
+// Opening one case.
 void BM_LoadOneCase(benchmark::State& state) {
     BenchFolder folder;
     MRecordBase store;
@@ -122,3 +150,5 @@ void BM_LoadOneCase(benchmark::State& state) {
 BENCHMARK(BM_LoadOneCase)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+int main(int argc, char** argv) { return bench_ratio::Run(argc, argv); }

@@ -15,13 +15,15 @@ class Reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        // A single run's time, or the median of repetitions.
+        // A single run's time, or the median of repetitions; a fixed iteration count is no part of the
+        // name a partner is found by.
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
-            if (r.run_type == Run::RT_Iteration && !times_.count(r.run_name.str()))
-                times_[r.run_name.str()] = r.GetAdjustedRealTime();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                times_[r.run_name.str()] = r.GetAdjustedRealTime();
+            benchmark::BenchmarkName name = r.run_name;
+            name.iterations.clear();
+            const std::string key = name.str();
+            if (r.run_type == Run::RT_Iteration && !times_.count(key)) times_[key] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") times_[key] = r.GetAdjustedRealTime();
         }
     }
     void Finalize() override {

@@ -2,7 +2,16 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QPlainTextEdit>
 #include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/FlowTimePicker.h"
+#include "app/StarTextWindow.h"
+#include "app/UpDown.h"
+#include "chart/ChartEngine.h"
+#include "platform/ModalRunner.h"
 
 #include "app/ChartImage.h"
 #include "platform/QtImageCanvas.h"
@@ -67,6 +76,115 @@ TEST_F(ChartViewTest, StarSearchFlashesSixTimesAndARestartWipesTheFrames) {
     w.N30Click();
     for (int i = 0; i < 5; ++i) w.TimeStarTimer();
     EXPECT_EQ(picture(w), before);
+}
+
+TEST_F(ChartViewTest, ClickOnAStarOpensItsTextAndTheCentreDrags) {
+    TFrmMain& w = castWorked();
+    ASSERT_EQ(TeravEx->person.iPanStyle, 0);  // a fresh settings file draws the 中州派 layout
+    QString shown;
+    modal::setHook("FrmStarText", [&](QDialog* d) {
+        shown = static_cast<TFrmStarText*>(d)->Memo1->toPlainText();
+        return int(QDialog::Accepted);
+    });
+    // 紫微 in 命宫: just left of the cell's centre line, first row.
+    int cx, cy;
+    TeravEx->CellOrigin(TeravEx->LifeBranch(), &cx, &cy);
+    const int x = cx + TeravEx->cellWidth / 2 - TeravEx->columnStep + 2, y = cy + TeravEx->marginY + 2;
+    w.ImgMouseDown(Qt::LeftButton, x, y);
+    ASSERT_FALSE(shown.isEmpty());
+    // Every line of the text is followed by an empty one.
+    EXPECT_TRUE(shown.contains("\n\n"));
+
+    // A press in the centre square drags the picture; only the left button ends the drag.
+    const QPoint before = w.Img->pos();
+    w.ImgMouseDown(Qt::LeftButton, TeravEx->centreX, TeravEx->centreY);
+    w.ImgMouseMove(TeravEx->centreX + 30, TeravEx->centreY + 20);
+    EXPECT_EQ(w.Img->pos(), before + QPoint(30, 20));
+    w.ImgMouseUp(Qt::RightButton);
+    EXPECT_TRUE(w.bDraggingCentre);
+    w.ImgMouseUp(Qt::LeftButton);
+    EXPECT_FALSE(w.bDraggingCentre);
+}
+
+TEST_F(ChartViewTest, SaveNamesZoomAndAFailedWrite) {
+    struct { const char* chosen; int filter; const char* saved; } rows[] = {
+        {"chart", 1, "chart.bmp"}, {"chart.bmp", 1, "chart.bmp"}, {"chart.BMP", 1, "chart.BMP"},
+        {"chart.bmp", 2, "chart.bmp.jpg"}, {"chart", 3, "chart.png"}};
+    for (const auto& r : rows) EXPECT_EQ(TFrmMain::PictureFileName(r.chosen, r.filter), r.saved) << r.chosen;
+
+    TFrmMain& w = start();
+    w.Omenu_Zoom_InClick();
+    EXPECT_EQ(fake->texts().back(), "请先排一个正确的盘");
+    castWorked(w);
+    const int size = TeravEx->fontSize;
+    w.Omenu_Zoom_InClick();
+    EXPECT_EQ(TeravEx->fontSize, size + 1);
+    EXPECT_EQ(w.Img->width(), TeravEx->chartWidth);
+
+    const std::string good = dir->path() + "pic";
+    fake->fileAnswers.push_back(FileChoice{{good}, 3});
+    w.pimgsaveClick();
+    EXPECT_EQ(fake->texts().back(), "已保存！");
+    EXPECT_TRUE(std::filesystem::exists(good + ".png"));
+    fake->fileAnswers.push_back(FileChoice{{dir->path() + "no/such/folder/pic"}, 1});
+    w.pimgsaveClick();
+    EXPECT_NE(fake->texts().back(), "已保存！");
+}
+
+TEST_F(ChartViewTest, FlowTimePicker) {
+    TFrmMain& w = start();
+    w.BtnXianClick();
+    EXPECT_EQ(fake->texts().back(), "请先排一个本命盘。");
+    castWorked(w);
+    w.BtnXianClick();
+    TFrmClickXian* picker = w.FrmClickXian;
+    ASSERT_NE(picker, nullptr);
+    // Opening applies the flow time of the cast (the clock's 2024-06-01 10:30).
+    EXPECT_EQ(TeravEx->castState, 2);
+    EXPECT_EQ(picker->EdtLiuYear->text(), "2024");
+    EXPECT_EQ(picker->CboLiuHour->currentIndex(), 10);
+
+    // Year 0 is refused; -120 is the astronomical -119 (before this birth: the grid refuses it).
+    picker->EdtLiuYear->setText("0");
+    picker->ApplyDate();
+    EXPECT_EQ(fake->calls.back().caption, "年份错误");
+    picker->EdtLiuYear->setText("-120");
+    TYiDate d{};
+    EXPECT_TRUE(picker->ReadDate(&d));
+    EXPECT_EQ(d.year, -119);
+    EXPECT_EQ(picker->UpYear->position(), -119);
+    picker->ApplyDate();
+    EXPECT_EQ(fake->texts().back(), "流年时间必须在出生时间后面！");
+    // A day the month does not have.
+    picker->EdtLiuYear->setText("2023");
+    picker->CboLiuMonth->setCurrentIndex(1);
+    picker->CboLiuDay->setCurrentIndex(30);
+    EXPECT_FALSE(picker->ReadDate(&d));
+    EXPECT_EQ(fake->texts().back(), "不存在这个日期");
+    // 1 BC reads -1 in the edit and 0 in the up-down.
+    TYiDate bc{0, 3, 1, 12, 0};
+    picker->ShowDate(&bc);
+    EXPECT_EQ(picker->EdtLiuYear->text(), "-1");
+    EXPECT_EQ(picker->UpYear->position(), 0);
+
+    // A click on the 丑 hour cell: the middle of the 时辰, shown in the controls.
+    picker->ShowFlowTime();
+    const TPeriodRow& hours = TeravEx->gridRows[4];
+    const int cw = (hours.right - hours.left) / 13;
+    picker->ImgMouseUp(hours.left + cw + cw / 2, (hours.top + hours.bottom) / 2);
+    EXPECT_EQ(picker->CboLiuHour->currentIndex(), 2);
+    EXPECT_EQ(picker->CboLiuMinute->currentIndex(), 0);
+    EXPECT_EQ(TeravEx->flow.flowDate.hour, 2);
+
+    if (const char* shots = std::getenv("TERAV_SCREENSHOT_DIR")) {
+        picker->grab().save(QString(shots) + "/picker.png");
+        w.grab().save(QString(shots) + "/main_flow.png");
+    }
+    // The same window until the next cast.
+    w.BtnXianClick();
+    EXPECT_EQ(w.FrmClickXian, picker);
+    w.BtnpaiClick();
+    EXPECT_EQ(w.FrmClickXian, nullptr);
 }
 
 }  // namespace

@@ -209,7 +209,7 @@ TEST_F(HostileFilesTest, EachEndsInAMessageOrACleanRefusal) {
              dir->writeFile("script/crafted.lua", chunk);
              MLuaMachine lua;
              EXPECT_FALSE(lua.RunFile(dir->path() + "script/crafted.lua"));
-             EXPECT_NE(lua.GetOutput().find(PrecompiledScriptMessage), std::string::npos);
+             EXPECT_NE(text::gbkToUtf8(lua.GetOutput()).find(PrecompiledScriptMessage), std::string::npos);
          }},
         {"a script allocating without end",
          [&] {
@@ -220,7 +220,7 @@ TEST_F(HostileFilesTest, EachEndsInAMessageOrACleanRefusal) {
              MLuaMachine lua;
              lua.SetMemoryLimit(64 << 20);
              EXPECT_FALSE(lua.RunFile(dir->path() + "script/greedy.lua"));
-             EXPECT_NE(lua.GetOutput().find("错误信息：not enough memory"), std::string::npos);
+             EXPECT_NE(text::gbkToUtf8(lua.GetOutput()).find("错误信息：not enough memory"), std::string::npos);
              EXPECT_TRUE(lua.RunFile(dir->path() + "script/fine.lua"));  // the machine goes on
          }},
     };

@@ -142,6 +142,33 @@ TEST(CalendarDate, LunarToSolar) {
   EXPECT_EQ(both, D(2023, 3, 22, 6, 5));
 }
 
+// Where month numbers repeat or restart, a lunar date can name two days: the conversion gives the first,
+// and a date that exists is always found. Expected days from a day-by-day walk of the solar calendar.
+TEST(CalendarDate, LunarToSolarWhereMonthNumbersRepeat) {
+  struct Case {
+    TYiDate lunar, solar;
+  } cases[] = {
+      {D(-221, 11, 1), D(-221, 10, 1)},  // the same date again on -221-11-29
+      {D(10, 11, 1), D(10, 11, 25)},     // the start guess lands in a leap month and searched backwards
+      {D(13, 9, 5), D(13, 9, 28)},
+      {D(238, 12, 1), D(238, 12, 24)},
+      {D(691, 1, 1), D(690, 12, 6)},     // 正月 of the 建子 year; 一月 1 is 691-02-04
+      {D(691, 1, 4), D(690, 12, 9)},
+      {D(690, 12, 7), D(691, 1, 11)},
+      {D(762, 4, 29), D(762, 3, 29)},
+      {D(762, 5, 4), D(762, 4, 2)},
+  };
+  MYiDateEx cal;
+  for (const auto& c : cases) {
+    TYiDate solar, back;
+    std::string err;
+    ASSERT_TRUE(cal.LunarToSolar(&c.lunar, &solar, false, err)) << show(c.lunar);
+    EXPECT_EQ(solar, c.solar) << show(c.lunar) << " -> " << show(solar);
+    EXPECT_FALSE(cal.SolarToLunar(&c.solar, &back));
+    EXPECT_EQ(back, c.lunar) << show(c.solar);
+  }
+}
+
 TEST(CalendarDate, SolarTermMoments) {
   MYiDateEx cal;
   TYiDate out;

@@ -643,3 +643,101 @@ TEST_F(StoreFixture, EraseLegacyCategories) {
     EXPECT_FALSE(ini.SectionExists("classes"));
     EXPECT_EQ(ini.ReadInteger("window", "left", 0), 5);
 }
+
+// ---- Bulk work and the kept connection ----
+
+TEST_F(StoreFixture, TransactionsWriteManyCasesTogetherOrNone) {
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    RawDb raw(path);
+    std::vector<TRecordData> batch(3, sampleCase());
+    batch[1].name = "坏";
+    raw.exec("create trigger no_bad before insert on case_data when new.name = '坏' begin select raise(abort, 'x'); end");
+    EXPECT_EQ(store.AddRecords(batch), -1);
+    EXPECT_EQ(store.lastMessage, "无法保存案例！");
+    EXPECT_EQ(raw.value("select count(*) from case_data"), "0");
+    EXPECT_EQ(raw.value("select primaryId from case_extra"), "0");
+    EXPECT_EQ(store.LastId(), 0);
+    raw.exec("drop trigger no_bad");
+    ASSERT_EQ(store.AddRecords(batch), 3);
+    EXPECT_EQ(batch[2].id, 3);
+    EXPECT_EQ(raw.value("select primaryId from case_extra"), "3");
+
+    TRecordData r = sampleCase();
+    {
+        MRecordBase::Transaction t(store);  // left without a commit: everything in it goes back
+        ASSERT_TRUE(t.Active());
+        EXPECT_FALSE(MRecordBase::Transaction(store).Active());  // no transaction inside another
+        EXPECT_EQ(store.AddRecord(&r), 4);
+        ASSERT_TRUE(store.DeleteRecord(1));
+    }
+    EXPECT_EQ(store.LastId(), 3);
+    EXPECT_EQ(raw.value("select count(*) from case_data"), "3");
+    {
+        MRecordBase::Transaction t(store);
+        EXPECT_EQ(store.AddRecord(&r), 4);
+        ASSERT_TRUE(store.DeleteRecord(1));
+        ASSERT_TRUE(t.Commit());
+    }
+    EXPECT_EQ(raw.value("select group_concat(id) from case_data"), "2,3,4");
+    EXPECT_EQ(store.AddRecord(&r), 5);  // a single save after the batch is its own transaction again
+    EXPECT_EQ(raw.value("select primaryId from case_extra"), "5");
+}
+
+TEST_F(StoreFixture, ReadRecordsGivesTheRowsInTheOrderOfTheIds) {
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    std::vector<TRecordData> batch(8, sampleCase());
+    for (size_t i = 0; i < batch.size(); ++i) batch[i].name = "案" + std::to_string(i + 1);
+    ASSERT_EQ(store.AddRecords(batch), 8);
+    ASSERT_TRUE(store.DeleteRecord(3));
+    ASSERT_TRUE(store.DeleteRecord(6));
+    auto read = [&](const std::vector<int>& ids, size_t stopAfter = 100) {
+        std::vector<int> got;
+        EXPECT_TRUE(store.ReadRecords(ids, [&](const TRecordData& r) {
+            TRecordData one;
+            EXPECT_TRUE(store.LoadRecord(r.id, &one));
+            expectSameCase(r, one);
+            got.push_back(r.id);
+            return got.size() < stopAfter;
+        }));
+        return got;
+    };
+    using V = std::vector<int>;
+    EXPECT_EQ(read({8, 7, 6, 5, 4, 3, 2, 1}), (V{8, 7, 5, 4, 2, 1}));  // the newest, one select
+    EXPECT_EQ(read({9, 8, 7}), (V{8, 7}));                               // an id past the last
+    EXPECT_EQ(read({1, 2, 4, 5, 7}), (V{1, 2, 4, 5, 7}));                // ascending with gaps
+    EXPECT_EQ(read({5, 1, 8, 3, 5}), (V{5, 1, 8, 5}));                   // any order, id by id
+    EXPECT_EQ(read({8, 1000}), (V{8}));                                  // sparse: id by id
+    EXPECT_EQ(read({8, 7, 5, 4}, 2), (V{8, 7}));                         // stopped early
+    // A stopped read holds no lock: another program can write at once.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "begin exclusive; commit;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(read({}).empty());
+}
+
+TEST_F(StoreFixture, TheKeptConnectionFollowsTheFileAtThePath) {
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    TRecordData r = sampleCase();
+    ASSERT_EQ(store.AddRecord(&r), 1);
+
+    // Another file moved over the path (a restore): the store now works on that one.
+    const std::string other = dir.dat("other.db");
+    {
+        MRecordBase second;
+        ASSERT_EQ(second.Open(other, nullptr, false), 0);
+        TRecordData o = sampleCase();
+        o.name = "另一个";
+        ASSERT_EQ(second.AddRecord(&o), 1);
+    }
+    fs::rename(other, path);
+    TRecordData back;
+    ASSERT_TRUE(store.LoadRecord(1, &back));
+    EXPECT_EQ(back.name, "另一个");
+
+    // Removed: operations fail and no empty file appears.
+    fs::remove(path);
+    EXPECT_FALSE(store.LoadRecord(1, &back));
+    EXPECT_EQ(store.AddRecord(&r), -1);
+    EXPECT_FALSE(fs::exists(path));
+}

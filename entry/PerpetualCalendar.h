@@ -1,0 +1,83 @@
+// The perpetual calendar window TFrmWnl (Orvane万年历): a month grid with lunar dates and solar terms for any
+// month from 4713 BC to AD 9999, the labels of the chosen day and hour, and 本命盘, which hands the chosen
+// moment to the main window. Modeless and on top; one window at a time (FrmWnl), released when closed.
+// The computation is MCalendarMonth's; this window collects input and shows what it gives.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "entry/CalendarMonth.h"
+#include "platform/QtImageCanvas.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class TUpDown;
+
+class TFrmWnl : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrmWnl(QWidget* parent = nullptr);
+    ~TFrmWnl() override;
+
+    // Shows a moment whose year is in shown numbering (no year 0).
+    void ShowDate(const TYiDate* date);
+
+    void LoadYearTerms();
+    int16_t MonthDays(const TYiDate& date) { return month.MonthDays(date); }
+    void DrawMonth();
+    void ShowLabels();
+
+    void FormCreate();
+    void UpYearClick();
+    void BitBtn2Click();
+    void BitBtn1Click();
+    void BtoNowClick();
+    void EdtYearKeyPress();  // Enter in the year edit
+    void CboMChange() { DrawMonth(); }
+    void CboDChange() { DrawMonth(); }
+    void CboHChange() { DrawMonth(); }
+    void CboMinuteChange() { DrawMonth(); }
+    void ImgMouseDown(Qt::MouseButton button, int x, int y);
+    void BtnPaiClick();
+
+    // The main window's side of 本命盘: fills its input panel with the year edit's text and the month,
+    // day, hour and minute of the pickers (date.year unused) as a Gregorian date, and casts.
+    std::function<void(const std::string& yearText, const TYiDate& date)> onCast;
+
+    TUpDown* UpYear;
+    QLineEdit* EdtYear;
+    QComboBox* CboM;
+    QComboBox* CboD;
+    QComboBox* CboH;
+    QComboBox* CboMinute;
+    QPlainTextEdit* MeoJie;
+    QPlainTextEdit* MeoGanZhi;
+    QLabel* LabShow;
+    QToolButton* BitBtn2;  // 上一月
+    QToolButton* BitBtn1;  // 下一月
+    QToolButton* BtoNow;   // 当前时间
+    QWidget* Img;
+    QPlainTextEdit* MeoTitle;
+    QPushButton* BtnPai;
+
+    MCalendarMonth month;
+    QtImageCanvas canvas;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void fillCombos();
+    void setShownYear(int shown);
+    void stepMonth(int delta);
+    int windowPoints() const;
+    bool scaled_ = false;
+};
+
+// The one perpetual-calendar window, or null; cleared when the window is destroyed.
+extern TFrmWnl* FrmWnl;
