@@ -507,6 +507,7 @@ void TFrmMain::buildInputPanel() {
     connect(BtnPai, &QPushButton::clicked, this, [this] { guarded([this] { BtnpaiClick(); }); });
     connect(BtoSave, &QPushButton::clicked, this, [this] { guarded([this] { SaveCase(); }); });
     connect(BtoNew, &QPushButton::clicked, this, [this] { guarded([this] { BtoNewClick(); }); });
+    connect(BtoFast, &QToolButton::clicked, this, [this] { guarded([this] { BtoFastClick(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
 }
 
@@ -571,6 +572,9 @@ void TFrmMain::buildMenus() {
     connect(N9, &QAction::triggered, this, [this] { guarded([this] { SaveCase(); }); });
     connectToolCommands();
     connect(mnuT_wnl, &QAction::triggered, this, [this] { guarded([this] { mnuT_wnlClick(); }); });
+    connect(N16, &QAction::triggered, this, [this] { guarded([this] { N16Click(); }); });
+    connect(N25, &QAction::triggered, this, [this] { guarded([this] { N25Click(); }); });
+    connect(N26, &QAction::triggered, this, [this] { guarded([this] { N26Click(); }); });
 }
 
 void TFrmMain::buildPopups() {

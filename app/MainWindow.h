@@ -132,6 +132,12 @@ public:
     void mnuT_wnlClick();
     // 本命盘 of the perpetual calendar: the year text and the month, day, hour and minute as a Gregorian date.
     void CastFromCalendar(const std::string& yearText, const TYiDate& date);
+    void N25Click();  // copy the cast chart's birth data to the clipboard
+    void N26Click();  // paste birth data from the clipboard into the panel
+    // "Y M D h m [kind]" of the clipboard line: year (shown), month, day, hour, minute, kind 1..3.
+    static bool ParseClipboardDate(const std::string& text, int16_t out[6]);
+    void N16Click();     // reverse four-pillar search from the pillars of the chart last cast
+    void BtoFastClick(); // quick entry
 
     // --- chart view
     void ConnectChartView();
@@ -391,6 +397,8 @@ private:
     void LoaderFinished(bool complete, const std::vector<TCusTreeItem>& entries,
                         const std::vector<std::string>& categories);
     int loaderGeneration_ = 0;
+    void setPanelDate(int shownYear, int month, int day, int hour, int minute);
+    void runPillarSearch(class TFrmFanTui& search);  // shows it; a date taken with 排盘 is put in the panel and cast
 
     bool shown_ = false;
     bool closeAfterRebuild_ = false;

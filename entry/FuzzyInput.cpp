@@ -1,0 +1,413 @@
+#include "entry/FuzzyInput.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "entry/PlaceFiles.h"
+#include "platform/Clock.h"
+#include "platform/Format.h"
+#include "platform/IniFile.h"
+#include "platform/Text.h"
+#include "platform/Utf16.h"
+
+namespace {
+
+using WordList = std::vector<std::u16string>;
+
+// Tab, CR and LF separate too: a pasted text of several lines must never put a line break into a name.
+const std::u16string kSeparators = u" ,.\"()[]\u3000，。“（）【】—-:：*#=\t\r\n";
+
+const std::vector<WordList> kDigitScanList = {{u"0", u"０"}, {u"1", u"１"}, {u"2", u"２"}, {u"3", u"３"},
+                                              {u"4", u"４"}, {u"5", u"５"}, {u"6", u"６"}, {u"7", u"７"},
+                                              {u"8", u"８"}, {u"9", u"９"}, {u"-", u"－"}};
+const std::vector<WordList> kNumeralScanList = {
+    {u"○", u"〇", u"零", u"亥", u"癸"}, {u"一", u"正", u"初", u"子", u"甲"}, {u"二", u"廿", u"丑", u"乙"},
+    {u"三", u"寅", u"丙"}, {u"四", u"卯", u"丁"}, {u"五", u"辰", u"戊"}, {u"六", u"巳", u"己"},
+    {u"七", u"午", u"庚"}, {u"八", u"未", u"辛"}, {u"九", u"申", u"壬"}, {u"十", u"酉"}, {u"戌"}};
+const std::vector<WordList> kChineseDigits = {{u"○", u"〇", u"零"}, {u"一"}, {u"二"}, {u"三"}, {u"四"},
+                                              {u"五"}, {u"六"}, {u"七"}, {u"八"}, {u"九"}};
+const std::vector<WordList> kMonthNames = {{u"一", u"正"}, {u"二"}, {u"三"}, {u"四"}, {u"五", u"仲夏"},
+                                           {u"六"}, {u"七", u"伏"}, {u"八"}, {u"九", u"菊"},
+                                           {u"十", u"冬"}, {u"十一", u"寒"}, {u"十二", u"腊"}};
+const std::u16string kStems = u"癸甲乙丙丁戊己庚辛壬";    // 0 = 癸
+const std::u16string kBranches = u"亥子丑寅卯辰巳午未申酉戌";  // 0 = 亥
+const std::u16string kHourBranches = u"子丑寅卯辰巳午未申酉戌亥";  // 子 0, 丑 2 ... 亥 22
+const char* const kProvinceShortNames[34] = {"福建", "北京", "天津", "河北", "山西", "内蒙古", "辽宁",
+                                             "吉林", "黑龙江", "上海", "江苏", "浙江", "安徽", "江西",
+                                             "山东", "河南", "湖北", "湖南", "广东", "广西", "海南",
+                                             "四川", "重庆", "贵州", "云南", "西藏", "陕西", "甘肃",
+                                             "青海", "宁夏", "新疆", "台湾", "香港", "澳门"};
+const std::vector<WordList> kCalendarWords = {{u"公历", u"阳历", u"新历"}, {u"农历", u"阴历", u"旧历"}};
+const std::vector<WordList> kSexKeywords = {{u"女命", u"坤造", u"女士", u"小姐"}, {u"男命", u"乾造", u"先生"}};
+const char* const kSummaryUnits[5] = {"年", "月", "日", "时", "分"};
+
+const WordList& dayWords(int d) {
+    static const std::vector<WordList> days = [] {
+        const char16_t* digit = u"一二三四五六七八九";
+        std::vector<WordList> t(31);
+        for (int i = 1; i <= 9; ++i) {
+            t[i] = {std::u16string(u"初") + digit[i - 1]};
+            t[10 + i] = {std::u16string(u"十") + digit[i - 1]};
+            t[20 + i] = {std::u16string(u"廿") + digit[i - 1], std::u16string(u"二十") + digit[i - 1]};
+        }
+        t[10] = {u"初十"};
+        t[20] = {u"二十"};
+        t[30] = {u"三十"};
+        return t;
+    }();
+    return days[static_cast<size_t>(d)];
+}
+
+bool isSeparator(char16_t c) { return kSeparators.find(c) != std::u16string::npos; }
+
+bool inList(char16_t c, const std::vector<WordList>& list) {
+    for (const WordList& e : list)
+        for (const std::u16string& w : e)
+            if (w.size() == 1 && w[0] == c) return true;
+    return false;
+}
+
+// An optional minus, then decimal digits (ASCII or full width); nothing else, and it must fit an int.
+bool readInteger(const std::u16string& s, int& value) {
+    size_t i = 0;
+    bool negative = false;
+    if (!s.empty() && (s[0] == u'-' || s[0] == u'－')) {
+        negative = true;
+        i = 1;
+    }
+    if (i == s.size()) return false;
+    long long v = 0;
+    for (; i < s.size(); ++i) {
+        int d;
+        if (s[i] >= u'0' && s[i] <= u'9') d = s[i] - u'0';
+        else if (s[i] >= u'０' && s[i] <= u'９') d = s[i] - u'０';
+        else return false;
+        v = v * 10 + d;
+        if (v > INT_MAX) return false;
+    }
+    value = static_cast<int>(negative ? -v : v);
+    return true;
+}
+
+std::u16string u16(const std::string& s) { return text::utf8ToUtf16(s); }
+
+}  // namespace
+
+void MFuzzyInput::cut(int p, int n) {
+    text.replace(static_cast<size_t>(p - 1), static_cast<size_t>(n), u" ");
+    ++version_;
+}
+
+int MFuzzyInput::FindSeparator(int start, int step) const {
+    for (int p = start; p >= 1 && p <= length(); p += step)
+        if (isSeparator(at(p))) return p;
+    return 0;
+}
+
+int MFuzzyInput::ScanBackOver(int p, const std::vector<WordList>& list) const {
+    int q = p - 1;
+    while (q >= 1 && inList(at(q), list)) --q;
+    return q + 1;
+}
+
+int MFuzzyInput::FindNumberBeforeUnit(const std::u16string& units, int& pos, int& len, std::u16string& before) {
+    before.clear();
+    len = 0;
+    if (pos < 1) return NotFound;
+    int anchor = 0;
+    UnitCache& c = unitCache_;
+    if (c.units == &units && c.version == version_ && c.from <= pos && (c.found == 0 || c.found >= pos)) {
+        anchor = c.found;
+    } else {
+        const size_t f = pos <= length() ? text.find_first_of(units, static_cast<size_t>(pos - 1)) : std::u16string::npos;
+        anchor = f == std::u16string::npos ? 0 : static_cast<int>(f) + 1;
+        c = UnitCache{&units, version_, pos, anchor};
+    }
+    if (anchor == 0) anchor = FindSeparator(pos, 1);
+    if (anchor == 0) return NotFound;
+
+    int start = ScanBackOver(anchor, kDigitScanList);
+    if (start == anchor) start = ScanBackOver(anchor, kNumeralScanList);
+    if (start == anchor) {
+        const int sep = FindSeparator(anchor - 1, -1);
+        start = sep ? sep + 1 : pos;
+    }
+    pos = start;
+    len = anchor - start + 1;
+    if (start >= anchor) return NotFound;
+    before = text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(anchor - start));
+    int v;
+    return readInteger(before, v) ? v : NotFound;
+}
+
+int MFuzzyInput::FindKeyword(const std::vector<WordList>& list, int& pos, int& len) const {
+    for (size_t i = 0; i < list.size(); ++i)
+        for (const std::u16string& w : list[i]) {
+            const size_t f = text.find(w);
+            if (f != std::u16string::npos) {
+                pos = static_cast<int>(f) + 1;
+                len = static_cast<int>(w.size());
+                return static_cast<int>(i);
+            }
+        }
+    return -1;
+}
+
+void MFuzzyInput::ParseCalendarWord() {
+    info.bLunar = 0;
+    info.bLeap = 0;
+    int pos, len;
+    const int entry = FindKeyword(kCalendarWords, pos, len);
+    if (entry < 0) return;
+    info.bLunar = entry == 1 ? 1 : 0;
+    cut(pos, len);
+}
+
+bool MFuzzyInput::ParseCyclicYear(const std::u16string& word, int& year) {
+    for (int i = 0; i < 60; ++i) {
+        const std::u16string name{kStems[static_cast<size_t>(i % 10)], kBranches[static_cast<size_t>(i % 12)]};
+        if (word.find(name) == std::u16string::npos) continue;
+        const int Y = appClock().now().year;
+        const int c = text::floorMod(Y + 6897, 60);
+        year = Y - text::floorMod(c - i, 60);
+        return true;
+    }
+    return false;
+}
+
+bool MFuzzyInput::ParseChineseDigits(const std::u16string& word, int& n) {
+    if (word.empty() || word.size() > 9) return false;  // ten digits would not fit
+    long long sum = 0, weight = 1;
+    for (size_t k = word.size(); k-- > 0; weight *= 10) {
+        int digit = -1;
+        for (size_t d = 0; d < kChineseDigits.size() && digit < 0; ++d)
+            for (const std::u16string& w : kChineseDigits[d])
+                if (w[0] == word[k]) digit = static_cast<int>(d);
+        if (digit < 0) return false;
+        sum += digit * weight;
+    }
+    n = static_cast<int>(sum);
+    return true;
+}
+
+int MFuzzyInput::ApplyMinguo(int v) const {
+    return v >= 1 && v <= 300 && text.find(u"民国") != std::u16string::npos ? v + 1911 : v;
+}
+
+int MFuzzyInput::ParseYear(int& pos, int& len) {
+    static const std::u16string unit = u"年";
+    std::u16string before;
+    const int v = FindNumberBeforeUnit(unit, pos, len, before);
+    if (v != NotFound) return ApplyMinguo(v);
+    int y;
+    if (ParseCyclicYear(before, y)) {
+        info.bLunar = 1;
+        return y;
+    }
+    if (ParseChineseDigits(before, y)) {
+        info.bLunar = 1;
+        return ApplyMinguo(y);
+    }
+    return NotFound;
+}
+
+int MFuzzyInput::ParseMonthName(const std::u16string& word) {
+    for (size_t m = 0; m < kMonthNames.size(); ++m)
+        for (const std::u16string& w : kMonthNames[m])
+            if (w == word) return static_cast<int>(m) + 1;
+    return 0;
+}
+
+int MFuzzyInput::ParseMonth(int& pos, int& len) {
+    static const std::u16string unit = u"月";
+    std::u16string before;
+    const int v = FindNumberBeforeUnit(unit, pos, len, before);
+    if (v != NotFound) return v;
+    if (const int m = ParseMonthName(before)) {
+        info.bLunar = 1;
+        return m;
+    }
+    return NotFound;
+}
+
+int MFuzzyInput::ParseDayName(const std::u16string& word) {
+    for (int d = 1; d <= 30; ++d)
+        for (const std::u16string& w : dayWords(d))
+            if (w == word) return d;
+    return 0;
+}
+
+int MFuzzyInput::ParseDay(int& pos, int& len) {
+    static const std::u16string unit = u"日";
+    std::u16string before;
+    const int v = FindNumberBeforeUnit(unit, pos, len, before);
+    if (v != NotFound) return v;
+    if (const int d = ParseDayName(before)) {
+        info.bLunar = 1;
+        return d;
+    }
+    return NotFound;
+}
+
+int MFuzzyInput::ParseHour(int& pos, int& len) {
+    static const std::u16string units = u"点时";
+    std::u16string before;
+    const int v = FindNumberBeforeUnit(units, pos, len, before);
+    if (v != NotFound) return v;
+    if (before.size() == 1) {
+        const size_t b = kHourBranches.find(before[0]);
+        if (b != std::u16string::npos) return 2 * static_cast<int>(b);
+    }
+    return NotFound;
+}
+
+int MFuzzyInput::ParseMinute(int& pos, int& len) {
+    static const std::u16string unit = u"分";
+    std::u16string before;
+    return FindNumberBeforeUnit(unit, pos, len, before);
+}
+
+std::vector<std::vector<std::string>> MFuzzyInput::LoadPlaceLists() const {
+    IniFile ini(places::AddressIniPath());
+    std::vector<std::vector<std::string>> lists(places::SectionCount);
+    for (int i = 0; i < places::SectionCount; ++i) {
+        lists[static_cast<size_t>(i)].push_back(ProvinceTable[i]);
+        for (std::string& key : places::ReadPlaceKeys(ini, i)) lists[static_cast<size_t>(i)].push_back(std::move(key));
+    }
+    return lists;
+}
+
+void MFuzzyInput::ParsePlace() {
+    info.iProv = NotFound;
+    info.iCity = NotFound;
+    info.addrName.clear();
+    const auto lists = LoadPlaceLists();
+    int prov = -1;
+    std::u16string word;
+    for (int i = 0; i < places::SectionCount && prov < 0; ++i) {
+        for (const std::u16string& w : {u16(lists[static_cast<size_t>(i)][0]), u16(kProvinceShortNames[i])})
+            if (text.find(w) != std::u16string::npos) {
+                prov = i;
+                word = w;
+                break;
+            }
+    }
+    if (prov < 0) return;
+    info.iProv = static_cast<int16_t>(prov);
+    std::string addr = text::utf16ToUtf8(word);
+    cut(static_cast<int>(text.find(word)) + 1, static_cast<int>(word.size()));
+
+    const auto& keys = lists[static_cast<size_t>(prov)];
+    for (size_t k = 1; k < keys.size(); ++k) {
+        const std::u16string key = u16(keys[k]);
+        std::u16string city;
+        if (text.find(key) != std::u16string::npos) city = key;
+        else if (key.size() > 1 && text.find(key.substr(0, key.size() - 1)) != std::u16string::npos)
+            city = key.substr(0, key.size() - 1);
+        if (city.empty()) continue;
+        info.iCity = static_cast<int16_t>(k - 1);
+        addr += text::utf16ToUtf8(city);
+        cut(static_cast<int>(text.find(city)) + 1, static_cast<int>(city.size()));
+        break;
+    }
+    info.addrName = text::cutGbk(addr, 300);
+}
+
+void MFuzzyInput::ParseName() {
+    info.name.clear();
+    int s = 1;
+    int e = FindSeparator(s, 1);
+    if (e == 0) {
+        e = length() + 1;
+    } else {
+        while (e == s && s <= length()) {
+            ++s;
+            e = FindSeparator(s, 1);
+            if (e == 0) e = length() + 1;
+        }
+    }
+    if (e <= s) return;
+    const std::string run = text::utf16ToUtf8(text.substr(static_cast<size_t>(s - 1), static_cast<size_t>(e - s)));
+    if (text::gbkLength(run) <= 20) info.name = run;
+    cut(s, e - s);
+}
+
+void MFuzzyInput::ParseSex() {
+    info.bMale = 1;
+    size_t f = text.find(u'男');
+    bool male = true;
+    if (f == std::u16string::npos) {
+        f = text.find(u'女');
+        male = false;
+    }
+    if (f != std::u16string::npos) {
+        const int p = static_cast<int>(f) + 1;
+        const bool alone = (p == 1 || isSeparator(at(p - 1))) && (p == length() || isSeparator(at(p + 1)));
+        if (alone) {
+            info.bMale = male ? 1 : 0;
+            cut(p, 1);
+            return;
+        }
+    }
+    int pos, len;
+    const int entry = FindKeyword(kSexKeywords, pos, len);
+    if (entry < 0) return;
+    info.bMale = entry == 1 ? 1 : 0;
+    cut(pos, len);
+}
+
+std::string MFuzzyInput::BuildSummary() const {
+    std::string s;
+    if (!info.name.empty()) s += "姓名：" + info.name + (info.bMale ? "，男" : "，女") + "\r\n\r\n";
+    std::string date;
+    for (int i = 0; i < 5; ++i)
+        if (info.date[i] != NotFound) date += strfmt("%d%s ", info.date[i], kSummaryUnits[i]);
+    if (!date.empty()) s += date + (info.bLunar ? "(农历)" : "(公历)") + "\r\n\r\n";
+    if (!info.addrName.empty()) s += "地名：" + info.addrName + "\r\n\r\n";
+    return s;
+}
+
+std::string MFuzzyInput::Parse(const std::string& input) {
+    text = text::utf8ToUtf16(input);
+    ++version_;
+    info = TMlInfo{};
+    info.bMale = 0;
+    info.iProv = info.iCity = 0;
+    info.fLong = info.fLat = 0;
+    info.iPanStyle = 0;
+    // An empty text leaves every date field unread: not found, not 0.
+    for (int16_t& f : info.date) f = NotFound;
+
+    ParseCalendarWord();
+    using Reader = int (MFuzzyInput::*)(int&, int&);
+    struct Pass {
+        Reader read;
+        int lo, hi;
+    };
+    static const Pass passes[5] = {{&MFuzzyInput::ParseYear, -4713, 9999},
+                                   {&MFuzzyInput::ParseMonth, 1, 12},
+                                   {&MFuzzyInput::ParseDay, 1, 31},
+                                   {&MFuzzyInput::ParseHour, 0, 23},
+                                   {&MFuzzyInput::ParseMinute, 0, 59}};
+    int p = 1;
+    for (int f = 0; f < 5; ++f) {
+        while (p >= 1 && p <= length()) {
+            int n = 0;
+            int v = (this->*passes[f].read)(p, n);
+            if (v < passes[f].lo || v > passes[f].hi || (f == 0 && v == 0)) v = NotFound;
+            info.date[f] = static_cast<int16_t>(v);
+            if (v != NotFound) {
+                cut(p, n);
+                p += 1;
+                break;
+            }
+            if (n == 0) break;
+            p += n;
+        }
+        if (p > length()) p = 1;
+    }
+    ParsePlace();
+    ParseName();
+    ParseSex();
+    return BuildSummary();
+}
