@@ -12,6 +12,7 @@
 
 #include "app/ChartImage.h"
 #include "app/Engine.h"
+#include "app/FlowTimePicker.h"
 #include "app/MainWindow.h"
 #include "app/StarTextWindow.h"
 #include "chart/ChartEngine.h"
@@ -46,6 +47,7 @@ void TFrmMain::ConnectChartView() {
     on("Omenu_Zoom_In", &TFrmMain::Omenu_Zoom_InClick);
     on("Omenu_Zoom_Out", &TFrmMain::Omenu_Zoom_OutClick);
     on("N13", &TFrmMain::N13Click);
+    connect(BtnXian, &QPushButton::clicked, this, [this] { guarded([this] { BtnXianClick(); }); });
     connect(BtoLiuNian, &QPushButton::clicked, this, [this] { guarded([this] { BtoLiuNianClick(); }); });
     if (auto* find = findChild<QAction*>("N30"))
         connect(find, &QAction::triggered, this, [this] { guarded([this] { N30Click(); }); });
@@ -209,4 +211,19 @@ void TFrmMain::N13Click() {
         dialogs().showMessage("设置成功，请重新排盘！");
     else
         dialogs().showMessage("字体设置失败：字体过大或者过小、画板无法绘制！");
+}
+
+void TFrmMain::BtnXianClick() {
+    if (!bChartValid) {
+        dialogs().info("请先排一个本命盘。");
+        return;
+    }
+    StopFlashing();
+    // Half a text line under the palace grid, at the picture's left edge.
+    const QPoint p = Img->mapToGlobal(QPoint(0, TeravEx->gridHeight + TeravEx->charHeight / 2));
+    if (!FrmClickXian) FrmClickXian = new TFrmClickXian(this);
+    FrmClickXian->move(p);
+    FrmClickXian->ShowFlowTime();
+    FrmClickXian->show();
+    FrmClickXian->raise();
 }

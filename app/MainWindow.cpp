@@ -64,9 +64,6 @@ TFrmMain* FrmMain = nullptr;
 
 namespace {
 const char* const kTitle = "OrvaneTerav 3.9 ";
-
-const char* const kNatalTopicNames[10] = {"格局分析", "性格特征", "经济财富", "职业地位", "婚姻择偶",
-                                          "体质健康", "祖业房产", "父母家人", "子女后代", "人际交往"};
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -142,6 +139,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TFrmMain::~TFrmMain() {
+    StopLoader();
     // The engine must not keep writing into a pane that is gone.
     if (TeravEx && TeravEx->reportEdit == redtPane_.get()) TeravEx->AttachView(nullptr, nullptr, chartFontSize, chartFontName, 0);
     if (FrmMain == this) FrmMain = nullptr;
@@ -191,6 +189,10 @@ void TFrmMain::buildLayout() {
     Tree = new QTreeWidget(Splitter1);
     Tree->setObjectName("Tree");
     Tree->setHeaderHidden(true);
+    // A narrow tree scrolls sideways instead of cutting the captions' times.
+    Tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    Tree->header()->setStretchLastSection(false);
+    Tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Tree->setContextMenuPolicy(Qt::CustomContextMenu);
     Tree->setMinimumWidth(30);
 
@@ -457,6 +459,7 @@ void TFrmMain::buildInputPanel() {
 
     auto* r12 = row();
     BtoSave = button("BtoSave", "存新");
+    BtoSave->setToolTip("保存命例");
     CboPanShi = combo("CboPanShi", false);
     CboPanShi->addItems({"天盘", "地盘", "人盘"});
     CboPanShi->setCurrentIndex(0);
@@ -502,6 +505,8 @@ void TFrmMain::buildInputPanel() {
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton2Click(); }); });
     connect(BtnPai, &QPushButton::clicked, this, [this] { guarded([this] { BtnpaiClick(); }); });
+    connect(BtoSave, &QPushButton::clicked, this, [this] { guarded([this] { SaveCase(); }); });
+    connect(BtoNew, &QPushButton::clicked, this, [this] { guarded([this] { BtoNewClick(); }); });
     connect(BtoFast, &QToolButton::clicked, this, [this] { guarded([this] { BtoFastClick(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
 }
@@ -564,54 +569,12 @@ void TFrmMain::buildMenus() {
     mnuH_help = addItem(MenuHelp, "mnuH_help", "软件帮助");
 
     connect(N6, &QAction::triggered, this, [this] { close(); });
+    connect(N9, &QAction::triggered, this, [this] { guarded([this] { SaveCase(); }); });
+    connectToolCommands();
     connect(mnuT_wnl, &QAction::triggered, this, [this] { guarded([this] { mnuT_wnlClick(); }); });
     connect(N16, &QAction::triggered, this, [this] { guarded([this] { N16Click(); }); });
     connect(N25, &QAction::triggered, this, [this] { guarded([this] { N25Click(); }); });
     connect(N26, &QAction::triggered, this, [this] { guarded([this] { N26Click(); }); });
-}
-
-QMenu* TFrmMain::buildEditPopup(QTextEdit* pane, const QString& objectName, bool reading) {
-    auto* m = new QMenu(this);
-    m->setObjectName(objectName);
-    if (reading) {
-        Menu_BenExplain = m->addMenu("本命断语");
-        Menu_BenExplain->setObjectName("Menu_BenExplain");
-        Menu_LiuExplain = m->addMenu("流年断语");
-        Menu_LiuExplain->setObjectName("Menu_LiuExplain");
-        m->addSeparator();
-        m->addAction("查找")->setObjectName("N33");
-        m->addAction("替换")->setObjectName("N34");
-        m->addSeparator();
-    }
-    QAction* undo = m->addAction("撤销");
-    if (!reading) m->addSeparator();
-    QAction* copy = m->addAction("复制");
-    QAction* paste = m->addAction("粘帖");
-    QAction* cut = m->addAction("剪切");
-    QAction* del = m->addAction("删除");
-    QAction* all = m->addAction("全选");
-    connect(undo, &QAction::triggered, pane, &QTextEdit::undo);
-    connect(copy, &QAction::triggered, pane, &QTextEdit::copy);
-    connect(paste, &QAction::triggered, pane, &QTextEdit::paste);
-    connect(cut, &QAction::triggered, pane, &QTextEdit::cut);
-    connect(del, &QAction::triggered, pane, [pane] { pane->textCursor().removeSelectedText(); });
-    connect(all, &QAction::triggered, pane, &QTextEdit::selectAll);
-    m->addSeparator();
-    m->addAction("设置选中文本");
-    m->addSeparator();
-    if (reading) {
-        m->addAction("导入命稿");
-        m->addAction("另存为");
-        m->addSeparator();
-        m->addAction("打印选择文字");
-        m->addAction("打印全部");
-    } else {
-        m->addAction("另存为");
-        m->addAction("打印");
-    }
-    connect(pane, &QWidget::customContextMenuRequested, this,
-            [pane, m](const QPoint& p) { m->popup(pane->viewport()->mapToGlobal(p)); });
-    return m;
 }
 
 void TFrmMain::buildPopups() {
@@ -647,8 +610,17 @@ void TFrmMain::buildPopups() {
     N12 = addItem(PopMingLi, "N12", "命盘查找");
     N44 = addItem(PopMingLi, "N44", "刷新显示");
     pMenuRecord = addItem(PopMingLi, "pMenuRecord", "案例数量");
-    connect(Tree, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopMingLi->popup(Tree->viewport()->mapToGlobal(p)); });
+    connect(Tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        guarded([this] { TreeMouseDown(); });
+        PopMingLi->popup(Tree->viewport()->mapToGlobal(p));
+    });
+    connect(Tree, &QTreeWidget::itemDoubleClicked, this, [this] { guarded([this] { pop_ming_paiClick(); }); });
+    connect(pop_ming_pai, &QAction::triggered, this, [this] { guarded([this] { pop_ming_paiClick(); }); });
+    connect(pop_ming_delete, &QAction::triggered, this, [this] { guarded([this] { pop_ming_deleteClick(); }); });
+    connect(pop_s_full, &QAction::triggered, this, [this] { guarded([this] { pop_s_fullClick(); }); });
+    for (QAction* a : pMenuShowStyle->actions())
+        if (a->isCheckable())
+            connect(a, &QAction::triggered, this, [this, a] { guarded([this, a] { ShowStyleClick(a); }); });
 
     popimg = new QMenu(this);
     popimg->setObjectName("popimg");
@@ -752,6 +724,14 @@ void TFrmMain::applyWindowState(int state) {
 }
 
 bool TFrmMain::FormClose() {
+    if (LoaderRunning()) {
+        if (dialogs().message("是否停止显示案例？", "显示案例", MsgButtons::YesNo, MsgIcon::Warning, MsgResult::Yes) !=
+            MsgResult::Yes) {
+            dialogs().showMessage("请等待案例加载完毕！");
+            return false;
+        }
+        StopLoader();
+    }
     if (treeBusy) {
         // A rebuild on this thread is handling events; close once it has finished.
         closeAfterRebuild_ = true;
@@ -760,6 +740,8 @@ bool TFrmMain::FormClose() {
     if (dialogs().message("确定要关闭软件吗？", "关闭", MsgButtons::YesNo, MsgIcon::Information, MsgResult::Yes) !=
         MsgResult::Yes)
         return false;
+    // A comment the user wants kept and that could not be stored keeps the window open.
+    if (!SaveEditedComment()) return false;
     cityLongs.clear();
     cityLats.clear();
     if (ZdInitIni) {
@@ -778,7 +760,7 @@ void TFrmMain::closeEvent(QCloseEvent* e) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Skins, documents and heading menus
+// Skins and documents
 
 void TFrmMain::BuildSkinMenu(QMenu* parent) {
     QDir dir(qs(AppDir + "skins/"));
@@ -832,186 +814,14 @@ void TFrmMain::BuildDocMenu() {
     for (const QFileInfo& fi : folders) {
         if (fi.fileName().contains('.')) continue;
         QMenu* sub = MenuKnow->addMenu(QString(fi.fileName()).replace("&", "&&"));
+        sub->setFont(MenuKnow->font());  // a menu made later does not follow a scaled menu font
         sub->setProperty("docFolder", fi.fileName());
         const QFileInfoList files = QDir(fi.filePath()).entryInfoList(QDir::Files, QDir::Name);
         for (const QFileInfo& f : files) {
             if (!kDocExt.contains(f.suffix().toLower())) continue;
             QAction* a = sub->addAction(QString(f.fileName()).replace("&", "&&"));
             a->setData(f.fileName());
+            connect(a, &QAction::triggered, this, [this, a] { guarded([&] { DocMenuClick(a); }); });
         }
     }
-}
-
-void TFrmMain::BuildNatalHeadingMenu() {
-    for (const char* name : kNatalTopicNames) {
-        QAction* a = Menu_BenExplain->addAction(name);
-        a->setData(QString(name));
-        connect(a, &QAction::triggered, this, [this, a] { guarded([&] { HeadingMenuClick(a); }); });
-    }
-}
-
-void TFrmMain::HeadingMenuClick(QAction* item) {
-    if (!item) return;
-    QString key = item->data().toString();
-    if (key.isEmpty()) return;
-    QTextDocument* doc = Redt->document();
-    QTextCursor found = doc->find(key, 0);
-    if (found.isNull()) return;
-    // To the end first, then back, so the heading ends at the top of the pane.
-    QTextCursor end(doc);
-    end.movePosition(QTextCursor::End);
-    Redt->setTextCursor(end);
-    Redt->ensureCursorVisible();
-    QTextCursor at(doc);
-    at.setPosition(found.selectionStart());
-    Redt->setTextCursor(at);
-    Redt->ensureCursorVisible();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Case tree
-
-namespace {
-
-QIcon caseIcon(bool male) {
-    static QIcon icons[2];
-    QIcon& icon = icons[male ? 1 : 0];
-    if (icon.isNull()) {
-        QPixmap pm(12, 12);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(male ? QColor(40, 90, 200) : QColor(210, 60, 110));
-        p.drawEllipse(2, 2, 8, 8);
-        icon = QIcon(pm);
-    }
-    return icon;
-}
-
-}  // namespace
-
-std::string TFrmMain::MakeNodeCaption(const TRecordData& r) {
-    std::string caption = r.name;
-    for (int n = text::gbkLength(caption); n < 8; ++n) caption += ' ';
-    caption += r.bLunar ? "  农" : "  公";
-    if (r.bLunar && r.bLeap) caption += "闰";
-    int year = r.date[0] >= 1 ? r.date[0] : r.date[0] - 1;
-    caption += strfmt("%04d-%02d-%02d %02d:%02d", year, r.date[1], r.date[2], r.date[3], r.date[4]);
-    return caption;
-}
-
-void TFrmMain::SetCaseCount(int n) {
-    caseCount = n;
-    pMenuRecord->setText(qs(strfmt("【 %d 条案例】", n)));
-}
-
-int TFrmMain::GetNodeCaseId(const QTreeWidgetItem* node) {
-    if (!node) return -1;
-    QVariant v = node->data(0, Qt::UserRole);
-    return v.isValid() ? v.toInt() : -1;
-}
-
-std::vector<int> TFrmMain::GetTreeCaseIds() const {
-    std::vector<int> ids;
-    int caseLevel = treeStyle == 0 ? 1 : 0;
-    for (int i = 0; i < Tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = Tree->topLevelItem(i);
-        if (caseLevel == 0) {
-            if (int id = GetNodeCaseId(top); id >= 0) ids.push_back(id);
-            continue;
-        }
-        for (int j = 0; j < top->childCount(); ++j)
-            if (int id = GetNodeCaseId(top->child(j)); id >= 0) ids.push_back(id);
-    }
-    return ids;
-}
-
-void TFrmMain::BuildTreeItems(const std::vector<int>& ids, int, std::vector<TCusTreeItem>& entries,
-                              std::vector<std::string>& categories) {
-    std::vector<std::string> stored;
-    RecordBase->ReadCategories(stored);
-    std::vector<int> counts(stored.size(), 0);
-    setWindowTitle("数据处理.....");
-    QCoreApplication::processEvents();
-    entries.clear();
-    entries.reserve(ids.size());
-    RecordBase->OpenSession();
-    // One read for the lot: a record that cannot be loaded (a deleted id) is skipped.
-    RecordBase->ReadRecords(ids, [&](const TRecordData& r) {
-        TCusTreeItem e;
-        e.id = r.id;
-        e.caption = MakeNodeCaption(r);
-        e.className = r.className;
-        e.bMale = r.bMale ? 1 : 0;
-        entries.push_back(std::move(e));
-        for (size_t k = 0; k < stored.size(); ++k)
-            if (text::sameText(stored[k], r.className)) {
-                ++counts[k];
-                break;
-            }
-        return true;
-    });
-    RecordBase->CloseSession();
-    categories.clear();
-    for (size_t k = 0; k < stored.size(); ++k)
-        if (counts[k] > 0) categories.push_back(stored[k]);
-}
-
-void TFrmMain::BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const std::vector<std::string>& categories) {
-    Tree->clear();
-    const QIcon folder = style()->standardIcon(QStyle::SP_DirIcon);
-    std::vector<QTreeWidgetItem*> classNodes;
-    if (treeStyle == 0)
-        for (const std::string& c : categories) {
-            auto* node = new QTreeWidgetItem(Tree, {qs(c)});
-            node->setIcon(0, folder);
-            classNodes.push_back(node);
-        }
-    treeBusy = true;
-    Tree->setEnabled(false);
-    Tree->setUpdatesEnabled(false);
-    const int count = static_cast<int>(entries.size());
-    for (int i = 0; i < count; ++i) {
-        if (i % 50 == 0) {
-            setWindowTitle(QString::number(count - i));
-            QCoreApplication::processEvents();
-        }
-        const TCusTreeItem& e = entries[i];
-        QTreeWidgetItem* parent = nullptr;
-        if (treeStyle == 0) {
-            QString name = qs(e.className);
-            for (QTreeWidgetItem* n : classNodes)
-                if (n->text(0) == name) {
-                    parent = n;
-                    break;
-                }
-            if (!parent) {
-                parent = new QTreeWidgetItem(Tree, {name});
-                parent->setIcon(0, folder);
-                classNodes.push_back(parent);
-            }
-        }
-        auto* node = parent ? new QTreeWidgetItem(parent, {qs(e.caption)}) : new QTreeWidgetItem(Tree, {qs(e.caption)});
-        node->setIcon(0, caseIcon(e.bMale != 0));
-        node->setData(0, Qt::UserRole, e.id);
-    }
-    Tree->setUpdatesEnabled(true);
-    Tree->setEnabled(true);
-    treeBusy = false;
-    SetCaseCount(count);
-    setWindowTitle(kTitle);
-    if (closeAfterRebuild_) {
-        closeAfterRebuild_ = false;
-        QTimer::singleShot(0, this, &QWidget::close);
-    }
-}
-
-void TFrmMain::FillTree(const std::vector<int>& ids) {
-    // Reading the records already lets window messages through; commands must find the tree busy.
-    treeBusy = true;
-    std::vector<TCusTreeItem> entries;
-    std::vector<std::string> categories;
-    BuildTreeItems(ids, treeSort, entries, categories);
-    BuildTreeNodes(entries, categories);
 }

@@ -2,12 +2,15 @@
 // the comment pane below them, and the input panel on the right.
 #pragma once
 
+#include <QIcon>
 #include <QMainWindow>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/CaseTree.h"
 #include "platform/UpDown.h"
 #include "chart/BirthRecord.h"
 #include "app/Engine.h"
@@ -27,6 +30,7 @@ class QScrollArea;
 class QSplitter;
 class QTabWidget;
 class QTextEdit;
+class QThread;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -35,9 +39,11 @@ class QTreeWidgetItem;
 class IniFile;
 class MRecordBase;
 class MUiFont;
+class TFrmClickXian;
 class QtImageCanvas;
 class QtReportPane;
 class TChartImage;
+class TFindDialog;
 class TFrmMain;
 class TSkinData;
 
@@ -94,6 +100,8 @@ public:
 
     // --- input panel
     void FillDateCombos();
+    // After a font step: the date lists keep room for their widest item.
+    void FitInputPanel();
     void UpYearClick(TUpDown::Direction button);
     void CboProvClick();
     void CboCityClick();
@@ -150,18 +158,14 @@ public:
     void Omenu_Zoom_OutClick();
     void ZoomChart(int delta);
     void N13Click();
+    void BtnXianClick();
+    // The flow-time picker; discarded at every cast, so it always works on the chart shown.
+    TFrmClickXian* FrmClickXian = nullptr;
     // bDraggingCentre (below) and where a drag of the picture started.
     int dragStartX = 0, dragStartY = 0;
 
     // --- case tree
-    struct TCusTreeItem {
-        int id = 0;
-        std::string caption;
-        std::string className;
-        uint8_t bMale = 0;
-        double timeKey = 0;
-        int nameKey = 0;
-    };
+    using TCusTreeItem = ::TCusTreeItem;
     void FillTree(const std::vector<int>& ids);
     void BuildTreeItems(const std::vector<int>& ids, int sort, std::vector<TCusTreeItem>& entries,
                         std::vector<std::string>& categories);
@@ -170,14 +174,73 @@ public:
     void SetCaseCount(int n);
     static int GetNodeCaseId(const QTreeWidgetItem* node);
     std::vector<int> GetTreeCaseIds() const;
+    int GetSelectedCaseId() const;
+    QTreeWidgetItem* FindCaseNode(int id) const;
+    void GetClassNodes(std::vector<std::string>& names, std::vector<QTreeWidgetItem*>& nodes) const;
+    QTreeWidgetItem* AddClassNode(const std::string& name);
+    QTreeWidgetItem* AddCaseNode(const TRecordData& record, bool expand);
+    static QIcon CaseIcon(bool male);
+    void ShowStyleClick(QAction* sender);
+    void ShowTreeStyleTicks();
+    void TreeMouseDown();  // rebuilds 移动到
+    // Shows "请等待案例加载完毕！" and returns true while the tree is busy.
+    bool TreeBusyRefused();
+
+    // --- case loader (app/CaseLoader.cpp)
+    void pop_s_fullClick();
+    bool LoaderRunning() const;
+    // Stops a running loader and waits for it; the tree keeps what it showed.
+    void StopLoader();
+    QThread* hLoadThread = nullptr;
+
+    // --- saving, opening, deleting and new cases (app/CaseCommands.cpp)
+    // 1 stored, 0 declined by the user, -1 refused or failed (the reason was shown).
+    int SaveCase();
+    // The question about an edited comment of the stored shown case; false when the user wanted it
+    // kept and it could not be stored.
+    bool SaveEditedComment();
+    void pop_ming_paiClick();
+    void pop_ming_deleteClick();
+    void MoveCaseClick(QAction* sender);
+    void BtoNewClick();
+    std::string GetCommentText() const;
+    std::string MakeCommentFileName(const TRecordData& record, std::string& stem) const;
+    void ShowSaveButton(bool stored);
+    bool WriteCommentFile(const std::string& path);
+    // The year box checked as a cast checks it (message and focus on failure), astronomical.
+    bool CheckPanelYear(int16_t* year);
+    // The panel's fields into a record (the year already checked).
+    void PanelToRecord(TRecordData* record, int16_t year);
+
     bool treeBusy = false;  // the tree is being rebuilt (commands on the store or the tree refuse)
 
     // --- skins and documents
     void BuildSkinMenu(QMenu* parent);
     void SkinMenuClick(QAction* item);
     void BuildDocMenu();
+
+    // --- text panes (app/TextPaneMenus.cpp)
     void BuildNatalHeadingMenu();
     void HeadingMenuClick(QAction* item);
+    // Writes the pane or its selection to dat/prt_temp.rtf and shows the print window; false when a
+    // selection was asked for and there is none.
+    bool PrintRichText(QTextEdit* pane, bool all);
+    void N33Click();  // 查找
+    void N34Click();  // 替换
+    void DlgFindFind();
+    void DlgReplaceFind();
+    void DlgReplaceReplace(bool all);
+    TFindDialog* DlgFind = nullptr;
+    TFindDialog* DlgReplace = nullptr;
+    void DocMenuClick(QAction* item);
+
+    // --- tools and options (MainWindowTools.cpp)
+    void OmnusetcanClick();
+    void OsetmoClick();
+    void OmnusetfontClick();
+    void OmnusetcolorClick();
+    void mnu_zs_guanClick();
+    void mnuT_diliClick();
 
     // --- state (public: the other windows and the tests reach it, as the old form's members)
     bool bScriptCancel = false;
@@ -192,7 +255,7 @@ public:
     TRecordData storedRecord;
     int treeStyle = 0;
     int treeSort = 0;
-    bool bStopLoading = false;
+    std::atomic<bool> bStopLoading{false};
     int savedWindowState = 0;
     int caseCount = 0;
     TChartCondition chartCondition;
@@ -328,8 +391,12 @@ private:
     void buildInputPanel();
     void buildMenus();
     void buildPopups();
+    void connectToolCommands();
     QMenu* buildEditPopup(QTextEdit* pane, const QString& objectName, bool reading);
     void applyWindowState(int state);
+    void LoaderFinished(bool complete, const std::vector<TCusTreeItem>& entries,
+                        const std::vector<std::string>& categories);
+    int loaderGeneration_ = 0;
     void setPanelDate(int shownYear, int month, int day, int hour, int minute);
     void runPillarSearch(class TFrmFanTui& search);  // shows it; a date taken with 排盘 is put in the panel and cast
 

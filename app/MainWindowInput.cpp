@@ -3,6 +3,10 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QLayout>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +27,7 @@
 #include "app/UiFontScaler.h"
 #include "app/MainWindow.h"
 #include "cases/CaseStore.h"
+#include "app/FlowTimePicker.h"
 #include "chart/ChartNames.h"
 #include "entry/CommonPlace.h"
 #include "entry/PlaceFiles.h"
@@ -76,7 +81,7 @@ void TFrmMain::ReadSettings() {
     IniFile& ini = *ZdInitIni;
 
     const QStringList exclude = {"Img", "Redt"};
-    if (UiFont) UiFont->ApplyToForm(this, &exclude);
+    if (UiFont && UiFont->ApplyToForm(this, &exclude)) FitInputPanel();
 
     BuildSkinMenu(Opt_Skin);
     const QList<QAction*> skinItems = Opt_Skin->actions();
@@ -237,6 +242,20 @@ void TFrmMain::FillDateCombos() {
     }
 }
 
+void TFrmMain::FitInputPanel() {
+    // The font step scales the panel's width by the glyph ratio, but a list's arrow and frame keep
+    // their size: the date lists get room for their widest item, and the panel grows to hold them.
+    for (QComboBox* c : {CboM, CboD, CboH, CboMinute}) {
+        QFontMetrics fm(c->font());
+        int text = 0;
+        for (int i = 0; i < c->count(); ++i) text = std::max(text, fm.horizontalAdvance(c->itemText(i)));
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        c->setMinimumWidth(c->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text, fm.height()), c).width());
+    }
+    Panel2->setFixedWidth(std::max(Panel2->width(), Panel2->layout()->minimumSize().width()));
+}
+
 void TFrmMain::UpYearClick(TUpDown::Direction) { EdtYear->setText(asText(ShownYear(UpYear->position()))); }
 
 void TFrmMain::CboProvClick() {
@@ -394,8 +413,40 @@ void TFrmMain::StepBirthHours(int hours) {
 // The store cleans names it takes from outside by the same rule.
 bool TFrmMain::SanitizeName(std::string* t, int maxChars) { return MRecordBase::SanitizeText(*t, maxChars); }
 
+bool TFrmMain::CheckPanelYear(int16_t* out) {
+    long long year = text::parseDecimal(ss(EdtYear->text())).value_or(-5000);
+    if (year < -4713 || year > 9999 || year == 0) {
+        dialogs().message("年份必须在-4713到9999年之间，并且没有公元0年\r\n注意：公元前用负数，比如公元前120年，就输入-120",
+                          "年份错误", MsgButtons::Ok, MsgIcon::Warning);
+        EdtYear->setFocus();
+        EdtYear->selectAll();
+        return false;
+    }
+    if (year < 0) ++year;
+    *out = static_cast<int16_t>(year);
+    return true;
+}
+
+void TFrmMain::PanelToRecord(TRecordData* r, int16_t year) {
+    r->date[0] = year;
+    UpYear->setPosition(year);
+    r->date[1] = static_cast<int16_t>(CboM->currentIndex() + 1);
+    r->date[2] = static_cast<int16_t>(CboD->currentIndex() + 1);
+    r->date[3] = static_cast<int16_t>(CboH->currentIndex());
+    r->date[4] = static_cast<int16_t>(CboMinute->currentIndex());
+    r->bLunar = RdoNong->isChecked() ? 1 : 0;
+    r->bLeap = ChkRun->isChecked() ? 1 : 0;
+    r->bMale = RdoMan->isChecked() ? 1 : 0;
+    r->iPanShi = static_cast<uint8_t>(std::max(0, CboPanShi->currentIndex()));
+    r->iPanStyle = static_cast<uint8_t>(std::max(0, CboPanStyle->currentIndex()));
+    r->name = text::cutGbk(text::trim(ss(EdtName->text())), 20);
+    r->iProv = static_cast<int16_t>(std::max(0, CboProv->currentIndex()));
+    r->iCity = static_cast<int16_t>(std::max(0, CboCity->currentIndex()));
+}
+
 void TFrmMain::BtnpaiClick() {
     StopFlashing();
+    const bool wasValid = bChartValid;
     bChartValid = false;
 
     std::string name = text::trim(ss(EdtName->text()));
@@ -404,42 +455,31 @@ void TFrmMain::BtnpaiClick() {
         EdtName->setText(qs(name));
     }
 
-    long long year = text::parseDecimal(ss(EdtYear->text())).value_or(-5000);
-    if (year < -4713 || year > 9999 || year == 0) {
-        dialogs().message("年份必须在-4713到9999年之间，并且没有公元0年\r\n注意：公元前用负数，比如公元前120年，就输入-120",
-                          "年份错误", MsgButtons::Ok, MsgIcon::Warning);
-        EdtYear->setFocus();
-        EdtYear->selectAll();
-        return;
+    int16_t year = 0;
+    if (!CheckPanelYear(&year)) return;
+    // An edited comment of the stored shown case is offered for saving before the record changes;
+    // the chart counts as valid for that save when it was valid before this cast.
+    if (bCaseStored && RedtPingYu->document()->isModified()) {
+        bChartValid = wasValid;
+        SaveEditedComment();
+        bChartValid = false;
     }
-
-    if (year < 0) ++year;
-    inputRecord.date[0] = static_cast<int16_t>(year);
-    UpYear->setPosition(static_cast<int>(year));
-    inputRecord.date[1] = static_cast<int16_t>(CboM->currentIndex() + 1);
-    inputRecord.date[2] = static_cast<int16_t>(CboD->currentIndex() + 1);
-    inputRecord.date[3] = static_cast<int16_t>(CboH->currentIndex());
-    inputRecord.date[4] = static_cast<int16_t>(CboMinute->currentIndex());
-    inputRecord.bLunar = RdoNong->isChecked() ? 1 : 0;
-    inputRecord.bLeap = ChkRun->isChecked() ? 1 : 0;
-    inputRecord.bMale = RdoMan->isChecked() ? 1 : 0;
-    inputRecord.iPanShi = static_cast<uint8_t>(std::max(0, CboPanShi->currentIndex()));
-    inputRecord.iPanStyle = static_cast<uint8_t>(std::max(0, CboPanStyle->currentIndex()));
-    inputRecord.name = text::cutGbk(text::trim(ss(EdtName->text())), 20);
-    inputRecord.iProv = static_cast<int16_t>(std::max(0, CboProv->currentIndex()));
-    inputRecord.iCity = static_cast<int16_t>(std::max(0, CboCity->currentIndex()));
+    PanelToRecord(&inputRecord, year);
 
     if (!TeravEx->Cast(&inputRecord)) {
         dialogs().message(TeravEx->lastError, "错误", MsgButtons::Ok, MsgIcon::Error);
         return;
     }
     bChartValid = true;
+    if (TeravEx->IsAutoSave()) SaveCase();
     AfterCast();
 }
 
 void TFrmMain::AfterCast() {
     TeravEx->GetFourPillars(chartCode);
     TeravEx->SetFlowNow();
+    delete FrmClickXian;
+    FrmClickXian = nullptr;
     CenterChartImage();
     BuildDecadeHeadingMenu();
 }
@@ -475,22 +515,6 @@ void TFrmMain::FitScrollContent() {
     QSize view = ScrollBox1->viewport()->size();
     QRect pic = Img->geometry();
     ScrollContent->resize(std::max(view.width(), pic.right() + 1), std::max(view.height(), pic.bottom() + 1));
-}
-
-void TFrmMain::BuildDecadeHeadingMenu() {
-    Menu_LiuExplain->clear();
-    std::vector<std::string> lines;
-    TeravEx->ListDecades(lines);
-    bool first = true;
-    for (const std::string& line : lines) {
-        if (line.empty()) break;
-        QAction* a = Menu_LiuExplain->addAction(qs(line));
-        // The child limit's heading is that of the first year; a decade's is its caption before "：".
-        std::string key = first ? std::string("1岁流年:") : line.substr(0, line.find("："));
-        a->setData(qs(key));
-        connect(a, &QAction::triggered, this, [this, a] { guarded([&] { HeadingMenuClick(a); }); });
-        first = false;
-    }
 }
 
 void TFrmMain::SetInputFromRecord(const TMlInfo* r) {

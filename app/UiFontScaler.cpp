@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QToolTip>
@@ -146,6 +147,17 @@ bool MUiFont::ApplyToForm(QWidget* form, const QStringList* exclude) {
     int fs = GetFontSize(form);
     if (fs + sizeStep < 3 || fs + sizeStep > 100) return false;
     excludeNames = exclude ? *exclude : QStringList();
+    if (!changeMenuFont) {
+        // The menu bar would follow the window's new font while its drop-down menus keep the
+        // application's: both keep the menu font unless the menus are to be scaled too.
+        for (QMenuBar* bar : form->findChildren<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+            QFont mf = QApplication::font(bar);
+            mf.setFamily(mf.family());
+            if (mf.pointSizeF() > 0) mf.setPointSizeF(mf.pointSizeF());
+            else mf.setPixelSize(mf.pixelSize());
+            bar->setFont(mf);
+        }
+    }
     float sx = 1.0f, sy = 1.0f;
     MeasureScale(fs, &sx, &sy);
     ScaleControl(form, sx, sy, fs + sizeStep);
@@ -153,6 +165,9 @@ bool MUiFont::ApplyToForm(QWidget* form, const QStringList* exclude) {
     if (changeMenuFont) {
         QApplication::setFont(f, "QMenu");
         QApplication::setFont(f, "QMenuBar");
+        // A menu takes its font when it is made and never from the class font set later, nor from
+        // the window: the window's menus get it here.
+        for (QMenu* m : form->findChildren<QMenu*>()) m->setFont(f);
     }
     QToolTip::setFont(f);
     return true;

@@ -1,6 +1,7 @@
 #include "interpret/ChartReport.h"
 
 #include "interpret/NatalReport.h"
+#include "interpret/PatternAnalysis.h"
 #include "interpret/ReportTexts.h"
 #include "interpret/TopicFrame.h"
 
@@ -24,7 +25,7 @@ void MTeravReport::ExplainNatal(MTeravEx& e) {
     ReportPane& pane = *e.reportEdit;
     BeginReport(pane, e.options.ileft);
     pane.addLine(e.reportHeader);
-    // The pattern analysis follows the header once it is written.
+    AnalysePatterns(RuleContext(e, analysis), pane);
     WriteNatal(e, &pane);
 }
 

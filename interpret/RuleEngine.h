@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,13 @@ enum Bright : int { Miao = 1, Wang, Xian, Ping, LuoXian };
 enum Hua : int { Lu, Quan, Ke, Ji };
 // Kinds of a row: ● ★ ☆, or decided by its compose hook.
 enum Kind : int8_t { N = 0, G = 1, B = 2, V = 3 };
+
+// v ∈ {…}
+inline bool oneOf(int v, std::initializer_list<int> set) {
+    for (int s : set)
+        if (s == v) return true;
+    return false;
+}
 }  // namespace rules
 
 // The chart facts a rule reads, in the words of the notation.

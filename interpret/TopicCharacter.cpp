@@ -7,11 +7,6 @@ using namespace rules;
 
 namespace {
 
-bool oneOf(int v, std::initializer_list<int> set) {
-    for (int s : set)
-        if (s == v) return true;
-    return false;
-}
 int br(Rx x, int star) { return x.bright(star); }
 const TSquareAnalysis& S(Rx x) { return x.SA(Ming); }
 const TSquareAnalysis& F(Rx x) { return x.SA(FuDe); }

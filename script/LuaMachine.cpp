@@ -36,6 +36,7 @@ extern const unsigned char luai_ctype_[UCHAR_MAX + 2] = {
 #undef LETTER16
 
 const char* const PrecompiledScriptMessage = "这是预编译的脚本，只能运行文本形式的脚本";
+const char* const InterruptedMessage = "解释程序被手工中断了！";
 
 std::string scriptOutput;
 TMlInfo scriptPerson;
@@ -207,6 +208,28 @@ void* limitedAlloc(void* ud, void* ptr, size_t oldSize, size_t newSize) {
     return p;
 }
 
+// Every so many instructions the window gets to answer its events. Once stopped, every instruction
+// raises again, so a script that catches the error with pcall still ends.
+constexpr int InterruptCheckCount = 10000;
+
+void interruptHook(lua_State* L, lua_Debug*) {
+    auto* interrupt = *static_cast<MLuaMachine::Interrupt**>(lua_getextraspace(L));
+    if (!interrupt) return;
+    if (!interrupt->interrupted && !(interrupt->check && interrupt->check())) return;
+    if (!interrupt->interrupted) {
+        interrupt->interrupted = true;
+        lua_sethook(L, interruptHook, LUA_MASKCOUNT, 1);
+    }
+    const std::string message = text::utf8ToGbk(InterruptedMessage);
+    luaL_error(L, "%s", message.c_str());
+}
+
+// os.exit would end the program without its closing questions.
+int refuseExit(lua_State* L) {
+    const std::string message = text::utf8ToGbk("脚本不能用 os.exit 结束程序");
+    return luaL_error(L, "%s", message.c_str());
+}
+
 int panicHandler(lua_State* L) {
     const char* msg = lua_tostring(L, -1);
     std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", msg ? msg : "?");
@@ -243,6 +266,12 @@ void MLuaMachine::Open() {
     if (!L) return;
     lua_atpanic(L, panicHandler);
     luaL_openlibs(L);
+    *static_cast<Interrupt**>(lua_getextraspace(L)) = &interrupt;
+    lua_sethook(L, interruptHook, LUA_MASKCOUNT, InterruptCheckCount);
+    lua_getglobal(L, "os");
+    lua_pushcfunction(L, refuseExit);
+    lua_setfield(L, -2, "exit");
+    lua_pop(L, 1);
     for (int i = 0; i < ScriptFunctionCount; ++i) {
         lua_pushcclosure(L, ScriptFunctions[i].func, 0);
         lua_setglobal(L, scriptapi::ScriptText(ScriptFunctions[i].name).c_str());
@@ -262,6 +291,8 @@ bool MLuaMachine::RunFile(const std::string& path) {
             error = "not enough memory";
         } else {
             lua_settop(L, 0);
+            interrupt.interrupted = false;
+            lua_sethook(L, interruptHook, LUA_MASKCOUNT, InterruptCheckCount);
             int status = loadScript(L, path, name);
             if (status == LUA_OK) status = lua_pcall(L, 0, LUA_MULTRET, 0);
             if (status == LUA_OK) ok = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "calendar/CalendarDate.h"
@@ -45,6 +46,8 @@ class MLuaMachine;
 void HandCastToMachine(MLuaMachine& machine, const MTeravEx& engine);
 // The report of a script file that is a precompiled chunk; only text scripts run.
 extern const char* const PrecompiledScriptMessage;
+// The report of a script stopped while it ran (取消).
+extern const char* const InterruptedMessage;
 
 class MLuaMachine {
 public:
@@ -74,6 +77,16 @@ public:
     // Takes effect at the next Open or Reset.
     void SetMemoryLimit(size_t bytes) { memory.limit = bytes; }
 
+    // Called every few thousand Lua instructions while a script runs, so the window can answer its
+    // events; true stops the script, which then fails with InterruptedMessage.
+    void SetInterruptCheck(std::function<bool()> check) { interrupt.check = std::move(check); }
+    // The last RunFile was stopped by the check.
+    bool WasInterrupted() const { return interrupt.interrupted; }
+    struct Interrupt {
+        std::function<bool()> check;
+        bool interrupted = false;
+    };
+
     // What the state's allocator keeps.
     struct MemoryBudget {
         size_t used = 0;
@@ -84,4 +97,5 @@ private:
     lua_State* L = nullptr;
     bool opened = false;
     MemoryBudget memory;
+    Interrupt interrupt;
 };

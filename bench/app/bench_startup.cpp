@@ -7,7 +7,12 @@
 #include <filesystem>
 #include <memory>
 
+#include <QLineEdit>
+#include <QTextEdit>
+
 #include "app/MainWindow.h"
+#include "cases/CaseDialogs.h"
+#include "platform/ModalRunner.h"
 #include "cases/CaseStore.h"
 #include "cases/SqlDb.h"
 #include "platform/Format.h"
@@ -88,5 +93,87 @@ void BM_StartupWith1000Cases(benchmark::State& state) {
     std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_StartupWith1000Cases)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same start-up on a store of 100,000 cases: the tree still shows the newest thousand, so the
+// window is usable as quickly.
+void BM_StartupWith100000Cases(benchmark::State& state) {
+    app();
+    std::string root = makeFolder(100000);
+    setDialogs(std::make_shared<FakeUiDialogs>());
+    for (auto _ : state) {
+        TeravProcess process;
+        TFrmMain w;
+        w.show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(w.caseCount);
+        state.PauseTiming();
+        if (w.caseCount != 1000) state.SkipWithError("the tree does not hold 1000 cases");
+        w.close();
+        state.ResumeTiming();
+    }
+    setDialogs(nullptr);
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_StartupWith100000Cases)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// 显示全部命例 on 100,000 cases: from the command to the rebuilt tree, the window answering meanwhile.
+void BM_LoadAll100000Cases(benchmark::State& state) {
+    app();
+    std::string root = makeFolder(100000);
+    setDialogs(std::make_shared<FakeUiDialogs>());
+    {
+        TeravProcess process;
+        TFrmMain w;
+        w.show();
+        QApplication::processEvents();
+        for (auto _ : state) {
+            w.pop_s_fullClick();
+            while (w.treeBusy) QApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (w.caseCount != 100000) state.SkipWithError("the tree does not hold every case");
+        }
+        w.close();
+    }
+    setDialogs(nullptr);
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_LoadAll100000Cases)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Saving one new case with its remark file (category chosen, record added, node added), on a store
+// that already holds 1,000 cases.
+void BM_SaveOneCase(benchmark::State& state) {
+    app();
+    std::string root = makeFolder(1000);
+    setDialogs(std::make_shared<FakeUiDialogs>());
+    modal::setHook("FrmFenLei", [](QDialog* d) {
+        auto* f = static_cast<TFrmFenLei*>(d);
+        f->FormShow();
+        f->BtnokClick();
+        return f->result();
+    });
+    {
+        TeravProcess process;
+        TFrmMain w;
+        w.show();
+        QApplication::processEvents();
+        w.EdtName->setText("李四");
+        w.EdtYear->setText("1985");
+        w.BtnpaiClick();
+        QString remark;
+        for (int i = 0; i < 40; ++i) remark += QStringLiteral("命宫紫微天府，财帛武曲化禄，官禄廉贞。\n");
+        for (auto _ : state) {
+            state.PauseTiming();
+            w.ResetCase();
+            w.BtnpaiClick();
+            w.RedtPingYu->setPlainText(remark);
+            state.ResumeTiming();
+            if (w.SaveCase() != 1) state.SkipWithError("not saved");
+        }
+        w.close();
+    }
+    modal::clearHooks();
+    setDialogs(nullptr);
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_SaveOneCase)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace

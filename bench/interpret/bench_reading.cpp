@@ -1,15 +1,19 @@
 // The natal reading of one cast chart (birth-year lines and the nine topics) on the program folder
-// the build assembles: built and dropped, and written into the reading pane as the window shows it.
+// the build assembles: built and dropped, and written into the reading pane as the window shows it
+// (with the pattern analysis); and how often each pattern holds over a thousand random births.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTextEdit>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "chart/ChartEngine.h"
 #include "interpret/ChartReport.h"
+#include "interpret/PatternAnalysis.h"
 #include "platform/FontSetup.h"
 #include "platform/QtReportPane.h"
 
@@ -64,6 +68,36 @@ void BM_NatalReadingIntoPane(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NatalReadingIntoPane)->Unit(benchmark::kMillisecond);
+
+// The share of 1,000 seeded random births for which each pattern holds, as counters p01..p59
+// (a pattern that never or always holds would be a fault in its test).
+void BM_PatternShares(benchmark::State& state) {
+    std::mt19937 rng(20261214);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    MTeravEx e;
+    e.SetReport(std::make_unique<MTeravReport>());
+    int held[kPatternCount + 1] = {};
+    const int births = 1000;
+    for (auto _ : state) {
+        for (int i = 0; i < births; ++i) {
+            TMlInfo p;
+            p.date[0] = static_cast<int16_t>(pick(1900, 2050));
+            p.date[1] = static_cast<int16_t>(pick(1, 12));
+            p.date[2] = static_cast<int16_t>(pick(1, 28));
+            p.date[3] = static_cast<int16_t>(pick(0, 23));
+            p.bMale = static_cast<uint8_t>(pick(0, 1));
+            e.Cast(&p);
+            auto* report = static_cast<MTeravReport*>(e.Report());
+            for (int n : HeldPatterns(RuleContext(e, report->analysis))) ++held[n];
+        }
+    }
+    for (int n = 1; n <= kPatternCount; ++n) {
+        char name[8];
+        std::snprintf(name, sizeof name, "p%02d", n);
+        state.counters[name] = double(held[n]) / births;
+    }
+}
+BENCHMARK(BM_PatternShares)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,9 +4,13 @@
 #include <QRadioButton>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 
+#include "app/FlowTimePicker.h"
 #include "app/StarTextWindow.h"
+#include "app/UpDown.h"
+#include "chart/ChartEngine.h"
 #include "platform/ModalRunner.h"
 
 #include "app/ChartImage.h"
@@ -125,6 +129,62 @@ TEST_F(ChartViewTest, SaveNamesZoomAndAFailedWrite) {
     fake->fileAnswers.push_back(FileChoice{{dir->path() + "no/such/folder/pic"}, 1});
     w.pimgsaveClick();
     EXPECT_NE(fake->texts().back(), "已保存！");
+}
+
+TEST_F(ChartViewTest, FlowTimePicker) {
+    TFrmMain& w = start();
+    w.BtnXianClick();
+    EXPECT_EQ(fake->texts().back(), "请先排一个本命盘。");
+    castWorked(w);
+    w.BtnXianClick();
+    TFrmClickXian* picker = w.FrmClickXian;
+    ASSERT_NE(picker, nullptr);
+    // Opening applies the flow time of the cast (the clock's 2024-06-01 10:30).
+    EXPECT_EQ(TeravEx->castState, 2);
+    EXPECT_EQ(picker->EdtLiuYear->text(), "2024");
+    EXPECT_EQ(picker->CboLiuHour->currentIndex(), 10);
+
+    // Year 0 is refused; -120 is the astronomical -119 (before this birth: the grid refuses it).
+    picker->EdtLiuYear->setText("0");
+    picker->ApplyDate();
+    EXPECT_EQ(fake->calls.back().caption, "年份错误");
+    picker->EdtLiuYear->setText("-120");
+    TYiDate d{};
+    EXPECT_TRUE(picker->ReadDate(&d));
+    EXPECT_EQ(d.year, -119);
+    EXPECT_EQ(picker->UpYear->position(), -119);
+    picker->ApplyDate();
+    EXPECT_EQ(fake->texts().back(), "流年时间必须在出生时间后面！");
+    // A day the month does not have.
+    picker->EdtLiuYear->setText("2023");
+    picker->CboLiuMonth->setCurrentIndex(1);
+    picker->CboLiuDay->setCurrentIndex(30);
+    EXPECT_FALSE(picker->ReadDate(&d));
+    EXPECT_EQ(fake->texts().back(), "不存在这个日期");
+    // 1 BC reads -1 in the edit and 0 in the up-down.
+    TYiDate bc{0, 3, 1, 12, 0};
+    picker->ShowDate(&bc);
+    EXPECT_EQ(picker->EdtLiuYear->text(), "-1");
+    EXPECT_EQ(picker->UpYear->position(), 0);
+
+    // A click on the 丑 hour cell: the middle of the 时辰, shown in the controls.
+    picker->ShowFlowTime();
+    const TPeriodRow& hours = TeravEx->gridRows[4];
+    const int cw = (hours.right - hours.left) / 13;
+    picker->ImgMouseUp(hours.left + cw + cw / 2, (hours.top + hours.bottom) / 2);
+    EXPECT_EQ(picker->CboLiuHour->currentIndex(), 2);
+    EXPECT_EQ(picker->CboLiuMinute->currentIndex(), 0);
+    EXPECT_EQ(TeravEx->flow.flowDate.hour, 2);
+
+    if (const char* shots = std::getenv("TERAV_SCREENSHOT_DIR")) {
+        picker->grab().save(QString(shots) + "/picker.png");
+        w.grab().save(QString(shots) + "/main_flow.png");
+    }
+    // The same window until the next cast.
+    w.BtnXianClick();
+    EXPECT_EQ(w.FrmClickXian, picker);
+    w.BtnpaiClick();
+    EXPECT_EQ(w.FrmClickXian, nullptr);
 }
 
 }  // namespace

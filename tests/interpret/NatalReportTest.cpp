@@ -12,6 +12,7 @@
 #include "chart/ChartEngine.h"
 #include "interpret/ChartReport.h"
 #include "interpret/NatalReport.h"
+#include "interpret/PatternAnalysis.h"
 #include "interpret/ReportTexts.h"
 #include "platform/IniFile.h"
 #include "platform/QtReportPane.h"
@@ -48,12 +49,15 @@ void writeOptions(const TempAppDir& dir, int ileft, bool switchesOn) {
         ini.WriteBool("terav", key, switchesOn);
 }
 
-// Summary, rule, 命主 line and year-stem line; each addition ends in a line break, so each birth
-// line is followed by an empty one.
+// Summary, rule, the pattern section, 命主 line and year-stem line; each addition ends in a line
+// break, so each birth line is followed by an empty one.
 std::vector<std::string> expectedLines(const MTeravEx& e, const std::string& ganzhi) {
     int c = e.chart.lunarYearCycle;
     std::vector<std::string> want = splitPaneLines(e.summaryText);
     want.push_back(kRule);
+    want.push_back("格局分析");
+    auto* report = static_cast<MTeravReport*>(e.Report());
+    for (auto& l : splitPaneLines(PatternText(RuleContext(e, report->analysis)))) want.push_back(l);
     want.push_back("  命主(" + ganzhi + ")" + NumberedText(100 + c));
     want.push_back("");
     want.push_back("  " + NumberedText(1020 + c % 10));
@@ -118,9 +122,9 @@ TEST(NatalReport, AttributesIndentAndSwitches) {
             ASSERT_TRUE(en.e.Cast(&p));
             auto want = expectedLines(en.e, "庚午");
             EXPECT_EQ(head(pane, want), want);
-            // The topics' headings turn the text blue and bold from the first heading on.
+            // The pattern heading turns the text red and bold from there on.
             for (auto& row : pane.rows) {
-                if (row.text == "性格特征：") break;
+                if (row.text == "格局分析") break;
                 EXPECT_EQ(row.attr.color, 0u);
                 EXPECT_FALSE(row.attr.bold || row.attr.italic || row.attr.underline);
                 EXPECT_EQ(row.attr.size, 14);
@@ -178,7 +182,7 @@ TEST(NatalReport, QtPaneAgreesWithRecording) {
         EXPECT_DOUBLE_EQ(blk.blockFormat().textIndent(), 24 * dpi / 72.0);
         EXPECT_EQ(blk.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
         if (blk.text().isEmpty()) continue;
-        if (blk.text() == "性格特征：") break;  // the topics are blue and bold
+        if (blk.text() == "格局分析") break;  // the reading's headings colour what follows
         QTextCursor c(blk);
         c.movePosition(QTextCursor::EndOfBlock);
         EXPECT_EQ(c.charFormat().foreground().color(), QColor(0, 0, 0));

@@ -96,6 +96,15 @@ TEST(ShippedTexts, TopicSentences) {
         {"E63", {"日月", "独"}}, {"E65", {"煞", "平"}}, {"E80", {"", "男", "女"}}, {"E85", {"", "吉"}},
         {"E89", {"", "卯", "酉"}},
     };
+    variantsOf["topic_wealth"] = {
+        {"W15", {"寅申", "平"}}, {"X13", {"庙旺", "陷"}}, {"X21", {"陷", "庙旺"}}, {"X31", {"", "禄"}}, {"X33", {"", "煞"}},
+    };
+    variantsOf["topic_career"] = {
+        {"Y25", {"忌", "平"}}, {"Z5", {"", "忌"}}, {"Z7", {"忌", "禄权"}}, {"Z24", {"同宫", "会照"}},
+        {"Z30", {"庙旺", "巨门"}}, {"Z45", {"平", "煞"}}, {"Z56", {"火", "铃"}}, {"Z61", {"得力", "不得力"}},
+        {"Z63", {"", "政"}}, {"Z64", {"", "煞", "禄"}}, {"Z65", {"", "吉", "煞", "忌"}}, {"Z69", {"", "辅", "煞"}},
+        {"Z73", {"", "忌"}},
+    };
     for (const TopicSpec& t : kNatalTopics) {
         SCOPED_TRACE(t.heading);
         auto& variants = variantsOf[t.texts];
@@ -121,5 +130,57 @@ TEST(ShippedTexts, TopicSentences) {
             EXPECT_TRUE(expected.count(key)) << key;
             EXPECT_TRUE(seen.insert(key).second) << "twice: " << key;
         }
+    }
+}
+
+// The palace transformation texts of the topics written so far: "<源>宫化<k>入<目标宫>-reading".
+TEST(ShippedTexts, PalaceTransformations) {
+    for (int source : {4, 8}) {  // 财帛, 官禄
+        const int base = text_ids::PalaceSiHuaBase(source);
+        for (int k = 0; k < 4; ++k)
+            for (int r = 0; r < 12; ++r) {
+                SCOPED_TRACE(base + 20 * k + r);
+                std::string target = r == 0 ? "命宫" : std::string(chart_names::PalaceNames[r]) + "宫";
+                std::string head = std::string(chart_names::PalaceNames[source]) + "宫化" + chart_names::HuaNames[k] + "入" +
+                                   target + "-";
+                std::string t = NumberedText(base + 20 * k + r);
+                EXPECT_TRUE(StartsWith(t, head)) << t;
+                EXPECT_GT(text::charCount(t), text::charCount(head));
+            }
+    }
+}
+
+// Main-star texts of the palaces written so far: one or two sentences, 8 to 134 characters, on
+// the star in that palace.
+TEST(ShippedTexts, MainStarTexts) {
+    for (int role : {4, 8}) {  // 财帛, 官禄
+        for (int id = 1; id <= 14; ++id) {
+            SCOPED_TRACE(780 + 20 * role + id);
+            std::string t = NumberedText(text_ids::MainStar + 20 * role + id);
+            EXPECT_GE(text::charCount(t), 8);
+            EXPECT_LE(text::charCount(t), 134);
+            EXPECT_TRUE(StartsWith(t, chart_names::StarNames[id])) << t;
+        }
+    }
+}
+
+// One paragraph per pattern and the notice: the name in full-width brackets first (the unnamed
+// pattern opens with its own sentence), no line breaks inside.
+TEST(ShippedTexts, PatternParagraphs) {
+    EXPECT_EQ(KeyedText("patterns", "none"), "此命没有明显格局。");
+    std::vector<std::string> keys = KeyedTextKeys("patterns");
+    ASSERT_EQ(keys.size(), 60u);
+    for (int n = 1; n <= 59; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(keys[n], std::to_string(n));
+        std::string t = KeyedText("patterns", std::to_string(n));
+        EXPECT_EQ(t.find('\n'), std::string::npos);
+        if (n == 45) {
+            EXPECT_TRUE(StartsWith(t, "文昌或文曲守命，遇空劫二星来夹。"));
+        } else {
+            EXPECT_TRUE(StartsWith(t, "【"));
+            EXPECT_NE(t.find("格】："), std::string::npos);
+        }
+        EXPECT_GE(text::charCount(t), 40);
     }
 }

@@ -183,3 +183,27 @@ TEST(ScriptData, MachineKeepsCopiesOfTheCast) {
     EXPECT_EQ(&scriptapi::ScriptPalace(scriptapi::PalaceRoleOf(text::utf8ToGbk("身"))), &scriptChart.bodyPalace);
     EXPECT_EQ(&scriptapi::ScriptPalace(0), &scriptChart.palaces[0]);
 }
+
+// A script that never ends is stopped by the window's check, even when it catches errors itself.
+TEST_F(LuaMachineTest, InterruptCheckStopsEndlessScripts) {
+    int calls = 0;
+    machine.SetInterruptCheck([&] { return ++calls >= 3; });
+    for (const char* code : {"while true do end", "while true do pcall(function() while true do end end) end",
+                             "local co = coroutine.wrap(function() while true do end end) co()"}) {
+        calls = 0;
+        const std::string message = failure(code);
+        EXPECT_NE(message.find("解释程序被手工中断了！"), std::string::npos) << message;
+        EXPECT_TRUE(machine.WasInterrupted()) << code;
+        EXPECT_EQ(calls, 3) << code;
+    }
+    calls = -1000000;
+    EXPECT_EQ(body("输出('go on')"), "go on\r\n");
+    EXPECT_FALSE(machine.WasInterrupted());
+    machine.SetInterruptCheck(nullptr);
+    EXPECT_EQ(body("local n = 0 for i = 1, 100000 do n = n + 1 end 输出(n)"), "100000\r\n");
+}
+
+TEST_F(LuaMachineTest, OsExitDoesNotEndTheProgram) {
+    EXPECT_EQ(failure("os.exit(1)"), "t.lua:1: 脚本不能用 os.exit 结束程序");
+    EXPECT_FALSE(machine.WasInterrupted());
+}

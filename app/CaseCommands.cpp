@@ -1,0 +1,289 @@
+// Saving, opening, deleting, moving and new cases of the main window, with the comment pane bound to
+// the shown case's remark file. The shown case is bCaseStored / iCaseId / CommentFile / storedRecord;
+// inputRecord is what the panel casts and what a save stores.
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/CaseTree.h"
+#include "app/MainWindow.h"
+#include "cases/CaseDialogs.h"
+#include "cases/CaseStore.h"
+#include "platform/Format.h"
+#include "platform/ModalRunner.h"
+#include "platform/QtText.h"
+#include "platform/RichTextFile.h"
+#include "platform/Text.h"
+#include "platform/UiDialogs.h"
+
+namespace fs = std::filesystem;
+
+std::string TFrmMain::GetCommentText() const {
+    std::string t = rich_text_file::PlainTextCrlf(*RedtPingYu->document());
+    t.erase(std::remove(t.begin(), t.end(), '\''), t.end());
+    return t;
+}
+
+std::string TFrmMain::MakeCommentFileName(const TRecordData& record, std::string& stem) const {
+    RecordBase->MakeRemarkFileName(&record, stem);
+    return RecordBase->RemarkFilePath(stem);
+}
+
+void TFrmMain::ShowSaveButton(bool stored) {
+    BtoSave->setText(stored ? "存旧" : "存新");
+    BtoSave->setStyleSheet(stored ? "QPushButton { color: rgb(0, 0, 255); }" : QString());
+}
+
+bool TFrmMain::WriteCommentFile(const std::string& path) {
+    if (!path.empty() && rich_text_file::SaveRtf(path, *RedtPingYu->document())) return true;
+    dialogs().message("评语文件无法保存：" + path, "错误", MsgButtons::Ok, MsgIcon::Error);
+    return false;
+}
+
+int TFrmMain::SaveCase() {
+    if (TreeBusyRefused()) return -1;
+    if (!bChartValid) {
+        dialogs().message("请先排一个正确的盘后再保存", "提示", MsgButtons::Ok, MsgIcon::Information);
+        return -1;
+    }
+    if (bCaseStored) {
+        if (dialogs().message(strfmt("要修改“%s”这条记录吗？", storedRecord.name.c_str()), "提示", MsgButtons::YesNo,
+                              MsgIcon::Information, MsgResult::Yes) != MsgResult::Yes)
+            return 0;
+        inputRecord.remarkText = GetCommentText();
+        // A case stored without a usable file stem gets one now, so its comment has a file.
+        if (CommentFile.empty()) {
+            CommentFile = MakeCommentFileName(inputRecord, inputRecord.remarkFile);
+        }
+        if (!RecordBase->UpdateRecord(iCaseId, &inputRecord)) {
+            dialogs().showMessage(RecordBase->lastMessage);
+            return -1;
+        }
+        if (!WriteCommentFile(CommentFile)) return -1;
+        RedtPingYu->document()->setModified(false);
+        storedRecord = inputRecord;
+        if (QTreeWidgetItem* node = FindCaseNode(iCaseId)) {
+            node->setText(0, qs(case_tree::MakeNodeCaption(inputRecord)));
+            node->setToolTip(0, node->text(0));
+            node->setIcon(0, CaseIcon(inputRecord.bMale != 0));
+            if (node->parent()) node->parent()->setExpanded(true);
+            dialogs().showMessage("已保存编辑后的命例。");
+        }
+        return 1;
+    }
+
+    std::vector<std::string> categories;
+    RecordBase->ReadCategories(categories);
+    TFrmFenLei dlg(this);
+    dlg.SetCategories(categories);
+    if (modal::exec(&dlg) != QDialog::Accepted) return 0;
+    inputRecord.className = dlg.chosenClass;
+    std::string stem;
+    const std::string path = MakeCommentFileName(inputRecord, stem);
+    if (!WriteCommentFile(path)) return -1;
+    CommentFile = path;
+    inputRecord.remarkFile = stem;
+    inputRecord.remarkText = GetCommentText();
+    const int id = RecordBase->AddRecord(&inputRecord);
+    if (id == -1) {
+        dialogs().showMessage(RecordBase->lastMessage);
+        return -1;
+    }
+    SetCaseCount(caseCount + 1);
+    AddCaseNode(inputRecord, true);
+    iCaseId = id;
+    bCaseStored = true;
+    RedtPingYu->document()->setModified(false);
+    ShowSaveButton(true);
+    storedRecord = inputRecord;
+    return 1;
+}
+
+QTreeWidgetItem* TFrmMain::AddCaseNode(const TRecordData& record, bool expand) {
+    QTreeWidgetItem* parent = nullptr;
+    if (treeStyle == 0) {
+        std::vector<std::string> names;
+        std::vector<QTreeWidgetItem*> nodes;
+        GetClassNodes(names, nodes);
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == record.className) parent = nodes[i];
+        if (!parent) parent = AddClassNode(record.className);
+    }
+    const QString caption = qs(case_tree::MakeNodeCaption(record));
+    auto* node = parent ? new QTreeWidgetItem(parent, {caption}) : new QTreeWidgetItem(Tree, {caption});
+    node->setIcon(0, CaseIcon(record.bMale != 0));
+    node->setToolTip(0, caption);
+    node->setData(0, Qt::UserRole, record.id);
+    if (parent && expand) parent->setExpanded(true);
+    return node;
+}
+
+bool TFrmMain::SaveEditedComment() {
+    if (!bCaseStored || !RedtPingYu->document()->isModified()) return true;
+    if (dialogs().message("当前评语文本已改变，要保存吗？", "提示", MsgButtons::YesNo, MsgIcon::Warning, MsgResult::Yes) !=
+        MsgResult::Yes)
+        return true;
+    if (bChartValid) return SaveCase() >= 0;
+    // Without a valid chart only the comment is stored, into the case as it was last stored: the
+    // panel may hold data that never cast.
+    if (TreeBusyRefused()) return false;
+    TRecordData record = storedRecord;
+    record.remarkText = GetCommentText();
+    if (CommentFile.empty()) CommentFile = MakeCommentFileName(record, record.remarkFile);
+    if (!RecordBase->UpdateRecord(iCaseId, &record)) {
+        dialogs().showMessage(RecordBase->lastMessage);
+        return false;
+    }
+    if (!WriteCommentFile(CommentFile)) return false;
+    storedRecord = record;
+    inputRecord.remarkText = record.remarkText;
+    inputRecord.remarkFile = record.remarkFile;
+    RedtPingYu->document()->setModified(false);
+    return true;
+}
+
+void TFrmMain::pop_ming_paiClick() {
+    if (TreeBusyRefused()) return;
+    const int id = GetSelectedCaseId();
+    if (id == -1) {
+        dialogs().showMessage("请先选择一个命例！");
+        return;
+    }
+    TRecordData record;
+    if (!RecordBase->LoadRecord(id, &record)) return;
+    // A comment the user wants kept and that could not be stored keeps the shown case.
+    if (!SaveEditedComment()) return;
+
+    // The opened case becomes the shown case before its data are checked, so a later 存旧 can only
+    // ever write to the case the panel shows.
+    inputRecord = record;
+    storedRecord = record;
+    bCaseStored = true;
+    iCaseId = id;
+    CommentFile = RecordBase->RemarkFilePath(record.remarkFile);
+    if (!CommentFile.empty() && fs::exists(CommentFile)) {
+        RedtPingYu->clear();
+        rich_text_file::Load(CommentFile, RedtPingYu->document());
+    } else {
+        RedtPingYu->setPlainText(qs(record.remarkText));
+    }
+    RedtPingYu->document()->setModified(false);
+    ShowSaveButton(true);
+
+    SetInputFromRecord(&inputRecord);
+    bChartValid = false;
+    if (text::trim(ss(EdtName->text())).empty()) {
+        dialogs().message("姓名不能为空", "提示", MsgButtons::Ok, MsgIcon::Information);
+        return;
+    }
+    int16_t year = 0;
+    if (!CheckPanelYear(&year)) return;
+    PanelToRecord(&inputRecord, year);
+    // Place text, coordinates and picker indices are the stored ones, not the panel's.
+    inputRecord.addrName = storedRecord.addrName;
+    inputRecord.fLong = storedRecord.fLong;
+    inputRecord.fLat = storedRecord.fLat;
+    std::copy(std::begin(storedRecord.index), std::end(storedRecord.index), std::begin(inputRecord.index));
+
+    if (!TeravEx->Cast(&inputRecord)) {
+        dialogs().message(TeravEx->lastError, "错误", MsgButtons::Ok, MsgIcon::Error);
+        return;
+    }
+    bChartValid = true;
+    AfterCast();
+    RedtPingYu->document()->setModified(false);
+    ShowSaveButton(true);
+}
+
+void TFrmMain::pop_ming_deleteClick() {
+    if (TreeBusyRefused()) return;
+    const int id = GetSelectedCaseId();
+    if (id == -1) {
+        dialogs().showMessage("请先选择一个案例！");
+        return;
+    }
+    QTreeWidgetItem* node = Tree->currentItem();
+    const std::string caption = ss(node->text(0));
+    const std::string name = caption.substr(0, caption.find(' '));
+    if (dialogs().message("确定要删除“" + name + "”这个命例吗？", "注意", MsgButtons::YesNo, MsgIcon::Warning,
+                          MsgResult::No) != MsgResult::Yes)
+        return;
+    const bool shown = bCaseStored && id == iCaseId;
+    std::string file;
+    if (shown) {
+        if (dialogs().message("确定要删除当前正在查看的案例吗？", "提示", MsgButtons::YesNo, MsgIcon::Warning,
+                              MsgResult::No) != MsgResult::Yes)
+            return;
+        file = CommentFile;
+    } else {
+        TRecordData r;
+        if (RecordBase->LoadRecord(id, &r)) file = RecordBase->RemarkFilePath(r.remarkFile);
+    }
+    // The row goes first: when it cannot be deleted, its comment file and node stay.
+    if (!RecordBase->DeleteRecord(id)) {
+        dialogs().showMessage(RecordBase->lastMessage);
+        return;
+    }
+    if (shown) {
+        Redt->clear();
+        bChartValid = false;
+        // The shown case is gone: what the window shows is a new, unstored case from now on.
+        bCaseStored = false;
+        ShowSaveButton(false);
+    }
+    std::error_code ec;
+    if (!file.empty() && fs::exists(file, ec)) fs::remove(file, ec);
+    delete node;
+    SetCaseCount(caseCount - 1);
+}
+
+void TFrmMain::MoveCaseClick(QAction* sender) {
+    if (TreeBusyRefused()) return;
+    QTreeWidgetItem* node = Tree->currentItem();
+    if (!sender || !node || treeStyle != 0 || !node->parent()) return;
+    const std::string target = ss(sender->data().toString());
+    const QString caption = node->text(0);
+    const int id = GetNodeCaseId(node);
+    TRecordData record;
+    if (!RecordBase->LoadRecord(id, &record)) {
+        dialogs().showMessage(RecordBase->lastMessage);
+        return;
+    }
+    record.className = target;
+    if (!RecordBase->UpdateRecord(id, &record)) {
+        dialogs().showMessage(RecordBase->lastMessage);
+        return;
+    }
+    // The shown case keeps its new category, so a later 存旧 does not move it back.
+    if (bCaseStored && id == iCaseId) {
+        inputRecord.className = target;
+        storedRecord.className = target;
+    }
+    std::vector<std::string> names;
+    std::vector<QTreeWidgetItem*> nodes;
+    GetClassNodes(names, nodes);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == target) {
+            delete node;
+            auto* moved = new QTreeWidgetItem(nodes[i], {caption});
+            moved->setIcon(0, CaseIcon(record.bMale != 0));
+            moved->setToolTip(0, caption);
+            moved->setData(0, Qt::UserRole, id);
+            break;
+        }
+}
+
+void TFrmMain::BtoNewClick() {
+    if (dialogs().message("确定要开始建立一个新案例吗?这将清除现有评语！", "新建", MsgButtons::YesNo,
+                          MsgIcon::Information, MsgResult::Yes) != MsgResult::Yes)
+        return;
+    if (!SaveEditedComment()) return;
+    ResetCase();
+}

@@ -1,0 +1,102 @@
+// The case loader of the main window (显示全部命例): every saved case read on a worker thread while
+// the window answers. The worker touches no widget; the caption request and the result reach the
+// window as queued calls, and only the window builds the tree. While it runs the tree is busy and
+// every command on the store or the tree waits; closing stops it and joins it.
+#include <QThread>
+#include <memory>
+
+#include "app/CaseTree.h"
+#include "app/MainWindow.h"
+#include "cases/CaseStore.h"
+#include "platform/QtText.h"
+#include "platform/UiDialogs.h"
+
+namespace {
+const char* const kTitle = "OrvaneTerav 3.9 ";
+
+struct LoadResult {
+    std::vector<TCusTreeItem> entries;
+    std::vector<std::string> categories;
+    bool complete = false;
+};
+}  // namespace
+
+bool TFrmMain::TreeBusyRefused() {
+    if (!treeBusy) return false;
+    dialogs().showMessage("请等待案例加载完毕！");
+    return true;
+}
+
+bool TFrmMain::LoaderRunning() const { return hLoadThread && hLoadThread->isRunning(); }
+
+void TFrmMain::pop_s_fullClick() {
+    if (TreeBusyRefused() || !RecordBase) return;
+    const int n = RecordBase->LastId();
+    if (n == 0) {
+        dialogs().showMessage("没有记录，无从显示。");
+        return;
+    }
+    if (n > 2000) dialogs().showMessage("记录总数有点多，确定后请等待操作完成！");
+    if (hLoadThread) {
+        hLoadThread->wait();
+        delete hLoadThread;
+        hLoadThread = nullptr;
+    }
+    bStopLoading = false;
+    treeBusy = true;
+    setWindowTitle("加载.....");
+    const int generation = ++loaderGeneration_;
+    const int sort = treeSort;
+    MRecordBase* store = RecordBase;
+    hLoadThread = QThread::create([this, n, sort, store, generation] {
+        std::vector<int> ids;
+        ids.reserve(static_cast<size_t>(n));
+        for (int id = n; id >= 1; --id) ids.push_back(id);
+        auto result = std::make_shared<LoadResult>();
+        result->complete = case_tree::ReadTreeItems(*store, ids, sort, &bStopLoading, result->entries,
+                                                    result->categories, [this, generation] {
+                                                        QMetaObject::invokeMethod(
+                                                            this,
+                                                            [this, generation] {
+                                                                if (generation == loaderGeneration_)
+                                                                    setWindowTitle("数据处理.....");
+                                                            },
+                                                            Qt::QueuedConnection);
+                                                    });
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, result] {
+                if (generation != loaderGeneration_) return;  // stopped and already given up
+                guarded([&] { LoaderFinished(result->complete, result->entries, result->categories); });
+            },
+            Qt::QueuedConnection);
+    });
+    hLoadThread->setObjectName("LoadAllCasesThread");
+    hLoadThread->start();
+}
+
+void TFrmMain::LoaderFinished(bool complete, const std::vector<TCusTreeItem>& entries,
+                              const std::vector<std::string>& categories) {
+    if (hLoadThread) hLoadThread->wait();
+    if (complete) {
+        BuildTreeNodes(entries, categories);
+        if (savedWindowState != -1) {
+            applyWindowState(savedWindowState);
+            savedWindowState = -1;
+        }
+    }
+    treeBusy = false;
+    setWindowTitle(kTitle);
+}
+
+void TFrmMain::StopLoader() {
+    if (!hLoadThread) return;
+    bStopLoading = true;
+    hLoadThread->wait();
+    delete hLoadThread;
+    hLoadThread = nullptr;
+    // The queued result of the stopped run is ignored; the tree keeps what it showed.
+    ++loaderGeneration_;
+    treeBusy = false;
+    setWindowTitle(kTitle);
+}

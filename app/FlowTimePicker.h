@@ -1,0 +1,52 @@
+// The flow-time picker TFrmClickXian: a modeless window over the chart engine's period grid in which a
+// click on a cell or a typed date and time chooses the flow time and shows the flow chart at once.
+#pragma once
+
+#include <QWidget>
+
+#include "calendar/CalendarDate.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QtImageCanvas;
+class TChartImage;
+class TUpDown;
+
+class TFrmClickXian : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrmClickXian(QWidget* owner = nullptr);
+    ~TFrmClickXian() override;
+
+    // The engine's flow time in the controls and the grid, then applied.
+    void ShowFlowTime();
+    void ShowDate(const TYiDate* date);
+    bool ReadDate(TYiDate* out);
+    void ApplyDate();
+    void ApplyFlow();
+    void ImgMouseUp(int x, int y);
+    void UpYearClick();
+    void SbtoNowClick();
+
+    TChartImage* Img = nullptr;
+    QLabel* TxtHelp = nullptr;
+    QToolButton* SbtoNow = nullptr;
+    QLineEdit* EdtLiuYear = nullptr;
+    TUpDown* UpYear = nullptr;
+    QComboBox* CboLiuMonth = nullptr;
+    QComboBox* CboLiuDay = nullptr;
+    QComboBox* CboLiuHour = nullptr;
+    QComboBox* CboLiuMinute = nullptr;
+    QPushButton* Button1 = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void drawGrid();
+    MYiDateEx calendar_;
+    std::unique_ptr<QtImageCanvas> picture_;
+};

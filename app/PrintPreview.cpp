@@ -1,0 +1,234 @@
+#include "app/PrintPreview.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintPreviewWidget>
+#include <QShowEvent>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "app/UiFontScaler.h"
+#include "app/MainWindow.h"
+#include "platform/Format.h"
+#include "platform/QtText.h"
+#include "platform/RichTextFile.h"
+#include "platform/UiDialogs.h"
+
+namespace {
+// Layout units per inch: the screen's logical resolution, on which the texts' sizes are based.
+constexpr double kLayoutDpi = 96.0;
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The report
+
+TFrmQuickRep::TFrmQuickRep() {
+    // Arial 13 px: the base font of text that brings none of its own.
+    QFont base(QStringLiteral("Arial"));
+    base.setPointSizeF(13 * 72.0 / kLayoutDpi);
+    Redt.setDefaultFont(base);
+}
+
+void TFrmQuickRep::SetupPrinter(QPrinter* printer) {
+    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                                       QPageLayout::Millimeter));
+}
+
+std::unique_ptr<QTextDocument> TFrmQuickRep::layoutFor(QPrinter* printer, double* scale, QSizeF* page) {
+    std::unique_ptr<QTextDocument> doc(Redt.clone());
+    doc->setDefaultFont(Redt.defaultFont());
+    doc->setDocumentMargin(0);
+    const int res = printer->resolution() > 0 ? printer->resolution() : 1200;
+    QRectF body = printer->pageLayout().paintRectPixels(res);
+    *scale = res / kLayoutDpi;
+    // The band starts 2.1 mm below the top of the printable area.
+    const double topGap = 2.1 / 25.4 * kLayoutDpi;
+    *page = QSizeF(body.width() / *scale, body.height() / *scale - topGap);
+    doc->setPageSize(*page);
+    return doc;
+}
+
+int TFrmQuickRep::PageCount(QPrinter* printer) {
+    double scale;
+    QSizeF page;
+    return std::max(1, layoutFor(printer, &scale, &page)->pageCount());
+}
+
+bool TFrmQuickRep::Paint(QPrinter* printer, int from, int to) {
+    double scale;
+    QSizeF page;
+    std::unique_ptr<QTextDocument> doc = layoutFor(printer, &scale, &page);
+    const int count = std::max(1, doc->pageCount());
+    from = std::clamp(from, 1, count);
+    to = std::clamp(to, from, count);
+    QPainter p;
+    if (!p.begin(printer)) return false;
+    const double topGap = 2.1 / 25.4 * kLayoutDpi;
+    for (int i = from; i <= to; ++i) {
+        if (i > from && !printer->newPage()) return false;
+        p.save();
+        p.scale(scale, scale);
+        p.translate(0, topGap - (i - 1) * page.height());
+        QAbstractTextDocumentLayout::PaintContext ctx;
+        ctx.clip = QRectF(0, (i - 1) * page.height(), page.width(), page.height());
+        ctx.palette.setColor(QPalette::Text, Qt::black);
+        p.setClipRect(ctx.clip);
+        doc->documentLayout()->draw(&p, ctx);
+        p.restore();
+    }
+    return p.end();
+}
+
+bool TFrmQuickRep::Print(QPrinter* printer) {
+    printer->setCopyCount(std::max(1, copies));
+    printer->setDocName(QString());
+    if (firstPage > 0 && lastPage >= firstPage) return Paint(printer, firstPage, lastPage);
+    return Paint(printer, 1, PageCount(printer));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window
+
+TFrmPrint::TFrmPrint(QWidget* parent) : QDialog(parent), printer_(QPrinter::HighResolution) {
+    setObjectName("FrmPrint");
+    setWindowTitle("打印八字");
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(14);
+    setFont(f);
+    resize(1305, 853);
+    TFrmQuickRep::SetupPrinter(&printer_);
+
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    auto* top = new QWidget(this);
+    top->setObjectName("Panel1");
+    auto* h = new QHBoxLayout(top);
+    h->setContentsMargins(8, 2, 4, 2);
+    TxtShow = new QLabel(top);
+    TxtShow->setObjectName("TxtShow");
+    TxtShow->setMinimumWidth(150);
+    h->addWidget(TxtShow);
+    ToolBar = new QToolBar(top);
+    ToolBar->setObjectName("ToolBar1");
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto add = [this](const char* name, const QString& caption, void (TFrmPrint::*handler)()) {
+        QAction* a = ToolBar->addAction(caption);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, [this, handler] {
+            // No exception leaves the handler.
+            try {
+                (this->*handler)();
+            } catch (const std::exception& e) {
+                dialogs().error(e.what());
+            }
+        });
+    };
+    add("ToolButton1", "放大", &TFrmPrint::ToolButton1Click);
+    add("ToolButton2", "缩小", &TFrmPrint::ToolButton2Click);
+    ToolBar->addSeparator();
+    add("ToolButton4", "上一页", &TFrmPrint::ToolButton4Click);
+    add("ToolButton5", "下一页", &TFrmPrint::ToolButton5Click);
+    ToolBar->addSeparator();
+    add("ToolButton7", "　打印设置　", &TFrmPrint::ToolButton7Click);
+    add("ToolBtoPrt", "打印", &TFrmPrint::ToolBtoPrtClick);
+    h->addWidget(ToolBar, 1);
+    v->addWidget(top);
+
+    Preview = new QPrintPreviewWidget(&printer_, this);
+    Preview->setObjectName("Preview");
+    Preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    Preview->setZoomFactor(zoom_ / 100.0);
+    connect(Preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) {
+        if (FrmQuickRep) FrmQuickRep->Paint(p, 1, pages_ > 0 ? pages_ : 1);
+    });
+    v->addWidget(Preview, 1);
+}
+
+TFrmPrint::~TFrmPrint() = default;
+
+void TFrmPrint::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (e->spontaneous()) return;
+    FormShow();
+    // Built once when the window opens; a rebuild at every activation would only reset it.
+    if (!built_) FormActivate();
+}
+
+void TFrmPrint::FormShow() {
+    if (UiFont) UiFont->ApplyToForm(this, nullptr);
+}
+
+void TFrmPrint::FormActivate() {
+    built_ = true;
+    FrmQuickRep = std::make_unique<TFrmQuickRep>();
+    rich_text_file::Load(printFile, &FrmQuickRep->Redt);
+    pages_ = FrmQuickRep->PageCount(&printer_);
+    Preview->updatePreview();
+    Preview->setCurrentPage(1);
+    ShowPageCaption();
+}
+
+int TFrmPrint::currentPage() const { return Preview->currentPage(); }
+
+void TFrmPrint::ShowPageCaption() { TxtShow->setText(qs(strfmt("第%d页，共%d页 ", currentPage(), pages_))); }
+
+void TFrmPrint::ToolButton1Click() {
+    if (zoom_ < 200) zoom_ += 10;
+    Preview->setZoomFactor(zoom_ / 100.0);
+}
+
+void TFrmPrint::ToolButton2Click() {
+    if (zoom_ > 10) zoom_ -= 10;
+    Preview->setZoomFactor(zoom_ / 100.0);
+}
+
+void TFrmPrint::ToolButton4Click() {
+    if (currentPage() > 1) Preview->setCurrentPage(currentPage() - 1);
+    ShowPageCaption();
+}
+
+void TFrmPrint::ToolButton5Click() {
+    if (currentPage() < pages_) Preview->setCurrentPage(currentPage() + 1);
+    ShowPageCaption();
+}
+
+void TFrmPrint::ToolButton7Click() {
+    if (!FrmQuickRep) return;
+    printer_.setPrintRange(QPrinter::AllPages);
+    printer_.setFromTo(1, std::max(1, pages_));
+    if (!dialogs().printSetup(printer_, 1, std::max(1, pages_))) return;
+    int from = 1, to = pages_;
+    if (printer_.printRange() == QPrinter::PageRange) {
+        from = printer_.fromPage();
+        to = printer_.toPage();
+    }
+    ApplyPrintRange(from, to, printer_.copyCount());
+}
+
+bool TFrmPrint::ApplyPrintRange(int from, int to, int copies) {
+    if (from > to || from < 1) {
+        dialogs().message("页码选择错误：结束页码必须大于开始页码，并且页码要大于0！", "提示", MsgButtons::Ok,
+                          MsgIcon::Warning);
+        return false;
+    }
+    FrmQuickRep->firstPage = from;
+    FrmQuickRep->lastPage = to;
+    FrmQuickRep->copies = copies;
+    return printNow();
+}
+
+void TFrmPrint::ToolBtoPrtClick() { printNow(); }
+
+bool TFrmPrint::printNow() {
+    if (!FrmQuickRep) return false;
+    // The preview shares the printer; printing uses it as the user set it up.
+    if (!FrmQuickRep->Print(&printer_)) {
+        dialogs().message("打印错误，请检查打印设备！", "打印错误", MsgButtons::Ok, MsgIcon::Error);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,384 @@
+// Saving, opening, deleting, moving and new cases; the loader; the case dialogs.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+#include <QPdfDocument>
+#include <QPrinter>
+
+#include "app/PrintPreview.h"
+#include "cases/CaseDialogs.h"
+#include "platform/FileWrite.h"
+#include "platform/QtText.h"
+#include "platform/RichTextFile.h"
+#include "tests/app/MainWindowFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The category dialog answers with its first category, as a plain OK does.
+void chooseFirstCategory() {
+    modal::setHook("FrmFenLei", [](QDialog* d) {
+        auto* f = static_cast<TFrmFenLei*>(d);
+        f->FormShow();
+        f->BtnokClick();
+        return f->result();
+    });
+}
+
+void castPerson(TFrmMain& w, const char* name, int year, int month, int day, int hour, int minute) {
+    w.EdtName->setText(name);
+    w.EdtYear->setText(QString::number(year));
+    w.CboM->setCurrentIndex(month - 1);
+    w.CboD->setCurrentIndex(day - 1);
+    w.CboH->setCurrentIndex(hour);
+    w.CboMinute->setCurrentIndex(minute);
+    w.BtnpaiClick();
+}
+
+void typeComment(TFrmMain& w, const QString& t) {
+    QTextCursor c(w.RedtPingYu->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(t);
+}
+
+void select(TFrmMain& w, int id) {
+    QTreeWidgetItem* node = w.FindCaseNode(id);
+    ASSERT_NE(node, nullptr) << id;
+    w.Tree->setCurrentItem(node);
+}
+
+bool waitUntilIdle(TFrmMain& w) {
+    QElapsedTimer t;
+    t.start();
+    while (w.treeBusy && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !w.treeBusy;
+}
+
+QString commentOnDisk(const std::string& path) {
+    QTextDocument doc;
+    rich_text_file::Load(path, &doc);
+    return doc.toPlainText();
+}
+
+}  // namespace
+
+// Cast, save, edit the comment, new case, reopen, restart: the comment and the tree survive.
+TEST_F(MainWindowTest, CasesMainRoad) {
+    chooseFirstCategory();
+    TFrmMain& w = start();
+    EXPECT_EQ(w.SaveCase(), -1);
+    EXPECT_EQ(fake->texts().back(), "请先排一个正确的盘后再保存");
+
+    castPerson(w, "甲", 1990, 5, 1, 8, 5);
+    ASSERT_TRUE(w.bChartValid);
+    ASSERT_EQ(w.SaveCase(), 1);
+    EXPECT_EQ(RecordBase->LastId(), 1);
+    const std::string file = dir->path() + "Terav_f/甲_199005010805.rtf";
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(w.BtoSave->text(), "存旧");
+    QTreeWidgetItem* node = w.FindCaseNode(1);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(ss(node->text(0)), "甲        公1990-05-01 08:05");  // padded to 8 bytes, then two blanks
+    EXPECT_EQ(node->parent()->text(0), "家人");
+    EXPECT_EQ(w.caseCount, 1);
+
+    // The same person again is a second case with the next free comment file.
+    w.ResetCase();
+    castPerson(w, "甲", 1990, 5, 1, 8, 5);
+    ASSERT_EQ(w.SaveCase(), 1);
+    EXPECT_TRUE(fs::exists(dir->path() + "Terav_f/甲_199005010805_0.rtf"));
+    w.ResetCase();
+    select(w, 1);
+    w.pop_ming_paiClick();
+    ASSERT_TRUE(w.bChartValid);
+
+    typeComment(w, "命宫紫微，'好'格");
+    fake->calls.clear();
+    fake->messageAnswers.push_back(MsgResult::Yes);
+    ASSERT_EQ(w.SaveCase(), 1);
+    EXPECT_EQ(fake->calls.front().text, "要修改“甲”这条记录吗？");
+    EXPECT_EQ(fake->texts().back(), "已保存编辑后的命例。");
+    EXPECT_TRUE(commentOnDisk(file).contains("命宫紫微，'好'格"));
+    TRecordData stored;
+    ASSERT_TRUE(RecordBase->LoadRecord(1, &stored));
+    EXPECT_NE(stored.remarkText.find("命宫紫微，好格"), std::string::npos) << "quotes dropped from the text";
+
+    fake->messageAnswers.push_back(MsgResult::Yes);
+    w.BtoNewClick();
+    EXPECT_EQ(w.RedtPingYu->toPlainText(), "输入自己的评语：");
+    EXPECT_EQ(w.BtoSave->text(), "存新");
+    EXPECT_FALSE(w.bChartValid);
+
+    select(w, 1);
+    w.pop_ming_paiClick();
+    EXPECT_TRUE(w.bChartValid);
+    EXPECT_TRUE(w.RedtPingYu->toPlainText().contains("命宫紫微，'好'格"));
+    EXPECT_EQ(w.EdtYear->text(), "1990");
+    EXPECT_EQ(w.CboM->currentIndex(), 4);
+    EXPECT_EQ(w.CboMinute->currentIndex(), 5);
+    EXPECT_EQ(w.BtoSave->text(), "存旧");
+
+    stop();
+    TFrmMain& again = start();
+    EXPECT_EQ(again.caseCount, 2);
+    select(again, 1);
+    again.pop_ming_paiClick();
+    EXPECT_TRUE(again.RedtPingYu->toPlainText().contains("命宫紫微，'好'格"));
+}
+
+// An edited comment is offered at close, before a cast and on opening another case; the answer Yes
+// stores it, also when the chart no longer casts.
+TEST_F(MainWindowTest, EditedCommentIsKept) {
+    chooseFirstCategory();
+    TFrmMain& w = start();
+    castPerson(w, "乙", 1985, 3, 12, 8, 30);
+    ASSERT_EQ(w.SaveCase(), 1);
+    const std::string file = w.CommentFile;
+
+    // A refused year leaves the chart not valid; the comment is still stored when asked.
+    typeComment(w, "第一条");
+    w.EdtYear->setText("0");
+    w.BtnpaiClick();
+    EXPECT_FALSE(w.bChartValid);
+    typeComment(w, "第二条");
+    fake->calls.clear();
+    fake->messageAnswers = {MsgResult::Yes, MsgResult::Yes};  // close, keep the comment
+    w.close();
+    QApplication::processEvents();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(commentOnDisk(file).contains("第一条第二条"));
+    TRecordData stored;
+    ASSERT_TRUE(RecordBase->LoadRecord(1, &stored));
+    EXPECT_EQ(stored.date[0], 1985) << "the panel's refused data were not stored";
+}
+
+TEST_F(MainWindowTest, DeleteAndMoveCases) {
+    seedCases(3, 3, {}, [](int i, TRecordData& r) { r.className = i == 3 ? "亲戚朋友" : "家人"; });
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(file_write::replaceFile(dir->path() + "Terav_f/" + strfmt("人%d_x.rtf", i), "{\\rtf1 x}"));
+    TFrmMain& w = start();
+    ASSERT_EQ(w.caseCount, 3);
+
+    // A category node is not a case.
+    w.Tree->setCurrentItem(w.Tree->topLevelItem(0));
+    w.pop_ming_deleteClick();
+    w.pop_ming_paiClick();
+    EXPECT_EQ(fake->texts(), (std::vector<std::string>{"请先选择一个案例！", "请先选择一个命例！"}));
+
+    // Moving case 1 to 亲戚朋友: the submenu lists the other categories only.
+    select(w, 1);
+    w.TreeMouseDown();
+    ASSERT_EQ(w.pop_ming_move->actions().size(), 1);
+    EXPECT_EQ(w.pop_ming_move->actions()[0]->text(), "亲戚朋友");
+    w.MoveCaseClick(w.pop_ming_move->actions()[0]);
+    EXPECT_EQ(w.FindCaseNode(1)->parent()->text(0), "亲戚朋友");
+    TRecordData r;
+    ASSERT_TRUE(RecordBase->LoadRecord(1, &r));
+    EXPECT_EQ(r.className, "亲戚朋友");
+
+    // Deleting another case asks once; the shown one twice and ends the stored state.
+    fake->calls.clear();
+    select(w, 2);
+    fake->messageAnswers.push_back(MsgResult::Yes);
+    w.pop_ming_deleteClick();
+    EXPECT_EQ(fake->calls.size(), 1u);
+    EXPECT_EQ(fake->calls[0].text, "确定要删除“人2”这个命例吗？");
+    EXPECT_EQ(fake->calls[0].defaultButton, MsgResult::No);
+    EXPECT_EQ(w.FindCaseNode(2), nullptr);
+    EXPECT_FALSE(RecordBase->LoadRecord(2, &r));
+    EXPECT_FALSE(fs::exists(dir->path() + "Terav_f/人2_x.rtf"));
+    EXPECT_EQ(w.caseCount, 2);
+
+    select(w, 3);
+    w.pop_ming_paiClick();
+    ASSERT_TRUE(w.bCaseStored);
+    fake->calls.clear();
+    fake->messageAnswers = {MsgResult::Yes, MsgResult::Yes};
+    w.pop_ming_deleteClick();
+    ASSERT_EQ(fake->calls.size(), 2u);
+    EXPECT_EQ(fake->calls[1].text, "确定要删除当前正在查看的案例吗？");
+    EXPECT_FALSE(w.bCaseStored);
+    EXPECT_FALSE(w.bChartValid);
+    EXPECT_EQ(w.BtoSave->text(), "存新");
+    EXPECT_TRUE(w.Redt->toPlainText().isEmpty());
+    EXPECT_EQ(w.caseCount, 1);
+}
+
+// All cases load on the worker while the window answers; commands wait; the tree is rebuilt once.
+TEST_F(MainWindowTest, LoaderReadsEveryCaseInTheBackground) {
+    seedCases(2500, 2501, {7}, [](int, TRecordData&) {});
+    TFrmMain& w = start();
+    EXPECT_EQ(w.caseCount, 999) << "the newest thousand ids, 2501 never stored";
+    w.pop_s_fullClick();
+    EXPECT_EQ(fake->texts().back(), "记录总数有点多，确定后请等待操作完成！");
+    EXPECT_TRUE(w.treeBusy);
+    fake->calls.clear();
+    EXPECT_EQ(w.SaveCase(), -1);
+    w.pop_s_fullClick();
+    EXPECT_EQ(fake->texts(), (std::vector<std::string>(2, "请等待案例加载完毕！")));
+    ASSERT_TRUE(waitUntilIdle(w));
+    EXPECT_EQ(w.caseCount, 2499);
+    EXPECT_EQ(w.windowTitle(), "OrvaneTerav 3.9 ");
+    std::vector<int> ids = w.GetTreeCaseIds();
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.front(), 2500) << "newest first when unsorted";
+}
+
+// Closing while the loader runs stops and joins it, and the comment the user keeps is stored.
+TEST_F(MainWindowTest, CloseDuringLoadingStopsTheLoaderAndKeepsTheComment) {
+    seedCases(30000);
+    chooseFirstCategory();
+    TFrmMain& w = start();
+    select(w, 30000);
+    w.pop_ming_paiClick();
+    ASSERT_TRUE(w.bChartValid);
+    typeComment(w, "关闭前的评语");
+    w.pop_s_fullClick();
+    ASSERT_TRUE(w.LoaderRunning());
+    // Stop loading, close, keep the comment, update the record.
+    fake->messageAnswers = {MsgResult::Yes, MsgResult::Yes, MsgResult::Yes, MsgResult::Yes};
+    w.close();
+    QApplication::processEvents();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.LoaderRunning());
+    EXPECT_TRUE(commentOnDisk(w.CommentFile).contains("关闭前的评语"));
+}
+
+TEST(CaseDialogs, CategoryChoice) {
+    auto fake = std::make_shared<FakeUiDialogs>();
+    setDialogs(fake);
+    TFrmFenLei empty;
+    empty.FormShow();
+    empty.BtnokClick();
+    EXPECT_EQ(empty.result(), QDialog::Rejected);
+    EXPECT_EQ(fake->calls.size(), 1u);
+    EXPECT_EQ(fake->calls[0].caption, "错误");
+
+    TFrmFenLei f;
+    f.SetCategories({"家人", "IT名人"});
+    f.FormShow();
+    EXPECT_EQ(f.CboFenLei->currentText(), "家人");
+    f.CboFenLei->setEditText("  it名人 ");
+    f.BtnokClick();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(f.chosenClass, "it名人");
+    setDialogs(std::make_shared<FakeUiDialogs>());
+}
+
+TEST(CaseDialogs, FoundCasesAndExportChoice) {
+    auto fake = std::make_shared<FakeUiDialogs>();
+    setDialogs(fake);
+    TFrmSameName s;
+    s.LstRecord->addItem("甲 1990-5-1 8:5  家人");
+    s.FormShow();
+    EXPECT_EQ(s.windowTitle(), "1个案例");
+    s.BitBtn1Click();
+    EXPECT_EQ(fake->texts(), std::vector<std::string>{"请点击选择要查看的案例！"});
+    s.LstRecord->setCurrentRow(0);
+    s.BitBtn1Click();
+    EXPECT_EQ(s.result(), QDialog::Accepted);
+
+    TFrmExportClass e;
+    e.SetCategories({"家人", "亲戚朋友"});
+    e.FormShow();
+    EXPECT_EQ(e.TickedCategories().size(), 2u);
+    e.ChkAll->setChecked(false);
+    e.ChkAllClick();
+    EXPECT_TRUE(e.TickedCategories().empty());
+    e.BitBtn1Click();
+    EXPECT_EQ(fake->texts().back(), "没有选择要导出的类别！");
+    e.LstClass->item(1)->setCheckState(Qt::Checked);
+    EXPECT_FALSE(e.ChkAll->isChecked());
+    e.BitBtn1Click();
+    EXPECT_EQ(e.result(), QDialog::Accepted);
+    EXPECT_EQ(e.TickedCategories(), std::vector<std::string>{"亲戚朋友"});
+    setDialogs(std::make_shared<FakeUiDialogs>());
+}
+
+// Renders what a new user sees on the way: three people saved, one renamed, one moved, one deleted,
+// another reopened, the print preview of the reading and its printed pages, at two screen sizes.
+// TERAV_SCREENSHOT_DIR=/tmp/shots app_test --gtest_filter=*CaseScreenshots*
+TEST_F(MainWindowTest, CaseScreenshots) {
+    const char* out = std::getenv("TERAV_SCREENSHOT_DIR");
+    if (!out || !*out) GTEST_SKIP() << "TERAV_SCREENSHOT_DIR not set";
+    const QString folder = QString::fromLocal8Bit(out) + "/";
+    for (QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        const QString tag = QString("_%1").arg(size.width());
+        chooseFirstCategory();
+        TFrmMain& w = start();
+        w.showNormal();
+        w.resize(size - QSize(0, 40));
+        const int base = RecordBase->LastId();
+        castPerson(w, "张三", 1985, 3, 12, 8, 30);
+        ASSERT_EQ(w.SaveCase(), 1);
+        w.ResetCase();
+        castPerson(w, "李四", 1990, 5, 1, 8, 5);
+        ASSERT_EQ(w.SaveCase(), 1);
+        w.ResetCase();
+        castPerson(w, "欧阳明月", 2001, 12, 25, 23, 59);
+        ASSERT_EQ(w.SaveCase(), 1);
+        typeComment(w, "\n性格开朗，事业有成。");
+        fake->messageAnswers.push_back(MsgResult::Yes);
+        ASSERT_EQ(w.SaveCase(), 1);
+        // Rename 李四 to 李思 and store it over the old record.
+        select(w, base + 2);
+        w.pop_ming_paiClick();
+        w.EdtName->setText("李思");
+        w.BtnpaiClick();
+        fake->messageAnswers.push_back(MsgResult::Yes);
+        ASSERT_EQ(w.SaveCase(), 1);
+        // Move 张三 to 亲戚朋友, delete 李思, reopen 欧阳明月.
+        select(w, base + 1);
+        w.TreeMouseDown();
+        for (QAction* a : w.pop_ming_move->actions())
+            if (a->text() == "亲戚朋友") w.MoveCaseClick(a);
+        select(w, base + 2);
+        fake->messageAnswers = {MsgResult::Yes, MsgResult::Yes};
+        w.pop_ming_deleteClick();
+        select(w, base + 3);
+        w.pop_ming_paiClick();
+        w.Tree->expandAll();
+        QApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(folder + "cases" + tag + ".png"));
+        w.PageMain->setCurrentWidget(w.TabSheet2);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(folder + "reading" + tag + ".png"));
+        w.TreeMouseDown();
+        w.PopMingLi->popup(w.Tree->mapToGlobal(QPoint(40, 40)));
+        QApplication::processEvents();
+        EXPECT_TRUE(w.PopMingLi->grab().save(folder + "tree_menu" + tag + ".png"));
+        w.PopMingLi->hide();
+
+        // The print window on the reading, and the reading printed to a PDF, page by page.
+        modal::setHook("FrmPrint", [&](QDialog* d) {
+            auto* p = static_cast<TFrmPrint*>(d);
+            p->resize(size - QSize(0, 60));
+            p->show();
+            QApplication::processEvents();
+            EXPECT_TRUE(p->grab().save(folder + "print_preview" + tag + ".png"));
+            p->printer()->setOutputFormat(QPrinter::PdfFormat);
+            p->printer()->setOutputFileName(folder + "reading" + tag + ".pdf");
+            p->ToolBtoPrtClick();
+            return QDialog::Accepted;
+        });
+        ASSERT_TRUE(w.PrintRichText(w.Redt, true));
+        QPdfDocument pdf;
+        ASSERT_EQ(pdf.load(folder + "reading" + tag + ".pdf"), QPdfDocument::Error::None);
+        for (int i = 0; i < pdf.pageCount(); ++i)
+            EXPECT_TRUE(pdf.render(i, QSize(827, 1169)).save(folder + QString("reading%1_page%2.png").arg(tag).arg(i + 1)));
+        modal::clearHooks();
+        stop();
+    }
+}

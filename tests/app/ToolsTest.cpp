@@ -1,0 +1,239 @@
+// The tool and option commands of the main window: the chart-settings dialog and its recast, the
+// reading pane's defaults, font and colour, the knowledge file, the coordinates editor and the
+// knowledge documents with their viewer.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QDialog>
+#include <QMenu>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QTextBrowser>
+#include <QTextEdit>
+
+#include "app/ChartSettingsDialog.h"
+#include "app/DocumentViewer.h"
+#include "platform/QtText.h"
+#include "platform/RadioGroup.h"
+#include "platform/Shell.h"
+#include "platform/Text.h"
+#include "tests/app/MainWindowFixture.h"
+
+namespace {
+
+QAction* docItem(TFrmMain& w, const QString& folder, const QString& file) {
+    for (QAction* a : w.MenuKnow->actions())
+        if (a->menu() && a->text() == folder)
+            for (QAction* item : a->menu()->actions())
+                if (item->text() == file) return item;
+    return nullptr;
+}
+
+void writePdf(const std::string& path, const QString& line) {
+    QPdfWriter pdf(qs(path));
+    QPainter p(&pdf);
+    p.setFont(QFont("宋体", 24));
+    p.drawText(QPointF(200, 400), line);
+}
+
+class ToolsTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        shell::setOpener([this](const std::string& path) {
+            opened.push_back(path);
+            return openerWorks;
+        });
+    }
+    void TearDown() override {
+        shell::setOpener(nullptr);
+        MainWindowTest::TearDown();
+    }
+    void castSomeone(TFrmMain& w) {
+        w.EdtYear->setText("1988");  // a 戊 year: 戊 transforms 右弼 or 太阳 by the option
+        w.CboM->setCurrentIndex(2);
+        w.CboD->setCurrentIndex(14);
+        w.BtnpaiClick();
+        ASSERT_TRUE(w.bChartValid);
+    }
+
+    std::vector<std::string> opened;
+    bool openerWorks = true;
+};
+
+}  // namespace
+
+TEST_F(ToolsTest, ConfirmedSettingsRecastTheShownChartAndCancelDoesNot) {
+    TFrmMain& w = start();
+    castSomeone(w);
+    TChartOptions before;
+    TeravEx->ExportOptions(&before);
+    ASSERT_EQ(before.tg5, 0);
+
+    modal::setHook("FrmSetcan", [](QDialog* dlg) {
+        auto* d = static_cast<TFrmSetcan*>(dlg);
+        d->Rdoterav_5->setItemIndex(1);
+        d->ChkZiHua->setChecked(false);
+        return d->BitBtn1Click() ? QDialog::Accepted : QDialog::Rejected;
+    });
+    w.Omnusetcan->trigger();
+    TChartOptions after;
+    TeravEx->ExportOptions(&after);
+    EXPECT_EQ(after.tg5, 1);
+    EXPECT_EQ(after.bZiHua, 0);
+    EXPECT_TRUE(w.bChartValid);
+
+    // A change written elsewhere counts only from the next cast: 取消 does not recast.
+    IniFile(dir->dat("set.ini")).WriteInteger("terav", "tg9", 1);
+    modal::setHook("FrmSetcan", [](QDialog*) { return QDialog::Rejected; });
+    w.Omnusetcan->trigger();
+    TeravEx->ExportOptions(&after);
+    EXPECT_EQ(after.tg9, 0);
+    EXPECT_TRUE(fake->texts().empty());
+}
+
+TEST_F(ToolsTest, ReadingPaneDefaultsFontAndBackground) {
+    TFrmMain& w = start();
+    w.Osetmo->trigger();
+    EXPECT_EQ(w.Redt->font().family(), "宋体");
+    EXPECT_EQ(w.Redt->font().pointSize(), 10);
+    EXPECT_EQ(w.Redt->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(TeravEx->fontSize, 11);
+    EXPECT_EQ(fake->texts(), std::vector<std::string>{"设置成功，请重新排盘！"});
+
+    fake->calls.clear();
+    FontSpec chosen;
+    chosen.name = "黑体";
+    chosen.size = 14;
+    chosen.bold = true;
+    fake->fontAnswers = {chosen, std::nullopt};
+    w.Omnusetfont->trigger();
+    EXPECT_EQ(w.Redt->font().family(), "黑体");
+    EXPECT_EQ(w.Redt->font().pointSize(), 14);
+    EXPECT_FALSE(w.Redt->font().bold());  // face and size only
+    w.Omnusetfont->trigger();               // cancelled: nothing changes, nothing is said
+    EXPECT_EQ(w.Redt->font().pointSize(), 14);
+
+    fake->colorAnswers = {0x0000FFu, std::nullopt};
+    w.Omnusetcolor->trigger();
+    EXPECT_EQ(w.Redt->palette().color(QPalette::Base), QColor(255, 0, 0));
+    w.Omnusetcolor->trigger();
+    EXPECT_EQ(fake->texts(), (std::vector<std::string>{"设置完成", "设置完成"}));
+}
+
+TEST_F(ToolsTest, KnowledgeFileOpensOnlyWhenItExists) {
+    TFrmMain& w = start();
+    w.mnu_zs_guan->trigger();
+    EXPECT_TRUE(opened.empty());
+    dir->writeFile("dat/zdzs.chm", "x");
+    openerWorks = false;
+    w.mnu_zs_guan->trigger();
+    EXPECT_EQ(opened, std::vector<std::string>{dir->dat("zdzs.chm")});
+    ASSERT_EQ(fake->texts().size(), 1u);  // the failure to start a viewer is told
+}
+
+TEST_F(ToolsTest, CoordinatesCommandOpensTheEditor) {
+    TFrmMain& w = start();
+    std::string caption;
+    modal::setHook("FrmDiLi", [&](QDialog* d) {
+        caption = ss(d->windowTitle());
+        return QDialog::Rejected;
+    });
+    w.mnuT_dili->trigger();
+    EXPECT_EQ(caption, "经纬度设置");
+}
+
+TEST_F(ToolsTest, DocumentsOpenByKindAndAMissingOneIsTold) {
+    dir->writeFile("doc/命理/a.HTM",
+                   text::utf8ToGbk("<html><head><meta charset=\"gb2312\"></head><body><h1>星曜</h1><p>紫微</p></body></html>"));
+    dir->writeFile("doc/命理/b.txt", text::utf8ToGbk("天府守命\r\n"));
+    dir->writeFile("doc/命理/c.DOC", "x");
+    writePdf(dir->path() + "doc/命理/d.pdf", "PDF");
+    dir->writeFile("doc/命理/e.pdf", "not a pdf");
+    dir->writeFile("doc/命理/gone.html", "<p>x</p>");
+    TFrmMain& w = start();
+
+    std::string shown;
+    int pages = -1;
+    modal::setHook("FrmHtml", [&](QDialog* d) {
+        auto* v = static_cast<TFrmHtml*>(d);
+        EXPECT_EQ(ss(v->windowTitle()), "命理知识");
+        shown = ss(v->Browser->toPlainText());
+        pages = v->PdfDoc->pageCount();
+        return QDialog::Rejected;
+    });
+    docItem(w, "命理", "a.HTM")->trigger();
+    EXPECT_NE(shown.find("星曜"), std::string::npos);
+    EXPECT_NE(shown.find("紫微"), std::string::npos);
+    EXPECT_EQ(shown.find("<p>"), std::string::npos);
+    docItem(w, "命理", "b.txt")->trigger();
+    EXPECT_EQ(shown, "天府守命\n");
+    docItem(w, "命理", "d.pdf")->trigger();
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(fake->texts().empty());
+
+    // A damaged document is told, never shown empty.
+    pages = -1;
+    docItem(w, "命理", "e.pdf")->trigger();
+    EXPECT_EQ(pages, -1);
+    ASSERT_EQ(fake->texts().size(), 1u);
+    EXPECT_NE(fake->texts()[0].find("e.pdf"), std::string::npos);
+
+    // Other kinds go to the desktop's application; when there is none, that is said.
+    fake->calls.clear();
+    docItem(w, "命理", "c.DOC")->trigger();
+    EXPECT_EQ(opened, std::vector<std::string>{dir->path() + "doc/命理/c.DOC"});
+    EXPECT_TRUE(fake->texts().empty());
+    openerWorks = false;
+    docItem(w, "命理", "c.DOC")->trigger();
+    EXPECT_EQ(fake->texts().size(), 1u);
+
+    fake->calls.clear();
+    std::remove((dir->path() + "doc/命理/gone.html").c_str());
+    shown.clear();
+    docItem(w, "命理", "gone.html")->trigger();
+    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(fake->calls.size(), 1u);
+    EXPECT_EQ(fake->calls[0].text, "文件丢失，无法显示！");
+    EXPECT_EQ(fake->calls[0].caption, "文件丢失");
+    EXPECT_EQ(fake->calls[0].buttons, MsgButtons::Ok);
+}
+
+TEST_F(ToolsTest, FontStepsKeepDateListsReadableAndTheMenuBarWithItsMenus) {
+    struct Case {
+        int step;
+        bool menus;
+    };
+    for (const Case c : {Case{-3, false}, Case{6, false}, Case{6, true}}) {
+        SCOPED_TRACE(c.step * 10 + c.menus);
+        {
+            IniFile s(dir->dat("set.ini"));
+            s.WriteInteger("set", "iFontSizeVar", c.step);
+            s.WriteBool("set", "bChangeMenuSize", c.menus);
+        }
+        const QFont menuBefore = QApplication::font("QMenu");
+        TFrmMain& w = start();
+        QApplication::processEvents();
+        // Each date list shows its widest item whole.
+        for (QComboBox* list : {w.CboM, w.CboD, w.CboH, w.CboMinute}) {
+            QStyleOptionComboBox opt;
+            opt.initFrom(list);
+            const int room = list->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list).width();
+            QFontMetrics fm(list->font());
+            for (int i = 0; i < list->count(); ++i)
+                ASSERT_GE(room, fm.horizontalAdvance(list->itemText(i))) << ss(list->itemText(i));
+        }
+        // The bar and its drop-down menus share one font: the menu font, or the scaled one on request.
+        const QFont bar = w.menuBar()->font(), menu = w.MenuOption->font();
+        EXPECT_EQ(QFontInfo(bar).pixelSize(), QFontInfo(menu).pixelSize());
+        if (!c.menus) EXPECT_EQ(QFontInfo(menu).pixelSize(), QFontInfo(menuBefore).pixelSize());
+        stop();
+        QApplication::setFont(menuBefore, "QMenu");
+        QApplication::setFont(menuBefore, "QMenuBar");
+    }
+}
