@@ -14,7 +14,7 @@
 #include "app/ChartImage.h"
 #include "app/MainWindow.h"
 #include "app/UiFontScaler.h"
-#include "app/UpDown.h"
+#include "platform/UpDown.h"
 #include "chart/ChartEngine.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"

@@ -9,7 +9,7 @@
 
 #include "app/FlowTimePicker.h"
 #include "app/StarTextWindow.h"
-#include "app/UpDown.h"
+#include "platform/UpDown.h"
 #include "chart/ChartEngine.h"
 #include "platform/ModalRunner.h"
 
