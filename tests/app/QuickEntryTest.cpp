@@ -1,5 +1,6 @@
 // Birth data into the panel without the pickers: the clipboard line copied and pasted, quick entry by digits,
 // free text and four pillars, and the reverse four-pillar search.
+#include <QToolButton>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
