@@ -1,5 +1,5 @@
-// A thousand seeded random births through the whole natal reading: every topic has its heading
-// and introduction, and the pattern section its heading and a body.
+// A thousand seeded random births through the whole reading: every topic has its heading and
+// introduction, the pattern section its heading and a body, and the period part all its years.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,5 +38,9 @@ TEST(RandomBirths, EveryTopicHasItsIntroduction) {
             ASSERT_EQ((h + 1)->rfind("【", 0), 0u) << t.heading << " in birth " << i;
             at = h;
         }
+        // The period part: a year block for every age up to S + 99, then the legend.
+        ASSERT_EQ(std::count_if(at, lines.end(), [](const std::string& l) { return l.find("岁流年:") != std::string::npos; }),
+                  e.chart.palaces[0].decadeStartAge + 99) << "birth " << i;
+        ASSERT_EQ(lines.back().rfind("[提示：", 0), 0u) << "birth " << i;
     }
 }
