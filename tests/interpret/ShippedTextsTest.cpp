@@ -105,6 +105,11 @@ TEST(ShippedTexts, TopicSentences) {
         {"Z63", {"", "政"}}, {"Z64", {"", "煞", "禄"}}, {"Z65", {"", "吉", "煞", "忌"}}, {"Z69", {"", "辅", "煞"}},
         {"Z73", {"", "忌"}},
     };
+    variantsOf["topic_children"] = {
+        {"K4", {"三", "少"}}, {"K6", {"平", "吉"}}, {"K7", {"平", "吉"}}, {"K33", {"巨门", "吉"}},
+        {"K37", {"煞", "解", "忌"}}, {"K38", {"平", "吉"}}, {"K39", {"平", "吉"}}, {"K46", {"", "忌"}},
+        {"K50", {"庙旺", "煞", "陷"}},
+    };
     for (const TopicSpec& t : kNatalTopics) {
         SCOPED_TRACE(t.heading);
         auto& variants = variantsOf[t.texts];
@@ -153,7 +158,7 @@ TEST(ShippedTexts, PalaceTransformations) {
 // Main-star texts of the palaces written so far: one or two sentences, 8 to 134 characters, on
 // the star in that palace.
 TEST(ShippedTexts, MainStarTexts) {
-    for (int role : {4, 8}) {  // 财帛, 官禄
+    for (int role : {4, 8, 3}) {  // 财帛, 官禄, 子女
         for (int id = 1; id <= 14; ++id) {
             SCOPED_TRACE(780 + 20 * role + id);
             std::string t = NumberedText(text_ids::MainStar + 20 * role + id);
