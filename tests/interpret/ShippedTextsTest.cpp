@@ -110,6 +110,11 @@ TEST(ShippedTexts, TopicSentences) {
         {"K37", {"煞", "解", "忌"}}, {"K38", {"平", "吉"}}, {"K39", {"平", "吉"}}, {"K46", {"", "忌"}},
         {"K50", {"庙旺", "煞", "陷"}},
     };
+    variantsOf["topic_relations"] = {
+        {"R3", {"恶", "吉"}}, {"R39", {"陷", "庙旺"}}, {"R52", {"少", "全"}}, {"R62", {"", "禄权"}}, {"R77", {"", "子"}},
+        {"R82", {"陷", "庙旺"}}, {"R84", {"", "昌曲"}}, {"R102", {"", "忌", "煞"}}, {"R110", {"", "吉", "桃花"}},
+        {"R111", {"", "忌"}}, {"R112", {"", "吉", "凶"}},
+    };
     for (const TopicSpec& t : kNatalTopics) {
         SCOPED_TRACE(t.heading);
         auto& variants = variantsOf[t.texts];
@@ -140,7 +145,7 @@ TEST(ShippedTexts, TopicSentences) {
 
 // The palace transformation texts of the topics written so far: "<源>宫化<k>入<目标宫>-reading".
 TEST(ShippedTexts, PalaceTransformations) {
-    for (int source : {4, 8}) {  // 财帛, 官禄
+    for (int source : {4, 8, 6}) {  // 财帛, 官禄, 迁移
         const int base = text_ids::PalaceSiHuaBase(source);
         for (int k = 0; k < 4; ++k)
             for (int r = 0; r < 12; ++r) {
@@ -158,7 +163,7 @@ TEST(ShippedTexts, PalaceTransformations) {
 // Main-star texts of the palaces written so far: one or two sentences, 8 to 134 characters, on
 // the star in that palace.
 TEST(ShippedTexts, MainStarTexts) {
-    for (int role : {4, 8, 3}) {  // 财帛, 官禄, 子女
+    for (int role : {4, 8, 3, 6}) {  // 财帛, 官禄, 子女, 迁移
         for (int id = 1; id <= 14; ++id) {
             SCOPED_TRACE(780 + 20 * role + id);
             std::string t = NumberedText(text_ids::MainStar + 20 * role + id);
