@@ -115,6 +115,10 @@ TEST(ShippedTexts, TopicSentences) {
         {"R82", {"陷", "庙旺"}}, {"R84", {"", "昌曲"}}, {"R102", {"", "忌", "煞"}}, {"R110", {"", "吉", "桃花"}},
         {"R111", {"", "忌"}}, {"R112", {"", "吉", "凶"}},
     };
+    variantsOf["topic_marriage"] = {
+        {"Z15", {"魁钺", "平"}}, {"M45", {"晚", "早"}}, {"X2", {"", "女"}}, {"Y2", {"", "庙"}}, {"Y4", {"桃花", "平"}},
+        {"Y8", {"桃花", "平"}}, {"L5", {"", "陷"}}, {"N7", {"男", "女"}}, {"N11", {"男", "女"}}, {"T4", {"", "煞", "梁"}},
+    };
     for (const TopicSpec& t : kNatalTopics) {
         SCOPED_TRACE(t.heading);
         auto& variants = variantsOf[t.texts];
@@ -145,7 +149,7 @@ TEST(ShippedTexts, TopicSentences) {
 
 // The palace transformation texts of the topics written so far: "<源>宫化<k>入<目标宫>-reading".
 TEST(ShippedTexts, PalaceTransformations) {
-    for (int source : {4, 8, 6}) {  // 财帛, 官禄, 迁移
+    for (int source : {4, 8, 6, 2}) {  // 财帛, 官禄, 迁移, 夫妻
         const int base = text_ids::PalaceSiHuaBase(source);
         for (int k = 0; k < 4; ++k)
             for (int r = 0; r < 12; ++r) {
@@ -163,7 +167,7 @@ TEST(ShippedTexts, PalaceTransformations) {
 // Main-star texts of the palaces written so far: one or two sentences, 8 to 134 characters, on
 // the star in that palace.
 TEST(ShippedTexts, MainStarTexts) {
-    for (int role : {4, 8, 3, 6}) {  // 财帛, 官禄, 子女, 迁移
+    for (int role : {4, 8, 3, 6, 2}) {  // 财帛, 官禄, 子女, 迁移, 夫妻
         for (int id = 1; id <= 14; ++id) {
             SCOPED_TRACE(780 + 20 * role + id);
             std::string t = NumberedText(text_ids::MainStar + 20 * role + id);
