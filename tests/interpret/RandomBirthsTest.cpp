@@ -1,5 +1,6 @@
 // A thousand seeded random births through the whole natal reading: every topic has its heading
-// and introduction, and the pattern section its heading and a body.
+// and introduction, no sentence of a written topic is missing, and the pattern section has its
+// heading and a body.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +38,13 @@ TEST(RandomBirths, EveryTopicHasItsIntroduction) {
             ASSERT_NE(h, lines.end()) << t.heading << " in birth " << i;
             ASSERT_EQ((h + 1)->rfind("【", 0), 0u) << t.heading << " in birth " << i;
             at = h;
+            // A topic whose rows are written never shows a bare mark (a sentence missing for the
+            // variant a row chose); one with stem texts always has its four.
+            TopicTables rows = t.tables();
+            if (t.starNature || (rows.rows.empty() && rows.ext.empty())) continue;
+            if (t.stemTextBase) ASSERT_EQ((h + 3)->rfind("　", 0), 0u) << t.heading << " in birth " << i;
+            for (auto l = h + 3; l != lines.end() && !l->empty(); ++l)
+                ASSERT_GT(l->size(), std::string("　●").size()) << t.heading << " in birth " << i;
         }
     }
 }
