@@ -149,3 +149,30 @@ TEST(MarriageTopic, WomanRows) {
     EXPECT_FALSE(Fired(fired, "M47") || Fired(fired, "X6"));
     EXPECT_TRUE(Says(p, "●", T("X2")));
 }
+
+// 紫微 in 夫妻: w is 破军 in one of the other three squares; j counts squares with a good star,
+// s those with an evil star plus those with 天刑; Z15 softens with 天魁 or 天钺 beside.
+TEST(MarriageTopic, ZiWeiInSpouseCounts) {
+    struct Case {
+        int poJun;
+        bool w;
+    } cases[] = {{QianYi, true}, {GuanLu, true}, {FuDe, true}, {FuQi, false}, {CaiBo, false}};
+    for (auto& c : cases) {
+        ChartFixture f;
+        f.put(ZiWei, FuQi).put(PoJun, c.poJun).build();
+        EXPECT_EQ(Fired(f.fire(Marriage()), "Z19"), c.w) << c.poJun;
+    }
+
+    ChartFixture f;
+    f.put(ZiWei, FuQi).put(PoJun, FuQi).put(WenChang, FuQi).build();  // j = 1, s = 0
+    std::string p;
+    auto fired = f.fire(Marriage(), &p);
+    EXPECT_FALSE(Fired(fired, "Z17") || Fired(fired, "Z18"));
+    EXPECT_TRUE(Says(p, "☆", T("Z15.平")));
+    f.put(TianKui, GuanLu).put(QingYang, FuQi).put(HuoXing, QianYi).put(TianXing, FuDe).build();  // j = 2, s = 3
+    fired = f.fire(Marriage(), &p);
+    EXPECT_TRUE(Fired(fired, "Z17") && Fired(fired, "Z18"));
+    f.put(TianYue, FuQi).build();
+    f.fire(Marriage(), &p);
+    EXPECT_TRUE(Says(p, "☆", T("Z15.魁钺")));
+}
