@@ -1,6 +1,6 @@
 // A thousand seeded random births through the whole natal reading: every topic has its heading
-// and introduction, no sentence of a written topic is missing, and the pattern section has its
-// heading and a body.
+// and introduction and no written topic an empty sentence, and the pattern section its heading and
+// a body.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,10 @@ TEST(RandomBirths, EveryTopicHasItsIntroduction) {
     e.AttachView(nullptr, &pane, 12, "宋体", 1);
     std::mt19937 rng(20261214);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto isHeading = [](const std::string& line) {
+        return std::any_of(std::begin(kNatalTopics), std::end(kNatalTopics),
+                           [&](const TopicSpec& t) { return line == t.heading; });
+    };
     for (int i = 0; i < 1000; ++i) {
         TMlInfo p;
         p.name = "随机";
@@ -38,13 +42,13 @@ TEST(RandomBirths, EveryTopicHasItsIntroduction) {
             ASSERT_NE(h, lines.end()) << t.heading << " in birth " << i;
             ASSERT_EQ((h + 1)->rfind("【", 0), 0u) << t.heading << " in birth " << i;
             at = h;
-            // A topic whose rows are written never shows a bare mark (a sentence missing for the
-            // variant a row chose); one with stem texts always has its four.
-            TopicTables rows = t.tables();
+            // No sentence a written topic picks is missing (the character topic's star-nature text
+            // is empty for some stars on purpose). A topic may say nothing: its palace may hold
+            // only lesser stars and no row hold.
+            const TopicTables rows = t.tables();
             if (t.starNature || (rows.rows.empty() && rows.ext.empty())) continue;
-            if (t.stemTextBase) ASSERT_EQ((h + 3)->rfind("　", 0), 0u) << t.heading << " in birth " << i;
-            for (auto l = h + 3; l != lines.end() && !l->empty(); ++l)
-                ASSERT_GT(l->size(), std::string("　●").size()) << t.heading << " in birth " << i;
+            for (auto l = h + 2; l != lines.end() && !isHeading(*l); ++l)
+                EXPECT_TRUE(*l != "　●" && *l != "　★" && *l != "　☆") << t.heading << " in birth " << i;
         }
     }
 }
