@@ -154,6 +154,9 @@ public:
     void pimgsaveClick();
     // The chosen name with the extension of the filter (1 BMP, 2 JPEG, 3 PNG) unless it has it.
     static std::string PictureFileName(const std::string& chosen, int filterIndex);
+    void pimgprtClick();
+    // Where the picture goes on a page of pw x ph printer pixels: 96 % of the width, proportions kept.
+    static QRect PrintTarget(int pw, int ph, int iw, int ih);
     void Omenu_Zoom_InClick();
     void Omenu_Zoom_OutClick();
     void ZoomChart(int delta);

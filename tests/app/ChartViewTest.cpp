@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -129,6 +130,45 @@ TEST_F(ChartViewTest, SaveNamesZoomAndAFailedWrite) {
     fake->fileAnswers.push_back(FileChoice{{dir->path() + "no/such/folder/pic"}, 1});
     w.pimgsaveClick();
     EXPECT_NE(fake->texts().back(), "已保存！");
+}
+
+TEST_F(ChartViewTest, PrintPlacesThePictureAndReportsAFailedJob) {
+    EXPECT_EQ(TFrmMain::PrintTarget(4960, 7016, 545, 435), QRect(99, 701, 4761, 3800));
+
+    TFrmMain& w = castWorked();
+    // No at the question: no print dialog.
+    fake->messageAnswers.push_back(MsgResult::No);
+    w.pimgprtClick();
+    EXPECT_EQ(fake->calls.back().text, "准备开始打印吗?");
+
+    fake->printAnswer = true;
+    const std::string pdf = dir->path() + "chart.pdf";
+    bool landscape = true;
+    fake->printChoice = [&](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(QString::fromStdString(pdf));
+        p.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    };
+    w.pimgprtClick();
+    EXPECT_EQ(fake->texts().back(), "不支持横向打印！");
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+
+    landscape = false;
+    fake->calls.clear();
+    w.pimgprtClick();
+    EXPECT_EQ(fake->texts(), std::vector<std::string>{"准备开始打印吗?"});
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+
+    const QImage before = picture(w);
+    fake->printChoice = [&](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(QString::fromStdString(dir->path() + "no/such/folder/chart.pdf"));
+    };
+    w.pimgprtClick();
+    EXPECT_EQ(fake->calls.back().text, "请检查打印机能否正常工作！");
+    EXPECT_EQ(fake->calls.back().caption, "打印错误");
+    EXPECT_EQ(picture(w), before);
 }
 
 TEST_F(ChartViewTest, FlowTimePicker) {
