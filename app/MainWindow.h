@@ -40,6 +40,7 @@ class IniFile;
 class MRecordBase;
 class MUiFont;
 class TFrmClickXian;
+class TFrmKnow;
 class QtImageCanvas;
 class QtReportPane;
 class TChartImage;
@@ -162,6 +163,10 @@ public:
     void ZoomChart(int delta);
     void N13Click();
     void BtnXianClick();
+    // Reference windows: the star and transformation look-up (one, kept) and the help.
+    void N15Click();
+    void mnuH_helpClick();
+    TFrmKnow* FrmKnow = nullptr;
     // The flow-time picker; discarded at every cast, so it always works on the chart shown.
     TFrmClickXian* FrmClickXian = nullptr;
     // bDraggingCentre (below) and where a drag of the picture started.

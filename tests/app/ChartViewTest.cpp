@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QPrinter>
 #include <QTimer>
 #include <cstdlib>
@@ -95,6 +96,20 @@ TEST_F(ChartViewTest, ClickOnAStarOpensItsTextAndTheCentreDrags) {
     ASSERT_FALSE(shown.isEmpty());
     // Every line of the text is followed by an empty one.
     EXPECT_TRUE(shown.contains("\n\n"));
+
+    // A natal transformation mark, three rows under its star: the star's text of that kind.
+    shown.clear();
+    for (int b = 0; b < 12 && shown.isEmpty(); ++b) {
+        const TPalaceInfo& P = TeravEx->chart.palaces[(TeravEx->LifeBranch() - b + 12) % 12];
+        if (P.columnLists[0][0] == 0) continue;
+        TeravEx->CellOrigin(b, &cx, &cy);
+        const int my = cy + TeravEx->marginY + 3 * TeravEx->lineStep + 2;
+        for (int mx = cx + 2; mx < cx + TeravEx->cellWidth && shown.isEmpty(); mx += TeravEx->columnStep / 2)
+            w.ImgMouseDown(Qt::LeftButton, mx, my);
+    }
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.contains(QRegularExpression("^\\S+化[禄权科忌]\n\n\n\n1、本宫：")))
+        << shown.left(40).toStdString();
 
     // A press in the centre square drags the picture; only the left button ends the drag.
     const QPoint before = w.Img->pos();
