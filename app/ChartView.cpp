@@ -259,7 +259,7 @@ void TFrmMain::BtnXianClick() {
     const QPoint p = Img->mapToGlobal(QPoint(0, TeravEx->gridHeight + TeravEx->charHeight / 2));
     if (!FrmClickXian) FrmClickXian = new TFrmClickXian(this);
     // Kept whole on the screen: on a small screen the grid's bottom lies below its edge.
-    QRect place(p, FrmClickXian->frameGeometry().size());
+    QRect place(p, FrmClickXian->frameGeometry().size().expandedTo(FrmClickXian->minimumSizeHint()));
     if (QScreen* s = Img->screen()) {
         const QRect avail = s->availableGeometry();
         place.moveRight(std::min(place.right(), avail.right()));
