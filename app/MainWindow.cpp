@@ -41,6 +41,7 @@
 #include "app/Skin.h"
 #include "app/UiFontScaler.h"
 #include "cases/CaseStore.h"
+#include "cases/RemarkRtf.h"
 #include "entry/CommonPlace.h"
 #include "entry/PerpetualCalendar.h"
 #include "platform/FormScaler.h"
@@ -70,6 +71,7 @@ const char* const kTitle = "OrvaneTerav 3.9 ";
 // Process-wide objects
 
 TeravProcess::TeravProcess() {
+    remark_rtf::Install();
     recordBase_ = std::make_unique<MRecordBase>();
     RecordBase = recordBase_.get();
     AppDir.clear();
@@ -123,6 +125,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     buildLayout();
     buildMenus();
     buildPopups();
+    ConnectDataMenu();
 
     // The records start cleared; the place indices mean "none".
     inputRecord = TRecordData();
@@ -724,6 +727,7 @@ void TFrmMain::applyWindowState(int state) {
 }
 
 bool TFrmMain::FormClose() {
+    if (bTerminating) return true;  // a data command ended the program: nothing is asked or written
     if (LoaderRunning()) {
         if (dialogs().message("是否停止显示案例？", "显示案例", MsgButtons::YesNo, MsgIcon::Warning, MsgResult::Yes) !=
             MsgResult::Yes) {

@@ -140,6 +140,8 @@ int MRecordBase::Open(const std::string& path, TFrmMain* ownerForm, bool convert
     dbPath = path;
     owner = ownerForm;
     appFolder = app_paths::AppDir();
+    // The program's own store (the one that converts) finishes what a process that died left half done.
+    if (convertLegacy) RecoverInterruptedWork();
 
     std::error_code ec;
     const bool exists = fs::exists(path, ec);
@@ -176,10 +178,7 @@ int MRecordBase::Open(const std::string& path, TFrmMain* ownerForm, bool convert
     // make every later add fail on a taken id.
     primaryId = std::max(last, MaxStoredId(c));
 
-    if (convertLegacy) {
-        // The legacy record file conversion plugs in here; without it nothing is converted.
-    }
-    return 0;
+    return convertLegacy ? ConvertLegacy() : 0;
 }
 
 bool MRecordBase::TableExists(sqldb::Connection& c, const char* table) {
@@ -561,14 +560,15 @@ bool MRecordBase::SanitizeText(std::string& s, int maxLength) {
     return changed;
 }
 
-bool MRecordBase::SanitizeRecord(TRecordData* record) {
+bool MRecordBase::SanitizeRecord(TRecordData* record, std::string* oldRemarkPath) {
     if (!record) return false;
     SanitizeText(record->addrName, 150);
     SanitizeText(record->className, 10);
     if (!SanitizeText(record->name, 10)) return false;
     std::string old = RemarkFilePath(record->remarkFile);
     std::error_code ec;
-    if (!old.empty() && fs::exists(old, ec)) fs::remove(old, ec);
+    if (oldRemarkPath) *oldRemarkPath = old;
+    else if (!old.empty() && fs::exists(old, ec)) fs::remove(old, ec);
     MakeRemarkFileName(record, record->remarkFile);
     return true;
 }
@@ -682,6 +682,9 @@ void MRecordBase::StringsToRecord(const std::vector<std::string>& in, TRecordDat
     SplitWords(col(7), w);
     r->iProv = toInt16(!w.empty() ? text::toIntDef(w[0], 0) : 0);
     r->iCity = toInt16(w.size() > 1 ? text::toIntDef(w[1], 0) : 0);
+    // A foreign file's province outside the table is the unknown place; a city never counts below 0.
+    if (r->iProv < 0 || r->iProv > 34) r->iProv = 34;
+    if (r->iCity < 0) r->iCity = 0;
     for (size_t k = 0; k < 5; ++k) r->index[k] = k + 2 < w.size() ? text::toIntDef(w[k + 2], -1) : -1;
 
     r->addrName = text::cutGbk(textCol(8), 300);
