@@ -373,7 +373,7 @@ void TFrmEditClass::BtoMoveClick() {
     BtoMove->setEnabled(true);
 }
 
-void TFrmEditClass::Button6Click() { close(); }
+void TFrmEditClass::Button6Click() { reject(); }
 
 void TFrmEditClass::SaveOrder() {
     std::vector<std::string> names;
