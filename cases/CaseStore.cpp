@@ -159,17 +159,27 @@ int MRecordBase::Open(const std::string& path, TFrmMain* ownerForm, bool convert
             lastMessage = c.ErrorText();
             return -1;
         }
-        if (rows.empty()) CreateDataTable(c);
-        if (!TableExists(c, "case_extra")) {
+        // Tables and the extra row go in together: a process that dies half way leaves no table
+        // without its row, which no later open could read.
+        const bool missingData = rows.empty();
+        const bool missingExtra = !TableExists(c, "case_extra");
+        if (missingData || missingExtra) {
+            c.Exec("begin immediate;");
+            if (missingData) CreateDataTable(c);
             // Cases already in the file must not get their ids handed out again.
-            CreateExtraTable(c, std::max(primaryId, MaxStoredId(c)));
+            if (missingExtra) CreateExtraTable(c, std::max(primaryId, MaxStoredId(c)));
+            if (c.Exec("commit;") != SQLITE_OK) c.Exec("rollback;");
         }
     } else {
         if (c.Open(path, true) != SQLITE_OK) {
             lastMessage = "无法创建或者打开数据库！";
             return -1;
         }
-        if (!CreateDataTable(c) || !CreateExtraTable(c, primaryId)) return -1;
+        c.Exec("begin immediate;");
+        if (!CreateDataTable(c) || !CreateExtraTable(c, primaryId) || c.Exec("commit;") != SQLITE_OK) {
+            c.Exec("rollback;");
+            return -1;
+        }
     }
 
     int last = ReadLastId(c);
