@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
+#include <cstdlib>
 #include <filesystem>
 
 #include "cases/CaseStore.h"
@@ -172,6 +174,17 @@ TEST_F(CategoryEditorTest, RenameMoveAndDeleteChangeTheCases) {
     EXPECT_TRUE(fs::exists(dir.path() + remark));
     editor->done(QDialog::Accepted);
     EXPECT_EQ(stored(), (std::vector<std::string>{"亲人", "空类", "外来"}));
+}
+
+// TERAV_SCREENSHOT_DIR=/tmp/shots data_safety_test --gtest_filter=*Screenshots*
+TEST_F(CategoryEditorTest, Screenshots) {
+    const char* out = std::getenv("TERAV_SCREENSHOT_DIR");
+    if (!out || !*out) GTEST_SKIP() << "TERAV_SCREENSHOT_DIR not set";
+    TFrmEditClass w(&store);
+    w.show();
+    w.LstClass->setCurrentRow(1);
+    EXPECT_TRUE(w.grab().save(QString::fromLocal8Bit(out) + "/category_editor.png"));
+    w.reject();
 }
 
 }  // namespace
