@@ -105,6 +105,23 @@ TEST(ShippedTexts, TopicSentences) {
         {"Z63", {"", "政"}}, {"Z64", {"", "煞", "禄"}}, {"Z65", {"", "吉", "煞", "忌"}}, {"Z69", {"", "辅", "煞"}},
         {"Z73", {"", "忌"}},
     };
+    variantsOf["topic_health"] = {
+        {"H2", {"高", "中", "矮", "禄", "权", "科", "忌"}}, {"H16", {"吉", "忌", "煞"}}, {"H66", {"庙旺", "闲陷"}},
+        {"H68", {"煞忌", "平"}}, {"H70", {"左", "右"}}, {"H77", {"忌", "平"}}, {"H79", {"轻", "重"}},
+        {"H82", {"男", "女"}}, {"H83", {"", "日忌", "月忌"}}, {"H84", {"男", "女"}}, {"H89", {"", "辰"}},
+        {"H99", {"男", "女"}}, {"H100", {"", "忌男", "忌女"}},
+    };
+    variantsOf["topic_property"] = {
+        {"T3", {"马", "败", "墓"}}, {"T58", {"梁", "煞"}}, {"T77", {"煞", "平"}},
+        {"T89", {"", "火铃会照", "火铃同宫", "火星"}}, {"T90", {"", "铃星"}},
+    };
+    variantsOf["topic_parents"] = {
+        {"F7", {"三", "二"}}, {"F9", {"平", "煞"}}, {"F19", {"平", "煞"}}, {"F21", {"吉", "煞"}},
+        {"F42", {"陷", "庙"}}, {"F58", {"煞", "吉"}}, {"F60", {"平", "煞"}}, {"F65", {"", "陷"}},
+        {"F69", {"夜", "平"}}, {"F70", {"", "陷"}}, {"F78", {"男", "女"}}, {"F79", {"男", "女"}},
+        {"F80", {"陷", "庙"}}, {"F90", {"陷", "庙"}}, {"F96", {"寿", "忌"}}, {"F97", {"", "曲"}},
+        {"F98", {"", "陷", "庙"}}, {"F108", {"", "火"}}, {"F109", {"", "煞"}},
+    };
     for (const TopicSpec& t : kNatalTopics) {
         SCOPED_TRACE(t.heading);
         auto& variants = variantsOf[t.texts];
@@ -135,7 +152,8 @@ TEST(ShippedTexts, TopicSentences) {
 
 // The palace transformation texts of the topics written so far: "<源>宫化<k>入<目标宫>-reading".
 TEST(ShippedTexts, PalaceTransformations) {
-    for (int source : {4, 8}) {  // 财帛, 官禄
+    for (int source : {4, 8,
+                       5}) {  // 财帛, 官禄, 疾厄
         const int base = text_ids::PalaceSiHuaBase(source);
         for (int k = 0; k < 4; ++k)
             for (int r = 0; r < 12; ++r) {
@@ -153,7 +171,8 @@ TEST(ShippedTexts, PalaceTransformations) {
 // Main-star texts of the palaces written so far: one or two sentences, 8 to 134 characters, on
 // the star in that palace.
 TEST(ShippedTexts, MainStarTexts) {
-    for (int role : {4, 8}) {  // 财帛, 官禄
+    for (int role : {4, 8,
+                     5, 9, 11}) {  // 财帛, 官禄, 疾厄, 田宅, 父母
         for (int id = 1; id <= 14; ++id) {
             SCOPED_TRACE(780 + 20 * role + id);
             std::string t = NumberedText(text_ids::MainStar + 20 * role + id);
