@@ -8,24 +8,20 @@
 #include <cmath>
 
 #include "cases/CaseStore.h"
+#include "cases/DialogParts.h"
 #include "platform/Format.h"
 #include "platform/FormScaler.h"
 #include "platform/QtText.h"
 #include "platform/Text.h"
 #include "platform/UiDialogs.h"
 
+using dialog_parts::button;
+
 namespace {
 
 const char* const kCaption = "编辑类别（全部案例）";
 const char* const kNamePrompt = "请输入新的类别名称：        ";
 const char* const kExists = "：这个类别已经存在，请另外起一个名称！";
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 bool askYesNo(const std::string& text) {
     return dialogs().message(text, "注意", MsgButtons::YesNo, MsgIcon::Warning, MsgResult::No) == MsgResult::Yes;
