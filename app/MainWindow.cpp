@@ -42,6 +42,7 @@
 #include "app/UiFontScaler.h"
 #include "cases/SearchDialogs.h"
 #include "cases/CaseStore.h"
+#include "cases/RemarkRtf.h"
 #include "entry/CommonPlace.h"
 #include "entry/PerpetualCalendar.h"
 #include "platform/FormScaler.h"
@@ -71,6 +72,7 @@ const char* const kTitle = "OrvaneTerav 3.9 ";
 // Process-wide objects
 
 TeravProcess::TeravProcess() {
+    remark_rtf::Install();
     recordBase_ = std::make_unique<MRecordBase>();
     recordBase_->remarkTextReader = ReadRemarkPlainText;
     RecordBase = recordBase_.get();
@@ -125,6 +127,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     buildLayout();
     buildMenus();
     buildPopups();
+    ConnectDataMenu();
 
     // The records start cleared; the place indices mean "none".
     inputRecord = TRecordData();
@@ -727,6 +730,7 @@ void TFrmMain::applyWindowState(int state) {
 }
 
 bool TFrmMain::FormClose() {
+    if (bTerminating) return true;  // a data command ended the program: nothing is asked or written
     if (LoaderRunning()) {
         if (dialogs().message("是否停止显示案例？", "显示案例", MsgButtons::YesNo, MsgIcon::Warning, MsgResult::Yes) !=
             MsgResult::Yes) {

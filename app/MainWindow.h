@@ -248,6 +248,27 @@ public:
     void RemoveUnsavedChart(int i);
     std::vector<TMlInfo> unsavedCharts;
 
+    // --- data menu (app/DataMenu.cpp)
+    void ConnectDataMenu();
+    void N37Click();  // 编辑类别
+    void N1Click();   // 还原案例数据
+    void N7Click();   // 备份案例数据
+    void N2Click();   // 删除案例数据
+    void N18Click();  // 整理数据
+    void N20Click();  // 添加生日文件（单个）
+    void N21Click();  // 添加生日文件（多个）
+    void db1Click();  // 添加db文件
+    void N23Click();  // 导出生日文件
+    void db2Click();  // 导出db文件
+    // Ends the program after a command changed the store under the window: no closing questions,
+    // and dat/zdinit.ini is not written.
+    void TerminateProgram();
+    bool bTerminating = false;
+    // A progress text of the store's whole-file work, shown as the comment pane's whole text.
+    void ShowProgressText(const std::string& text);
+    // The export-choice dialog: the ticked categories and whether every one is ticked.
+    bool ChooseExportCategories(std::vector<std::string>& names, bool& all);
+
     // --- skins and documents
     void BuildSkinMenu(QMenu* parent);
     void SkinMenuClick(QAction* item);

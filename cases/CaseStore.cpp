@@ -143,6 +143,8 @@ int MRecordBase::Open(const std::string& path, TFrmMain* ownerForm, bool convert
     dbPath = path;
     owner = ownerForm;
     appFolder = app_paths::AppDir();
+    // The program's own store (the one that converts) finishes what a process that died left half done.
+    if (convertLegacy) RecoverInterruptedWork();
 
     std::error_code ec;
     const bool exists = fs::exists(path, ec);
@@ -160,17 +162,27 @@ int MRecordBase::Open(const std::string& path, TFrmMain* ownerForm, bool convert
             lastMessage = c.ErrorText();
             return -1;
         }
-        if (rows.empty()) CreateDataTable(c);
-        if (!TableExists(c, "case_extra")) {
+        // Tables and the extra row go in together: a process that dies half way leaves no table
+        // without its row, which no later open could read.
+        const bool missingData = rows.empty();
+        const bool missingExtra = !TableExists(c, "case_extra");
+        if (missingData || missingExtra) {
+            c.Exec("begin immediate;");
+            if (missingData) CreateDataTable(c);
             // Cases already in the file must not get their ids handed out again.
-            CreateExtraTable(c, std::max(primaryId, MaxStoredId(c)));
+            if (missingExtra) CreateExtraTable(c, std::max(primaryId, MaxStoredId(c)));
+            if (c.Exec("commit;") != SQLITE_OK) c.Exec("rollback;");
         }
     } else {
         if (c.Open(path, true) != SQLITE_OK) {
             lastMessage = "无法创建或者打开数据库！";
             return -1;
         }
-        if (!CreateDataTable(c) || !CreateExtraTable(c, primaryId)) return -1;
+        c.Exec("begin immediate;");
+        if (!CreateDataTable(c) || !CreateExtraTable(c, primaryId) || c.Exec("commit;") != SQLITE_OK) {
+            c.Exec("rollback;");
+            return -1;
+        }
     }
 
     int last = ReadLastId(c);
@@ -179,10 +191,7 @@ int MRecordBase::Open(const std::string& path, TFrmMain* ownerForm, bool convert
     // make every later add fail on a taken id.
     primaryId = std::max(last, MaxStoredId(c));
 
-    if (convertLegacy) {
-        // The legacy record file conversion plugs in here; without it nothing is converted.
-    }
-    return 0;
+    return convertLegacy ? ConvertLegacy() : 0;
 }
 
 bool MRecordBase::TableExists(sqldb::Connection& c, const char* table) {
@@ -571,14 +580,15 @@ bool MRecordBase::SanitizeText(std::string& s, int maxLength) {
     return changed;
 }
 
-bool MRecordBase::SanitizeRecord(TRecordData* record) {
+bool MRecordBase::SanitizeRecord(TRecordData* record, std::string* oldRemarkPath) {
     if (!record) return false;
     SanitizeText(record->addrName, 150);
     SanitizeText(record->className, 10);
     if (!SanitizeText(record->name, 10)) return false;
     std::string old = RemarkFilePath(record->remarkFile);
     std::error_code ec;
-    if (!old.empty() && fs::exists(old, ec)) fs::remove(old, ec);
+    if (oldRemarkPath) *oldRemarkPath = old;
+    else if (!old.empty() && fs::exists(old, ec)) fs::remove(old, ec);
     MakeRemarkFileName(record, record->remarkFile);
     return true;
 }
@@ -692,6 +702,9 @@ void MRecordBase::StringsToRecord(const std::vector<std::string>& in, TRecordDat
     SplitWords(col(7), w);
     r->iProv = toInt16(!w.empty() ? text::toIntDef(w[0], 0) : 0);
     r->iCity = toInt16(w.size() > 1 ? text::toIntDef(w[1], 0) : 0);
+    // A foreign file's province outside the table is the unknown place; a city never counts below 0.
+    if (r->iProv < 0 || r->iProv > 34) r->iProv = 34;
+    if (r->iCity < 0) r->iCity = 0;
     for (size_t k = 0; k < 5; ++k) r->index[k] = k + 2 < w.size() ? text::toIntDef(w[k + 2], -1) : -1;
 
     r->addrName = text::cutGbk(textCol(8), 300);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -105,8 +106,9 @@ public:
     // and blanks; keeps at most maxLength UTF-16 units (0 = no limit). True when the text changed.
     static bool SanitizeText(std::string& text, int maxLength);
     // Cleans place (150), category (10) and name (10); a changed name gets a fresh remark file stem
-    // and its old remark file is deleted. True when the name changed.
-    bool SanitizeRecord(TRecordData* record);
+    // and its old remark file is deleted, or, when oldRemarkPath is given, only named there so the
+    // caller deletes it once the record is safely stored. True when the name changed.
+    bool SanitizeRecord(TRecordData* record, std::string* oldRemarkPath = nullptr);
     // A free remark file stem: name + "_YYYYMMDDhhmm", then "_0", "_1" ... while that file exists.
     // Stored in stem and returned; the file itself is not created.
     std::string MakeRemarkFileName(const TRecordData* record, std::string& stem) const;
@@ -136,6 +138,48 @@ public:
     // Erases the section "classes" (an older version's category list) of dat/zdinit.ini.
     void EraseLegacyCategories();
 
+    // --- Whole-store work: backups, restores, imports, exports, compaction, the legacy file. ---
+    // Every one leaves the saved cases and their remark files whole whatever fails and wherever the
+    // process dies: work goes to files beside the live ones and replaces them with one rename, or into
+    // one transaction.
+
+    // Progress texts ("导入进度：40％") for the caller to show.
+    using Progress = std::function<void(const std::string&)>;
+
+    // Copies the database (through SQLite) and every remark file into the folder (with a trailing '/').
+    bool Backup(const std::string& folder);
+    // Replaces the database and the remark files with a backup folder's, once the copy is complete
+    // and checked; on failure the current data stay as they were.
+    bool Restore(const std::string& folder);
+    // Writes a remark file from remarkText for every case whose file is missing; existing files stay.
+    bool RebuildRemarkFiles();
+    // Deletes the database and every remark file. False (lastMessage says why) when one stays.
+    bool DeleteAll();
+    // Finishes or undoes what a process that died left half done: a restore, a legacy conversion.
+    void RecoverInterruptedWork();
+    // Converts dat/Terav.dat of an older version: 1 when cases were converted (lastMessage holds the
+    // notice), else 0. The file is kept unless every live record was stored.
+    int ConvertLegacy();
+
+    // Birthday text files: one "<category>.txt" per category into folder (trailing '/'); -1 when the
+    // folder is missing and cannot be made.
+    int ExportBirthdayFiles(const std::string& folder, const std::vector<std::string>& names, bool all);
+    // Adds the lines of one birthday file as cases of the category its name gives; the count added.
+    int ImportBirthdayFile(const std::string& path);
+    // Drops a leading UTF-8 byte-order mark from the bytes read (the file itself is never rewritten).
+    static bool StripUtf8Bom(std::string& bytes);
+    // Lists 0..33: the province name then its dat/address.ini keys; list 34: "未知地".
+    void LoadProvinceCities(std::vector<std::string> lists[35]);
+    bool LookupCity(const std::string& province, const std::string& city, float& lon, float& lat);
+
+    // Database files of the same layout.
+    int ImportDatabase(const std::string& path, const Progress& progress);
+    int ExportDatabase(const std::string& path, const std::vector<std::string>& names, bool all,
+                       const Progress& progress);
+    // Rewrites the database with ids 1, 2, 3 ... in the old order; the number of cases, 0 on failure.
+    int Compact(const Progress& progress);
+    bool ReadBaseType(const std::string& expected);
+
     const std::string& DbPath() const { return dbPath; }
     const std::string& AppFolder() const { return appFolder; }
     TFrmMain* Owner() const { return owner; }
@@ -163,6 +207,18 @@ public:
     static std::string AddrNumText(const TRecordData& record);
 
 private:
+    // Rolls back a hot journal of the live file and closes the kept connection, so the file can be
+    // replaced or removed without a stale journal left beside it.
+    bool SettleLiveFile();
+    // All cases of the file, in id order; false when a read fails (lastMessage set).
+    bool ReadAllRecords(std::vector<TRecordData>& out);
+    bool ReadRowsOn(sqldb::Connection& c, long long first, long long last, std::vector<TRecordData>& out);
+    // Writes the remark files of the records that are missing from folder (with a trailing '/');
+    // the number that could not be written.
+    int WriteMissingRemarks(const std::string& folder, const std::vector<TRecordData>& records);
+    std::string RemarkFolder() const;  // with a trailing '/'
+    // A stem for the record that no file has and no stem of taken (the batch not yet written) has.
+    std::string BatchStem(const TRecordData& record, std::set<std::string>& taken) const;
     bool TableExists(sqldb::Connection& c, const char* table);
     bool CreateDataTable(sqldb::Connection& c);
     bool CreateExtraTable(sqldb::Connection& c, int lastId);

@@ -43,8 +43,9 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // create = false never makes a new file, so an operation on a vanished database fails instead of
-    // leaving an empty file behind. Returns the SQLite result code.
-    int Open(const std::string& path, bool create);
+    // leaving an empty file behind; readOnly never writes to it (a file the user imports from).
+    // Returns the SQLite result code.
+    int Open(const std::string& path, bool create, bool readOnly = false);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
     sqlite3* Handle() const { return db_; }

@@ -12,6 +12,8 @@ Scaler& current() {
 
 void install(Scaler scaler) { current() = std::move(scaler); }
 
+bool applyToForm(QWidget* form) { return current() && form && current()(form); }
+
 bool applyToFixedForm(QWidget* form) {
     if (!current() || !form) return false;
     QSize fixed = form->size();

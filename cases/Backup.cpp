@@ -1,0 +1,266 @@
+// Backup, restore, deleting all cases and rebuilding remark files of the case store MRecordBase.
+// A restore builds the new database and remark folder beside the live ones, checks them, and swaps
+// them in with renames; the database's rename is the point where the restore counts as done, and a
+// process that dies before it leaves the old data (RecoverInterruptedWork tidies up at the next start).
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "cases/CaseStore.h"
+#include "cases/RemarkText.h"
+#include "cases/StoreFiles.h"
+#include "platform/FileWrite.h"
+#include "platform/Format.h"
+#include "platform/Text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string withDetail(const std::string& message, const std::string& detail) {
+    return detail.empty() ? message : message + "\n" + detail;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::string dir = fs::path(path).parent_path().string();
+    return dir.empty() ? std::string() : dir + "/";
+}
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+}  // namespace
+
+std::string MRecordBase::RemarkFolder() const {
+    return strfmt("%s%s_f/", appFolder.c_str(), kRecordBaseName);
+}
+
+// ---- Reading every case ----
+
+bool MRecordBase::ReadRowsOn(sqldb::Connection& c, long long first, long long last, std::vector<TRecordData>& out) {
+    out.clear();
+    sqlite3_stmt* stmt = c.Cached("select * from case_data where id between ? and ? order by id;");
+    if (!stmt) {
+        lastMessage = c.ErrorText();
+        return false;
+    }
+    int rc = sqldb::Bind(stmt, {TSqlValue::Int(first), TSqlValue::Int(last)});
+    const std::array<int, 14> columns = ColumnPositions(stmt);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        rc = SQLITE_OK;
+        TRecordData r;
+        StringsToRecord(RowTexts(stmt, columns), &r);
+        out.push_back(std::move(r));
+    }
+    if (rc != SQLITE_DONE) lastMessage = c.ErrorText();
+    sqlite3_reset(stmt);
+    return rc == SQLITE_DONE;
+}
+
+bool MRecordBase::ReadAllRecords(std::vector<TRecordData>& out) {
+    return ReadRowsOn(Conn(), 1, primaryId, out);
+}
+
+// ---- Remark files ----
+
+int MRecordBase::WriteMissingRemarks(const std::string& folder, const std::vector<TRecordData>& records) {
+    if (!remark_text::Installed()) return 0;
+    int failed = 0;
+    for (const TRecordData& r : records) {
+        // A stem that is not a plain file name (a foreign file's "../x") never reaches the disk.
+        if (!IsPlainStem(r.remarkFile)) continue;
+        const std::string path = folder + r.remarkFile + ".rtf";
+        if (exists(path)) continue;  // a file the user edited keeps its formatting
+        if (!file_write::replaceFile(path, remark_text::ToRtf(r.remarkText))) ++failed;
+    }
+    return failed;
+}
+
+bool MRecordBase::RebuildRemarkFiles() {
+    if (ReadLastId(Conn()) < 0) return false;
+    std::vector<TRecordData> records;
+    if (!ReadAllRecords(records)) return true;
+    std::error_code ec;
+    fs::create_directories(RemarkFolder(), ec);
+    WriteMissingRemarks(RemarkFolder(), records);
+    return true;
+}
+
+// ---- Backup ----
+
+bool MRecordBase::Backup(const std::string& folder) {
+    sqldb::Connection& c = Conn();
+    std::string error;
+    if (!c.IsOpen()) error = c.ErrorText();
+    if (!c.IsOpen() || !store_files::CopyDatabase(c.Handle(), strfmt("%s%s.db", folder.c_str(), kRecordBaseName), &error)) {
+        lastMessage = withDetail("无法复制db文件！", error);
+        return false;
+    }
+    const std::string target = strfmt("%s%s_f/", folder.c_str(), kRecordBaseName);
+    std::error_code ec;
+    if (!fs::is_directory(target, ec) && !fs::create_directory(target, ec)) {
+        lastMessage = "无法创建目的评语文件夹！";
+        return false;
+    }
+    // An empty remark folder is a valid state: the backup then holds the database alone.
+    int failed = 0;
+    const std::string source = RemarkFolder();
+    for (const std::string& name : store_files::RemarkFiles(source))
+        if (!store_files::CopyFile(source + name, target + name)) ++failed;
+    if (!file_write::replaceFile(target + "save.txt", "save\r\n")) ++failed;
+    if (failed > 0) {
+        lastMessage = strfmt("有 %d 个评语文件无法复制到备份文件夹！", failed);
+        return false;
+    }
+    return true;
+}
+
+// ---- Restore ----
+
+namespace {
+
+struct RestorePaths {
+    std::string stagedDb, live, staged, old;  // folders without a trailing '/'
+};
+
+}  // namespace
+
+static RestorePaths restorePaths(const std::string& dbPath, const std::string& appFolder) {
+    RestorePaths p;
+    p.stagedDb = strfmt("%s%s_restore.db", folderOf(dbPath).c_str(), kRecordBaseName);
+    p.live = strfmt("%s%s_f", appFolder.c_str(), kRecordBaseName);
+    p.staged = p.live + "_restore";
+    p.old = p.live + "_old";
+    return p;
+}
+
+void MRecordBase::RecoverInterruptedWork() {
+    const RestorePaths p = restorePaths(dbPath, appFolder);
+    std::error_code ec;
+    if (exists(p.stagedDb)) {
+        // The database was not replaced: the restore did not happen; put the old remark folder back.
+        if (fs::is_directory(p.old, ec)) {
+            if (!exists(p.staged)) store_files::RemoveFolder(p.live);  // the staged folder moved in
+            fs::rename(p.old, p.live, ec);
+        }
+        store_files::RemoveFolder(p.staged);
+        store_files::RemoveDatabase(p.stagedDb);
+    } else {
+        // Done, or never begun: only leftovers remain.
+        if (exists(p.old)) store_files::RemoveFolder(p.old);
+        if (exists(p.staged)) store_files::RemoveFolder(p.staged);
+    }
+}
+
+bool MRecordBase::Restore(const std::string& folder) {
+    const std::string sourceDb = strfmt("%s%s.db", folder.c_str(), kRecordBaseName);
+    const std::string sourceRemarks = strfmt("%s%s_f/", folder.c_str(), kRecordBaseName);
+    std::error_code ec;
+    if (!exists(sourceDb)) {
+        lastMessage = "没有源db文件！";
+        return false;
+    }
+    if (!fs::is_directory(sourceRemarks, ec)) {
+        lastMessage = "没有源评语文件夹！";
+        return false;
+    }
+    const RestorePaths p = restorePaths(dbPath, appFolder);
+    RecoverInterruptedWork();
+    auto abandon = [&](const std::string& message) {
+        store_files::RemoveFolder(p.staged);
+        store_files::RemoveDatabase(p.stagedDb);
+        lastMessage = message;
+        return false;
+    };
+
+    // The staged folder exists before the staged database, so a staged database always means the
+    // folders may need putting back (RecoverInterruptedWork).
+    if (!fs::create_directory(p.staged, ec)) return abandon("无法创建评语文件夹！");
+    std::string error;
+    if (!store_files::CopyDatabaseFile(sourceDb, p.stagedDb, &error))
+        return abandon(withDetail("无法复制db文件！", error));
+    if (!store_files::CheckDatabase(p.stagedDb, &error))
+        return abandon(withDetail("备份的db文件已经损坏，无法还原！", error));
+
+    const std::string staged = p.staged + "/";
+    for (const std::string& name : store_files::RemarkFiles(sourceRemarks))
+        if (!store_files::CopyFile(sourceRemarks + name, staged + name)) return abandon("无法复制评语文件！");
+    // Files of the remark folder that are not remarks stay with it.
+    const std::string live = p.live + "/";
+    for (fs::directory_iterator it(p.live, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (it->is_regular_file() && name.size() > 4 && text::sameText(name.substr(name.size() - 4), ".rtf")) continue;
+        std::error_code copyError;
+        fs::copy(it->path(), staged + name, fs::copy_options::recursive | fs::copy_options::skip_existing, copyError);
+        if (copyError) return abandon("无法复制评语文件！");
+    }
+    {
+        // Cases whose remark file the backup lacks get one from their remark text.
+        MRecordBase restored;
+        std::vector<TRecordData> records;
+        if (restored.Open(p.stagedDb, owner, false) != 0 || !restored.ReadAllRecords(records))
+            return abandon(withDetail("备份的db文件已经损坏，无法还原！", restored.lastMessage));
+        if (restored.WriteMissingRemarks(staged, records) > 0) return abandon("无法复制评语文件！");
+    }
+    store_files::SyncFolder(p.staged);
+
+    // The swap. Nothing of the live data is removed before the database's rename.
+    if (!SettleLiveFile()) return abandon(lastMessage);
+    if (!fs::is_directory(p.live, ec)) fs::create_directory(p.live, ec);
+    fs::rename(p.live, p.old, ec);
+    if (ec) return abandon("无法替换评语文件夹！");
+    fs::rename(p.staged, p.live, ec);
+    if (ec) {
+        fs::rename(p.old, p.live, ec);
+        return abandon("无法替换评语文件夹！");
+    }
+    if (!store_files::Replace(p.stagedDb, dbPath)) {
+        store_files::RemoveFolder(p.live);
+        fs::rename(p.old, p.live, ec);
+        return abandon("无法替换db文件！");
+    }
+    // A journal beside the path belonged to the file that was replaced.
+    fs::remove(dbPath + "-journal", ec);
+    store_files::RemoveFolder(p.old);
+
+    sqldb::Connection& c = Conn();
+    const int last = ReadLastId(c);
+    if (last >= 0) primaryId = std::max(last, MaxStoredId(c));
+    return true;
+}
+
+// ---- Deleting everything ----
+
+bool MRecordBase::SettleLiveFile() {
+    CloseConnection();
+    std::string error;
+    if (!store_files::SettleJournal(dbPath, &error)) {
+        lastMessage = withDetail("数据库文件正被使用或已经损坏！", error);
+        return false;
+    }
+    return true;
+}
+
+bool MRecordBase::DeleteAll() {
+    SettleLiveFile();
+    CloseConnection();
+    std::error_code ec;
+    fs::remove(dbPath, ec);
+    if (exists(dbPath)) {
+        lastMessage = "无法删除数据库文件！";
+        return false;
+    }
+    store_files::RemoveDatabase(dbPath);
+    int failed = 0;
+    const std::string folder = RemarkFolder();
+    for (const std::string& name : store_files::RemarkFiles(folder))
+        if (!fs::remove(folder + name, ec)) ++failed;
+    if (failed > 0) {
+        lastMessage = strfmt("有 %d 个评语文件无法删除！", failed);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,266 @@
+// Database import, export and compaction of the case store MRecordBase. An import adds every case in
+// one transaction; an export and a compaction fill a work file that replaces its target with one
+// rename once it is complete and checked, so the live database is never without its cases.
+#include <sqlite3.h>
+
+#include <climits>
+#include <filesystem>
+#include <system_error>
+
+#include "cases/CaseStore.h"
+#include "cases/RemarkText.h"
+#include "cases/StoreFiles.h"
+#include "platform/FileWrite.h"
+#include "platform/Format.h"
+#include "platform/Text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kBaseType = "birthData";
+
+bool listed(const std::vector<std::string>& names, const std::string& name) {
+    for (const auto& n : names)
+        if (text::sameText(n, name)) return true;
+    return false;
+}
+
+// Sets "<label>N％" when N, the share done in percent, reaches a new multiple of 10.
+class ProgressText {
+public:
+    ProgressText(const MRecordBase::Progress& sink, const char* label, long long total)
+        : sink_(sink), label_(label), total_(total) {}
+    void Done(long long count) {
+        if (!sink_ || total_ <= 0) return;
+        const long long n = count * 100 / total_;
+        if (n % 10 != 0 || n == last_) return;
+        last_ = n;
+        sink_(strfmt("%s%lld％", label_, n));
+    }
+
+private:
+    const MRecordBase::Progress& sink_;
+    const char* label_;
+    long long total_;
+    long long last_ = -1;
+};
+
+std::string withDetail(const std::string& message, const std::string& detail) {
+    return detail.empty() ? message : message + "\n" + detail;
+}
+
+}  // namespace
+
+std::string MRecordBase::BatchStem(const TRecordData& record, std::set<std::string>& taken) const {
+    std::string stem;
+    MakeRemarkFileName(&record, stem);
+    const std::string plain = stem;
+    std::error_code ec;
+    for (int n = 0; taken.count(stem) != 0; ++n) {
+        stem = plain + strfmt("_%d", n);
+        if (fs::exists(RemarkFilePath(stem), ec)) taken.insert(stem);
+    }
+    taken.insert(stem);
+    return stem;
+}
+
+bool MRecordBase::ReadBaseType(const std::string& expected) {
+    sqldb::Connection& c = Conn();
+    TContentValues rows;
+    if (c.Query("select baseType from case_extra;", {}, rows) != SQLITE_OK) {
+        lastMessage = c.ErrorText();
+        return false;
+    }
+    return !rows.empty() && rows[0]["baseType"] == expected;
+}
+
+// ---- Import ----
+
+int MRecordBase::ImportDatabase(const std::string& path, const Progress& progress) {
+    // Read-only: the file the user imports from is never written to, not even to add a table.
+    sqldb::Connection source;
+    TContentValues rows;
+    if (source.Open(path, false, true) != SQLITE_OK ||
+        source.Query("select name from sqlite_master where type='table' and name in ('case_data','case_extra');", {},
+                     rows) != SQLITE_OK) {
+        lastMessage = "无法打开导入的数据库文件！";
+        return 0;
+    }
+    TContentValues kind;
+    if (rows.size() < 2 || source.Query("select baseType from case_extra;", {}, kind) != SQLITE_OK || kind.empty() ||
+        kind[0]["baseType"] != kBaseType) {
+        lastMessage = "不是相同的数据库类型，无法导入！";
+        return 0;
+    }
+    long long last = 0;
+    if (source.Query("select max(ifnull((select primaryId from case_extra limit 1), 0), "
+                     "ifnull((select max(id) from case_data), 0)) as lastId;",
+                     {}, rows) == SQLITE_OK &&
+        !rows.empty())
+        last = text::parseInt(rows[0]["lastId"]).value_or(0);
+    std::vector<TRecordData> records;
+    if (!ReadRowsOn(source, 1, last, records)) {
+        lastMessage = withDetail("无法读取导入的数据库文件！", source.ErrorText());
+        return 0;
+    }
+    source.Close();
+
+    std::vector<std::string> categories;
+    ReadCategories(categories);
+    const size_t categoriesBefore = categories.size();
+    std::vector<std::string> written;
+    auto dropWritten = [&] {
+        std::error_code ec;
+        for (const auto& p : written) fs::remove(p, ec);
+    };
+
+    Transaction t(*this);
+    if (!t.Active()) {
+        lastMessage = withDetail("无法保存案例！", lastMessage);
+        return 0;
+    }
+    ProgressText shown(progress, "导入进度：", last);
+    std::error_code ec;
+    fs::create_directories(RemarkFolder(), ec);
+    int added = 0;
+    for (TRecordData& r : records) {
+        // A stem another case here already has, or one that is no plain file name, is replaced.
+        if (!IsPlainStem(r.remarkFile) || fs::exists(RemarkFilePath(r.remarkFile), ec))
+            MakeRemarkFileName(&r, r.remarkFile);
+        if (AddOn(conn, &r) < 0) continue;
+        ++added;
+        if (!listed(categories, r.className)) categories.push_back(r.className);
+        if (remark_text::Installed()) {
+            const std::string file = RemarkFilePath(r.remarkFile);
+            if (!file_write::replaceFile(file, remark_text::ToRtf(r.remarkText))) {
+                dropWritten();
+                lastMessage = "无法写入评语文件：" + file;
+                return 0;  // the transaction rolls back
+            }
+            written.push_back(file);
+        }
+        shown.Done(added);
+    }
+    if (added > 0 && categories.size() != categoriesBefore && !WriteCategories(categories)) {
+        dropWritten();
+        return 0;
+    }
+    if (!t.Commit()) {
+        dropWritten();
+        lastMessage = withDetail("无法保存案例！", lastMessage);
+        return 0;
+    }
+    return added;
+}
+
+// ---- Export ----
+
+int MRecordBase::ExportDatabase(const std::string& path, const std::vector<std::string>& names, bool all,
+                                const Progress& progress) {
+    std::vector<TRecordData> records;
+    if (!ReadAllRecords(records)) return 0;
+    // Filled under a work name, so a target file is either complete or absent.
+    const std::string work = path + ".part";
+    store_files::RemoveDatabase(work);
+    int count = 0;
+    {
+        MRecordBase target;
+        if (target.Open(work, owner, false) != 0) {
+            lastMessage = target.lastMessage;
+            store_files::RemoveDatabase(work);
+            return 0;
+        }
+        Transaction t(target);
+        if (!t.Active()) {
+            lastMessage = target.lastMessage;
+            return 0;
+        }
+        ProgressText shown(progress, "导出进度：", primaryId);
+        std::vector<std::string> met;
+        for (TRecordData& r : records) {
+            if (!all && !listed(names, r.className)) continue;
+            if (target.AddOn(target.conn, &r) >= 0) {
+                ++count;
+                if (!listed(met, r.className)) met.push_back(r.className);
+            }
+            shown.Done(count);
+        }
+        if (count > 0 && (!target.WriteCategories(met) || !t.Commit())) {
+            lastMessage = target.lastMessage;
+            count = 0;
+        }
+    }
+    if (count == 0 || !store_files::Replace(work, path)) {
+        store_files::RemoveDatabase(work);
+        return 0;
+    }
+    if (progress) progress("导出进度：100％");
+    return count;
+}
+
+// ---- Compaction ----
+
+int MRecordBase::Compact(const Progress& progress) {
+    const std::string work = strfmt("%s%s_back.db", (fs::path(dbPath).parent_path().string() + "/").c_str(),
+                                    kRecordBaseName);
+    // A work file left by a compaction that died is only ever a copy: the live file was never removed.
+    store_files::RemoveDatabase(work);
+    int count = 0;
+    {
+        // The live file stays locked for writing while it is copied, so no case saved meanwhile is missed.
+        Transaction live(*this);
+        std::vector<TRecordData> records;
+        TContentValues rows;
+        if (!live.Active() || !ReadRowsOn(conn, LLONG_MIN, LLONG_MAX, records) ||
+            conn.Query("select count(*) as n from case_data;", {}, rows) != SQLITE_OK || rows.empty() ||
+            text::parseInt(rows[0]["n"]).value_or(-1) != static_cast<long long>(records.size())) {
+            lastMessage = withDetail("无法读取全部案例，整理已取消，数据没有改动！", lastMessage);
+            return 0;
+        }
+        MRecordBase target;
+        if (target.Open(work, owner, false) != 0) {
+            lastMessage = target.lastMessage;
+            store_files::RemoveDatabase(work);
+            return 0;
+        }
+        {
+            Transaction t(target);
+            ProgressText shown(progress, "整理进度：", static_cast<long long>(records.size()));
+            std::vector<std::string> met;
+            bool ok = t.Active();
+            for (size_t i = 0; ok && i < records.size(); ++i) {
+                ok = target.AddOn(target.conn, &records[i]) >= 0;
+                if (!listed(met, records[i].className)) met.push_back(records[i].className);
+                shown.Done(static_cast<long long>(i + 1));
+            }
+            // The categories no case uses are dropped.
+            if (!ok || !target.WriteCategories(met) || !t.Commit()) {
+                lastMessage = withDetail("整理数据失败，数据没有改动！", target.lastMessage);
+                target.CloseConnection();
+                store_files::RemoveDatabase(work);
+                return 0;
+            }
+        }
+        count = static_cast<int>(records.size());
+        target.CloseConnection();
+        std::string error;
+        if (!store_files::CheckDatabase(work, &error)) {
+            lastMessage = withDetail("整理数据失败，数据没有改动！", error);
+            store_files::RemoveDatabase(work);
+            return 0;
+        }
+    }
+    // The work file replaces the live one in one rename; the live file is never removed first.
+    if (!SettleLiveFile() || !store_files::Replace(work, dbPath)) {
+        lastMessage = "无法更改文件名！";
+        store_files::RemoveDatabase(work);
+        return 0;
+    }
+    std::error_code ec;
+    fs::remove(dbPath + "-journal", ec);
+    primaryId = count;
+    if (progress) progress("整理进度：100％");
+    lastMessage = strfmt(" %d 个案例已经整理出来！", count);
+    return count;
+}

@@ -1,0 +1,29 @@
+#include "cases/RemarkRtf.h"
+
+#include <QTextDocument>
+
+#include "cases/RemarkText.h"
+#include "platform/QtText.h"
+#include "platform/RichTextFile.h"
+#include "platform/Rtf.h"
+
+namespace remark_rtf {
+
+void Install() {
+    remark_text::Install({
+        [](const std::string& plain) {
+            QTextDocument doc;
+            QString t = qs(plain);
+            t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            doc.setPlainText(t);
+            return rtf::Write(doc);
+        },
+        [](const std::string& bytes) {
+            QTextDocument doc;
+            rtf::Read(bytes, &doc);
+            return rich_text_file::PlainTextCrlf(doc);
+        },
+    });
+}
+
+}  // namespace remark_rtf

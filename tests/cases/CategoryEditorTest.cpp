@@ -1,0 +1,190 @@
+// The category editor: its list, the five commands with their messages, and what it stores on close.
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <cstdlib>
+#include <filesystem>
+
+#include "cases/CaseStore.h"
+#include "cases/CategoryEditor.h"
+#include "platform/QtText.h"
+#include "tests/support/FakeUiDialogs.h"
+#include "tests/support/TempAppDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CategoryEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake = std::make_shared<FakeUiDialogs>();
+        setDialogs(fake);
+        ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+        ASSERT_TRUE(store.WriteCategories({"家人", "朋友", "空类"}));
+        // 3 家人, 1 朋友, 2 of a category the list lacks (like a foreign file's)
+        const char* categories[] = {"家人", "朋友", "家人", "外来", "家人", "外来"};
+        std::vector<TRecordData> records;
+        for (const char* c : categories) {
+            TRecordData r;
+            r.className = c;
+            r.name = "某";
+            records.push_back(r);
+        }
+        ASSERT_EQ(store.AddRecords(records), 6);
+    }
+    void TearDown() override { setDialogs(std::make_shared<FakeUiDialogs>()); }
+
+    std::vector<std::string> items() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < editor->LstClass->count(); ++i) out.push_back(ss(editor->LstClass->item(i)->text()));
+        return out;
+    }
+    std::vector<std::string> stored() {
+        std::vector<std::string> list;
+        store.ReadCategories(list);
+        return list;
+    }
+    void show() {
+        editor = std::make_unique<TFrmEditClass>(&store);
+        editor->FormShow();
+    }
+    void select(int row) { editor->LstClass->setCurrentRow(row); }
+
+    TempAppDir dir;
+    MRecordBase store;
+    std::shared_ptr<FakeUiDialogs> fake;
+    std::unique_ptr<TFrmEditClass> editor;
+};
+
+TEST_F(CategoryEditorTest, ListCountsEveryCategoryAndStoresMissingOnesOnClose) {
+    show();
+    EXPECT_EQ(items(), (std::vector<std::string>{"家人          3 案例", "朋友          1 案例", "空类          0 案例",
+                                                 "外来          2 案例"}));
+    EXPECT_EQ(ss(editor->windowTitle()), "编辑类别（全部案例，共6个）");
+    EXPECT_EQ(editor->classesChanged, 1);
+    editor->Button6Click();
+    EXPECT_EQ(stored(), (std::vector<std::string>{"家人", "朋友", "空类", "外来"}));
+
+    // Nothing changed and nothing missing: closing writes nothing.
+    store.WriteCategories({"家人", "朋友", "外来"});
+    show();
+    EXPECT_EQ(editor->classesChanged, 0);
+    store.WriteCategories({"外来"});
+    editor->Button6Click();
+    EXPECT_EQ(stored(), std::vector<std::string>{"外来"});
+}
+
+TEST_F(CategoryEditorTest, MovingItemsAndTheirBounds) {
+    show();
+    editor->Button1Click();
+    EXPECT_EQ(fake->texts().back(), "请先点击选择一个类别！");
+    select(0);
+    editor->Button1Click();
+    EXPECT_EQ(fake->texts().back(), "移动超出列表范围！");
+    select(3);
+    editor->Button2Click();
+    EXPECT_EQ(fake->texts().back(), "移动超出列表范围！");
+    editor->Button1Click();
+    EXPECT_EQ(editor->LstClass->currentRow(), 2);
+    editor->done(QDialog::Accepted);
+    EXPECT_EQ(stored(), (std::vector<std::string>{"家人", "朋友", "外来", "空类"}));
+}
+
+TEST_F(CategoryEditorTest, AddingCleansTheName) {
+    show();
+    const std::string cleaned = std::string("类别名中包含：") + "\"" + "、*、<、>、?、\\、/、|、'、：等字符。，已经处理为合适的文本！";
+    struct Row {
+        std::optional<std::string> typed;
+        std::vector<std::string> said;
+        const char* added;  // nullptr: nothing added
+    };
+    const std::vector<Row> rows = {
+        {std::nullopt, {}, nullptr},
+        {std::string(""), {cleaned, "新增完成！"}, "甲"},
+        {std::string("好 友:"), {cleaned, "新增完成！"}, "好友"},
+        {std::string("一二三四五六七八九十壹"), {cleaned, "新增完成！"}, "一二三四五六七八九十"},
+        {std::string("家人"), {"家人：这个类别已经存在，请另外起一个名称！"}, nullptr},
+        {std::string("::"), {cleaned, "类别名称不能为空！"}, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed.value_or("<cancel>"));
+        fake->calls.clear();
+        fake->inputAnswers = {row.typed};
+        const int before = editor->LstClass->count();
+        editor->Button3Click();
+        EXPECT_EQ(fake->texts(), row.said);
+        EXPECT_EQ(editor->LstClass->count(), before + (row.added ? 1 : 0));
+        if (row.added) EXPECT_EQ(ss(editor->LstClass->item(before)->text()).substr(0, strlen(row.added)), row.added);
+    }
+    editor->done(QDialog::Accepted);
+    EXPECT_EQ(stored(), (std::vector<std::string>{"家人", "朋友", "空类", "外来", "甲", "好友", "一二三四五六七八九十"}));
+}
+
+TEST_F(CategoryEditorTest, RenameMoveAndDeleteChangeTheCases) {
+    show();
+    select(0);
+    fake->messageAnswers = {MsgResult::Yes};
+    fake->inputAnswers = {std::string("家 人")};
+    editor->BtoRenameClick();
+    EXPECT_EQ(fake->texts().back(), "类别名称没有改变，请输入新的名称！");
+    fake->messageAnswers = {MsgResult::Yes};
+    fake->inputAnswers = {std::string("亲人")};
+    editor->BtoRenameClick();
+    EXPECT_EQ(fake->texts().back(), "改名完成！");
+    EXPECT_EQ(items()[0], "亲人          3 案例");
+    TRecordData r;
+    ASSERT_TRUE(store.LoadRecord(3, &r));
+    EXPECT_EQ(r.className, "亲人");
+
+    // Moving needs an existing other item, named exactly.
+    select(3);
+    fake->messageAnswers = {MsgResult::Yes};
+    fake->inputAnswers = {std::string("朋 友")};
+    editor->BtoMoveClick();
+    EXPECT_EQ(fake->texts().back(), "移动完成！");
+    EXPECT_EQ(items()[1], "朋友          3 案例");
+    EXPECT_EQ(items()[3], "外来          0 案例");
+    select(3);
+    editor->BtoMoveClick();
+    EXPECT_EQ(fake->texts().back(), "这个类别没有案例可以移动！");
+    select(1);
+    fake->messageAnswers = {MsgResult::Yes};
+    fake->inputAnswers = {std::string("亲人x")};
+    editor->BtoMoveClick();
+    EXPECT_EQ(fake->texts().back(), "请输入已经存在的类别名称，如果不存在可以先新建一个。");
+
+    // Deleting removes the rows; remark files stay.
+    ASSERT_TRUE(store.LoadRecord(2, &r));
+    const std::string remark = "Terav_f/" + r.remarkFile + ".rtf";
+    dir.writeFile(remark, "x");
+    select(1);
+    fake->messageAnswers = {MsgResult::No};
+    editor->BtoDeleteClick();
+    EXPECT_EQ(editor->LstClass->count(), 4);
+    fake->messageAnswers = {MsgResult::Yes};
+    editor->BtoDeleteClick();
+    EXPECT_EQ(fake->texts().back(), "删除完成！");
+    EXPECT_EQ(ss(editor->windowTitle()), "编辑类别（全部案例）");
+    EXPECT_FALSE(store.LoadRecord(2, &r));
+    EXPECT_FALSE(store.LoadRecord(4, &r));
+    EXPECT_TRUE(store.LoadRecord(1, &r));
+    EXPECT_TRUE(fs::exists(dir.path() + remark));
+    editor->done(QDialog::Accepted);
+    EXPECT_EQ(stored(), (std::vector<std::string>{"亲人", "空类", "外来"}));
+}
+
+// TERAV_SCREENSHOT_DIR=/tmp/shots data_safety_test --gtest_filter=*Screenshots*
+TEST_F(CategoryEditorTest, Screenshots) {
+    const char* out = std::getenv("TERAV_SCREENSHOT_DIR");
+    if (!out || !*out) GTEST_SKIP() << "TERAV_SCREENSHOT_DIR not set";
+    TFrmEditClass w(&store);
+    w.show();
+    w.LstClass->setCurrentRow(1);
+    EXPECT_TRUE(w.grab().save(QString::fromLocal8Bit(out) + "/category_editor.png"));
+    w.reject();
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Child process of the data-safety tests: runs one whole-store operation on a program folder, so a
+// test can kill it at any moment, or run it under a file-size limit (a full disk) or as an
+// unprivileged user (a read-only target).
+//   data_safety_driver <program folder> <operation> [argument]
+//   operations: backup <folder>, restore <folder>, compact, importdb <file>, importtxt <file>,
+//               open (a program start: recovery and the legacy conversion)
+//   environment: DRIVER_FILE_LIMIT=<bytes>, DRIVER_UID=<uid>
+// Prints "<result>\t<lastMessage>"; exits 0 when the operation succeeded.
+#include <QGuiApplication>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "cases/CaseStore.h"
+#include "cases/RemarkRtf.h"
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    const std::string home = argv[1], op = argv[2], arg = argc > 3 ? argv[3] : "";
+    setenv("TERAV_HOME", home.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (const char* limit = std::getenv("DRIVER_FILE_LIMIT")) {
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+        rlimit rl{static_cast<rlim_t>(std::atoll(limit)), static_cast<rlim_t>(std::atoll(limit))};
+        setrlimit(RLIMIT_FSIZE, &rl);
+    }
+    if (const char* uid = std::getenv("DRIVER_UID")) {
+        if (setgid(static_cast<gid_t>(std::atoi(uid))) != 0 || setuid(static_cast<uid_t>(std::atoi(uid))) != 0) return 3;
+    }
+    QGuiApplication app(argc, argv);
+    remark_rtf::Install();
+
+    MRecordBase store;
+    const std::string db = home + "dat/Terav.db";
+    long long result = store.Open(db, nullptr, op == "open");
+    bool ok = result >= 0;
+    if (op == "backup") ok = store.Backup(arg), result = ok;
+    else if (op == "restore") ok = store.Restore(arg), result = ok;
+    else if (op == "compact") ok = (result = store.Compact({})) > 0;
+    else if (op == "importdb") ok = (result = store.ImportDatabase(arg, {})) > 0;
+    else if (op == "importtxt") ok = (result = store.ImportBirthdayFile(arg)) > 0;
+    else if (op != "open") return 2;
+    std::printf("%lld\t%s\n", result, store.lastMessage.c_str());
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,672 @@
+// Whole-store work that must never lose a saved case or a remark: backup, restore, compaction,
+// database import and export, birthday files and the legacy file, checked by SQLite's integrity check
+// and by the cases and remark files a folder holds, also when the process dies at a random moment.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "cases/CaseStore.h"
+#include "cases/LegacyRecords.h"
+#include "cases/RemarkRtf.h"
+#include "cases/RemarkText.h"
+#include "platform/IniFile.h"
+#include "platform/Text.h"
+#include "tests/cases/CaseFixtures.h"
+#include "tests/support/TempAppDir.h"
+
+namespace fs = std::filesystem;
+using namespace case_fixtures;
+
+namespace {
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void sql(const std::string& path, const std::string& statement) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+}
+
+struct DriverRun {
+    bool finished = false;  // ran to its end (not killed)
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs the driver on a program folder; killAfter >= 0 sends SIGKILL after that many microseconds.
+DriverRun runDriver(const std::string& home, const std::string& op, const std::string& arg, long killAfter = -1,
+                    const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+        execl(DATA_SAFETY_DRIVER, DATA_SAFETY_DRIVER, home.c_str(), op.c_str(), arg.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (killAfter >= 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(killAfter));
+        kill(pid, SIGKILL);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    DriverRun run;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) run.output.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    run.finished = WIFEXITED(status);
+    run.exitCode = run.finished ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// What the next program start sees: it finishes or undoes interrupted work, then the state is read.
+StoreState stateAfterStart(const std::string& home) {
+    setenv("TERAV_HOME", home.c_str(), 1);
+    {
+        MRecordBase store;
+        store.Open(home + "dat/Terav.db", nullptr, true);
+    }
+    return ReadState(home);
+}
+
+void expectSame(const StoreState& a, const StoreState& b) {
+    EXPECT_EQ(a.integrity, "ok");
+    EXPECT_EQ(a.rows.size(), b.rows.size());
+    EXPECT_TRUE(a.rows == b.rows);
+    EXPECT_EQ(a.remarks.size(), b.remarks.size());
+    EXPECT_TRUE(a.remarks == b.remarks);
+}
+
+// Every case has its remark file.
+void expectRemarkFiles(const std::string& home, const StoreState& s) {
+    for (const std::string& row : s.rows) {
+        std::vector<std::string> cols;
+        size_t start = 0;
+        for (size_t p; (p = row.find('\x1f', start)) != std::string::npos; start = p + 1) cols.push_back(row.substr(start, p - start));
+        ASSERT_GE(cols.size(), 10u);
+        EXPECT_TRUE(fs::exists(home + "Terav_f/" + cols[9] + ".rtf")) << cols[9];
+    }
+}
+
+// One legacy record of 152 bytes.
+std::string legacyRecord(const std::string& name, const std::string& category, int year, bool deleted,
+                         const std::string& stem) {
+    std::string b(MDataBase::RecordSize, '\0');
+    auto put = [&](size_t at, const std::string& utf8, size_t width) {
+        const std::string g = text::utf8ToGbk(utf8);
+        std::memcpy(&b[at], g.data(), std::min(g.size(), width - 1));
+    };
+    auto put16 = [&](size_t at, int v) {
+        b[at] = static_cast<char>(v & 0xFF);
+        b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+    };
+    b[4] = deleted ? 1 : 0;
+    put(5, name, 11);
+    put(16, category, 14);
+    const int date[5] = {year, 5, 17, 8, 30};
+    for (int k = 0; k < 5; ++k) put16(30 + 2 * k, date[k]);
+    b[42] = 1;
+    put16(44, 3);
+    put16(46, 5);
+    const float lon = 116.4f, lat = 39.9f;
+    std::memcpy(&b[52], &lon, 4);
+    std::memcpy(&b[56], &lat, 4);
+    put16(60, 257);
+    put(68, "北京市朝阳区", 51);
+    put(119, stem, 33);
+    return b;
+}
+
+class DataSafety : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { remark_rtf::Install(); }
+};
+
+// ---- Fault cases: each leaves the saved cases and remark files as they were. ----
+
+struct FaultCase {
+    const char* what;
+    const char* op;
+    // Prepares the folder (a store of 300 cases) and returns the operation's argument.
+    std::function<std::string(TempAppDir&)> setup;
+    std::vector<std::pair<std::string, std::string>> env;
+    const char* message;  // part of the failure text
+};
+
+TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
+    const std::string nobody = "65534";
+    auto readOnlyFolder = [&](TempAppDir& dir) {
+        // Root passes any permission: the driver then runs as an ordinary user.
+        chmod(dir.path().c_str(), 0755);
+        for (auto& e : fs::recursive_directory_iterator(dir.path())) chown(e.path().c_str(), 65534, 65534);
+        chown(dir.path().c_str(), 65534, 65534);
+        const std::string target = dir.path() + "locked/";
+        fs::create_directory(target);
+        chown(target.c_str(), 0, 0);
+        chmod(target.c_str(), 0555);
+        return target;
+    };
+    auto notADatabase = [](TempAppDir& dir) {
+        writeBytes(dir.path() + "bk/Terav.db", "这不是数据库，只是一段文字。" + std::string(4096, 'x'));
+        fs::create_directories(dir.path() + "bk/Terav_f");
+        return dir.path() + "bk/";
+    };
+    auto otherStoreBackup = [](TempAppDir& dir) {
+        const std::string other = dir.path() + "other/";
+        FillStore(other, 300, "乙");
+        MRecordBase store;
+        store.Open(other + "dat/Terav.db", nullptr, false);
+        fs::create_directories(dir.path() + "bk");
+        EXPECT_TRUE(store.Backup(dir.path() + "bk/"));
+        setenv("TERAV_HOME", dir.path().c_str(), 1);
+        return dir.path() + "bk/";
+    };
+    auto foreignFile = [](TempAppDir& dir, bool withExtra) {
+        const std::string path = dir.path() + "foreign.db";
+        sql(path,
+            "create table case_data(id integer primary key,name char(20),sex integer,className char(20),dateY "
+            "integer,dateNum char(30),dateStyle char(5),addrInd char(30),addrName varchar(150),addrNum char(40),"
+            "remarkFile char(50),tag1 varchar(100),tag2 varchar(100),remarkText text);"
+            "insert into case_data values (1,'外人',1,'家人',1970,'1 1 1 1','0 0','0 0','某地','120.000000 "
+            "30.000000 8','../x','0',' ','外来的评语');");
+        if (withExtra)
+            sql(path, "create table case_extra(PlatformId,verCode,primaryId,className,baseType);"
+                      "insert into case_extra values (0,1000,1,'家人','birthData');");
+        return path;
+    };
+    const std::string fullDisk = "40000";
+    const std::vector<FaultCase> cases = {
+        {"backup onto a full disk", "backup", [](TempAppDir& d) { fs::create_directory(d.path() + "bk"); return d.path() + "bk/"; },
+         {{"DRIVER_FILE_LIMIT", fullDisk}}, "无法复制db文件！"},
+        {"backup into a read-only folder", "backup", readOnlyFolder, {{"DRIVER_UID", nobody}}, "无法复制db文件！"},
+        {"restore from a file that is no database", "restore", notADatabase, {}, "无法复制db文件！"},
+        {"restore onto a full disk", "restore", otherStoreBackup, {{"DRIVER_FILE_LIMIT", fullDisk}}, "无法复制"},
+        {"compaction onto a full disk", "compact", [](TempAppDir&) { return std::string(); },
+         {{"DRIVER_FILE_LIMIT", fullDisk}}, "没有改动"},
+        {"import of a file that is no database", "importdb",
+         [](TempAppDir& d) { writeBytes(d.path() + "x.db", std::string(8192, 'z')); return d.path() + "x.db"; }, {},
+         "无法打开导入的数据库文件！"},
+        {"import of a file without case_extra", "importdb", [&](TempAppDir& d) { return foreignFile(d, false); }, {},
+         "不是相同的数据库类型，无法导入！"},
+        {"import onto a full disk", "importdb",
+         [](TempAppDir& d) {
+             const std::string other = d.path() + "other/";
+             FillStore(other, 300, "丙");
+             MRecordBase store;
+             store.Open(other + "dat/Terav.db", nullptr, false);
+             EXPECT_EQ(store.ExportDatabase(d.path() + "src.db", {}, true, {}), 300);
+             setenv("TERAV_HOME", d.path().c_str(), 1);
+             return d.path() + "src.db";
+         },
+         {{"DRIVER_FILE_LIMIT", fullDisk}}, ""},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempAppDir dir;
+        ASSERT_TRUE(FillStore(dir.path(), 300, "甲"));
+        const std::string arg = c.setup(dir);
+        const StoreState before = ReadState(dir.path());
+        const std::string sourceBytes = c.op == std::string("importdb") ? readBytes(arg) : "";
+        const DriverRun run = runDriver(dir.path(), c.op, arg, -1, c.env);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        expectSame(stateAfterStart(dir.path()), before);
+        if (!sourceBytes.empty()) EXPECT_EQ(readBytes(arg), sourceBytes);  // opened read-only
+    }
+}
+
+TEST_F(DataSafety, BackupWithoutRemarksAndRestoringItRebuildsTheRemarkFiles) {
+    TempAppDir dir;
+    ASSERT_TRUE(FillStore(dir.path(), 20, "甲"));
+    for (auto& e : fs::directory_iterator(dir.path() + "Terav_f")) fs::remove(e.path());
+    const StoreState before = ReadState(dir.path());
+    MRecordBase store;
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+    fs::create_directory(dir.path() + "bk");
+    ASSERT_TRUE(store.Backup(dir.path() + "bk/")) << store.lastMessage;  // an empty remark folder is no failure
+    EXPECT_EQ(readBytes(dir.path() + "bk/Terav_f/save.txt"), "save\r\n");
+    // A second backup into the same folder overwrites the first.
+    ASSERT_TRUE(store.Backup(dir.path() + "bk/"));
+
+    TempAppDir other;
+    ASSERT_TRUE(FillStore(other.path(), 5, "乙"));
+    writeBytes(other.path() + "Terav_f/notes.txt", "keep");
+    MRecordBase target;
+    ASSERT_EQ(target.Open(other.dat("Terav.db"), nullptr, false), 0);
+    ASSERT_TRUE(target.Restore(dir.path() + "bk/")) << target.lastMessage;
+    const StoreState after = ReadState(other.path());
+    EXPECT_TRUE(after.rows == before.rows);
+    EXPECT_EQ(after.remarks.size(), 20u);  // rebuilt from the remark texts; the old store's files are gone
+    expectRemarkFiles(other.path(), after);
+    EXPECT_EQ(readBytes(other.path() + "Terav_f/notes.txt"), "keep");
+    EXPECT_EQ(target.LastId(), 20);
+}
+
+TEST_F(DataSafety, HostileStemOfAnImportedCaseGetsAFreshOne) {
+    TempAppDir dir;
+    ASSERT_TRUE(FillStore(dir.path(), 3, "甲"));
+    const std::string path = dir.path() + "foreign.db";
+    sql(path,
+        "create table case_data(id integer primary key,name char(20),sex integer,className char(20),dateY integer,"
+        "dateNum char(30),dateStyle char(5),addrInd char(30),addrName varchar(150),addrNum char(40),remarkFile "
+        "char(50),tag1 varchar(100),tag2 varchar(100),remarkText text);"
+        "create table case_extra(PlatformId,verCode,primaryId,className,baseType);"
+        "insert into case_extra values (0,1000,2,'外来','birthData');"
+        "insert into case_data values (1,'外人',1,'外来',1970,'1 2 3 4','0 0','99 -4','某地','1 2 8','../x','0',' ','甲');"
+        "insert into case_data values (2,'外人二',1,'外来',1971,'1 2 3 4','0 0','0 0','某地','1 2 8','../../y','0',' ','乙');");
+    MRecordBase store;
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+    ASSERT_EQ(store.ImportDatabase(path, {}), 2) << store.lastMessage;
+    TRecordData r;
+    ASSERT_TRUE(store.LoadRecord(4, &r));
+    EXPECT_EQ(r.remarkFile, "外人_197001020304");
+    EXPECT_EQ(r.iProv, 34);  // a province outside the table is the unknown place
+    EXPECT_EQ(r.iCity, 0);
+    EXPECT_FALSE(fs::exists(dir.path() + "x.rtf"));
+    EXPECT_FALSE(fs::exists(fs::path(dir.path()).parent_path().parent_path() / "y.rtf"));
+    EXPECT_TRUE(fs::exists(dir.path() + "Terav_f/外人_197001020304.rtf"));
+    std::vector<std::string> categories;
+    store.ReadCategories(categories);
+    EXPECT_EQ(categories.back(), "外来");
+}
+
+// ---- Round trips of 10,000 cases ----
+
+TEST_F(DataSafety, RoundTripsOfTenThousandCasesKeepEveryRowAndFile) {
+    TempAppDir source;
+    ASSERT_TRUE(FillStore(source.path(), 10000, "甲"));
+    const StoreState original = ReadState(source.path());
+    ASSERT_EQ(original.rows.size(), 10000u);
+    ASSERT_EQ(original.remarks.size(), 10000u);
+    MRecordBase store;
+    ASSERT_EQ(store.Open(source.dat("Terav.db"), nullptr, false), 0);
+    fs::create_directory(source.path() + "bk");
+    ASSERT_TRUE(store.Backup(source.path() + "bk/")) << store.lastMessage;
+    ASSERT_EQ(store.ExportDatabase(source.path() + "all.db", {}, true, {}), 10000);
+
+    TempAppDir restored;
+    MRecordBase r;
+    ASSERT_EQ(r.Open(restored.dat("Terav.db"), nullptr, false), 0);
+    ASSERT_TRUE(r.Restore(source.path() + "bk/")) << r.lastMessage;
+    expectSame(ReadState(restored.path()), original);
+
+    TempAppDir imported;
+    MRecordBase i;
+    ASSERT_EQ(i.Open(imported.dat("Terav.db"), nullptr, false), 0);
+    std::vector<std::string> progress;
+    ASSERT_EQ(i.ImportDatabase(source.path() + "all.db", [&](const std::string& t) { progress.push_back(t); }), 10000);
+    expectSame(ReadState(imported.path()), original);
+    EXPECT_EQ(progress.front(), "导入进度：0％");
+    EXPECT_EQ(progress.back(), "导入进度：100％");
+    EXPECT_EQ(progress.size(), 11u);
+}
+
+// ---- kill -9 at random moments ----
+
+struct KillCase {
+    const char* op;
+    // The folder to copy for each trial and the operation's argument (paths in it end in '/').
+    std::string folder, arg;
+    // Checks the state after the next start against the state before.
+    std::function<void(const std::string& home, const StoreState& before)> check;
+};
+
+TEST_F(DataSafety, KilledAtRandomMomentsNothingIsLost) {
+    TempAppDir work;
+    const std::string root = work.path();
+    // Templates: a store with gaps in its ids, a backup of another store, an export of a third, and a legacy file.
+    const std::string live = root + "live/";
+    ASSERT_TRUE(FillStore(live, 1500, "甲"));
+    sql(live + "dat/Terav.db", "delete from case_data where id % 3 = 0;");
+    {
+        const std::string other = root + "other/";
+        ASSERT_TRUE(FillStore(other, 1200, "乙"));
+        MRecordBase s;
+        ASSERT_EQ(s.Open(other + "dat/Terav.db", nullptr, false), 0);
+        fs::create_directory(root + "bk");
+        ASSERT_TRUE(s.Backup(root + "bk/"));
+        ASSERT_EQ(s.ExportDatabase(root + "src.db", {}, true, {}), 1200);
+    }
+    const StoreState backupState = [&] {
+        const std::string probe = root + "probe/";
+        fs::copy(live, probe, fs::copy_options::recursive);
+        setenv("TERAV_HOME", probe.c_str(), 1);
+        MRecordBase s;
+        s.Open(probe + "dat/Terav.db", nullptr, false);
+        EXPECT_TRUE(s.Restore(root + "bk/"));
+        return ReadState(probe);
+    }();
+    const std::string legacy = root + "legacy/";
+    {
+        fs::create_directories(legacy + "dat");
+        fs::create_directories(legacy + "Terav_f");
+        std::string bytes;
+        for (int i = 0; i < 800; ++i) {
+            const std::string name = i % 10 == 0 ? strfmt("旧 %d", i) : strfmt("旧%d", i);  // some names need cleaning
+            const std::string stem = strfmt("旧%d_198005170830", i);
+            bytes += legacyRecord(name, i % 2 ? "家人" : "旧类", 1900 + i % 100, i % 7 == 3, stem);
+            writeBytes(legacy + "Terav_f/" + stem + ".rtf", remark_text::ToRtf(strfmt("旧评语 '%d'", i)));
+        }
+        writeBytes(legacy + "dat/Terav.dat", bytes);
+    }
+    const size_t liveLegacy = 800 - 800 / 7 - (800 % 7 > 3 ? 1 : 0);
+
+    auto unchanged = [](const std::string& home, const StoreState& before) {
+        expectSame(stateAfterStart(home), before);
+    };
+    const std::vector<KillCase> cases = {
+        {"backup", live, "bk/", unchanged},
+        {"restore", live, root + "bk/",
+         [&](const std::string& home, const StoreState& before) {
+             const StoreState now = stateAfterStart(home);
+             EXPECT_EQ(now.integrity, "ok");
+             const bool old = now.rows == before.rows && now.remarks == before.remarks;
+             const bool restored = now.rows == backupState.rows && now.remarks == backupState.remarks;
+             EXPECT_TRUE(old || restored) << now.rows.size() << " cases, " << now.remarks.size() << " remarks";
+         }},
+        {"compact", live, "", unchanged},
+        {"importdb", live, root + "src.db",
+         [](const std::string& home, const StoreState& before) {
+             const StoreState now = stateAfterStart(home);
+             EXPECT_EQ(now.integrity, "ok");
+             EXPECT_TRUE(now.rows.size() == before.rows.size() || now.rows.size() == before.rows.size() + 1200)
+                 << now.rows.size();
+             EXPECT_TRUE(std::includes(now.rows.begin(), now.rows.end(), before.rows.begin(), before.rows.end()));
+             for (const auto& [name, bytes] : before.remarks) EXPECT_EQ(now.remarks.at(name), bytes);
+             expectRemarkFiles(home, now);
+         }},
+        {"open", legacy, "",
+         [&](const std::string& home, const StoreState&) {
+             const StoreState now = stateAfterStart(home);
+             EXPECT_EQ(now.integrity, "ok");
+             EXPECT_EQ(now.rows.size(), liveLegacy);  // every live record once, none twice
+             EXPECT_FALSE(fs::exists(home + "dat/Terav.dat"));
+             expectRemarkFiles(home, now);
+         }},
+    };
+    std::mt19937 random(20261214);
+    int trial = 0;
+    for (const KillCase& c : cases) {
+        SCOPED_TRACE(c.op);
+        // A full run first: how long the operation takes, and that it succeeds.
+        const std::string calibrate = root + strfmt("t%d/", trial++);
+        fs::copy(c.folder, calibrate, fs::copy_options::recursive);
+        const StoreState before = ReadState(calibrate);
+        const std::string argOf = c.arg.empty() || c.arg[0] == '/' ? c.arg : calibrate + c.arg;
+        if (c.op == std::string("backup")) fs::create_directories(argOf);
+        const auto start = std::chrono::steady_clock::now();
+        const DriverRun full = runDriver(calibrate, c.op, argOf);
+        const long micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_EQ(full.exitCode, 0) << full.output;
+        for (int k = 0; k < 10; ++k) {
+            const std::string home = root + strfmt("t%d/", trial++);
+            fs::copy(c.folder, home, fs::copy_options::recursive);
+            const std::string arg = c.arg.empty() || c.arg[0] == '/' ? c.arg : home + c.arg;
+            if (c.op == std::string("backup")) fs::create_directories(arg);
+            const long delay = std::uniform_int_distribution<long>(0, micros)(random);
+            runDriver(home, c.op, arg, delay);
+            SCOPED_TRACE(strfmt("killed after %ld of %ld µs", delay, micros));
+            c.check(home, before);
+            fs::remove_all(home);
+        }
+        fs::remove_all(calibrate);
+    }
+}
+
+// ---- What the operations do ----
+
+TEST_F(DataSafety, CompactionRenumbersAndKeepsRemarkFileNames) {
+    TempAppDir dir;
+    ASSERT_TRUE(FillStore(dir.path(), 9, "甲"));
+    sql(dir.dat("Terav.db"), "delete from case_data where id not in (1, 4, 9);");
+    const StoreState before = ReadState(dir.path());
+    MRecordBase store;
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+    // A work file a dead compaction left is no obstacle.
+    writeBytes(dir.dat("Terav_back.db"), "stale");
+    std::vector<std::string> progress;
+    EXPECT_EQ(store.Compact([&](const std::string& t) { progress.push_back(t); }), 3);
+    EXPECT_EQ(progress.back(), "整理进度：100％");
+    const StoreState after = ReadState(dir.path());
+    expectSame(after, before);
+    EXPECT_EQ(after.lastId, 3);
+    TRecordData r;
+    ASSERT_TRUE(store.LoadRecord(2, &r));
+    EXPECT_EQ(r.name, "甲3");
+    EXPECT_FALSE(fs::exists(dir.dat("Terav_back.db")));
+    std::vector<std::string> categories;
+    store.ReadCategories(categories);
+    EXPECT_EQ(categories, (std::vector<std::string>{"家人", "历史人物"}));  // only those its cases use
+}
+
+TEST_F(DataSafety, DatabaseImportAndExport) {
+    TempAppDir dir;
+    ASSERT_TRUE(FillStore(dir.path(), 10, "甲"));
+    MRecordBase store;
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+
+    TempAppDir other;
+    ASSERT_TRUE(FillStore(other.path(), 12, "乙"));
+    MRecordBase source;
+    ASSERT_EQ(source.Open(other.dat("Terav.db"), nullptr, false), 0);
+    // Only the chosen categories; the file's list is the categories met, in order.
+    EXPECT_EQ(source.ExportDatabase(other.path() + "some.db", {"亲戚朋友", "it名人"}, false, {}), 5);
+    MRecordBase exported;
+    ASSERT_EQ(exported.Open(other.path() + "some.db", nullptr, false), 0);
+    std::vector<std::string> list;
+    exported.ReadCategories(list);
+    EXPECT_EQ(list, (std::vector<std::string>{"亲戚朋友", "IT名人"}));
+    EXPECT_EQ(source.ExportDatabase(other.path() + "none.db", {"军事家"}, false, {}), 0);
+    EXPECT_FALSE(fs::exists(other.path() + "none.db"));
+
+    // A case whose stem already has a file here gets a fresh stem, and its file is written.
+    writeBytes(dir.path() + "Terav_f/" + [&] {
+        TRecordData r;
+        source.LoadRecord(1, &r);
+        return r.remarkFile;
+    }() + ".rtf", "mine");
+    ASSERT_EQ(source.ExportDatabase(other.path() + "three.db", {"家人", "亲戚朋友"}, false, {}), 6);
+    EXPECT_EQ(store.ImportDatabase(other.path() + "three.db", {}), 6);
+    TRecordData r;
+    ASSERT_TRUE(store.LoadRecord(11, &r));
+    EXPECT_EQ(r.name, "乙0");
+    EXPECT_EQ(r.remarkFile, "乙0_190001010000_0");
+    EXPECT_TRUE(fs::exists(dir.path() + "Terav_f/乙0_190001010000_0.rtf"));
+    EXPECT_EQ(readBytes(dir.path() + "Terav_f/乙0_190001010000.rtf"), "mine");
+    EXPECT_EQ(store.LastId(), 16);
+
+    // The kind is compared letter for letter.
+    sql(other.path() + "three.db", "update case_extra set baseType='BirthData';");
+    EXPECT_EQ(store.ImportDatabase(other.path() + "three.db", {}), 0);
+    EXPECT_EQ(store.lastMessage, "不是相同的数据库类型，无法导入！");
+}
+
+TEST_F(DataSafety, LegacyFileConversion) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> records;
+        size_t extraBytes;
+        int result;
+        size_t cases;
+    };
+    const std::vector<Row> rows = {
+        {"three records, the second deleted",
+         {legacyRecord("李明", "家人", 1980, false, "李明_198005170830"), legacyRecord("王五", "家人", 1981, true, "w"),
+          legacyRecord("李 明", "旧类", 1982, false, "李 明_198205170830")},
+         0, 1, 2},
+        {"an empty file", {}, 0, 0, 0},
+        {"305 bytes: two records", {legacyRecord("甲", "家人", 1990, false, "a"), legacyRecord("乙", "家人", 1991, false, "b")}, 1, 1, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempAppDir dir;
+        std::string bytes;
+        for (const auto& r : row.records) bytes += r;
+        bytes += std::string(row.extraBytes, '\0');
+        writeBytes(dir.dat("Terav.dat"), bytes);
+        writeBytes(dir.path() + "Terav_f/李 明_198205170830.rtf", remark_text::ToRtf("他的'评语'"));
+        writeBytes(dir.dat("zdinit.ini"), "[classes]\r\n1=旧\r\n[window]\r\nleft=1\r\n");
+        MRecordBase store;
+        EXPECT_EQ(store.Open(dir.dat("Terav.db"), nullptr, true), row.result) << store.lastMessage;
+        EXPECT_EQ(ReadState(dir.path()).rows.size(), row.cases);
+        EXPECT_FALSE(fs::exists(dir.dat("Terav.dat")));
+        EXPECT_FALSE(IniFile(dir.dat("zdinit.ini")).SectionExists("classes"));
+        std::vector<std::string> list;
+        store.ReadCategories(list);
+        EXPECT_EQ(list.size(), row.cases == 0 ? 15u : 16u - (row.records.size() == 2 ? 1u : 0u));
+        if (row.result == 1) EXPECT_EQ(store.lastMessage, strfmt("已经把旧版数据库转换到新版，共转换 %zu 个案例！", row.cases));
+        if (row.records.size() == 3) {
+            TRecordData r;
+            ASSERT_TRUE(store.LoadRecord(2, &r));
+            EXPECT_EQ(r.name, "李明");
+            EXPECT_EQ(r.remarkFile, "李明_198205170830");
+            EXPECT_EQ(r.remarkText, "他的评语");
+            EXPECT_EQ(r.iPanShi, 1);
+            EXPECT_EQ(r.iPanStyle, 1);
+            EXPECT_TRUE(fs::exists(dir.path() + "Terav_f/李明_198205170830.rtf"));
+            EXPECT_FALSE(fs::exists(dir.path() + "Terav_f/李 明_198205170830.rtf"));
+            ASSERT_TRUE(store.LoadRecord(1, &r));
+            EXPECT_EQ(r.remarkText, "输入自己的评语：");  // no remark file
+            EXPECT_EQ(r.remarkFile, "李明_198005170830");
+        }
+    }
+}
+
+TEST_F(DataSafety, LegacyFileStaysWhenTheCasesCannotBeStored) {
+    TempAppDir dir;
+    writeBytes(dir.dat("Terav.dat"), legacyRecord("李明", "家人", 1980, false, "s"));
+    {
+        MRecordBase store;
+        ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+    }
+    // A trigger stands for a failing write (a full disk, a locked file).
+    sql(dir.dat("Terav.db"), "create trigger refuse before insert on case_data begin select raise(abort, 'no'); end;");
+    MRecordBase store;
+    EXPECT_EQ(store.Open(dir.dat("Terav.db"), nullptr, true), 1);
+    EXPECT_NE(store.lastMessage.find("旧版文件已保留"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir.dat("Terav.dat")));
+    EXPECT_EQ(ReadState(dir.path()).rows.size(), 0u);
+}
+
+// ---- Birthday text files ----
+
+TEST_F(DataSafety, BirthdayLinesImport) {
+    struct Line {
+        const char* text;
+        bool added;
+        const char* name;
+        int year, month, day, hour, minute;
+        bool male;
+        int prov;
+        const char* place;
+    };
+    const std::vector<Line> lines = {
+        {"李明 男 1980-5-17-8:30 北京市朝阳区", true, "李明", 1980, 5, 17, 8, 30, true, 1, "北京市朝阳区"},
+        {"李红 女 1980-5-17-8:30", true, "李红", 1980, 5, 17, 8, 30, false, 34, "未知地"},
+        {"李白 男 x-5-17-8:y", true, "李白", 1900, 5, 17, 8, 30, true, 34, "未知地"},
+        {"李黑 男 1980-5-17-8:30 北京市海淀", true, "李黑", 1980, 5, 17, 8, 30, true, 34, "未知地"},
+        {"短 男 1-1", false},
+        {"一二三四五六七八九十一 男 1980-5-17-8:30", false},
+        {"李明 男 -99-3-1-12:0", false},
+        {"李明男1980-5-17-8:30", false},
+    };
+    TempAppDir dir;
+    writeBytes(dir.dat("address.ini"), text::utf8ToGbk("[北京市]\r\n东城区=116:25*39:55\r\n朝阳区=116:26*39:55\r\n"));
+    std::string file = "\xEF\xBB\xBF";
+    for (const Line& l : lines) file += std::string(l.text) + "\r\n";
+    writeBytes(dir.path() + "家人.txt", file);
+    MRecordBase store;
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+    EXPECT_EQ(store.ImportBirthdayFile(dir.path() + "家人.txt"), 4);
+    EXPECT_EQ(readBytes(dir.path() + "家人.txt"), file);  // never rewritten, mark and all
+    int id = 0;
+    for (const Line& l : lines) {
+        if (!l.added) continue;
+        SCOPED_TRACE(l.text);
+        TRecordData r;
+        ASSERT_TRUE(store.LoadRecord(++id, &r));
+        EXPECT_EQ(r.name, l.name);
+        EXPECT_EQ(r.className, "家人");
+        EXPECT_EQ(std::vector<int>(r.date, r.date + 5), (std::vector<int>{l.year, l.month, l.day, l.hour, l.minute}));
+        EXPECT_EQ(r.bMale != 0, l.male);
+        EXPECT_EQ(r.bLunar, 0);
+        EXPECT_EQ(r.iProv, l.prov);
+        EXPECT_EQ(r.addrName, l.place);
+        if (l.prov == 1) {
+            EXPECT_EQ(r.iCity, 1);
+            EXPECT_FLOAT_EQ(r.fLong, 116.0f + 26.0f / 60.0f);
+        }
+        EXPECT_TRUE(fs::exists(store.RemarkFilePath(r.remarkFile)));
+    }
+    // A category name longer than 20 GBK bytes imports nothing.
+    writeBytes(dir.path() + "一二三四五六七八九十一.txt", "李明 男 1980-5-17-8:30\r\n");
+    EXPECT_EQ(store.ImportBirthdayFile(dir.path() + "一二三四五六七八九十一.txt"), 0);
+    // Three bytes of a mark alone stay in the text and make no line.
+    writeBytes(dir.path() + "空.txt", "\xEF\xBB\xBF");
+    EXPECT_EQ(store.ImportBirthdayFile(dir.path() + "空.txt"), 0);
+}
+
+TEST_F(DataSafety, BirthdayFilesExport) {
+    TempAppDir dir;
+    MRecordBase store;
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+    std::vector<TRecordData> records(4);
+    records[0].name = "甲";
+    records[0].className = "IT名人";
+    records[0].iProv = 1;
+    records[0].addrName = "北京市朝阳区";
+    records[0].date[0] = 1980, records[0].date[1] = 5, records[0].date[2] = 17, records[0].date[3] = 8, records[0].date[4] = 30;
+    records[1] = records[0];
+    records[1].name = "乙";
+    records[1].className = "it名人";
+    records[1].bMale = 0;
+    records[1].iProv = 34;
+    records[1].date[0] = -99;
+    // Lunar 2020, leap fourth month, first day: 2020-5-23 in the Gregorian calendar.
+    records[2] = records[0];
+    records[2].name = "丙";
+    records[2].className = "../家人";
+    records[2].bLunar = 1;
+    records[2].bLeap = 1;
+    records[2].date[0] = 2020, records[2].date[1] = 4, records[2].date[2] = 1;
+    records[3] = records[0];
+    records[3].className = "军事家";
+    ASSERT_EQ(store.AddRecords(records), 4);
+    const std::string out = dir.path() + "out/";
+    EXPECT_EQ(store.ExportBirthdayFiles(out, {"IT名人", "../家人"}, false), 3);
+    EXPECT_EQ(readBytes(out + "IT名人.txt"), "甲 男 1980-5-17-8:30 北京市朝阳区\r\n乙 女 -99-5-17-8:30\r\n");
+    EXPECT_EQ(readBytes(out + "..家人.txt"), "丙 男 2020-5-23-8:30 北京市朝阳区\r\n");
+    EXPECT_FALSE(fs::exists(out + "军事家.txt"));
+    EXPECT_EQ(store.ExportBirthdayFiles(out, {}, true), 4);
+    EXPECT_TRUE(fs::exists(out + "军事家.txt"));
+}
+
+}  // namespace
