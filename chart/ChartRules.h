@@ -6,6 +6,8 @@
 #include "calendar/CalendarDate.h"
 #include "platform/Text.h"
 
+struct TStarList;
+
 namespace chart_rules {
 
 // Cycle index of a stem and branch of the same parity.
@@ -77,6 +79,16 @@ inline int MaBranchOfYear(int branch) {
 }
 // 红鸾 by a branch: 卯 for 子, running backward.
 inline int LuanBranch(int branch) { return text::floorMod(4 - (branch - 1), 12); }
+// 将星 by the triad of a branch: 亥卯未 卯, 申子辰 子, 巳酉丑 酉, 寅午戌 午.
+inline int JiangXingBranch(int branch) {
+    static const int t[4] = {4, 1, 10, 7};
+    return t[Triad(branch)];
+}
+
+// Flow stars of a stem-branch cycle into twelve lists (list i holds branch lifeBranch - i), codes
+// 1 天魁 .. 10 天马 in placement order; kind 2 is the decade layer (codes + 50, no 红鸾 天喜). A
+// list holding 19 codes takes no more.
+void PlaceFlowStarLists(int lifeBranch, int cycle, int kind, TStarList lists[12]);
 
 // Lunar month 1..12 after the leap-month rule of option run: a leap month counts as the next month
 // (0), as the month of its number (1), or (other values) as that month for days 1..15 and as the

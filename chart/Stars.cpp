@@ -220,12 +220,11 @@ void MTeravEx::ClearSiHua(int layer) {
 // ---- rings and growth stages --------------------------------------------------------------------
 
 void MTeravEx::CycleStarts(bool natal, int* boshi, int* jiangxing, int* suijian) const {
-    static const int jiangXingBranch[4] = {Mao, Zi, You, Wu};  // by triad
     const int L = LifeBranch();
     const int c = natal ? chart.lunarYearCycle : flow.flowYearCycle;
     int r = floorMod(L - LuCunBranch(c % 10), 12);
     *boshi = chart.direction == 1 ? r : floorMod(12 - r, 12);
-    *jiangxing = floorMod(L - jiangXingBranch[Triad(c % 12)], 12);
+    *jiangxing = floorMod(L - JiangXingBranch(c % 12), 12);
     *suijian = floorMod(L - c % 12, 12);
 }
 
@@ -353,25 +352,34 @@ void MTeravEx::AddFlowStar(int lifeBranch, int branch, int code, TStarList lists
     l.ids[l.count++] = static_cast<uint8_t>(flowStarMode == 2 ? code + 50 : code);
 }
 
-void MTeravEx::PlaceFlowStars(int lifeBranch, int cycle, int kind, TStarList lists[12]) {
+void chart_rules::PlaceFlowStarLists(int lifeBranch, int cycle, int kind, TStarList lists[12]) {
     static const int wenChang[10] = {Mao, Si, Wu, Shen, You, Shen, You, Hai, Zi, Yin};
     static const int wenQu[10] = {Hai, You, Shen, Wu, Si, Wu, Si, Mao, Yin, Zi};
-    flowStarMode = static_cast<int16_t>(kind);
     for (int i = 0; i < 12; ++i) lists[i] = TStarList{};
+    auto add = [&](int branch, int code) {
+        TStarList& l = lists[floorMod(lifeBranch - branch, 12)];
+        if (l.count >= 19) return;
+        l.ids[l.count++] = static_cast<uint8_t>(kind == 2 ? code + 50 : code);
+    };
     int s = floorMod(cycle, 10), b = floorMod(cycle, 12);
     int lucun = LuCunBranch(s);
-    AddFlowStar(lifeBranch, KuiBranch(s), 1, lists);
-    AddFlowStar(lifeBranch, YueBranch(s), 2, lists);
-    AddFlowStar(lifeBranch, lucun, 3, lists);
-    AddFlowStar(lifeBranch, floorMod(lucun + 1, 12), 4, lists);
-    AddFlowStar(lifeBranch, floorMod(lucun - 1, 12), 5, lists);
-    AddFlowStar(lifeBranch, wenChang[s], 6, lists);
-    AddFlowStar(lifeBranch, wenQu[s], 7, lists);
+    add(KuiBranch(s), 1);
+    add(YueBranch(s), 2);
+    add(lucun, 3);
+    add(floorMod(lucun + 1, 12), 4);
+    add(floorMod(lucun - 1, 12), 5);
+    add(wenChang[s], 6);
+    add(wenQu[s], 7);
     if (kind == 1) {
-        AddFlowStar(lifeBranch, LuanBranch(b), 8, lists);
-        AddFlowStar(lifeBranch, floorMod(LuanBranch(b) + 6, 12), 9, lists);
+        add(LuanBranch(b), 8);
+        add(floorMod(LuanBranch(b) + 6, 12), 9);
     }
-    AddFlowStar(lifeBranch, MaBranchOfYear(b), 10, lists);
+    add(MaBranchOfYear(b), 10);
+}
+
+void MTeravEx::PlaceFlowStars(int lifeBranch, int cycle, int kind, TStarList lists[12]) {
+    flowStarMode = static_cast<int16_t>(kind);
+    PlaceFlowStarLists(lifeBranch, cycle, kind, lists);
 }
 
 int MTeravEx::DecadePalaceOfAge(int age) const {

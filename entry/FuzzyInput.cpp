@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 
 #include "entry/PlaceFiles.h"
 #include "platform/Clock.h"
@@ -267,13 +268,23 @@ int MFuzzyInput::ParseMinute(int& pos, int& len) {
     return FindNumberBeforeUnit(unit, pos, len, before);
 }
 
-std::vector<std::vector<std::string>> MFuzzyInput::LoadPlaceLists() const {
-    IniFile ini(places::AddressIniPath());
-    std::vector<std::vector<std::string>> lists(places::SectionCount);
+std::shared_ptr<const MFuzzyInput::PlaceWords> MFuzzyInput::LoadPlaceLists() {
+    // The file is read once and again only when it changes; its words are converted once per read.
+    static std::mutex mutex;
+    static std::shared_ptr<const places::PlaceKeyLists> source;
+    static std::shared_ptr<const PlaceWords> words;
+    auto keys = places::AllPlaceKeys(places::AddressIniPath());
+    std::lock_guard<std::mutex> lock(mutex);
+    if (keys == source && words) return words;
+    auto lists = std::make_shared<PlaceWords>(places::SectionCount);
     for (int i = 0; i < places::SectionCount; ++i) {
-        lists[static_cast<size_t>(i)].push_back(ProvinceTable[i]);
-        for (std::string& key : places::ReadPlaceKeys(ini, i)) lists[static_cast<size_t>(i)].push_back(std::move(key));
+        auto& list = (*lists)[static_cast<size_t>(i)];
+        list.push_back(u16(ProvinceTable[i]));
+        list.push_back(u16(kProvinceShortNames[i]));
+        for (const std::string& key : (*keys)[static_cast<size_t>(i)]) list.push_back(u16(key));
     }
+    source = std::move(keys);
+    words = lists;
     return lists;
 }
 
@@ -285,8 +296,8 @@ void MFuzzyInput::ParsePlace() {
     int prov = -1;
     std::u16string word;
     for (int i = 0; i < places::SectionCount && prov < 0; ++i) {
-        for (const std::u16string& w : {u16(lists[static_cast<size_t>(i)][0]), u16(kProvinceShortNames[i])})
-            if (text.find(w) != std::u16string::npos) {
+        for (size_t n = 0; n < 2; ++n)
+            if (const std::u16string& w = (*lists)[static_cast<size_t>(i)][n]; text.find(w) != std::u16string::npos) {
                 prov = i;
                 word = w;
                 break;
@@ -297,15 +308,15 @@ void MFuzzyInput::ParsePlace() {
     std::string addr = text::utf16ToUtf8(word);
     cut(static_cast<int>(text.find(word)) + 1, static_cast<int>(word.size()));
 
-    const auto& keys = lists[static_cast<size_t>(prov)];
-    for (size_t k = 1; k < keys.size(); ++k) {
-        const std::u16string key = u16(keys[k]);
+    const auto& keys = (*lists)[static_cast<size_t>(prov)];
+    for (size_t k = 2; k < keys.size(); ++k) {
+        const std::u16string& key = keys[k];
         std::u16string city;
         if (text.find(key) != std::u16string::npos) city = key;
         else if (key.size() > 1 && text.find(key.substr(0, key.size() - 1)) != std::u16string::npos)
             city = key.substr(0, key.size() - 1);
         if (city.empty()) continue;
-        info.iCity = static_cast<int16_t>(k - 1);
+        info.iCity = static_cast<int16_t>(k - 2);
         addr += text::utf16ToUtf8(city);
         cut(static_cast<int>(text.find(city)) + 1, static_cast<int>(city.size()));
         break;

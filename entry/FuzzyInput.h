@@ -5,6 +5,7 @@
 // are looked up in dat/address.ini of the program folder. Never throws on any input.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,9 @@ private:
     static int ParseDayName(const std::u16string& word);
     int ParseHour(int& pos, int& len);
     int ParseMinute(int& pos, int& len);
-    std::vector<std::vector<std::string>> LoadPlaceLists() const;
+    // Per province row: its full name, its short name, then the keys of its section.
+    using PlaceWords = std::vector<std::vector<std::u16string>>;
+    static std::shared_ptr<const PlaceWords> LoadPlaceLists();
     void ParsePlace();
     void ParseName();
     void ParseSex();

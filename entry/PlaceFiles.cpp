@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <mutex>
 #include <unordered_map>
 
 #include "platform/AppPaths.h"
@@ -199,14 +200,63 @@ bool ProvinceHidesCity(std::string_view province) {
            province == "澳门";
 }
 
-// ---- AddrFullFile ----
+namespace {
 
-struct AddrFullFile::Snapshot {
-    // What identifies the file's contents on disk: a change of any of them means a new parse.
+// What identifies a file's contents on disk: a change of any of them means a new parse.
+struct FileIdentity {
     bool exists = false;
     long long mtimeNs = 0;
     long long size = 0;
     unsigned long long inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+
+    static FileIdentity of(const std::string& path) {
+        struct stat st {};
+        FileIdentity id;
+        id.exists = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        if (!id.exists) return id;
+        id.mtimeNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+        id.size = static_cast<long long>(st.st_size);
+        id.inode = static_cast<unsigned long long>(st.st_ino);
+        return id;
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<const PlaceKeyLists> AllPlaceKeys(const std::string& path) {
+    struct Kept {
+        FileIdentity id;
+        std::shared_ptr<const PlaceKeyLists> keys;
+    };
+    static std::mutex mutex;
+    static std::unordered_map<std::string, Kept> kept;
+    const FileIdentity id = FileIdentity::of(path);
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = kept.find(path);
+    if (it != kept.end() && it->second.id == id) return it->second.keys;
+
+    auto keys = std::make_shared<PlaceKeyLists>();
+    if (id.exists) {
+        // As ReadSection reads: the first section of a name counts, with every key line in it.
+        std::array<bool, SectionCount> seen{};
+        for (IniFile::Section& sec : IniFile(path).ReadAll())
+            for (int i = 0; i < SectionCount; ++i)
+                if (text::sameText(sec.name, ProvinceTable[i])) {
+                    if (!seen[i])
+                        for (auto& kv : sec.keys) (*keys)[i].push_back(std::move(kv.first));
+                    seen[i] = true;
+                    break;
+                }
+    }
+    kept[path] = {id, keys};
+    return keys;
+}
+
+// ---- AddrFullFile ----
+
+struct AddrFullFile::Snapshot {
+    FileIdentity id;
     // Per province row 0..33, the keys of its section (lower-case names).
     std::array<std::unordered_map<std::string, std::string>, SectionCount> sections;
 
@@ -221,20 +271,12 @@ AddrFullFile::AddrFullFile(std::string path) : path_(std::move(path)) {}
 AddrFullFile::~AddrFullFile() = default;
 
 std::shared_ptr<const AddrFullFile::Snapshot> AddrFullFile::snapshot() const {
-    struct stat st {};
-    bool exists = ::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    long long mtimeNs = exists ? st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec : 0;
-    long long size = exists ? static_cast<long long>(st.st_size) : 0;
-    unsigned long long inode = exists ? static_cast<unsigned long long>(st.st_ino) : 0;
-    if (snap_ && snap_->exists == exists && snap_->mtimeNs == mtimeNs && snap_->size == size && snap_->inode == inode)
-        return snap_;
+    const FileIdentity id = FileIdentity::of(path_);
+    if (snap_ && snap_->id == id) return snap_;
 
     auto s = std::make_shared<Snapshot>();
-    s->exists = exists;
-    s->mtimeNs = mtimeNs;
-    s->size = size;
-    s->inode = inode;
-    if (exists) {
+    s->id = id;
+    if (id.exists) {
         // The reading of IniFile: the first section of a name counts, and in it the first key of a name.
         std::array<bool, SectionCount> seen{};
         for (IniFile::Section& sec : IniFile(path_).ReadAll()) {

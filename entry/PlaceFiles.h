@@ -41,6 +41,10 @@ std::string FormatErrorMessage(std::string_view field);
 
 // Keys of a province's section in file order (a key's position is the record's iCity).
 std::vector<std::string> ReadPlaceKeys(const IniFile& ini, int prov);
+// The keys of every province row 0..33 as ReadPlaceKeys gives them, from one read of the file; kept
+// per path and read again only when the file on disk changes (for parsers that look at all of them).
+using PlaceKeyLists = std::array<std::vector<std::string>, SectionCount>;
+std::shared_ptr<const PlaceKeyLists> AllPlaceKeys(const std::string& path);
 // Every place of a province's section in one read: (key, value) in file order; a key listed again
 // carries the value of its first listing, as a lookup of that key gives.
 std::vector<std::pair<std::string, std::string>> ReadPlaces(const IniFile& ini, int prov);

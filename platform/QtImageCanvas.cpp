@@ -4,6 +4,8 @@
 #include <QPolygon>
 #include <QTextLayout>
 
+#include <algorithm>
+
 #include "platform/FontSetup.h"
 #include "platform/QtText.h"
 
@@ -14,6 +16,11 @@ QColor toColor(uint32_t rgb) { return QColor(static_cast<int>((rgb >> 16) & 0xFF
 
 // A chart draws a few hundred distinct texts; a canvas that somehow meets far more starts afresh.
 constexpr size_t kKeptTextsPerFont = 4096;
+// A text is drawn over a handful of grounds in a few colours.
+constexpr size_t kKeptStampsPerText = 16;
+
+// Baseline of a text cell one em high (see TextHeight).
+int baseline(int em) { return (em * 88 + 50) / 100; }
 
 }  // namespace
 
@@ -61,7 +68,7 @@ const QFont& QtImageCanvas::qfont() {
     return qfont_;
 }
 
-const QtImageCanvas::LaidOutText& QtImageCanvas::laidOut(const std::string& s) {
+QtImageCanvas::LaidOutText& QtImageCanvas::laidOut(const std::string& s) {
     const QFont& f = qfont();
     auto it = fontTexts_->find(s);
     if (it != fontTexts_->end()) return it->second;
@@ -77,6 +84,30 @@ const QtImageCanvas::LaidOutText& QtImageCanvas::laidOut(const std::string& s) {
         t.runs = layout.glyphRuns();
         t.ascent = line.ascent();
     }
+    // The pixels the glyphs touch, found by drawing them once on a clear image with room all round
+    // (antialiased edges included), plus a pixel of margin.
+    const int em = PointsToPixels(font_.size);
+    const int pad = 2 * em + 4;
+    QImage probe(t.width + 2 * pad, em + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    probe.fill(Qt::transparent);
+    {
+        QPainter p(&probe);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        drawLaidOut(p, pad, pad + baseline(em), t);
+    }
+    int x0 = probe.width(), y0 = probe.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < probe.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(probe.constScanLine(y));
+        for (int x = 0; x < probe.width(); ++x)
+            if (qAlpha(row[x]) != 0) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    }
+    if (x1 >= 0) t.ink = QRect(QPoint(x0 - pad - 1, y0 - pad - 1), QPoint(x1 - pad + 1, y1 - pad + 1));
     return fontTexts_->emplace(s, std::move(t)).first->second;
 }
 
@@ -87,26 +118,55 @@ int QtImageCanvas::TextWidth(const std::string& s) { return laidOut(s).width; }
 // em box (0.88 em above the baseline in these faces) starts at the top of the cell.
 int QtImageCanvas::TextHeight(const std::string&) { return PointsToPixels(font_.size); }
 
-namespace {
-int baseline(int em) { return (em * 88 + 50) / 100; }
-}  // namespace
-
-void QtImageCanvas::TextOut(int x, int y, const std::string& s) {
-    const LaidOutText& t = laidOut(s);
-    QPainter& p = painter();
-    p.setFont(qfont_);
-    p.setPen(toColor(font_.color));
-    drawLaidOut(p, x, y + baseline(PointsToPixels(font_.size)), t);
-}
+void QtImageCanvas::TextOut(int x, int y, const std::string& s) { drawText(x, y, laidOut(s)); }
 
 void QtImageCanvas::TextOutOpaque(int x, int y, const std::string& s, uint32_t ground) {
-    const LaidOutText& t = laidOut(s);
-    const int em = PointsToPixels(font_.size);
+    LaidOutText& t = laidOut(s);
+    painter().fillRect(QRect(x, y, t.width, PointsToPixels(font_.size)), toColor(ground));
+    drawText(x, y, t);
+}
+
+// Blending antialiased glyphs is most of a redraw. Over one colour the result depends only on the
+// glyphs, the text colour and that colour, so such a text is drawn once and then copied.
+void QtImageCanvas::drawText(int x, int y, LaidOutText& t) {
     QPainter& p = painter();
-    p.fillRect(QRect(x, y, t.width, em), toColor(ground));
+    const int em = PointsToPixels(font_.size);
+    const QRect ink = t.ink.translated(x, y);
+    if (ink.isEmpty()) return;  // nothing visible (blanks)
+    if (const std::optional<uint32_t> ground = uniformColour(ink)) {
+        const uint64_t key = (static_cast<uint64_t>(font_.color & 0xFFFFFF) << 24) | *ground;
+        auto it = t.stamps.find(key);
+        if (it == t.stamps.end()) {
+            if (t.stamps.size() >= kKeptStampsPerText) t.stamps.clear();
+            QImage stamp(ink.size(), QImage::Format_RGB32);
+            stamp.fill(toColor(*ground));
+            QPainter sp(&stamp);
+            sp.setFont(qfont_);
+            sp.setPen(toColor(font_.color));
+            drawLaidOut(sp, -t.ink.left(), baseline(em) - t.ink.top(), t);
+            sp.end();
+            it = t.stamps.emplace(key, std::move(stamp)).first;
+        }
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(ink.topLeft(), it->second);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        return;
+    }
     p.setFont(qfont_);
     p.setPen(toColor(font_.color));
     drawLaidOut(p, x, y + baseline(em), t);
+}
+
+std::optional<uint32_t> QtImageCanvas::uniformColour(const QRect& r) const {
+    if (!image_.rect().contains(r)) return std::nullopt;
+    // The raster painter writes straight into the image, so its pixels are current while it is open.
+    const uint32_t first = reinterpret_cast<const QRgb*>(image_.constScanLine(r.top()))[r.left()];
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (row[x] != first) return std::nullopt;
+    }
+    return first & 0xFFFFFF;
 }
 
 void QtImageCanvas::drawLaidOut(QPainter& p, int x, int baselineY, const LaidOutText& t) {

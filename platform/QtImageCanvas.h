@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -56,19 +57,26 @@ public:
 
 private:
     // A text of one font as drawn: its shaped glyphs (relative to the top of its line), the line's
-    // ascent and its advance width.
+    // ascent and its advance width; the pixels its glyphs can touch (relative to the top-left of its
+    // cell), and the text as drawn over one colour, kept by text colour and ground.
     struct LaidOutText {
         QList<QGlyphRun> runs;
         qreal ascent = 0;
         int width = 0;
+        QRect ink;
+        std::unordered_map<uint64_t, QImage> stamps;
     };
     void drawLaidOut(QPainter& p, int x, int baselineY, const LaidOutText& t);
+    // Draws the text at the top-left of its cell in the font colour.
+    void drawText(int x, int y, LaidOutText& t);
+    // The one colour of the image inside r, if it is all one colour and inside the image.
+    std::optional<uint32_t> uniformColour(const QRect& r) const;
     // The painter on the image in its default state, begun on first use.
     QPainter& painter();
     void endPainting() const;
     // The QFont of the current font (kept while the font's face, size and weight stay).
     const QFont& qfont();
-    const LaidOutText& laidOut(const std::string& s);
+    LaidOutText& laidOut(const std::string& s);
 
     CanvasFont font_;
     CanvasPen pen_;

@@ -45,6 +45,7 @@ TYiDate scriptSolarDate;
 TYiDate scriptLunarDate;
 TChartOptions scriptOptions;
 TStarInfo scriptStars[31];
+TPeriodTables scriptPeriods;
 
 using namespace scriptapi;
 template <int (*F)(lua_State*)>
@@ -145,6 +146,16 @@ const TScriptFunction ScriptFunctions[] = {
     {"星落支", G<StarBranch>},
     {"星四化", G<StarHua>},
     {"星地势", G<StarBrightness>},
+    {"设置年龄", G<SetAge>},
+    {"流年干支", G<FlowYearPillar>},
+    {"流宫坐支", G<FlowPalaceBranch>},
+    {"流宫坐宫", G<FlowPalaceNatal>},
+    {"流宫四化", G<FlowPalaceHua>},
+    {"流宫全四化", G<FlowPalaceAllHua>},
+    {"流宫年星", G<FlowPalaceRingGods>},
+    {"流宫流星", G<FlowPalaceFlowStars>},
+    {"星落流宫", G<StarFlowPalace>},
+    {"星流四化", G<StarFlowHua>},
 };
 const int ScriptFunctionCount = sizeof(ScriptFunctions) / sizeof(ScriptFunctions[0]);
 

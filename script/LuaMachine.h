@@ -9,6 +9,7 @@
 #include "calendar/CalendarDate.h"
 #include "chart/BirthRecord.h"
 #include "chart/ChartEngine.h"
+#include "interpret/PeriodTables.h"
 
 struct lua_State;
 typedef int (*lua_CFunction)(lua_State* L);
@@ -38,6 +39,9 @@ extern TYiDate scriptLunarDate;
 extern TChartOptions scriptOptions;
 // The star index by star id 1..30; row 0 stays empty.
 extern TStarInfo scriptStars[31];
+// The yearly tables: zero at the start, rebuilt only by a successful 设置年龄 and kept across scripts,
+// runs and new chart copies until the next one.
+extern TPeriodTables scriptPeriods;
 
 class MTeravEx;
 class MLuaMachine;

@@ -206,4 +206,20 @@ int StarBranch(lua_State* L);
 int StarHua(lua_State* L);
 int StarBrightness(lua_State* L);
 
+// ---- yearly layers ----
+
+// 设置年龄 流年干支
+int SetAge(lua_State* L);
+int FlowYearPillar(lua_State* L);
+// 流宫坐支 流宫坐宫 流宫四化 流宫全四化 流宫年星 流宫流星
+int FlowPalaceBranch(lua_State* L);
+int FlowPalaceNatal(lua_State* L);
+int FlowPalaceHua(lua_State* L);
+int FlowPalaceAllHua(lua_State* L);
+int FlowPalaceRingGods(lua_State* L);
+int FlowPalaceFlowStars(lua_State* L);
+// 星落流宫 星流四化
+int StarFlowPalace(lua_State* L);
+int StarFlowHua(lua_State* L);
+
 }  // namespace scriptapi

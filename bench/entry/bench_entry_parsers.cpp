@@ -1,5 +1,5 @@
-// Quick entry: parsing one free text (with the program folder's dat/address.ini, read afresh by every parse,
-// as the window does), reading pillar text, and one reverse four-pillar search that runs to 9999.
+// Quick entry: parsing one free text (with the program folder's dat/address.ini, which a parse reads
+// again only when it changed), reading pillar text, and one reverse four-pillar search that runs to 9999.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -30,20 +30,30 @@ void BM_ParsePillarText(benchmark::State& state) {
 }
 BENCHMARK(BM_ParsePillarText)->Unit(benchmark::kMicrosecond);
 
-// Pillars that occur nowhere from 4713 BC to 9999, so every candidate year is tried.
+// Every pillar set turns up within a few sixty-year steps, so one search from 4713 BC ends early. The
+// search that runs to 9999 is the walk the window makes with 反推 pressed again and again: each search
+// starts sixty years after the last find, and the last one finds nothing before 9999.
 void BM_ReverseSearchTo9999(benchmark::State& state) {
-    MYiDateEx cal;
-    int pillars[4] = {1, 3, 1, 1};
+    pillar_search::PickerItems items;  // 己卯年 丙子月 戊午日 戊午时
+    items.yearStem = 5;
+    items.yearBranch = 3;
+    items.monthBranch = 0;
+    items.dayStem = 4;
+    items.dayBranch = 6;
+    items.hourBranch = 6;
+    int pillars[4];
+    pillar_search::BuildPillars(items, pillars);
     TYiDate found;
-    for (int day = 1; day <= 60; ++day) {
-        pillars[2] = day;
-        if (!pillar_search::Search(cal, pillars, -4712, &found)) break;
-    }
-    state.counters["pillar_found"] = pillar_search::Search(cal, pillars, -4712, &found);
+    int searches = 0;
     for (auto _ : state) {
-        MYiDateEx calendar;  // one calendar object per search, as the window makes
-        benchmark::DoNotOptimize(pillar_search::Search(calendar, pillars, -4712, &found));
+        searches = 0;
+        for (int start = -4712;; ++searches) {
+            MYiDateEx calendar;  // one calendar object per search, as the window makes
+            if (!pillar_search::Search(calendar, pillars, start, &found)) break;
+            start = found.year + 60;
+        }
     }
+    state.counters["searches"] = searches + 1;
 }
 BENCHMARK(BM_ReverseSearchTo9999)->Unit(benchmark::kMillisecond);
 

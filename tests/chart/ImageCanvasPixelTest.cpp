@@ -86,6 +86,16 @@ TEST(ImageCanvas, StateOfOneCallNeverLeaksIntoTheNext) {
         c->TextOut(120, 5, "天机");
         c->TextOut(120, 25, "天机");      // the kept layout of a text already drawn
         EXPECT_EQ(c->TextWidth("天机"), 2 * c->TextWidth("天"));
+        // A text kept from one ground drawn over others: a fill, a line through it, the image's edges.
+        c->FillRect(0, 40, 60, 60, Rgb(255, 255, 0));
+        c->TextOut(5, 42, "天机");
+        c->SetPen({Rgb(0, 0, 0), 1});
+        c->Line(0, 52, 60, 52);
+        c->TextOut(25, 42, "天机");
+        c->TextOut(-6, 62, "天机");
+        c->TextOut(185, 110, "天机");
+        c->SetFont({"宋体", 9, false, Rgb(0, 0, 200)});
+        c->TextOut(5, 42, "天机");
     }
     EXPECT_EQ(kept.Pixel(6, 10), fresh.Pixel(6, 10));  // read while the painter is open
     EXPECT_TRUE(SameBytes(kept.image(), fresh.image()));

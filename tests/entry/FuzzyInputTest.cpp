@@ -7,6 +7,8 @@
 #include <random>
 
 #include "entry/FuzzyInput.h"
+#include "entry/PlaceFiles.h"
+#include "platform/IniFile.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "tests/support/TempAppDir.h"
@@ -108,6 +110,14 @@ TEST_F(FuzzyInputTest, Places) {
     parser.Parse("北京 ");  // a province without a city named
     EXPECT_EQ(parser.info.iProv, 1);
     EXPECT_EQ(parser.info.iCity, N);
+
+    // A place added to the file is known at the next parse.
+    IniFile ini(places::AddressIniPath());
+    const int cities = static_cast<int>(places::ReadPlaceKeys(ini, 17).size());
+    ASSERT_TRUE(ini.WriteString("湖南省", "桃花源", "111:28*28:54"));
+    parser.Parse("湖南桃花源 ");
+    EXPECT_EQ(parser.info.iProv, 17);
+    EXPECT_EQ(parser.info.iCity, cities);
 }
 
 // A line break in pasted text separates words like a blank, so no name ever holds one.

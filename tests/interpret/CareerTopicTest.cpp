@@ -2,32 +2,15 @@
 // and the rows built from a lead-in and clauses whose kind the clauses decide.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <set>
 
-#include "interpret/ReportTexts.h"
-#include "tests/interpret/ChartFixture.h"
+#include "tests/interpret/TopicFixture.h"
 
 using namespace rules;
 
 namespace {
 
 const TopicSpec& Career() { return kNatalTopics[2]; }
-
-const FiredRow* Find(const std::vector<FiredRow>& rows, const std::string& id) {
-    auto it = std::find_if(rows.begin(), rows.end(), [&](const FiredRow& r) { return r.id == id; });
-    return it == rows.end() ? nullptr : &*it;
-}
-
-std::vector<size_t> Groups(std::span<const TopicRow> rows) {
-    std::vector<size_t> sizes;
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (i == 0 || rows[i].guard != rows[i - 1].guard)
-            sizes.push_back(1);
-        else
-            ++sizes.back();
-    return sizes;
-}
 
 std::string T(const std::string& key) { return KeyedText(Career().texts, key); }
 
@@ -37,15 +20,9 @@ TEST(CareerTopic, RowTable) {
     TopicTables t = CareerTables();
     ASSERT_EQ(t.rows.size(), 83u);
     ASSERT_EQ(t.ext.size(), 74u);
-    int kinds[4] = {};
-    for (size_t i = 0; i < t.rows.size(); ++i) {
-        EXPECT_EQ(t.rows[i].id, "Y" + std::to_string(i + 1));
-        ++kinds[t.rows[i].kind];
-    }
-    for (size_t i = 0; i < t.ext.size(); ++i) {
-        EXPECT_EQ(t.ext[i].id, "Z" + std::to_string(i + 1));
-        ++kinds[t.ext[i].kind];
-    }
+    std::array<int, 4> kinds = {};
+    TallyRows(t.rows, "Y", 1, kinds);
+    TallyRows(t.ext, "Z", 1, kinds);
     EXPECT_EQ(kinds[N], 84);
     EXPECT_EQ(kinds[G], 51);
     EXPECT_EQ(kinds[B], 18);

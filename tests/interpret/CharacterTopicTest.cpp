@@ -2,22 +2,16 @@
 // star-nature text, and the quoted sentences.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <set>
 
 #include "chart/ChartNames.h"
-#include "interpret/ReportTexts.h"
-#include "tests/interpret/ChartFixture.h"
+#include "tests/interpret/TopicFixture.h"
 
 using namespace rules;
 
 namespace {
 
 const TopicSpec& Character() { return kNatalTopics[0]; }
-
-bool Fired(const std::vector<FiredRow>& rows, const std::string& id) {
-    return std::any_of(rows.begin(), rows.end(), [&](const FiredRow& r) { return r.id == id; });
-}
 
 int RowNumber(const std::string& id) { return std::stoi(id.substr(1)); }
 
@@ -36,15 +30,9 @@ TEST(CharacterTopic, RowTable) {
     TopicTables t = CharacterTables();
     ASSERT_EQ(t.rows.size(), 71u);
     ASSERT_EQ(t.ext.size(), 95u);
-    int kinds[4] = {};
-    for (size_t i = 0; i < t.rows.size(); ++i) {
-        EXPECT_EQ(t.rows[i].id, "C" + std::to_string(i + 1));
-        ++kinds[t.rows[i].kind];
-    }
-    for (size_t i = 0; i < t.ext.size(); ++i) {
-        EXPECT_EQ(t.ext[i].id, "E" + std::to_string(i + 1));
-        ++kinds[t.ext[i].kind];
-    }
+    std::array<int, 4> kinds = {};
+    TallyRows(t.rows, "C", 1, kinds);
+    TallyRows(t.ext, "E", 1, kinds);
     EXPECT_EQ(kinds[N], 68);
     EXPECT_EQ(kinds[G], 33);
     EXPECT_EQ(kinds[B], 63);
@@ -52,18 +40,8 @@ TEST(CharacterTopic, RowTable) {
     EXPECT_EQ(t.ext[32].kind, V);  // E33
     EXPECT_EQ(t.ext[41].kind, V);  // E42
 
-    // Consecutive rows that share a guard form the groups.
-    auto groups = [](std::span<const TopicRow> rows) {
-        std::vector<size_t> sizes;
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (i == 0 || rows[i].guard != rows[i - 1].guard)
-                sizes.push_back(1);
-            else
-                ++sizes.back();
-        return sizes;
-    };
-    EXPECT_EQ(groups(t.rows), (std::vector<size_t>{12, 15, 30, 14}));
-    EXPECT_EQ(groups(t.ext), (std::vector<size_t>{17, 8, 4, 33, 10, 1, 17, 5}));
+    EXPECT_EQ(Groups(t.rows), (std::vector<size_t>{12, 15, 30, 14}));
+    EXPECT_EQ(Groups(t.ext), (std::vector<size_t>{17, 8, 4, 33, 10, 1, 17, 5}));
     EXPECT_EQ(t.rows[0].guard, nullptr);
     EXPECT_EQ(t.ext[25].guard, nullptr);  // E26
     EXPECT_EQ(t.ext[72].guard, nullptr);  // E73

@@ -2,10 +2,7 @@
 // the chart decides, and the quoted sentences.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
-#include "interpret/ReportTexts.h"
-#include "tests/interpret/ChartFixture.h"
+#include "tests/interpret/TopicFixture.h"
 
 using namespace rules;
 
@@ -13,37 +10,15 @@ namespace {
 
 const TopicSpec& Wealth() { return kNatalTopics[1]; }
 
-const FiredRow* Find(const std::vector<FiredRow>& rows, const std::string& id) {
-    auto it = std::find_if(rows.begin(), rows.end(), [&](const FiredRow& r) { return r.id == id; });
-    return it == rows.end() ? nullptr : &*it;
-}
-
-// Sizes of the runs of rows that share a guard.
-std::vector<size_t> Groups(std::span<const TopicRow> rows) {
-    std::vector<size_t> sizes;
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (i == 0 || rows[i].guard != rows[i - 1].guard)
-            sizes.push_back(1);
-        else
-            ++sizes.back();
-    return sizes;
-}
-
 }  // namespace
 
 TEST(WealthTopic, RowTable) {
     TopicTables t = WealthTables();
     ASSERT_EQ(t.rows.size(), 39u);
     ASSERT_EQ(t.ext.size(), 42u);
-    int kinds[4] = {};
-    for (size_t i = 0; i < t.rows.size(); ++i) {
-        EXPECT_EQ(t.rows[i].id, "W" + std::to_string(i + 1));
-        ++kinds[t.rows[i].kind];
-    }
-    for (size_t i = 0; i < t.ext.size(); ++i) {
-        EXPECT_EQ(t.ext[i].id, "X" + std::to_string(i + 1));
-        ++kinds[t.ext[i].kind];
-    }
+    std::array<int, 4> kinds = {};
+    TallyRows(t.rows, "W", 1, kinds);
+    TallyRows(t.ext, "X", 1, kinds);
     EXPECT_EQ(kinds[N], 31);
     EXPECT_EQ(kinds[G], 35);
     EXPECT_EQ(kinds[B], 13);
