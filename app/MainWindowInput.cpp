@@ -12,7 +12,9 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QPixmap>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include "app/ChartImage.h"
@@ -154,6 +156,15 @@ void TFrmMain::ReadSettings() {
 
     move(ini.ReadInteger("window", "left", 10), ini.ReadInteger("window", "top", 10));
     resize(ini.ReadInteger("window", "width", 400), ini.ReadInteger("window", "height", 400));
+    // The defaults make a 400 x 400 strip; at the first start the window takes most of the screen
+    // instead, centred, so the chart and the panes are usable without resizing.
+    if (!ini.ValueExists("window", "width") && !ini.ValueExists("window", "height"))
+        if (const QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen()) {
+            const QRect a = sc->availableGeometry();
+            const QSize fit(std::max(400, a.width() * 9 / 10), std::max(400, a.height() * 9 / 10));
+            resize(fit);
+            move(a.left() + (a.width() - fit.width()) / 2, a.top() + (a.height() - fit.height()) / 2);
+        }
     savedWindowState = ini.ReadInteger("window", "state", 0);
     if (savedWindowState < 0 || savedWindowState > 2) savedWindowState = 0;
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/AppPaths.h"
+#include "platform/FileWrite.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
@@ -225,31 +226,32 @@ struct FileIdentity {
 }  // namespace
 
 std::shared_ptr<const PlaceKeyLists> AllPlaceKeys(const std::string& path) {
+    // Kept by the file's bytes, not its time stamp: a file rewritten within one clock tick at the same
+    // size must still be read again, and a small file costs only a read to compare.
     struct Kept {
-        FileIdentity id;
+        std::string bytes;
         std::shared_ptr<const PlaceKeyLists> keys;
     };
     static std::mutex mutex;
     static std::unordered_map<std::string, Kept> kept;
-    const FileIdentity id = FileIdentity::of(path);
+    std::string bytes;
+    if (!file_write::readFile(path, &bytes)) bytes.clear();
     std::lock_guard<std::mutex> lock(mutex);
     auto it = kept.find(path);
-    if (it != kept.end() && it->second.id == id) return it->second.keys;
+    if (it != kept.end() && it->second.bytes == bytes) return it->second.keys;
 
     auto keys = std::make_shared<PlaceKeyLists>();
-    if (id.exists) {
-        // As ReadSection reads: the first section of a name counts, with every key line in it.
-        std::array<bool, SectionCount> seen{};
-        for (IniFile::Section& sec : IniFile(path).ReadAll())
-            for (int i = 0; i < SectionCount; ++i)
-                if (text::sameText(sec.name, ProvinceTable[i])) {
-                    if (!seen[i])
-                        for (auto& kv : sec.keys) (*keys)[i].push_back(std::move(kv.first));
-                    seen[i] = true;
-                    break;
-                }
-    }
-    kept[path] = {id, keys};
+    // As ReadSection reads: the first section of a name counts, with every key line in it.
+    std::array<bool, SectionCount> seen{};
+    for (IniFile::Section& sec : IniFile(path).ReadAll())
+        for (int i = 0; i < SectionCount; ++i)
+            if (text::sameText(sec.name, ProvinceTable[i])) {
+                if (!seen[i])
+                    for (auto& kv : sec.keys) (*keys)[i].push_back(std::move(kv.first));
+                seen[i] = true;
+                break;
+            }
+    kept[path] = {std::move(bytes), keys};
     return keys;
 }
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QTextEdit>
 
@@ -52,8 +53,11 @@ TEST_F(MainWindowTest, FreshFolderStartsWithEveryDefaultAndCloseWritesThem) {
     TFrmMain& w = start();
     EXPECT_EQ(w.windowTitle(), "OrvaneTerav 3.9 ");
     EXPECT_EQ(w.PageMain->currentWidget(), w.TabSheet1);
-    EXPECT_EQ(w.pos(), QPoint(10, 10));
-    EXPECT_EQ(w.size(), QSize(400, 400));
+    // No stored bounds: the window takes nine tenths of the screen, centred.
+    const QRect screen = w.screen()->availableGeometry();
+    const QSize fit(std::max(400, screen.width() * 9 / 10), std::max(400, screen.height() * 9 / 10));
+    EXPECT_EQ(w.size(), fit);
+    EXPECT_EQ(w.pos(), screen.topLeft() + QPoint((screen.width() - fit.width()) / 2, (screen.height() - fit.height()) / 2));
     EXPECT_EQ(w.Splitter1->sizes().value(0), 180);
     EXPECT_EQ(w.Splitter2->sizes().value(1), 80);
     EXPECT_EQ(w.inputRecord.iProv, 34);
@@ -82,8 +86,7 @@ TEST_F(MainWindowTest, FreshFolderStartsWithEveryDefaultAndCloseWritesThem) {
 
     stop();
     IniFile ini = zdinit();
-    EXPECT_EQ(ini.ReadInteger("window", "left", -1), 10);
-    EXPECT_EQ(ini.ReadInteger("window", "width", -1), 400);
+    EXPECT_EQ(ini.ReadInteger("window", "width", -1), fit.width());
     EXPECT_EQ(ini.ReadInteger("window", "state", -1), 0);
     EXPECT_EQ(ini.ReadInteger("window", "treewid", -1), 180);
     EXPECT_EQ(ini.ReadInteger("window", "pinghei", -1), 80);

@@ -1,5 +1,6 @@
 // A thousand seeded random births through the whole natal reading: every topic has its heading
-// and introduction, and the pattern section its heading and a body.
+// and introduction and no written topic an empty sentence, and the pattern section its heading and
+// a body.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,10 @@ TEST(RandomBirths, EveryTopicHasItsIntroduction) {
     e.AttachView(nullptr, &pane, 12, "宋体", 1);
     std::mt19937 rng(20261214);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto isHeading = [](const std::string& line) {
+        return std::any_of(std::begin(kNatalTopics), std::end(kNatalTopics),
+                           [&](const TopicSpec& t) { return line == t.heading; });
+    };
     for (int i = 0; i < 1000; ++i) {
         TMlInfo p;
         p.name = "随机";
@@ -37,6 +42,13 @@ TEST(RandomBirths, EveryTopicHasItsIntroduction) {
             ASSERT_NE(h, lines.end()) << t.heading << " in birth " << i;
             ASSERT_EQ((h + 1)->rfind("【", 0), 0u) << t.heading << " in birth " << i;
             at = h;
+            // No sentence a written topic picks is missing (the character topic's star-nature text
+            // is empty for some stars on purpose). A topic may say nothing: its palace may hold
+            // only lesser stars and no row hold.
+            const TopicTables rows = t.tables();
+            if (t.starNature || (rows.rows.empty() && rows.ext.empty())) continue;
+            for (auto l = h + 2; l != lines.end() && !isHeading(*l); ++l)
+                EXPECT_TRUE(*l != "　●" && *l != "　★" && *l != "　☆") << t.heading << " in birth " << i;
         }
     }
 }

@@ -105,6 +105,37 @@ TEST(ShippedTexts, TopicSentences) {
         {"Z63", {"", "政"}}, {"Z64", {"", "煞", "禄"}}, {"Z65", {"", "吉", "煞", "忌"}}, {"Z69", {"", "辅", "煞"}},
         {"Z73", {"", "忌"}},
     };
+    variantsOf["topic_children"] = {
+        {"K4", {"三", "少"}}, {"K6", {"平", "吉"}}, {"K7", {"平", "吉"}}, {"K33", {"巨门", "吉"}},
+        {"K37", {"煞", "解", "忌"}}, {"K38", {"平", "吉"}}, {"K39", {"平", "吉"}}, {"K46", {"", "忌"}},
+        {"K50", {"庙旺", "煞", "陷"}},
+    };
+    variantsOf["topic_relations"] = {
+        {"R3", {"恶", "吉"}}, {"R39", {"陷", "庙旺"}}, {"R52", {"少", "全"}}, {"R62", {"", "禄权"}}, {"R77", {"", "子"}},
+        {"R82", {"陷", "庙旺"}}, {"R84", {"", "昌曲"}}, {"R102", {"", "忌", "煞"}}, {"R110", {"", "吉", "桃花"}},
+        {"R111", {"", "忌"}}, {"R112", {"", "吉", "凶"}},
+    };
+    variantsOf["topic_marriage"] = {
+        {"Z15", {"魁钺", "平"}}, {"M45", {"晚", "早"}}, {"X2", {"", "女"}}, {"Y2", {"", "庙"}}, {"Y4", {"桃花", "平"}},
+        {"Y8", {"桃花", "平"}}, {"L5", {"", "陷"}}, {"N7", {"男", "女"}}, {"N11", {"男", "女"}}, {"T4", {"", "煞", "梁"}},
+    };
+    variantsOf["topic_health"] = {
+        {"H2", {"高", "中", "矮", "禄", "权", "科", "忌"}}, {"H16", {"吉", "忌", "煞"}}, {"H66", {"庙旺", "闲陷"}},
+        {"H68", {"煞忌", "平"}}, {"H70", {"左", "右"}}, {"H77", {"忌", "平"}}, {"H79", {"轻", "重"}},
+        {"H82", {"男", "女"}}, {"H83", {"", "日忌", "月忌"}}, {"H84", {"男", "女"}}, {"H89", {"", "辰"}},
+        {"H99", {"男", "女"}}, {"H100", {"", "忌男", "忌女"}},
+    };
+    variantsOf["topic_property"] = {
+        {"T3", {"马", "败", "墓"}}, {"T58", {"梁", "煞"}}, {"T77", {"煞", "平"}},
+        {"T89", {"", "火铃会照", "火铃同宫", "火星"}}, {"T90", {"", "铃星"}},
+    };
+    variantsOf["topic_parents"] = {
+        {"F7", {"三", "二"}}, {"F9", {"平", "煞"}}, {"F19", {"平", "煞"}}, {"F21", {"吉", "煞"}},
+        {"F42", {"陷", "庙"}}, {"F58", {"煞", "吉"}}, {"F60", {"平", "煞"}}, {"F65", {"", "陷"}},
+        {"F69", {"夜", "平"}}, {"F70", {"", "陷"}}, {"F78", {"男", "女"}}, {"F79", {"男", "女"}},
+        {"F80", {"陷", "庙"}}, {"F90", {"陷", "庙"}}, {"F96", {"寿", "忌"}}, {"F97", {"", "曲"}},
+        {"F98", {"", "陷", "庙"}}, {"F108", {"", "火"}}, {"F109", {"", "煞"}},
+    };
     for (const TopicSpec& t : kNatalTopics) {
         SCOPED_TRACE(t.heading);
         auto& variants = variantsOf[t.texts];
@@ -133,9 +164,9 @@ TEST(ShippedTexts, TopicSentences) {
     }
 }
 
-// The palace transformation texts of the topics written so far: "<源>宫化<k>入<目标宫>-reading".
+// The palace transformation texts of the five palaces that have them: "<源>宫化<k>入<目标宫>-reading".
 TEST(ShippedTexts, PalaceTransformations) {
-    for (int source : {4, 8}) {  // 财帛, 官禄
+    for (int source : {2, 4, 5, 6, 8}) {  // 夫妻, 财帛, 疾厄, 迁移, 官禄
         const int base = text_ids::PalaceSiHuaBase(source);
         for (int k = 0; k < 4; ++k)
             for (int r = 0; r < 12; ++r) {
@@ -150,10 +181,10 @@ TEST(ShippedTexts, PalaceTransformations) {
     }
 }
 
-// Main-star texts of the palaces written so far: one or two sentences, 8 to 134 characters, on
+// Main-star texts of the eight palaces that have them: one or two sentences, 8 to 134 characters, on
 // the star in that palace.
 TEST(ShippedTexts, MainStarTexts) {
-    for (int role : {4, 8}) {  // 财帛, 官禄
+    for (int role : {2, 3, 4, 5, 6, 8, 9, 11}) {  // 夫妻, 子女, 财帛, 疾厄, 迁移, 官禄, 田宅, 父母
         for (int id = 1; id <= 14; ++id) {
             SCOPED_TRACE(780 + 20 * role + id);
             std::string t = NumberedText(text_ids::MainStar + 20 * role + id);
@@ -162,6 +193,22 @@ TEST(ShippedTexts, MainStarTexts) {
             EXPECT_TRUE(StartsWith(t, chart_names::StarNames[id])) << t;
         }
     }
+}
+
+// The table holds every id of the five families and no other.
+TEST(ShippedTexts, EveryNumberedTextExists) {
+    std::set<int> want;
+    for (int c = 0; c < 60; ++c) want.insert(text_ids::BirthYear + c);
+    for (int source : {2, 4, 5, 6, 8})
+        for (int k = 0; k < 4; ++k)
+            for (int r = 0; r < 12; ++r) want.insert(text_ids::PalaceSiHuaBase(source) + 20 * k + r);
+    for (int id = 1; id <= 28; ++id) want.insert(text_ids::StarNature + id);
+    for (int role : {2, 3, 4, 5, 6, 8, 9, 11})
+        for (int id = 1; id <= 14; ++id) want.insert(text_ids::MainStar + 20 * role + id);
+    for (int s = 0; s < 10; ++s) want.insert(text_ids::YearStem + s);
+    auto ids = NumberedTextIds();
+    EXPECT_EQ(std::set<int>(ids.begin(), ids.end()), want);
+    for (int id : want) EXPECT_FALSE(NumberedText(id).empty()) << id;
 }
 
 // One paragraph per pattern and the notice: the name in full-width brackets first (the unnamed
