@@ -158,6 +158,7 @@ void TFrmMain::pop_ming_paiClick() {
     }
     TRecordData record;
     if (!RecordBase->LoadRecord(id, &record)) return;
+    if (bChartValid && !bCaseStored) AddUnsavedChart();
     // A comment the user wants kept and that could not be stored keeps the shown case.
     if (!SaveEditedComment()) return;
 
@@ -285,5 +286,6 @@ void TFrmMain::BtoNewClick() {
                           MsgIcon::Information, MsgResult::Yes) != MsgResult::Yes)
         return;
     if (!SaveEditedComment()) return;
+    if (!bCaseStored && bChartValid) AddUnsavedChart();
     ResetCase();
 }

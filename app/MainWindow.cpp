@@ -40,6 +40,7 @@
 #include "app/ChartImage.h"
 #include "app/Skin.h"
 #include "app/UiFontScaler.h"
+#include "cases/SearchDialogs.h"
 #include "cases/CaseStore.h"
 #include "entry/CommonPlace.h"
 #include "entry/PerpetualCalendar.h"
@@ -71,6 +72,7 @@ const char* const kTitle = "OrvaneTerav 3.9 ";
 
 TeravProcess::TeravProcess() {
     recordBase_ = std::make_unique<MRecordBase>();
+    recordBase_->remarkTextReader = ReadRemarkPlainText;
     RecordBase = recordBase_.get();
     AppDir.clear();
     teravEx_ = std::make_unique<MTeravEx>();
@@ -618,6 +620,7 @@ void TFrmMain::buildPopups() {
     connect(pop_ming_pai, &QAction::triggered, this, [this] { guarded([this] { pop_ming_paiClick(); }); });
     connect(pop_ming_delete, &QAction::triggered, this, [this] { guarded([this] { pop_ming_deleteClick(); }); });
     connect(pop_s_full, &QAction::triggered, this, [this] { guarded([this] { pop_s_fullClick(); }); });
+    ConnectCaseSearches();
     for (QAction* a : pMenuShowStyle->actions())
         if (a->isCheckable())
             connect(a, &QAction::triggered, this, [this, a] { guarded([this, a] { ShowStyleClick(a); }); });

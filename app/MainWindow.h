@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/CaseTree.h"
+#include "cases/CaseSearch.h"
 #include "platform/UpDown.h"
 #include "chart/BirthRecord.h"
 #include "app/Engine.h"
@@ -213,6 +214,31 @@ public:
     void PanelToRecord(TRecordData* record, int16_t year);
 
     bool treeBusy = false;  // the tree is being rebuilt (commands on the store or the tree refuse)
+
+    // --- case searches and result lists (app/CaseSearches.cpp)
+    void ConnectCaseSearches();
+    void pop_searchClick();  // 条件查找
+    void N12Click();         // 命盘查找
+    void EdtNameKeyDown(int key);
+    void SearchSameName(const std::string& name);
+    void N43Click();  // 模糊查找
+    void N28Click();  // 表内姓名查找
+    void N44Click();  // 刷新显示
+    // The found cases in the found-cases list; the chosen one is merged into the tree and opened.
+    void ChooseSearchResult(const std::vector<int>& found);
+    // Rebuilds the tree with the shown ids (none: only the ids to add) and the ids to add; the node
+    // of the chosen id, or null when the rebuilt tree does not show it.
+    QTreeWidgetItem* ShowCaseIds(const std::vector<int>& shown, const std::vector<int>& add, int chosen);
+    // "name Y-M-D h:m  category", the year shown without a year 0.
+    static std::string SearchResultLine(const TRecordData& record);
+    TSearchCondition searchCondition;
+
+    // --- unsaved charts (app/UnsavedCharts.cpp), kept for the run, at most 30, oldest first
+    static std::string UnsavedChartCaption(const TMlInfo& record);
+    void AddUnsavedChart();
+    void UnsavedChartClick(QAction* sender);
+    void RemoveUnsavedChart(int i);
+    std::vector<TMlInfo> unsavedCharts;
 
     // --- skins and documents
     void BuildSkinMenu(QMenu* parent);

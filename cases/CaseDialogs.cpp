@@ -38,14 +38,6 @@ void scaleOnce(QDialog* d) {
     form_scaler::applyToFixedForm(d);
 }
 
-// Leading and trailing characters below code 33 removed.
-std::string trimControls(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) < 33) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) < 33) --e;
-    return s.substr(b, e - b);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -98,7 +90,7 @@ void TFrmFenLei::FormShow() {
 }
 
 void TFrmFenLei::BtnokClick() {
-    const std::string typed = trimControls(ss(CboFenLei->currentText()));
+    const std::string typed = text::trimControls(ss(CboFenLei->currentText()));
     for (int i = 0; i < CboFenLei->count(); ++i)
         if (text::sameText(ss(CboFenLei->itemText(i)), typed)) {
             chosenClass = typed;

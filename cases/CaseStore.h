@@ -20,6 +20,7 @@
 #include "chart/BirthRecord.h"
 
 class TFrmMain;
+struct TSearchCondition;
 
 // Base name of the store's files: dat/Terav.db, the remark folder Terav_f, backups and work files.
 inline constexpr const char* kRecordBaseName = "Terav";
@@ -112,6 +113,22 @@ public:
     // is not a plain file name (a foreign file may carry "../x"), so such a stem never reaches the disk.
     std::string RemarkFilePath(const std::string& stem) const;
     static bool IsPlainStem(const std::string& stem);
+    // --- Searches over every stored case (cases/CaseSearch.cpp) ---
+
+    // Ids of the cases that pass every test the condition switches on, ascending.
+    void Search(const TSearchCondition& condition, std::vector<int>& ids);
+    // Ids of the cases in which each keyword is found in a field of its own, ascending.
+    void FuzzySearch(const std::vector<std::string>& keywords, std::vector<int>& ids);
+    // The eight field texts of the keyword search: name, 男/女, place, category, "%d年", "%d月", "%d日",
+    // the branch of the double-hour + "时".
+    static void RecordToFields(TRecordData record, std::vector<std::string>& fields);
+    // The plain text of a case's remark file; empty when the stem is not a plain name or the file is
+    // missing or unreadable.
+    std::string RemarkPlainText(const std::string& stem) const;
+    // Reads a remark file as plain text (false when it cannot). The program installs a rich-text reader;
+    // without one the file's bytes are taken as text.
+    std::function<bool(const std::string& path, std::string* text)> remarkTextReader;
+
     // Erases the section "classes" (an older version's category list) of dat/zdinit.ini.
     void EraseLegacyCategories();
 

@@ -188,6 +188,13 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
+std::string trimControls(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) < 33) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) < 33) --e;
+    return std::string(s.substr(b, e - b));
+}
+
 std::optional<long long> parseInt(std::string_view sv) {
     std::string s = trim(sv);
     if (s.empty()) return std::nullopt;

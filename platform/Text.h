@@ -31,6 +31,8 @@ bool sameText(std::string_view a, std::string_view b);
 int compareText(std::string_view a, std::string_view b);
 
 std::string trim(std::string_view s);
+// Leading and trailing characters below code 33 (blanks, control characters) removed.
+std::string trimControls(std::string_view s);
 
 // Never throw on user text. Integers accept an optional sign, decimal, "0x"/"0X" and "$" hex.
 std::optional<long long> parseInt(std::string_view s);
