@@ -1,9 +1,11 @@
-// Chart view commands of the main window (TFrmMain): clicks and dragging on the picture, copy and save,
-// zoom and chart font, the flow chart of the chosen flow time and the star search with its flashing.
+// Chart view commands of the main window (TFrmMain): clicks and dragging on the picture, copy, save and
+// print, zoom and chart font, the flow chart of the chosen flow time and the star search with its flashing.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -44,6 +46,7 @@ void TFrmMain::ConnectChartView() {
     };
     on("pimgcopy", &TFrmMain::pimgcopyClick);
     on("pimgsave", &TFrmMain::pimgsaveClick);
+    on("pimgprt", &TFrmMain::pimgprtClick);
     on("Omenu_Zoom_In", &TFrmMain::Omenu_Zoom_InClick);
     on("Omenu_Zoom_Out", &TFrmMain::Omenu_Zoom_OutClick);
     on("N13", &TFrmMain::N13Click);
@@ -186,6 +189,38 @@ void TFrmMain::pimgsaveClick() {
         return;
     }
     dialogs().showMessage("已保存！");
+}
+
+QRect TFrmMain::PrintTarget(int pw, int ph, int iw, int ih) {
+    const float ratio = iw > 0 ? float(ih) / float(iw) : 0.0f;
+    const int w = int(pw * 0.96);
+    const int h = int(w * ratio);
+    return QRect(int(pw * 0.02), ph / 10, w, h);
+}
+
+void TFrmMain::pimgprtClick() {
+    if (dialogs().message("准备开始打印吗?", "打印", MsgButtons::YesNo, MsgIcon::Information, MsgResult::Yes) !=
+        MsgResult::Yes)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!dialogs().printSetup(printer, 0, 0)) return;
+    if (printer.pageLayout().orientation() == QPageLayout::Landscape) {
+        dialogs().showMessage("不支持横向打印！");
+        return;
+    }
+    QtImageCanvas* c = Img->Canvas();
+    const QImage picture = c ? c->image() : QImage();
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QRect target = PrintTarget(page.width(), page.height(), picture.width(), picture.height());
+    // A printer that cannot start or finish the job (no device, an unwritable output file) is reported.
+    QPainter painter;
+    bool ok = painter.begin(&printer);
+    if (ok) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (!picture.isNull()) painter.drawImage(target, picture);
+        ok = painter.end();
+    }
+    if (!ok) dialogs().message("请检查打印机能否正常工作！", "打印错误", MsgButtons::Ok, MsgIcon::Error);
 }
 
 void TFrmMain::Omenu_Zoom_InClick() { ZoomChart(1); }

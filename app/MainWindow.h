@@ -41,6 +41,7 @@ class IniFile;
 class MRecordBase;
 class MUiFont;
 class TFrmClickXian;
+class TFrmKnow;
 class QtImageCanvas;
 class QtReportPane;
 class TChartImage;
@@ -155,11 +156,18 @@ public:
     void pimgsaveClick();
     // The chosen name with the extension of the filter (1 BMP, 2 JPEG, 3 PNG) unless it has it.
     static std::string PictureFileName(const std::string& chosen, int filterIndex);
+    void pimgprtClick();
+    // Where the picture goes on a page of pw x ph printer pixels: 96 % of the width, proportions kept.
+    static QRect PrintTarget(int pw, int ph, int iw, int ih);
     void Omenu_Zoom_InClick();
     void Omenu_Zoom_OutClick();
     void ZoomChart(int delta);
     void N13Click();
     void BtnXianClick();
+    // Reference windows: the star and transformation look-up (one, kept) and the help.
+    void N15Click();
+    void mnuH_helpClick();
+    TFrmKnow* FrmKnow = nullptr;
     // The flow-time picker; discarded at every cast, so it always works on the chart shown.
     TFrmClickXian* FrmClickXian = nullptr;
     // bDraggingCentre (below) and where a drag of the picture started.

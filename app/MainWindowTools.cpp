@@ -24,6 +24,8 @@ void TFrmMain::connectToolCommands() {
     on(Omnusetcolor, &TFrmMain::OmnusetcolorClick);
     on(mnu_zs_guan, &TFrmMain::mnu_zs_guanClick);
     on(mnuT_dili, &TFrmMain::mnuT_diliClick);
+    on(N15, &TFrmMain::N15Click);
+    on(mnuH_help, &TFrmMain::mnuH_helpClick);
 }
 
 void TFrmMain::OmnusetcanClick() {

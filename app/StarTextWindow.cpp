@@ -1,10 +1,13 @@
+// The star-text window TFrmStarText.
 #include "app/StarTextWindow.h"
 
 #include <QPlainTextEdit>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "app/UiFontScaler.h"
 #include "app/MainWindow.h"
+#include "app/ReferenceWindows.h"
 
 TFrmStarText::TFrmStarText(QWidget* owner) : QDialog(owner) {
     setObjectName("FrmStarText");
@@ -24,6 +27,9 @@ TFrmStarText::TFrmStarText(QWidget* owner) : QDialog(owner) {
 
 void TFrmStarText::showEvent(QShowEvent* e) {
     // Created for one showing, so scaling at the show scales it once.
-    if (UiFont) UiFont->ApplyToForm(this, nullptr);
+    if (!e->spontaneous()) {
+        if (UiFont) UiFont->ApplyToForm(this, nullptr);
+        CentreOnScreen(this);
+    }
     QDialog::showEvent(e);
 }

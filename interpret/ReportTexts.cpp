@@ -125,6 +125,13 @@ void LoadInfoText(const std::string& resName, const std::string& key, std::strin
     if (text) *text = InfoSection(TextResource(resName), key);
 }
 
+std::string StarNature(int id) {
+    if (id >= 1 && id <= 28) return NumberedText(text_ids::StarNature + id);
+    std::string s;
+    LoadInfoText("zdinfo", "[" + std::to_string(id) + "]", &s);
+    return s;
+}
+
 std::vector<std::string> LoadMingXianLines() { return TextLines(TextResource("mingxian")); }
 
 std::string ReadMingxianLine(const std::vector<std::string>& lines, const std::string& key, int n) {

@@ -44,6 +44,8 @@ std::vector<std::string> TextLines(std::string_view text);
 // end of the text, each body line followed by "\r\n"; empty when no line equals key.
 std::string InfoSection(std::string_view resourceText, std::string_view key);
 void LoadInfoText(const std::string& resName, const std::string& key, std::string* text);
+// The nature text of a star: the numbered text 700 + id for stars 1..28, its "zdinfo" section above.
+std::string StarNature(int id);
 
 // The lines of "mingxian", as the engine keeps them once its view is bound.
 std::vector<std::string> LoadMingXianLines();

@@ -29,10 +29,7 @@ std::string StarNatureText(Rx x) {
         id = x.P(Ming).starIds[0];
     else if (x.P(QianYi).starCount > 0)
         id = x.P(QianYi).starIds[0];
-    if (id >= 1 && id <= 28) return NumberedText(text_ids::StarNature + id);
-    std::string s;
-    LoadInfoText("zdinfo", "[" + std::to_string(id) + "]", &s);
-    return s;
+    return StarNature(id);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QPrinter>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -95,6 +97,20 @@ TEST_F(ChartViewTest, ClickOnAStarOpensItsTextAndTheCentreDrags) {
     // Every line of the text is followed by an empty one.
     EXPECT_TRUE(shown.contains("\n\n"));
 
+    // A natal transformation mark, three rows under its star: the star's text of that kind.
+    shown.clear();
+    for (int b = 0; b < 12 && shown.isEmpty(); ++b) {
+        const TPalaceInfo& P = TeravEx->chart.palaces[(TeravEx->LifeBranch() - b + 12) % 12];
+        if (P.columnLists[0][0] == 0) continue;
+        TeravEx->CellOrigin(b, &cx, &cy);
+        const int my = cy + TeravEx->marginY + 3 * TeravEx->lineStep + 2;
+        for (int mx = cx + 2; mx < cx + TeravEx->cellWidth && shown.isEmpty(); mx += TeravEx->columnStep / 2)
+            w.ImgMouseDown(Qt::LeftButton, mx, my);
+    }
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.contains(QRegularExpression("^\\S+化[禄权科忌]\n\n\n\n1、本宫：")))
+        << shown.left(40).toStdString();
+
     // A press in the centre square drags the picture; only the left button ends the drag.
     const QPoint before = w.Img->pos();
     w.ImgMouseDown(Qt::LeftButton, TeravEx->centreX, TeravEx->centreY);
@@ -129,6 +145,45 @@ TEST_F(ChartViewTest, SaveNamesZoomAndAFailedWrite) {
     fake->fileAnswers.push_back(FileChoice{{dir->path() + "no/such/folder/pic"}, 1});
     w.pimgsaveClick();
     EXPECT_NE(fake->texts().back(), "已保存！");
+}
+
+TEST_F(ChartViewTest, PrintPlacesThePictureAndReportsAFailedJob) {
+    EXPECT_EQ(TFrmMain::PrintTarget(4960, 7016, 545, 435), QRect(99, 701, 4761, 3800));
+
+    TFrmMain& w = castWorked();
+    // No at the question: no print dialog.
+    fake->messageAnswers.push_back(MsgResult::No);
+    w.pimgprtClick();
+    EXPECT_EQ(fake->calls.back().text, "准备开始打印吗?");
+
+    fake->printAnswer = true;
+    const std::string pdf = dir->path() + "chart.pdf";
+    bool landscape = true;
+    fake->printChoice = [&](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(QString::fromStdString(pdf));
+        p.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    };
+    w.pimgprtClick();
+    EXPECT_EQ(fake->texts().back(), "不支持横向打印！");
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+
+    landscape = false;
+    fake->calls.clear();
+    w.pimgprtClick();
+    EXPECT_EQ(fake->texts(), std::vector<std::string>{"准备开始打印吗?"});
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+
+    const QImage before = picture(w);
+    fake->printChoice = [&](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(QString::fromStdString(dir->path() + "no/such/folder/chart.pdf"));
+    };
+    w.pimgprtClick();
+    EXPECT_EQ(fake->calls.back().text, "请检查打印机能否正常工作！");
+    EXPECT_EQ(fake->calls.back().caption, "打印错误");
+    EXPECT_EQ(picture(w), before);
 }
 
 TEST_F(ChartViewTest, FlowTimePicker) {

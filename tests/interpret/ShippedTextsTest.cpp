@@ -82,6 +82,45 @@ TEST(ShippedTexts, StarInfoSections) {
     EXPECT_EQ(none, "");
 }
 
+// The 42 transformation sections in their order; each body is "<star>化<kind>", an empty line, then
+// paragraphs numbered by palace from 1、本宫：, with ① ② items under a paragraph.
+TEST(ShippedTexts, TransformationSections) {
+    const std::vector<std::string> want = {
+        "[1-6]", "[1-2]", "[1-5]", "[1-8]", "[1-9]", "[1-4]", "[1-3]", "[1-10]", "[1-12]", "[1-14]",
+        "[2-14]", "[2-12]", "[2-2]", "[2-5]", "[2-8]", "[2-9]", "[2-4]", "[2-3]", "[2-1]", "[2-10]",
+        "[3-4]", "[3-1]", "[3-22]", "[3-2]", "[3-27]", "[3-28]", "[3-12]", "[3-5]", "[3-23]", "[3-8]",
+        "[3-3]", "[3-7]",
+        "[4-3]", "[4-8]", "[4-6]", "[4-10]", "[4-2]", "[4-23]", "[4-5]", "[4-22]", "[4-4]", "[4-9]"};
+    std::vector<std::string> keys;
+    for (auto& l : Lines(std::string(TextResource("shinfo"))))
+        if (StartsWith(l, "[") && l != "[end]") keys.push_back(l);
+    EXPECT_EQ(keys, want);
+    const char* const kinds[] = {"", "禄", "权", "科", "忌"};
+    for (const std::string& key : want) {
+        SCOPED_TRACE(key);
+        const int k = key[1] - '0';
+        const int star = std::stoi(key.substr(3));
+        std::string body;
+        LoadInfoText("shinfo", key, &body);
+        auto lines = Lines(body);
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(lines[0], std::string(chart_names::StarNames[star]) + "化" + kinds[k]);
+        EXPECT_EQ(lines[1], "");
+        EXPECT_TRUE(StartsWith(lines[2], "1、本宫：")) << lines[2];
+        int next = 1;
+        for (size_t i = 2; i < lines.size(); ++i) {
+            const std::string& l = lines[i];
+            if (StartsWith(l, "①") || StartsWith(l, "②")) continue;
+            EXPECT_TRUE(StartsWith(l, std::to_string(next) + "、")) << l;
+            EXPECT_NE(l.find("：", 0), std::string::npos) << l;
+            ++next;
+        }
+    }
+    std::string none;
+    LoadInfoText("shinfo", "[1-1]", &none);  // 紫微 has no 化禄
+    EXPECT_EQ(none, "");
+}
+
 // Every row of every topic has its sentence, and every variant a row can choose has one; the
 // texts hold nothing but the intro, the empty-palace sentences and row sentences.
 TEST(ShippedTexts, TopicSentences) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
     std::deque<std::optional<FontSpec>> fontAnswers;
     std::deque<std::optional<uint32_t>> colorAnswers;
     bool printAnswer = false;
+    // Sets the printer up as the user would in the print dialog (a PDF file, an orientation).
+    std::function<void(QPrinter&)> printChoice;
 
     MsgResult message(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon icon,
                       MsgResult def) override {
@@ -64,8 +67,9 @@ public:
         calls.push_back({"chooseColor", "", ""});
         return pop(colorAnswers);
     }
-    bool printSetup(QPrinter&, int, int) override {
+    bool printSetup(QPrinter& printer, int, int) override {
         calls.push_back({"printSetup", "", ""});
+        if (printAnswer && printChoice) printChoice(printer);
         return printAnswer;
     }
 
