@@ -161,7 +161,7 @@ TEST_F(MainWindowTest, EveryMenuItemAndButtonDoesSomething) {
 
     struct Command {
         QString name;
-        std::function<void()> press;
+        std::function<bool()> press;  // false: the user could not press it now (hidden or disabled)
     };
     std::vector<Command> commands;
     std::set<QAction*> seen;
@@ -169,14 +169,18 @@ TEST_F(MainWindowTest, EveryMenuItemAndButtonDoesSomething) {
         for (QAction* a : m->actions()) {
             if (a->isSeparator() || a->menu() || NotACommand(a) || !seen.insert(a).second) continue;
             commands.push_back({MenuPath(m) + "/" + a->text(), [a] {
-                                    if (a->isEnabled()) a->trigger();
+                                    if (!a->isEnabled()) return false;
+                                    a->trigger();
+                                    return true;
                                 }});
         }
     for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
         if (!qobject_cast<QPushButton*>(b) && !qobject_cast<QToolButton*>(b)) continue;
         if (PartOfAnotherControl(b)) continue;
         commands.push_back({"button " + (b->text().isEmpty() ? b->objectName() + "(" + b->toolTip() + " in " + b->parentWidget()->objectName() + ")" : b->text()), [b] {
-                                if (b->isEnabled() && b->isVisible()) b->click();
+                                if (!b->isEnabled() || !b->isVisible()) return false;
+                                b->click();
+                                return true;
                             }});
     }
     ASSERT_GT(commands.size(), 50u);
@@ -192,8 +196,9 @@ TEST_F(MainWindowTest, EveryMenuItemAndButtonDoesSomething) {
         std::set<QWidget*> shown;
         for (QWidget* t : QApplication::topLevelWidgets())
             if (t->isVisible()) shown.insert(t);
+        bool pressed = false;
         try {
-            c.press();
+            pressed = c.press();
             QApplication::processEvents();
         } catch (const std::exception& e) {
             faults.push_back((c.name + " threw " + e.what()).toStdString());
@@ -208,28 +213,15 @@ TEST_F(MainWindowTest, EveryMenuItemAndButtonDoesSomething) {
         QApplication::processEvents();
         const bool acted = newWindow || fake->calls.size() != calls || windows != windowsBefore ||
                            opened != openedBefore || Fingerprint(w, folder) != before;
-        if (!acted) dead.push_back(c.name.toStdString());
+        if (pressed && !acted) dead.push_back(c.name.toStdString());
     }
     watchdog.stop();
     shell::setOpener(nullptr);
-    // Commands whose work is being built now; each is taken off as it lands.
-    const std::set<std::string> building = {
-        "文件(&F)/还原案例数据", "文件(&F)/备份案例数据", "文件(&F)/删除案例数据", "文件(&F)/整理数据",
-        "文件(&F)/导入导出/添加生日文件（单个）", "文件(&F)/导入导出/添加生日文件（多个）",
-        "文件(&F)/导入导出/添加db文件", "文件(&F)/导入导出/导出生日文件", "文件(&F)/导入导出/导出db文件",
-        "辅助工具(&T)/星情-四化速查", "帮助(&H)/软件帮助", "PopMingLi/编辑类别", "PopMingLi/表内姓名查找",
-        "PopMingLi/条件查找", "PopMingLi/模糊查找", "PopMingLi/命盘查找", "PopMingLi/刷新显示", "popimg/打印",
-        "PopTerav/流年断语/童限：1-1岁", "PopTerav/流年断语/第一步大限：2-11岁",
-        "PopTerav/流年断语/第二步大限：12-21岁", "PopTerav/流年断语/第三步大限：22-31岁",
-        "PopTerav/流年断语/第四步大限：32-41岁", "PopTerav/流年断语/第五步大限：42-51岁",
-        "PopTerav/流年断语/第六步大限：52-61岁", "PopTerav/流年断语/第七步大限：62-71岁",
-        "PopTerav/流年断语/第八步大限：72-81岁", "PopTerav/流年断语/第九步大限：82-91岁",
-        "PopTerav/流年断语/第十步大限：92-101岁", "PMenuScript/新建", "PMenuScript/编辑",
-        "PMenuScript/调用《记事本》编辑", "PMenuScript/修改名称", "PMenuScript/删除脚本",
-        "PMenuScript/导入脚本文件", "button 取消"};
+    // A refresh shows nothing new while nothing changed behind the window.
+    const std::set<std::string> quietWhenNothingChanged = {"PopMingLi/刷新显示"};
     std::string list;
     for (const std::string& d : dead)
-        if (!building.count(d)) list += "  " + d + "\n";
+        if (!quietWhenNothingChanged.count(d)) list += "  " + d + "\n";
     EXPECT_TRUE(list.empty()) << "of " << commands.size() << " commands these did nothing:\n" << list;
     for (const std::string& f : faults) ADD_FAILURE() << f;
     stop();
