@@ -260,5 +260,6 @@ void TFrmMain::BtnXianClick() {
     FrmClickXian->move(p);
     FrmClickXian->ShowFlowTime();
     FrmClickXian->show();
+    FrmClickXian->KeepOnScreen();
     FrmClickXian->raise();
 }
