@@ -76,7 +76,12 @@ void TFrmMain::OmnusetcolorClick() {
 
 void TFrmMain::mnu_zs_guanClick() {
     const std::string path = AppDir + "dat/zdzs.chm";
-    if (!QFileInfo::exists(qs(path))) return;
+    // Said rather than silent: no knowledge file ships with the program, and a user pressing the
+    // item should learn why nothing opens.
+    if (!QFileInfo::exists(qs(path))) {
+        dialogs().message("文件丢失，无法显示！", "文件丢失", MsgButtons::Ok, MsgIcon::None);
+        return;
+    }
     if (!shell::openPath(path)) dialogs().showMessage("无法启动查看程序，没能打开：" + path);
 }
 

@@ -3,6 +3,8 @@
 // read only when its text can still decide the case, since reading it costs more than the rest.
 #include "cases/CaseSearch.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -42,28 +44,39 @@ bool textMatches(int mode, const std::string& value, const std::string& wanted) 
     return true;
 }
 
-// Every id given out so far, ascending.
-std::vector<int> allIds(int lastId) {
-    std::vector<int> ids;
-    ids.reserve(static_cast<size_t>(std::max(lastId, 0)));
-    for (int id = 1; id <= lastId; ++id) ids.push_back(id);
-    return ids;
-}
 
 }  // namespace
 
 std::string MRecordBase::RemarkPlainText(const std::string& stem) const {
     const std::string path = RemarkFilePath(stem);
-    if (path.empty()) return {};
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
+    // A text read before stands while the file keeps its identity, size and time.
+    const long long mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    auto it = remarkTexts.find(path);
+    if (it != remarkTexts.end() && it->second.mtimeNs == mtimeNs && it->second.size == st.st_size &&
+        it->second.inode == st.st_ino)
+        return it->second.text;
     std::string out;
     if (remarkTextReader) {
         if (!remarkTextReader(path, &out)) return {};
-        return out;
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return {};
+        out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        out = text::toUtf8Guess(out);
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return text::toUtf8Guess(out);
+    // Texts are kept up to a budget; past it the files are read every time.
+    constexpr size_t kBudget = 64u << 20;
+    if (it != remarkTexts.end()) {
+        remarkTextBytes -= it->second.text.size() + path.size();
+        remarkTexts.erase(it);
+    }
+    if (remarkTextBytes + out.size() + path.size() <= kBudget) {
+        remarkTextBytes += out.size() + path.size();
+        remarkTexts[path] = RemarkText{mtimeNs, static_cast<long long>(st.st_size), st.st_ino, out};
+    }
+    return out;
 }
 
 void MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
@@ -72,7 +85,7 @@ void MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
         CloseSession();
         return;
     }
-    ReadRecords(allIds(primaryId), [&](const TRecordData& r) {
+    ReadSearchedRecords([&](const TRecordData& r) {
         if (!textMatches(cond.nameMode, r.name, cond.name)) return true;
         if (!textMatches(cond.classMode, r.className, cond.className)) return true;
         if (cond.bSex && (r.bMale != 0) != (cond.bMale != 0)) return true;
@@ -92,10 +105,10 @@ void MRecordBase::RecordToFields(TRecordData r, std::vector<std::string>& fields
     fields.push_back(r.bMale ? "男" : "女");
     fields.push_back(r.addrName);
     fields.push_back(r.className);
-    fields.push_back(strfmt("%d年", r.date[0]));
-    fields.push_back(strfmt("%d月", r.date[1]));
-    fields.push_back(strfmt("%d日", r.date[2]));
-    fields.push_back(strfmt("%s时", chart_names::BranchNames[case_search::DoubleHourBranch(r.date[3])]));
+    fields.push_back(std::to_string(r.date[0]) + "年");
+    fields.push_back(std::to_string(r.date[1]) + "月");
+    fields.push_back(std::to_string(r.date[2]) + "日");
+    fields.push_back(std::string(chart_names::BranchNames[case_search::DoubleHourBranch(r.date[3])]) + "时");
 }
 
 void MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vector<int>& ids) {
@@ -108,7 +121,7 @@ void MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vec
     }
     std::vector<std::string> fields;
     std::vector<char> struck(n);
-    ReadRecords(allIds(primaryId), [&](const TRecordData& r) {
+    ReadSearchedRecords([&](const TRecordData& r) {
         RecordToFields(r, fields);
         std::fill(struck.begin(), struck.end(), 0);
         size_t count = 0;

@@ -46,6 +46,9 @@ const char* const kSqlReadLastId = "select primaryId from case_extra";
 const char* const kSqlMaxId = "select max(id) as maxId from case_data;";
 const char* const kSqlRangeDown = "select * from case_data where id between ? and ? order by id desc;";
 const char* const kSqlRangeUp = "select * from case_data where id between ? and ? order by id;";
+const char* const kSqlRangeUpSearched =
+    "select id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,remarkFile from case_data "
+    "where id between ? and ? order by id;";
 
 const char* const kDefaultClass = "临时保存";
 const char* const kDefaultRemark = "输入自己的评语：";
@@ -466,9 +469,16 @@ bool MRecordBase::ReadRecords(const std::vector<int>& ids, const std::function<b
     return true;
 }
 
+bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData&)>& each) {
+    if (primaryId < 1) return true;
+    std::vector<int> ids(static_cast<size_t>(primaryId));
+    for (int id = 1; id <= primaryId; ++id) ids[static_cast<size_t>(id - 1)] = id;
+    return ReadRange(inSession ? conn : Conn(), 1, primaryId, false, ids, each, kSqlRangeUpSearched);
+}
+
 bool MRecordBase::ReadRange(sqldb::Connection& c, int first, int last, bool descending, const std::vector<int>& ids,
-                            const std::function<bool(const TRecordData&)>& each) {
-    sqlite3_stmt* stmt = c.Cached(descending ? kSqlRangeDown : kSqlRangeUp);
+                            const std::function<bool(const TRecordData&)>& each, const char* sql) {
+    sqlite3_stmt* stmt = c.Cached(sql ? sql : descending ? kSqlRangeDown : kSqlRangeUp);
     if (!stmt) {
         lastMessage = c.ErrorText();
         return false;

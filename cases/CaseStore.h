@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cases/SqlDb.h"
@@ -128,6 +129,9 @@ public:
     // Reads a remark file as plain text (false when it cannot). The program installs a rich-text reader;
     // without one the file's bytes are taken as text.
     std::function<bool(const std::string& path, std::string* text)> remarkTextReader;
+    // Every stored case in ascending id order, with only the columns the searches test read: the
+    // coordinates, the chart kind and the remark column keep their defaults. False when a read fails.
+    bool ReadSearchedRecords(const std::function<bool(const TRecordData&)>& each);
 
     // Erases the section "classes" (an older version's category list) of dat/zdinit.ini.
     void EraseLegacyCategories();
@@ -179,7 +183,7 @@ private:
     // session fails.
     sqldb::Connection& SessionConn() { return inSession ? conn : noConnection; }
     bool ReadRange(sqldb::Connection& c, int first, int last, bool descending, const std::vector<int>& ids,
-                   const std::function<bool(const TRecordData&)>& each);
+                   const std::function<bool(const TRecordData&)>& each, const char* sql = nullptr);
     // The positions of the 14 columns in a statement's result (-1 for a missing one) and a row's texts
     // at them: what RowToStrings gives, without building the row's map.
     static std::array<int, 14> ColumnPositions(sqlite3_stmt* stmt);
@@ -194,4 +198,13 @@ private:
     ino_t connInode = 0;
     bool inSession = false;
     sqldb::Connection noConnection;  // never opened
+    // Plain texts of remark files already read, each valid while its file is unchanged.
+    struct RemarkText {
+        long long mtimeNs = 0;
+        long long size = 0;
+        ino_t inode = 0;
+        std::string text;
+    };
+    mutable std::unordered_map<std::string, RemarkText> remarkTexts;
+    mutable size_t remarkTextBytes = 0;  // kept within a budget
 };

@@ -83,6 +83,7 @@ TFrmSearch::TFrmSearch(QWidget* parent) : QDialog(parent) {
     auto* grid = new QGridLayout(this);
     auto label = [&](const char* t, int row) {
         auto* l = new QLabel(t, this);
+        l->setContentsMargins(0, 0, 6, 0);
         grid->addWidget(l, row, 0);
         return l;
     };
@@ -118,6 +119,7 @@ TFrmSearch::TFrmSearch(QWidget* parent) : QDialog(parent) {
     label("出生年从", 3)->setBuddy(LedtY1);
     grid->addWidget(LedtY1, 3, 1);
     auto* to = new QLabel("到", this);
+    to->setContentsMargins(6, 0, 6, 0);
     to->setBuddy(LedtY2);
     grid->addWidget(to, 3, 2, Qt::AlignRight);
     grid->addWidget(LedtY2, 3, 3);
@@ -356,8 +358,9 @@ TFrmSearchEx::TFrmSearchEx(QWidget* parent) : QDialog(parent) {
         l->addWidget(list);
         return box;
     };
-    ChkNianGan = tickList(this, "ChkNianGan", stemItems(), 2);
-    ChkShiChen = tickList(this, "ChkShiChen", branchItems("%s时"), 2);
+    // Wider rows than the old form's, so the window fits a 768-pixel screen at every font step.
+    ChkNianGan = tickList(this, "ChkNianGan", stemItems(), 5);
+    ChkShiChen = tickList(this, "ChkShiChen", branchItems("%s时"), 6);
     top->addWidget(boxed("年干", ChkNianGan));
     top->addWidget(boxed("时辰", ChkShiChen));
     top->addStretch(1);
@@ -366,10 +369,10 @@ TFrmSearchEx::TFrmSearchEx(QWidget* parent) : QDialog(parent) {
     GroupBox1 = new QGroupBox("宫位、星曜、落宫", this);
     GroupBox1->setObjectName("GroupBox1");
     auto* g = new QVBoxLayout(GroupBox1);
-    ChkGongWei = tickList(GroupBox1, "ChkGongWei", palaceItems(), 6);
-    ChkXing = tickList(GroupBox1, "ChkXing", starItems(), 4);
+    ChkGongWei = tickList(GroupBox1, "ChkGongWei", palaceItems(), 7);
+    ChkXing = tickList(GroupBox1, "ChkXing", starItems(), 8);
     ChkXing->setStyleSheet("QCheckBox { color: rgb(0, 0, 255); }");
-    ChkLuoGong = tickList(GroupBox1, "ChkLuoGong", branchItems("落%s宫"), 4);
+    ChkLuoGong = tickList(GroupBox1, "ChkLuoGong", branchItems("落%s宫"), 6);
     for (QWidget* w : {static_cast<QWidget*>(ChkGongWei), static_cast<QWidget*>(ChkXing),
                        static_cast<QWidget*>(ChkLuoGong)}) {
         auto* line = new QFrame(GroupBox1);

@@ -10,6 +10,7 @@ std::map<std::string, Hook>& hooks() {
     return h;
 }
 bool g_headless = false;
+Hook g_fallback;
 }  // namespace
 
 int exec(QDialog* dlg) {
@@ -21,12 +22,21 @@ int exec(QDialog* dlg) {
         dlg->setResult(r);
         return r;
     }
+    if (g_fallback) {
+        int r = g_fallback(dlg);
+        dlg->setResult(r);
+        return r;
+    }
     if (g_headless) return QDialog::Rejected;
     return dlg->exec();
 }
 
 void setHook(const std::string& windowName, Hook hook) { hooks()[windowName] = std::move(hook); }
-void clearHooks() { hooks().clear(); }
+void clearHooks() {
+    hooks().clear();
+    g_fallback = nullptr;
+}
 void setHeadless(bool on) { g_headless = on; }
+void setFallbackHook(Hook hook) { g_fallback = std::move(hook); }
 
 }  // namespace modal

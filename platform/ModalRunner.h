@@ -16,5 +16,7 @@ void setHook(const std::string& windowName, Hook hook);
 void clearHooks();
 // While set, a window without a hook is rejected instead of shown (tests).
 void setHeadless(bool on);
+// While set, a window without a hook of its own goes to this one (tests that walk every command).
+void setFallbackHook(Hook hook);
 
 }  // namespace modal

@@ -23,6 +23,7 @@ bool openPath(const std::string& path) {
 }
 
 bool openWithEditor(const std::string& path) {
+    if (opener()) return opener()(path);
     for (const char* editor : {"gedit", "mousepad", "kate", "xed", "pluma", "leafpad"}) {
         QString exe = QStandardPaths::findExecutable(QString::fromLatin1(editor));
         if (!exe.isEmpty()) return QProcess::startDetached(exe, QStringList{qs(path)});

@@ -1,5 +1,7 @@
 // The case searches of the main window, their dialogs, the found-cases list and the unsaved-chart list.
+#include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,7 +12,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/UiFontScaler.h"
 #include "cases/CaseDialogs.h"
+#include "platform/FormScaler.h"
+#include "platform/IniFile.h"
 #include "cases/SearchDialogs.h"
 #include "platform/QtText.h"
 #include "platform/RadioGroup.h"
@@ -361,4 +366,48 @@ TEST_F(MainWindowTest, UnsavedCharts) {
     fake->messageAnswers.push_back(MsgResult::Yes);
     v.BtoNewClick();
     EXPECT_EQ(v.unsavedCharts.size(), 5u);
+}
+
+// Both search dialogs at the UI-font steps: every caption fits its control.
+// PNGs for a look: TERAV_SCREENSHOT_DIR=/tmp/shots app_test --gtest_filter=*SearchDialogsAtEveryUiFontStep*
+TEST_F(MainWindowTest, CaseSearchDialogsAtEveryUiFontStep) {
+    const char* out = std::getenv("TERAV_SCREENSHOT_DIR");
+    auto fits = [](QWidget* form) {
+        for (QWidget* c : form->findChildren<QWidget*>()) {
+            QString t;
+            if (auto* b = qobject_cast<QAbstractButton*>(c)) t = b->text();
+            if (auto* l = qobject_cast<QLabel*>(c)) t = l->text();
+            if (t.isEmpty() || !c->isVisible()) continue;
+            EXPECT_LE(c->fontMetrics().horizontalAdvance(t) + 4, c->width()) << t.toStdString();
+        }
+    };
+    seedCases(3);
+    MRecordBase store;
+    ASSERT_EQ(store.Open(dir->dat("Terav.db"), nullptr, false), 0);
+    for (int step : {-2, 0, 3}) {
+        SCOPED_TRACE(step);
+        IniFile(dir->dat("set.ini")).WriteInteger("set", "iFontSizeVar", step);
+        MUiFont ui;
+        form_scaler::install([&ui](QWidget* f) { return ui.ApplyToForm(f, nullptr); });
+        TSearchCondition cond;
+        {
+            TFrmSearch s;
+            s.condition = &cond;
+            s.store = &store;
+            s.show();
+            fits(&s);
+            if (out && *out) s.grab().save(QString("%1/condition_search_step%2.png").arg(out).arg(step));
+        }
+        TChartCondition chart;
+        {
+            TFrmSearchEx s;
+            s.condition = &chart;
+            s.store = &store;
+            s.show();
+            fits(&s);
+            EXPECT_LE(s.height(), 740);
+            if (out && *out) s.grab().save(QString("%1/chart_search_step%2.png").arg(out).arg(step));
+        }
+        form_scaler::install(nullptr);
+    }
 }

@@ -130,11 +130,12 @@ TEST_F(ToolsTest, KnowledgeFileOpensOnlyWhenItExists) {
     TFrmMain& w = start();
     w.mnu_zs_guan->trigger();
     EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(fake->texts(), std::vector<std::string>{"文件丢失，无法显示！"});
     dir->writeFile("dat/zdzs.chm", "x");
     openerWorks = false;
     w.mnu_zs_guan->trigger();
     EXPECT_EQ(opened, std::vector<std::string>{dir->dat("zdzs.chm")});
-    ASSERT_EQ(fake->texts().size(), 1u);  // the failure to start a viewer is told
+    ASSERT_EQ(fake->texts().size(), 2u);  // the failure to start a viewer is told
 }
 
 TEST_F(ToolsTest, CoordinatesCommandOpensTheEditor) {

@@ -1,6 +1,7 @@
 // The condition search and the keyword search of the store, over a small set of cases.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "cases/CaseSearch.h"
@@ -105,6 +106,19 @@ TEST_F(CaseSearchTest, ConditionSearch) {
          }), {3}},
     };
     for (const Row& r : rows) EXPECT_EQ(search(r.c), r.expected) << r.what;
+}
+
+// A remark file read by one search and changed afterwards is read again by the next.
+TEST_F(CaseSearchTest, ChangedRemarkFileIsReadAgain) {
+    TSearchCondition c;
+    c.bRemark = 1;
+    c.remark = "张三";
+    EXPECT_EQ(search(c), Ids{5});
+    dir.writeFile("Terav_f/李四_file.rtf", "别的评语");
+    EXPECT_EQ(search(c), Ids{});
+    EXPECT_EQ(fuzzy({"别的"}), Ids{5});
+    std::filesystem::remove(dir.path() + "Terav_f/李四_file.rtf");
+    EXPECT_EQ(fuzzy({"别的"}), Ids{});
 }
 
 TEST_F(CaseSearchTest, KeywordSearch) {

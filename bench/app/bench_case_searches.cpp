@@ -1,0 +1,187 @@
+// The case searches in a real program folder: the keyword search and the condition search over
+// 100,000 stored cases, each with its remark file, and the chart-feature search over 10,000 cases
+// through its dialog. The "_Today" run of the keyword search loads every case by its id and reads
+// every remark file, as the search is described step by step.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QTextDocument>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "bench/support/BenchRatio.h"
+#include "bench/support/ProgramFolder.h"
+#include "cases/CaseSearch.h"
+#include "cases/CaseStore.h"
+#include "cases/SearchDialogs.h"
+#include "chart/ChartEngine.h"
+#include "platform/FontSetup.h"
+#include "platform/Format.h"
+#include "platform/Rtf.h"
+#include "platform/UiDialogs.h"
+#include "tests/support/FakeUiDialogs.h"
+
+namespace {
+
+const char* const kSurnames[] = {"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴"};
+const char* const kGiven[] = {"伟", "芳", "娜", "敏", "静", "强", "磊", "洋", "艳", "勇", "军", "杰"};
+const char* const kPlaces[] = {"北京市海淀区", "福建省福州市", "上海市", "广东省广州市", "未知地"};
+const char* const kClasses[] = {"家人", "亲戚朋友", "历史人物", "临时保存", "同学", "同事"};
+
+// A program folder with n cases and a remark file for each, written as the program writes them.
+std::unique_ptr<BenchProgramFolder> makeFolder(int n) {
+    auto h = std::make_unique<BenchProgramFolder>();
+    MRecordBase store;
+    store.Open(h->dat("Terav.db"), nullptr, false);
+    std::vector<TRecordData> batch;
+    batch.reserve(static_cast<size_t>(n));
+    for (int i = 1; i <= n; ++i) {
+        TRecordData r;
+        r.name = std::string(kSurnames[i % 10]) + kGiven[(i / 10) % 12] + kGiven[(i / 7) % 12];
+        r.date[0] = static_cast<int16_t>(1900 + i % 120);
+        r.date[1] = static_cast<int16_t>(1 + i % 12);
+        r.date[2] = static_cast<int16_t>(1 + i % 28);
+        r.date[3] = static_cast<int16_t>(i % 24);
+        r.date[4] = static_cast<int16_t>(i % 60);
+        r.bMale = static_cast<uint8_t>(i % 2);
+        r.className = kClasses[i % 6];
+        r.addrName = kPlaces[i % 5];
+        r.iProv = 34;
+        r.remarkFile = strfmt("case%d_x", i);
+        r.remarkText = strfmt("性格开朗，做事认真，喜欢读书。第%d例。", i);
+        QTextDocument doc;
+        doc.setPlainText(QString::fromStdString(r.remarkText));
+        std::ofstream(h->path() + "Terav_f/" + r.remarkFile + ".rtf", std::ios::binary) << rtf::Write(doc);
+        batch.push_back(std::move(r));
+    }
+    store.AddRecords(batch);
+    return h;
+}
+
+BenchProgramFolder& folder100000() {
+    static std::unique_ptr<BenchProgramFolder> f = makeFolder(100000);
+    setenv("TERAV_HOME", f->path().c_str(), 1);
+    return *f;
+}
+
+BenchProgramFolder& folder10000() {
+    static std::unique_ptr<BenchProgramFolder> f = makeFolder(10000);
+    setenv("TERAV_HOME", f->path().c_str(), 1);
+    return *f;
+}
+
+void openStore(MRecordBase& store, BenchProgramFolder& f) {
+    store.Open(f.dat("Terav.db"), nullptr, false);
+    store.remarkTextReader = ReadRemarkPlainText;
+}
+
+// Two words, a surname and a year: the remark is read only for cases that hold one of them, and a
+// remark file read before is not read again while it is unchanged.
+void BM_KeywordSearch100000(benchmark::State& state) {
+    MRecordBase store;
+    openStore(store, folder100000());
+    std::vector<int> ids;
+    store.FuzzySearch({"张", "1990"}, ids);
+    for (auto _ : state) store.FuzzySearch({"张", "1990"}, ids);
+    state.counters["found"] = static_cast<double>(ids.size());
+}
+BENCHMARK(BM_KeywordSearch100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The first search of a run: the remark files it needs are read.
+void BM_KeywordSearch100000FirstRun(benchmark::State& state) {
+    std::vector<int> ids;
+    for (auto _ : state) {
+        MRecordBase store;
+        openStore(store, folder100000());
+        store.FuzzySearch({"张", "1990"}, ids);
+    }
+    state.counters["found"] = static_cast<double>(ids.size());
+}
+BENCHMARK(BM_KeywordSearch100000FirstRun)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same words, each case loaded by its id and its remark file read, whatever its other fields.
+void BM_KeywordSearch100000_Today(benchmark::State& state) {
+    MRecordBase store;
+    openStore(store, folder100000());
+    const std::vector<std::string> words{"张", "1990"};
+    std::vector<int> ids;
+    for (auto _ : state) {
+        ids.clear();
+        store.OpenSession();
+        std::vector<std::string> fields;
+        for (int id = 1; id <= store.LastId(); ++id) {
+            TRecordData r;
+            if (!store.LoadRecordInSession(id, &r)) continue;
+            MRecordBase::RecordToFields(r, fields);
+            fields.push_back(store.RemarkPlainText(r.remarkFile));
+            std::vector<std::string> left = words;
+            for (const std::string& f : fields)
+                for (auto it = left.begin(); it != left.end(); ++it)
+                    if (f.find(*it) != std::string::npos) {
+                        left.erase(it);
+                        break;
+                    }
+            if (left.empty()) ids.push_back(id);
+        }
+        store.CloseSession();
+    }
+    state.counters["found"] = static_cast<double>(ids.size());
+}
+BENCHMARK(BM_KeywordSearch100000_Today)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One word that only remarks hold: every remark file is read.
+void BM_KeywordSearchInRemarks100000(benchmark::State& state) {
+    MRecordBase store;
+    openStore(store, folder100000());
+    std::vector<int> ids;
+    for (auto _ : state) store.FuzzySearch({"第777例"}, ids);
+    state.counters["found"] = static_cast<double>(ids.size());
+}
+BENCHMARK(BM_KeywordSearchInRemarks100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same-name search of the name box.
+void BM_SameNameSearch100000(benchmark::State& state) {
+    MRecordBase store;
+    openStore(store, folder100000());
+    TSearchCondition c;
+    c.nameMode = 2;
+    c.name = "张伟伟";
+    std::vector<int> ids;
+    for (auto _ : state) store.Search(c, ids);
+    state.counters["found"] = static_cast<double>(ids.size());
+}
+BENCHMARK(BM_SameNameSearch100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// 紫微 in the life palace, every case cast through the dialog's run (progress included).
+void BM_ChartFeatureSearch10000(benchmark::State& state) {
+    MRecordBase store;
+    openStore(store, folder10000());
+    MTeravEx engine;
+    TChartCondition cond;
+    cond.palace = 0;
+    cond.star = 0;
+    TFrmSearchEx dlg;
+    dlg.condition = &cond;
+    dlg.store = &store;
+    dlg.engine = &engine;
+    for (auto _ : state) {
+        dlg.FormShow();
+        dlg.ChkGongWei->item(0)->setChecked(true);
+        dlg.ChkXing->item(0)->setChecked(true);
+        dlg.BtnSearchClick();
+    }
+    state.counters["found"] = static_cast<double>(dlg.foundIds.size());
+}
+BENCHMARK(BM_ChartFeatureSearch10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    fonts::install();
+    setDialogs(std::make_shared<FakeUiDialogs>());
+    return bench_ratio::Run(argc, argv);
+}
