@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -257,7 +258,16 @@ void TFrmMain::BtnXianClick() {
     // Half a text line under the palace grid, at the picture's left edge.
     const QPoint p = Img->mapToGlobal(QPoint(0, TeravEx->gridHeight + TeravEx->charHeight / 2));
     if (!FrmClickXian) FrmClickXian = new TFrmClickXian(this);
-    FrmClickXian->move(p);
+    // Kept whole on the screen: on a small screen the grid's bottom lies below its edge.
+    QRect place(p, FrmClickXian->frameGeometry().size().expandedTo(FrmClickXian->minimumSizeHint()));
+    if (QScreen* s = Img->screen()) {
+        const QRect avail = s->availableGeometry();
+        place.moveRight(std::min(place.right(), avail.right()));
+        place.moveBottom(std::min(place.bottom(), avail.bottom()));
+        place.moveLeft(std::max(place.left(), avail.left()));
+        place.moveTop(std::max(place.top(), avail.top()));
+    }
+    FrmClickXian->move(place.topLeft());
     FrmClickXian->ShowFlowTime();
     FrmClickXian->show();
     FrmClickXian->KeepOnScreen();

@@ -104,9 +104,15 @@ TFrmClickXian::TFrmClickXian(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::Win
     const int size = QFontInfo(font()).pointSize() + 1;
     picture_->Resize(1012, 260);
     picture_->SetFont({"宋体", size > 1 ? size : 11});
+    // Thirteen columns; widened where the font would fill a cell with its widest texts (a late decade,
+    // a year before the era, a leap month) and let them touch the lines.
+    int widest = 0;
+    for (const char* sample : {"112-121岁", "丙午-2000", "闰十一月"}) widest = std::max(widest, picture_->TextWidth(sample));
+    const int width = 13 * std::max(1012 / 13, widest + 10);
+    if (width > 1012) picture_->Resize(width, 260);
     Img->SetCanvas(picture_.get());
-    Img->setFixedSize(1012, 260);
-    resize(1123, 278);
+    Img->setFixedSize(std::max(width, 1012), 260);
+    resize(std::max(width, 1012) + 111, 278);
 
     connect(Button1, &QPushButton::clicked, this, [this] { ApplyDate(); });
     connect(SbtoNow, &QToolButton::clicked, this, [this] { SbtoNowClick(); });

@@ -83,7 +83,9 @@ TFrmKnow::TFrmKnow(QWidget* owner) : QDialog(owner) {
     h->addWidget(Panel1, 1);
     resize(415, 162);
 
-    connect(LstStar, &QListWidget::currentRowChanged, this, [this] { guarded([this] { LstStarClick(); }); });
+    // The selection, not the current row: the list makes its first row current when it takes the
+    // focus, and the memo stays empty until the user chooses.
+    connect(LstStar, &QListWidget::itemSelectionChanged, this, [this] { guarded([this] { LstStarClick(); }); });
     connect(RdoSel, &RadioGroup::clicked, this, [this] { guarded([this] { RdoSelClick(); }); });
     FormCreate();
 }
@@ -117,10 +119,11 @@ std::string TFrmKnow::LookupText(int star, int choice) {
 void TFrmKnow::LstStarClick() { RdoSelClick(); }
 
 void TFrmKnow::RdoSelClick() {
-    int n = LstStar->currentRow() + 1;
+    const QList<QListWidgetItem*> chosen = LstStar->selectedItems();
+    int n = chosen.isEmpty() ? 0 : LstStar->row(chosen.front()) + 1;
     if (n < 1) {
         const QSignalBlocker block(LstStar);
-        LstStar->setCurrentRow(0);
+        LstStar->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
         n = 1;
     }
     const int c = RdoSel->itemIndex();

@@ -10,6 +10,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "cases/DialogParts.h"
 #include "platform/FormScaler.h"
 #include "platform/QtText.h"
 #include "platform/Text.h"
@@ -17,26 +18,9 @@
 
 namespace {
 
-void dialogFrame(QDialog* d, const char* name, const char* caption) {
-    d->setObjectName(name);
-    d->setWindowTitle(caption);
-    d->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-}
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-// Dialog border: the window keeps the size its layout gives it, scaled once by the user's font step.
-void scaleOnce(QDialog* d) {
-    if (d->property("scaled").toBool()) return;
-    d->setProperty("scaled", true);
-    d->adjustSize();
-    form_scaler::applyToFixedForm(d);
-}
+using dialog_parts::button;
+using dialog_parts::dialogFrame;
+using dialog_parts::scaleOnce;
 
 }  // namespace
 

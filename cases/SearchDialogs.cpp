@@ -21,6 +21,7 @@
 #include "chart/ChartNames.h"
 #include "entry/GbkLimit.h"
 #include "entry/PlaceFiles.h"
+#include "cases/DialogParts.h"
 #include "platform/FormScaler.h"
 #include "platform/Format.h"
 #include "platform/QtText.h"
@@ -38,25 +39,9 @@ bool ReadRemarkPlainText(const std::string& path, std::string* out) {
 
 namespace {
 
-void dialogFrame(QDialog* d, const char* name, const char* caption) {
-    d->setObjectName(name);
-    d->setWindowTitle(caption);
-    d->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-}
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-void scaleOnce(QDialog* d) {
-    if (d->property("scaled").toBool()) return;
-    d->setProperty("scaled", true);
-    d->adjustSize();
-    form_scaler::applyToFixedForm(d);
-}
+using dialog_parts::button;
+using dialog_parts::dialogFrame;
+using dialog_parts::scaleOnce;
 
 QLineEdit* edit(QWidget* parent, const char* name) {
     auto* e = new QLineEdit(parent);

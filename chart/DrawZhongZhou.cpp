@@ -334,8 +334,10 @@ void MTeravEx::SelectPalaceZhongZhou(int b) {
             cv.SetFontColor(kWhite);
             DrawVerticalText(x, y, cn::PalaceNames[i]);
         } else {
+            // Under the two-character flow-star columns (and the 斗 circle beside them), above the
+            // growth stage: a crowded palace's fourth column reaches this far left.
             const int x = static_cast<int>(cx + cellWidth / 2 + 1.5 * columnStep);
-            const int y = static_cast<int>(cy + cellHeight - 2.5 * lineStep);
+            const int y = static_cast<int>(cy + cellHeight - 4.2 * lineStep) + lineStep + charHeight + 3;
             cv.Rectangle(x, y, x + charWidth, y + charHeight);
             cv.SetFontColor(kWhite);
             cv.TextOut(x, y, cn::PalaceShortNames[i]);

@@ -140,7 +140,8 @@ std::string ReadMingxianLine(const std::vector<std::string>& lines, const std::s
     int count = 0;
     for (const std::string& raw : lines) {
         std::string line = trimLow(raw);
-        if (text::gbkLength(line) < 2) continue;
+        // Whether a line counts shows in its first eight bytes (two whole characters at least).
+        if (text::gbkLength(std::string_view(line).substr(0, 8)) < 2) continue;
         if (!inside) {
             inside = line == keyLine;
             continue;

@@ -23,6 +23,7 @@
 #include "interpret/PalaceAnalysis.h"
 
 class MExplainFilter;
+struct TPeriodTables;
 
 // Names of the rule notation: stars by id, roles, branches (0 = 亥), brightness digits, k.
 namespace rules {
@@ -57,6 +58,8 @@ public:
 
     const MTeravEx& e;
     const TNatalAnalysis& a;
+    // The period tables of the age the period rules read; null for the natal topics.
+    const TPeriodTables* period = nullptr;
 
     const TStarInfo& star(int x) const { return e.stars[x]; }
     int role(int x) const { return e.stars[x].role; }

@@ -1,8 +1,10 @@
 // The period part of the reading on the program folder the build assembles: the period tables for
-// every age of one cast chart, as the report and a script walking the ages build them.
+// every age of one cast chart, as the report and a script walking the ages build them, and the whole
+// period report of the chart built and dropped, and written into the reading pane.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTextEdit>
 #include <cstdlib>
 #include <memory>
 
@@ -11,6 +13,7 @@
 #include "interpret/PeriodRelations.h"
 #include "interpret/PeriodTables.h"
 #include "platform/FontSetup.h"
+#include "platform/QtReportPane.h"
 
 namespace {
 
@@ -61,6 +64,38 @@ void BM_PeriodTablesAndRelationsAllAges(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PeriodTablesAndRelationsAllAges)->Unit(benchmark::kMicrosecond);
+
+// The period report of one chart: built and dropped, and into the reading pane as the window shows it.
+void BM_PeriodReportWithoutPane(benchmark::State& state) {
+    MTeravEx e;
+    e.SetReport(std::make_unique<MTeravReport>());
+    TMlInfo p = Person();
+    e.Cast(&p);
+    auto* report = static_cast<MTeravReport*>(e.Report());
+    for (auto _ : state) {
+        report->WritePeriods(e, nullptr);
+        benchmark::DoNotOptimize(report->periodFired.data());
+    }
+}
+BENCHMARK(BM_PeriodReportWithoutPane)->Unit(benchmark::kMillisecond);
+
+void BM_PeriodReportIntoPane(benchmark::State& state) {
+    QTextEdit edit;
+    QtReportPane pane(&edit);
+    MTeravEx e;
+    e.SetReport(std::make_unique<MTeravReport>());
+    e.AttachView(nullptr, &pane, 12, "宋体", 1);
+    TMlInfo p = Person();
+    e.Cast(&p);
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.ExplainNatal();  // the pane as the cast leaves it before the period part
+        state.ResumeTiming();
+        e.ExplainPeriods();
+    }
+    state.counters["blocks"] = e.chart.bureau + 99;
+}
+BENCHMARK(BM_PeriodReportIntoPane)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -229,6 +229,9 @@ TEST_F(ChartViewTest, FlowTimePicker) {
     picker->ShowFlowTime();
     const TPeriodRow& hours = TeravEx->gridRows[4];
     const int cw = (hours.right - hours.left) / 13;
+    // The widest cell texts keep clear of the column lines.
+    for (const char* wide : {"112-121岁", "闰十一月"})
+        EXPECT_GE(cw, picker->Img->Canvas()->TextWidth(wide) + 8) << wide;
     picker->ImgMouseUp(hours.left + cw + cw / 2, (hours.top + hours.bottom) / 2);
     EXPECT_EQ(picker->CboLiuHour->currentIndex(), 2);
     EXPECT_EQ(picker->CboLiuMinute->currentIndex(), 0);

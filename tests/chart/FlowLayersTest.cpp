@@ -230,4 +230,41 @@ TEST_F(FlowLayers, BirthHourShift) {
     EXPECT_EQ(out.bLeap, 0);
 }
 
+// The 中州派 flow view's selection boxes (one role per palace) stand clear of every text around them,
+// however many flow-star columns a palace holds.
+TEST_F(FlowLayers, ZhongZhouSelectionBoxesTouchNoText) {
+    e.AttachView(&canvas, nullptr, 9, "宋体", 0);
+    home.writeFile("dat/set.ini", "[terav]\r\n");
+    TMlInfo p = Solar(2000, 8, 16, 4, 0, false);
+    p.iPanStyle = 0;
+    ASSERT_TRUE(e.Cast(&p)) << e.lastError;
+    const uint32_t orange = Rgb(255, 128, 0);
+    int touching = 0, boxes = 0;
+    for (int year = 2001; year <= 2048; year += 1) {
+        ASSERT_TRUE(e.SetFlowDate(jdOf(year, 6, 1, 12, 0))) << e.lastError;
+        for (int b = 0; b < 12; b += 5) {
+            canvas.calls.clear();
+            e.SelectPalaceZhongZhou(b);
+            for (const auto& box : canvas.calls) {
+                if (box.op != RecordingCanvas::Op::Rectangle || box.brush.clear || box.brush.color != orange) continue;
+                ++boxes;
+                for (const auto& t : canvas.calls) {
+                    if (t.op != RecordingCanvas::Op::Text) continue;
+                    const bool inside = t.x1 >= box.x1 && t.x1 < box.x2 && t.y1 >= box.y1 && t.y1 < box.y2;
+                    const int w = canvas.TextWidth(t.text), h = canvas.TextHeight(t.text);
+                    const bool meets = t.x1 < box.x2 && t.x1 + w > box.x1 && t.y1 < box.y2 && t.y1 + h > box.y1;
+                    if (meets && !inside) {
+                        ++touching;
+                        ADD_FAILURE() << year << " " << b << " " << t.text << " at " << t.x1 << "," << t.y1
+                                      << " box " << box.x1 << "," << box.y1 << "-" << box.x2 << "," << box.y2;
+                    }
+                }
+            }
+            e.SelectPalaceZhongZhou(b);
+            if (touching > 3) return;
+        }
+    }
+    EXPECT_GT(boxes, 0);
+}
+
 }  // namespace

@@ -224,8 +224,12 @@ TEST(NatalReport, NineTopicsInOrder) {
         EXPECT_TRUE(pane.rows[i].attr.bold);
         at = i + 1;
     }
-    EXPECT_EQ(lines.back(), " ");
-    EXPECT_EQ(pane.rows.back().attr.color, report_color::Blue);
+    // The line of one blank is the last of the natal part: the period part's first year follows.
+    auto periods = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("【1岁流年:", 0) == 0; });
+    ASSERT_NE(periods, lines.end());
+    const size_t close = periods - lines.begin() - 1;
+    EXPECT_EQ(lines[close], " ");
+    EXPECT_EQ(pane.rows[close].attr.color, report_color::Blue);
     // The character paragraph: its last sentence, the extra empty line, the paragraph's own end.
     auto wealth = std::find(lines.begin(), lines.end(), "经济财富：") - lines.begin();
     EXPECT_EQ(lines[wealth - 1], "");

@@ -1,6 +1,6 @@
-// A thousand seeded random births through the whole natal reading: every topic has its heading
-// and introduction and no written topic an empty sentence, and the pattern section its heading and
-// a body.
+// A thousand seeded random births through the whole reading: every topic has its heading and
+// introduction and no written topic an empty sentence, the pattern section its heading and a body,
+// and the period part all its years.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,5 +50,9 @@ TEST(RandomBirths, EveryTopicHasItsIntroduction) {
             for (auto l = h + 2; l != lines.end() && !isHeading(*l); ++l)
                 EXPECT_TRUE(*l != "　●" && *l != "　★" && *l != "　☆") << t.heading << " in birth " << i;
         }
+        // The period part: a year block for every age up to S + 99, then the legend.
+        ASSERT_EQ(std::count_if(at, lines.end(), [](const std::string& l) { return l.find("岁流年:") != std::string::npos; }),
+                  e.chart.palaces[0].decadeStartAge + 99) << "birth " << i;
+        ASSERT_EQ(lines.back().rfind("[提示：", 0), 0u) << "birth " << i;
     }
 }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "chart/ChartNames.h"
+#include "interpret/PeriodReport.h"
 #include "interpret/ReportTexts.h"
 #include "interpret/TopicFrame.h"
 #include "platform/Text.h"
@@ -269,4 +270,53 @@ TEST(ShippedTexts, PatternParagraphs) {
         }
         EXPECT_GE(text::charCount(t), 40);
     }
+}
+
+// The period texts of five stars: sections in order, each of six blocks of ten stem lines ("凡<干>年
+// 生人…", 甲 first, at least 10 GBK bytes) and a separator of "=", then [end].
+TEST(ShippedTexts, MingXianLayout) {
+    const std::vector<std::string> lines = LoadMingXianLines();
+    std::vector<std::string> keys;
+    for (const std::string& l : lines)
+        if (StartsWith(l, "[") && l != "[end]") keys.push_back(l);
+    EXPECT_EQ(keys, (std::vector<std::string>{"[Terav]", "[TianJi]", "[TaiYang]", "[TaiYin]", "[TanLang]"}));
+    static const char* const stems[10] = {"甲", "乙", "丙", "丁", "戊", "己", "庚", "辛", "壬", "癸"};
+    for (const char* key : {"Terav", "TianJi", "TaiYang", "TaiYin", "TanLang"}) {
+        SCOPED_TRACE(key);
+        for (int p = 0; p < 6; ++p) {
+            for (int s = 0; s < 10; ++s) {
+                const std::string l = ReadMingxianLine(lines, key, p * 11 + s + 1);
+                EXPECT_TRUE(StartsWith(l, std::string("凡") + stems[s] + "年生人")) << p << " " << l;
+                EXPECT_GE(text::gbkLength(l), 10);
+            }
+            const std::string sep = ReadMingxianLine(lines, key, p * 11 + 11);
+            EXPECT_GE(sep.size(), 2u);
+            EXPECT_EQ(sep.find_first_not_of('='), std::string::npos) << sep;
+        }
+        EXPECT_EQ(ReadMingxianLine(lines, key, 67), "") << "[end] after 66 lines";
+    }
+}
+
+// Every decade and year row has its sentence, and every clause a row can add has one.
+TEST(ShippedTexts, PeriodSentences) {
+    const std::map<std::string, std::vector<std::string>> clauses = {
+        {"D12", {"a", "b"}}, {"Y16", {"孝"}}, {"Y25", {"吉", "凶"}}, {"Y31", {"a", "b"}}, {"TY4", {"女", "末"}},
+        {"TY6", {"煞", "讼"}}, {"TY8", {"禄", "忌"}}, {"TY11", {"凶", "吉", "火铃", "色"}},
+    };
+    std::set<std::string> expected;
+    const PeriodRowTables t = PeriodRows();
+    for (auto rows : {t.decade, t.tanLangDecade, t.year, t.tanLangYear})
+        for (const TopicRow& row : rows) {
+            EXPECT_FALSE(KeyedText("period", row.id).empty()) << row.id;
+            expected.insert(row.id);
+            auto c = clauses.find(row.id);
+            if (c == clauses.end()) continue;
+            for (const std::string& v : c->second) {
+                EXPECT_FALSE(KeyedText("period", std::string(row.id) + "." + v).empty()) << row.id << "." << v;
+                expected.insert(std::string(row.id) + "." + v);
+            }
+        }
+    EXPECT_EQ(expected.size(), 61u + 17u);
+    for (const std::string& k : KeyedTextKeys("period")) EXPECT_TRUE(expected.count(k)) << "stray key " << k;
+    EXPECT_EQ(KeyedText("period", "Y22"), KeyedText("period", "Y14"));
 }

@@ -1,0 +1,31 @@
+#include "cases/DialogParts.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QVariant>
+
+#include "platform/FormScaler.h"
+
+namespace dialog_parts {
+
+void dialogFrame(QDialog* d, const char* name, const char* caption) {
+    d->setObjectName(name);
+    d->setWindowTitle(caption);
+    d->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+void scaleOnce(QDialog* d) {
+    if (d->property("scaled").toBool()) return;
+    d->setProperty("scaled", true);
+    d->adjustSize();
+    form_scaler::applyToFixedForm(d);
+}
+
+}  // namespace dialog_parts
