@@ -651,6 +651,7 @@ void TFrmMain::buildPopups() {
     addItem(PMenuScript, "MenuItem11", "导入脚本文件");
     connect(ListScript, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PMenuScript->popup(ListScript->viewport()->mapToGlobal(p)); });
+    ConnectScriptList();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -734,6 +735,12 @@ bool TFrmMain::FormClose() {
             return false;
         }
         StopLoader();
+    }
+    if (scriptRunning) {
+        // Closing during a run counts as 取消; the window closes when the run has ended.
+        bScriptCancel = true;
+        closeAfterScripts_ = true;
+        return false;
     }
     if (treeBusy) {
         // A rebuild on this thread is handling events; close once it has finished.

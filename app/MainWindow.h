@@ -276,6 +276,22 @@ public:
     void mnu_zs_guanClick();
     void mnuT_diliClick();
 
+    // --- script list and runs (app/ScriptList.cpp)
+    void ConnectScriptList();
+    void MenuItem1Click();   // 新建
+    void MenuItem5Click();   // 编辑
+    void MenuItem6Click();   // 调用《记事本》编辑
+    void MenuItem8Click();   // 修改名称
+    void MenuItem9Click();   // 删除脚本
+    void MenuItem11Click();  // 导入脚本文件
+    void ToolButton1Click();
+    void RunScripts();
+    void BtoProCanClick();
+    void OpenScriptEditor(const std::string& name);
+    // The selected row, or nullptr after "请先选择一个脚本！".
+    QTreeWidgetItem* SelectedScriptRow() const;
+    bool scriptRunning = false;
+
     // --- state (public: the other windows and the tests reach it, as the old form's members)
     bool bScriptCancel = false;
     MLuaMachine luaMachine;
@@ -436,6 +452,7 @@ private:
 
     bool shown_ = false;
     bool closeAfterRebuild_ = false;
+    bool closeAfterScripts_ = false;
     std::unique_ptr<QtReportPane> redtPane_;
     std::unique_ptr<QtImageCanvas> imgCanvas_;
 };

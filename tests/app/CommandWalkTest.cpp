@@ -224,9 +224,7 @@ TEST_F(MainWindowTest, EveryMenuItemAndButtonDoesSomething) {
         "PopTerav/流年断语/第四步大限：32-41岁", "PopTerav/流年断语/第五步大限：42-51岁",
         "PopTerav/流年断语/第六步大限：52-61岁", "PopTerav/流年断语/第七步大限：62-71岁",
         "PopTerav/流年断语/第八步大限：72-81岁", "PopTerav/流年断语/第九步大限：82-91岁",
-        "PopTerav/流年断语/第十步大限：92-101岁", "PMenuScript/新建", "PMenuScript/编辑",
-        "PMenuScript/调用《记事本》编辑", "PMenuScript/修改名称", "PMenuScript/删除脚本",
-        "PMenuScript/导入脚本文件", "button 取消"};
+        "PopTerav/流年断语/第十步大限：92-101岁", "button 取消"};
     std::string list;
     for (const std::string& d : dead)
         if (!building.count(d)) list += "  " + d + "\n";
