@@ -270,5 +270,6 @@ void TFrmMain::BtnXianClick() {
     FrmClickXian->move(place.topLeft());
     FrmClickXian->ShowFlowTime();
     FrmClickXian->show();
+    FrmClickXian->KeepOnScreen();
     FrmClickXian->raise();
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -220,7 +223,8 @@ bool TFrmClickXian::eventFilter(QObject* watched, QEvent* e) {
         if (watched == Img && e->type() == QEvent::MouseButtonRelease) {
             auto* m = static_cast<QMouseEvent*>(e);
             if (m->button() == Qt::LeftButton) ImgMouseUp(m->position().toPoint().x(), m->position().toPoint().y());
-        } else if (watched == EdtLiuYear && e->type() == QEvent::KeyRelease) {
+        } else if (watched == EdtLiuYear && e->type() == QEvent::KeyPress) {
+            // On the press: the release of the Enter that closed a message box must not apply again.
             auto* k = static_cast<QKeyEvent*>(e);
             if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) ApplyDate();
         }
@@ -228,4 +232,22 @@ bool TFrmClickXian::eventFilter(QObject* watched, QEvent* e) {
         dialogs().error(ex.what());
     }
     return QWidget::eventFilter(watched, e);
+}
+
+void TFrmClickXian::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    KeepOnScreen();
+}
+
+void TFrmClickXian::KeepOnScreen() {
+    // Placed under the chart's palace grid, which on a small screen lies below the bottom edge.
+    QScreen* s = QGuiApplication::screenAt(geometry().center());
+    if (!s) s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s) return;
+    const QRect avail = s->availableGeometry();
+    const QRect frame = frameGeometry();
+    QPoint to = frame.topLeft();
+    to.setX(std::max(avail.left(), std::min(to.x(), avail.right() + 1 - frame.width())));
+    to.setY(std::max(avail.top(), std::min(to.y(), avail.bottom() + 1 - frame.height())));
+    if (to != frame.topLeft()) move(to);
 }

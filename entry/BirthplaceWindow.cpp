@@ -1,5 +1,7 @@
 #include "entry/BirthplaceWindow.h"
 
+#include <QPalette>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -40,7 +42,13 @@ TFrmBirthPlace::TFrmBirthPlace(QWidget* parent) : QDialog(parent) {
     EdtHint->setObjectName("EdtHint");
     EdtHint->setFrame(false);
     EdtHint->setFont(hintFont);
-    EdtHint->setStyleSheet("QLineEdit { color: blue; background: transparent; }");
+    // Blue through the palette, so that a skin's text colour wins on a dark ground.
+    EdtHint->setStyleSheet("QLineEdit { background: transparent; }");
+    {
+        QPalette pal = EdtHint->palette();
+        pal.setColor(QPalette::Text, Qt::blue);
+        EdtHint->setPalette(pal);
+    }
     EdtHint->setText("选择详细地址，可以得到比较精确的经纬度，用于精确计算真太阳时。");
     EdtHint->setGeometry(10, 8, 644, 26);
 

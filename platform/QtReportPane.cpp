@@ -64,6 +64,11 @@ void QtReportPane::addLine(const std::string& s) {
     if (auto* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchY();
     bf.setTextIndent(indent_ * dpi / 72.0);
     QTextCharFormat cf = toFormat(cur_);
+    // Adding a line leaves the caret where it was, as the old rich edit did: a caret at the end would
+    // otherwise follow every line, so the pane would open on the report's last line and a search
+    // would start there.
+    const QTextCursor caret = edit_->textCursor();
+    const int caretPos = caret.position(), caretAnchor = caret.anchor();
     bool empty = doc->isEmpty();
     bool first = true;
     for (const std::string& piece : splitPaneLines(s)) {
@@ -71,6 +76,12 @@ void QtReportPane::addLine(const std::string& s) {
         else c.setBlockFormat(bf);
         c.insertText(qs(piece), cf);
         first = false;
+    }
+    QTextCursor now = edit_->textCursor();
+    if (now.position() != caretPos || now.anchor() != caretAnchor) {
+        now.setPosition(caretAnchor);
+        now.setPosition(caretPos, QTextCursor::KeepAnchor);
+        edit_->setTextCursor(now);
     }
 }
 

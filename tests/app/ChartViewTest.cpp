@@ -1,4 +1,7 @@
 // The chart view commands: the flow chart of the chosen flow time, the star search and its flashing.
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -238,6 +241,25 @@ TEST_F(ChartViewTest, FlowTimePicker) {
         picker->grab().save(QString(shots) + "/picker.png");
         w.grab().save(QString(shots) + "/main_flow.png");
     }
+    // Enter applies the typed year on its press only: the release of an Enter that closed a
+    // message box must not bring the message back.
+    picker->EdtLiuYear->setText("0");
+    const size_t shown = fake->calls.size();
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(picker->EdtLiuYear, &release);
+    EXPECT_EQ(fake->calls.size(), shown);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(picker->EdtLiuYear, &press);
+    ASSERT_EQ(fake->calls.size(), shown + 1);
+    EXPECT_EQ(fake->calls.back().caption, "年份错误");
+
+    // Placed below the bottom of the screen, the window is moved back onto it.
+    const QRect avail = picker->screen()->availableGeometry();
+    picker->move(avail.left() + 10, avail.bottom() - 20);
+    picker->KeepOnScreen();
+    EXPECT_LE(picker->frameGeometry().bottom(), avail.bottom());
+    EXPECT_GE(picker->frameGeometry().top(), avail.top());
+
     // The same window until the next cast.
     w.BtnXianClick();
     EXPECT_EQ(w.FrmClickXian, picker);

@@ -60,3 +60,22 @@ TEST(ReportPane, ReportWritesInThePanesOwnFace) {
     c.movePosition(QTextCursor::EndOfBlock);
     EXPECT_EQ(c.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Noto Sans CJK SC"));
 }
+
+// Lines added to a cleared pane leave the caret at the start, so the pane shows the report's top and
+// a search starts there; a caret the user placed stays put.
+TEST(ReportPane, AddingLinesLeavesTheCaret) {
+    QTextEdit edit;
+    QtReportPane pane(&edit);
+    pane.clear();
+    for (int i = 0; i < 40; ++i) pane.addLine("命宫第" + std::to_string(i) + "行");
+    EXPECT_EQ(edit.textCursor().position(), 0);
+    EXPECT_FALSE(edit.document()->find(QStringLiteral("命宫"), edit.textCursor().position()).isNull());
+
+    QTextCursor c = edit.textCursor();
+    c.setPosition(5);
+    c.setPosition(8, QTextCursor::KeepAnchor);
+    edit.setTextCursor(c);
+    pane.addLine("末行");
+    EXPECT_EQ(edit.textCursor().anchor(), 5);
+    EXPECT_EQ(edit.textCursor().position(), 8);
+}
