@@ -30,8 +30,6 @@ FileChoice file(const std::string& path, int filterIndex = 1) {
     return c;
 }
 
-int count(const QString& hay, const QString& needle) { return static_cast<int>(hay.count(needle)); }
-
 // A print file of exactly n pages as the print window lays it out.
 void writePages(const std::string& path, int n) {
     QPrinter printer(QPrinter::HighResolution);
