@@ -1,5 +1,7 @@
 // Program entry: the application object first, then the process-wide objects, then the main window.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <clocale>
 #include <exception>
 #include <memory>
@@ -16,6 +18,10 @@ int main(int argc, char* argv[]) {
     std::setlocale(LC_NUMERIC, "C");
     app_paths::setExecutableDir(QCoreApplication::applicationDirPath().toStdString());
     fonts::install();
+    // Qt's own windows (the file and folder choosers) speak the program's language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
     auto dialogs = std::make_shared<QtUiDialogs>();
     setDialogs(dialogs);
     QApplication::setApplicationName(QStringLiteral("OrvaneTerav 3.9 "));
