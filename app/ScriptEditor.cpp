@@ -30,6 +30,7 @@
 #include "platform/FileWrite.h"
 #include "platform/IniFile.h"
 #include "platform/QtText.h"
+#include "platform/QtUiDialogs.h"
 #include "platform/RichTextFile.h"
 #include "platform/Text.h"
 #include "platform/UiDialogs.h"
@@ -276,16 +277,8 @@ bool TFrmScriptEdit::ToolButton1Click() {
 }
 
 void TFrmScriptEdit::ToolButton2Click() {
-    const QFont cur = Memo1->font();
-    FontSpec spec;
-    spec.name = ss(cur.family());
-    spec.size = cur.pointSize() > 0 ? cur.pointSize() : 10;
-    spec.bold = cur.bold();
-    spec.italic = cur.italic();
-    spec.underline = cur.underline();
-    spec.strikeOut = cur.strikeOut();
-    spec.color = colorToBgr(Memo1->palette().color(QPalette::Text));
-    auto chosen = dialogs().chooseFont(spec);
+    auto chosen =
+        dialogs().chooseFont(FontSpecOf(Memo1->font(), colorToBgr(Memo1->palette().color(QPalette::Text))));
     if (!chosen) return;
     const bool exactlyBold = chosen->bold && !chosen->italic && !chosen->underline && !chosen->strikeOut;
     ini->WriteString("edit", "name", chosen->name);

@@ -14,6 +14,7 @@
 
 #include "app/PrintPreview.h"
 #include "platform/QtText.h"
+#include "platform/QtUiDialogs.h"
 #include "platform/RichTextFile.h"
 #include "platform/Text.h"
 #include "platform/UiDialogs.h"
@@ -64,16 +65,8 @@ void SetSelectionFont(QTextEdit* pane) {
     QTextCursor c = pane->textCursor();
     if (!c.hasSelection()) return;
     const QTextCharFormat f = c.charFormat();
-    const QFont font = f.font();
-    FontSpec fontSpec;
-    fontSpec.name = ss(font.family());
-    fontSpec.size = font.pointSizeF() > 0 ? static_cast<int>(font.pointSizeF() + 0.5) : 10;
-    fontSpec.bold = font.bold();
-    fontSpec.italic = font.italic();
-    fontSpec.underline = font.underline();
-    fontSpec.strikeOut = font.strikeOut();
-    fontSpec.color = f.foreground().style() != Qt::NoBrush ? colorToBgr(f.foreground().color()) : 0;
-    auto chosen = dialogs().chooseFont(fontSpec);
+    auto chosen = dialogs().chooseFont(
+        FontSpecOf(f.font(), f.foreground().style() != Qt::NoBrush ? colorToBgr(f.foreground().color()) : 0));
     if (!chosen) return;
     QTextCharFormat n;
     n.setFontFamilies({qs(chosen->name)});

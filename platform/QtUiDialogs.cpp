@@ -217,3 +217,15 @@ bool QtUiDialogs::printSetup(QPrinter& printer, int minPage, int maxPage) {
     if (maxPage >= minPage && maxPage > 0) dlg.setMinMax(minPage, maxPage);
     return dlg.exec() == QDialog::Accepted;
 }
+
+FontSpec FontSpecOf(const QFont& font, uint32_t colorBgr) {
+    FontSpec spec;
+    spec.name = font.family().toStdString();
+    spec.size = font.pointSize() > 0 ? font.pointSize() : 10;
+    spec.bold = font.bold();
+    spec.italic = font.italic();
+    spec.underline = font.underline();
+    spec.strikeOut = font.strikeOut();
+    spec.color = colorBgr;
+    return spec;
+}

@@ -5,6 +5,7 @@
 
 #include "platform/UiDialogs.h"
 
+class QFont;
 class QMessageBox;
 class QWidget;
 
@@ -39,3 +40,6 @@ private:
 
 // Qt's filter form ("描述 (*.a *.b);;…") of a "描述|*.a;*.b|…" filter.
 QString toQtFilter(const std::string& filter);
+// What the font dialog starts from: a font's face, size (10 when it has none in points) and styles,
+// with the text colour given.
+FontSpec FontSpecOf(const QFont& font, uint32_t colorBgr);
