@@ -5,11 +5,13 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <fstream>
 #include <iterator>
 
 #include "cases/CaseStore.h"
 #include "chart/ChartNames.h"
+#include "platform/AppPaths.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
 
@@ -47,36 +49,82 @@ bool textMatches(int mode, const std::string& value, const std::string& wanted) 
 
 }  // namespace
 
-std::string MRecordBase::RemarkPlainText(const std::string& stem) const {
+std::string MRecordBase::RemarkFolderPath() const {
+    const std::string folder = appFolder.empty() ? app_paths::AppDir() : appFolder;
+    return folder + kRecordBaseName + "_f/";
+}
+
+void MRecordBase::SyncRemarkWatch() const {
+    const std::string folder = RemarkFolderPath();
+    if (remarkWatch.Active() && remarkWatch.Folder() != folder) remarkWatch.Stop();
+    if (remarkWatch.Active()) {
+        std::vector<std::string> names;
+        const bool tracked = remarkWatch.Changes(names);
+        for (const std::string& name : names) {
+            auto it = remarkTexts.find(folder + name);
+            if (it == remarkTexts.end()) continue;
+            remarkTextBytes -= it->second.text.size() + it->first.size();
+            remarkTexts.erase(it);
+        }
+        if (tracked) return;
+    }
+    // A new watch: what was kept before it is checked against its file once more.
+    if (remarkWatch.Start(folder)) ++remarkWatchRuns;
+}
+
+const std::string& MRecordBase::KeptRemarkText(const std::string& stem) const {
+    static const std::string kNone;
     const std::string path = RemarkFilePath(stem);
-    struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
-    // A text read before stands while the file keeps its identity, size and time.
-    const long long mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    if (path.empty()) return kNone;
+    const unsigned run = remarkWatch.Active() ? remarkWatchRuns : 0;
     auto it = remarkTexts.find(path);
-    if (it != remarkTexts.end() && it->second.mtimeNs == mtimeNs && it->second.size == st.st_size &&
-        it->second.inode == st.st_ino)
+    if (it != remarkTexts.end() && run != 0 && it->second.watchRun == run) return it->second.text;
+
+    // Texts are kept up to a budget; past it the files are read every time.
+    constexpr size_t kBudget = 64u << 20;
+    auto keep = [&](RemarkText entry) -> const std::string& {
+        if (it != remarkTexts.end()) {
+            remarkTextBytes -= it->second.text.size() + path.size();
+            remarkTexts.erase(it);
+        }
+        if (remarkTextBytes + entry.text.size() + path.size() > kBudget) {
+            remarkScratch = std::move(entry.text);
+            return remarkScratch;
+        }
+        remarkTextBytes += entry.text.size() + path.size();
+        return remarkTexts.insert_or_assign(path, std::move(entry)).first->second.text;
+    };
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        // Only a watch can tell when a missing file turns up.
+        if (run != 0) return keep(RemarkText{0, 0, 0, true, run, {}});
+        if (it != remarkTexts.end()) {
+            remarkTextBytes -= it->second.text.size() + path.size();
+            remarkTexts.erase(it);
+        }
+        return kNone;
+    }
+    const long long mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    if (it != remarkTexts.end() && !it->second.missing && it->second.mtimeNs == mtimeNs &&
+        it->second.size == st.st_size && it->second.inode == st.st_ino) {
+        it->second.watchRun = run;
         return it->second.text;
+    }
     std::string out;
     if (remarkTextReader) {
-        if (!remarkTextReader(path, &out)) return {};
+        if (!remarkTextReader(path, &out)) return kNone;
     } else {
         std::ifstream in(path, std::ios::binary);
-        if (!in) return {};
+        if (!in) return kNone;
         out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         out = text::toUtf8Guess(out);
     }
-    // Texts are kept up to a budget; past it the files are read every time.
-    constexpr size_t kBudget = 64u << 20;
-    if (it != remarkTexts.end()) {
-        remarkTextBytes -= it->second.text.size() + path.size();
-        remarkTexts.erase(it);
-    }
-    if (remarkTextBytes + out.size() + path.size() <= kBudget) {
-        remarkTextBytes += out.size() + path.size();
-        remarkTexts[path] = RemarkText{mtimeNs, static_cast<long long>(st.st_size), st.st_ino, out};
-    }
-    return out;
+    return keep(RemarkText{mtimeNs, static_cast<long long>(st.st_size), st.st_ino, false, run, std::move(out)});
+}
+
+std::string MRecordBase::RemarkPlainText(const std::string& stem) const {
+    SyncRemarkWatch();
+    return KeptRemarkText(stem);
 }
 
 void MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
@@ -85,6 +133,7 @@ void MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
         CloseSession();
         return;
     }
+    if (cond.bRemark) SyncRemarkWatch();
     ReadSearchedRecords([&](const TRecordData& r) {
         if (!textMatches(cond.nameMode, r.name, cond.name)) return true;
         if (!textMatches(cond.classMode, r.className, cond.className)) return true;
@@ -92,23 +141,27 @@ void MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
         if (cond.bYear && (r.date[0] < cond.yearFrom || r.date[0] > cond.yearTo)) return true;
         if (cond.iProv != -1 && r.iProv != cond.iProv) return true;
         // Last, as the costly test: a missing file is an empty text and fails.
-        if (cond.bRemark && RemarkPlainText(r.remarkFile).find(cond.remark) == std::string::npos) return true;
+        if (cond.bRemark && KeptRemarkText(r.remarkFile).find(cond.remark) == std::string::npos) return true;
         ids.push_back(r.id);
         return true;
     });
     CloseSession();
 }
 
-void MRecordBase::RecordToFields(TRecordData r, std::vector<std::string>& fields) {
-    fields.clear();
-    fields.push_back(r.name);
-    fields.push_back(r.bMale ? "男" : "女");
-    fields.push_back(r.addrName);
-    fields.push_back(r.className);
-    fields.push_back(std::to_string(r.date[0]) + "年");
-    fields.push_back(std::to_string(r.date[1]) + "月");
-    fields.push_back(std::to_string(r.date[2]) + "日");
-    fields.push_back(std::string(chart_names::BranchNames[case_search::DoubleHourBranch(r.date[3])]) + "时");
+void MRecordBase::RecordToFields(const TRecordData& r, std::vector<std::string>& fields) {
+    // Filled in place, so a caller that keeps the list reuses its texts' buffers row after row.
+    fields.resize(8);
+    fields[0].assign(r.name);
+    fields[1].assign(r.bMale ? "男" : "女");
+    fields[2].assign(r.addrName);
+    fields[3].assign(r.className);
+    const char* const units[] = {"年", "月", "日"};
+    char number[8];
+    for (int k = 0; k < 3; ++k) {
+        const auto end = std::to_chars(number, number + sizeof number, r.date[k]).ptr;
+        fields[static_cast<size_t>(4 + k)].assign(number, end).append(units[k]);
+    }
+    fields[7].assign(chart_names::BranchNames[case_search::DoubleHourBranch(r.date[3])]).append("时");
 }
 
 void MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vector<int>& ids) {
@@ -119,6 +172,7 @@ void MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vec
         CloseSession();
         return;
     }
+    SyncRemarkWatch();
     std::vector<std::string> fields;
     std::vector<char> struck(n);
     ReadSearchedRecords([&](const TRecordData& r) {
@@ -138,7 +192,7 @@ void MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vec
         // The remark, the ninth field, can only take one more keyword: it is read only when exactly one
         // is left.
         if (count + 1 == n) {
-            const std::string remark = RemarkPlainText(r.remarkFile);
+            const std::string& remark = KeptRemarkText(r.remarkFile);
             for (size_t k = 0; k < n; ++k)
                 if (!struck[k] && remark.find(keywords[k]) != std::string::npos) ++count;
         }

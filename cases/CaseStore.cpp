@@ -84,6 +84,45 @@ size_t seqLength(unsigned char c) {
     return 1;
 }
 
+// A column's bytes as sqlite3_column_text gives them; empty for NULL or a missing column.
+std::string_view columnView(sqlite3_stmt* stmt, int column) {
+    if (column < 0) return {};
+    const unsigned char* v = sqlite3_column_text(stmt, column);
+    if (!v) return {};
+    return {reinterpret_cast<const char*>(v), static_cast<size_t>(sqlite3_column_bytes(stmt, column))};
+}
+
+// A column as toIntDef reads its text, without making the text of a stored integer.
+int intColumn(sqlite3_stmt* stmt, int column, int def) {
+    if (column >= 0 && sqlite3_column_type(stmt, column) == SQLITE_INTEGER) {
+        const long long v = sqlite3_column_int64(stmt, column);
+        if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<int>(v);
+    }
+    return text::toIntDef(columnView(stmt, column), def);
+}
+
+// A text column into a kept string: UTF-8 as stored, anything else read as GBK.
+void textColumn(sqlite3_stmt* stmt, int column, std::string& out) {
+    const std::string_view v = columnView(stmt, column);
+    if (text::isValidUtf8(v))
+        out.assign(v);
+    else
+        out = text::gbkToUtf8(v);
+}
+
+// The first words of a column as SplitWords cuts them, without copying; the number found (at most n).
+size_t firstWords(std::string_view s, std::string_view* words, size_t n) {
+    size_t count = 0;
+    while (count < n) {
+        const size_t pos = s.find(' ');
+        if (pos == std::string_view::npos || pos == 0) break;
+        words[count++] = s.substr(0, pos);
+        s.remove_prefix(pos + 1);
+    }
+    if (count < n && !s.empty()) words[count++] = s;
+    return count;
+}
+
 // Resets a kept statement when a read ends, so the kept connection holds no lock afterwards.
 struct ResetOnExit {
     sqlite3_stmt* stmt;
@@ -262,6 +301,9 @@ sqldb::Connection& MRecordBase::Conn() {
     if (conn.Open(dbPath, false) == SQLITE_OK && ::stat(dbPath.c_str(), &st) == 0) {
         connDevice = st.st_dev;
         connInode = st.st_ino;
+        ++connOpens;
+        // Pages are read from a mapping of the file rather than copied: a search reads every row.
+        conn.Exec("pragma mmap_size=268435456;");
     }
     return conn;
 }
@@ -480,9 +522,115 @@ bool MRecordBase::ReadRecords(const std::vector<int>& ids, const std::function<b
 
 bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData&)>& each) {
     if (primaryId < 1) return true;
-    std::vector<int> ids(static_cast<size_t>(primaryId));
-    for (int id = 1; id <= primaryId; ++id) ids[static_cast<size_t>(id - 1)] = id;
-    return ReadRange(inSession ? conn : Conn(), 1, primaryId, false, ids, each, kSqlRangeUpSearched);
+    sqldb::Connection& c = inSession ? conn : Conn();
+    sqlite3_stmt* version = c.Cached("pragma data_version;");
+    if (!version) {
+        lastMessage = c.ErrorText();
+        return false;
+    }
+    long long dataVersion = 0;
+    {
+        ResetOnExit reset{version};
+        if (sqlite3_step(version) != SQLITE_ROW) {
+            lastMessage = c.ErrorText();
+            return false;
+        }
+        dataVersion = sqlite3_column_int64(version, 0);
+    }
+    const long long changes = sqlite3_total_changes64(c.Handle());
+    TRecordData r;
+    SearchedRows& kept = searched;
+    if (kept.valid && kept.connOpens == connOpens && kept.changes == changes && kept.dataVersion == dataVersion &&
+        kept.lastId == primaryId) {
+        for (const SearchedRows::Row& row : kept.rows) {
+            r.id = row.id;
+            std::copy(row.date, row.date + 4, r.date);
+            r.iProv = row.iProv;
+            r.bMale = row.bMale;
+            size_t at = row.at;
+            std::string* texts[] = {&r.name, &r.className, &r.addrName, &r.remarkFile};
+            for (size_t k = 0; k < 4; ++k) {
+                texts[k]->assign(kept.texts, at, row.len[k]);
+                at += row.len[k];
+            }
+            if (!each(r)) return true;
+        }
+        return true;
+    }
+
+    sqlite3_stmt* stmt = c.Cached(kSqlRangeUpSearched);
+    if (!stmt) {
+        lastMessage = c.ErrorText();
+        return false;
+    }
+    ResetOnExit reset{stmt};
+    int rc = sqldb::Bind(stmt, {TSqlValue::Int(1), TSqlValue::Int(primaryId)});
+    const std::array<int, 14> columns = ColumnPositions(stmt);
+    kept.valid = false;
+    kept.rows.clear();
+    kept.texts.clear();
+    // One record for every row: its texts keep their buffers, and the fields no search tests keep
+    // their defaults. Each field is read as StringsToRecord reads it.
+    std::string_view words[3];
+    while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        rc = SQLITE_OK;
+        r.id = intColumn(stmt, columns[0], 0);
+        textColumn(stmt, columns[1], r.name);
+        r.name.resize(text::cutGbkLength(r.name, 20));
+        if (columns[2] >= 0 && sqlite3_column_type(stmt, columns[2]) == SQLITE_INTEGER) {
+            r.bMale = sqlite3_column_int64(stmt, columns[2]) == 1 ? 1 : 0;
+        } else {
+            const std::string_view sex = columnView(stmt, columns[2]);
+            r.bMale = sex.empty() ? 1 : (text::toIntDef(sex, 1) == 1 ? 1 : 0);
+        }
+        textColumn(stmt, columns[3], r.className);
+        if (r.className.empty()) r.className = kDefaultClass;
+        r.date[0] = toInt16(intColumn(stmt, columns[4], 1900));
+        size_t n = firstWords(columnView(stmt, columns[5]), words, 3);
+        for (size_t k = 0; k < 3; ++k) r.date[k + 1] = toInt16(k < n ? text::toIntDef(words[k], 1) : 1);
+        n = firstWords(columnView(stmt, columns[7]), words, 1);
+        r.iProv = toInt16(n > 0 ? text::toIntDef(words[0], 0) : 0);
+        if (r.iProv < 0 || r.iProv > 34) r.iProv = 34;
+        textColumn(stmt, columns[8], r.addrName);
+        r.addrName.resize(text::cutGbkLength(r.addrName, 300));
+        textColumn(stmt, columns[10], r.remarkFile);
+        if (r.remarkFile.empty()) r.remarkFile = " ";
+
+        SearchedRows::Row row{r.id, {r.date[0], r.date[1], r.date[2], r.date[3]}, r.iProv, r.bMale,
+                              static_cast<uint32_t>(kept.texts.size()), {}};
+        const std::string* texts[] = {&r.name, &r.className, &r.addrName, &r.remarkFile};
+        for (size_t k = 0; k < 4; ++k) {
+            // A stem too long to keep (no program writes one) leaves the rows unkept.
+            row.len[k] = static_cast<uint16_t>(std::min<size_t>(texts[k]->size(), UINT16_MAX));
+            kept.texts += *texts[k];
+        }
+        kept.rows.push_back(row);
+        if (!each(r)) {
+            kept.rows.clear();
+            kept.texts.clear();
+            return true;
+        }
+    }
+    if (rc == SQLITE_DONE) {
+        const bool whole = kept.texts.size() < UINT32_MAX &&
+                           std::all_of(kept.rows.begin(), kept.rows.end(), [](const SearchedRows::Row& w) {
+                               return std::find(std::begin(w.len), std::end(w.len), UINT16_MAX) == std::end(w.len);
+                           });
+        kept.valid = whole;
+        kept.connOpens = connOpens;
+        kept.changes = changes;
+        kept.dataVersion = dataVersion;
+        kept.lastId = primaryId;
+        if (!whole) {
+            kept.rows.clear();
+            kept.texts.clear();
+        }
+        return true;
+    }
+    kept.rows.clear();
+    kept.texts.clear();
+    lastMessage = c.ErrorText();
+    return false;
 }
 
 bool MRecordBase::ReadRange(sqldb::Connection& c, int first, int last, bool descending, const std::vector<int>& ids,

@@ -12,12 +12,14 @@
 #include <sys/types.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "cases/FolderWatch.h"
 #include "cases/SqlDb.h"
 #include "chart/BirthRecord.h"
 
@@ -124,7 +126,7 @@ public:
     void FuzzySearch(const std::vector<std::string>& keywords, std::vector<int>& ids);
     // The eight field texts of the keyword search: name, 男/女, place, category, "%d年", "%d月", "%d日",
     // the branch of the double-hour + "时".
-    static void RecordToFields(TRecordData record, std::vector<std::string>& fields);
+    static void RecordToFields(const TRecordData& record, std::vector<std::string>& fields);
     // The plain text of a case's remark file; empty when the stem is not a plain name or the file is
     // missing or unreadable.
     std::string RemarkPlainText(const std::string& stem) const;
@@ -133,6 +135,7 @@ public:
     std::function<bool(const std::string& path, std::string* text)> remarkTextReader;
     // Every stored case in ascending id order, with only the columns the searches test read: the
     // coordinates, the chart kind and the remark column keep their defaults. False when a read fails.
+    // The record handed over is one object refilled for every case.
     bool ReadSearchedRecords(const std::function<bool(const TRecordData&)>& each);
 
     // Erases the section "classes" (an older version's category list) of dat/zdinit.ini.
@@ -254,13 +257,50 @@ private:
     ino_t connInode = 0;
     bool inSession = false;
     sqldb::Connection noConnection;  // never opened
-    // Plain texts of remark files already read, each valid while its file is unchanged.
+    unsigned long long connOpens = 0;  // connections opened so far: a new one may be on another file
+
+    // Plain texts of remark files already read (and files found missing), each valid while its file
+    // is unchanged: an entry made while the remark folder is watched holds until the watch reports
+    // its file; any other is checked against the file's identity, size and time first.
     struct RemarkText {
         long long mtimeNs = 0;
         long long size = 0;
         ino_t inode = 0;
+        bool missing = false;
+        unsigned watchRun = 0;  // the watch it was made or checked under; 0 none
         std::string text;
     };
     mutable std::unordered_map<std::string, RemarkText> remarkTexts;
     mutable size_t remarkTextBytes = 0;  // kept within a budget
+    mutable FolderWatch remarkWatch;
+    mutable unsigned remarkWatchRuns = 0;  // watches started so far
+    mutable std::string remarkScratch;     // a text read but not kept
+    // Takes in what the remark folder's watch reported (starting it when needed); kept texts then
+    // stand for the rest of a search without a look at their files.
+    void SyncRemarkWatch() const;
+    // The plain text of a remark file as RemarkPlainText gives it, valid until the next call.
+    const std::string& KeptRemarkText(const std::string& stem) const;
+    std::string RemarkFolderPath() const;  // with a trailing '/'
+
+    // The searched columns of every row from 1 to primaryId, kept between searches while the file
+    // and its contents stay the same: same connection, no change made through it (total changes) or
+    // through any other (data_version), same last id.
+    struct SearchedRows {
+        bool valid = false;
+        unsigned long long connOpens = 0;
+        long long changes = 0;
+        long long dataVersion = 0;
+        int lastId = 0;
+        struct Row {
+            int id;
+            int16_t date[4];
+            int16_t iProv;
+            uint8_t bMale;
+            uint32_t at;       // name, category, place and remark stem, one after another in texts
+            uint16_t len[4];
+        };
+        std::vector<Row> rows;
+        std::string texts;
+    };
+    SearchedRows searched;
 };

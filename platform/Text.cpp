@@ -133,7 +133,11 @@ int gbkLength(std::string_view utf8) {
 }
 
 std::string cutGbk(std::string_view utf8, int maxBytes) {
-    if (maxBytes <= 0) return {};
+    return std::string(utf8.substr(0, cutGbkLength(utf8, maxBytes)));
+}
+
+size_t cutGbkLength(std::string_view utf8, int maxBytes) {
+    if (maxBytes <= 0) return 0;
     int total = 0;
     size_t i = 0;
     while (i < utf8.size()) {
@@ -145,7 +149,7 @@ std::string cutGbk(std::string_view utf8, int maxBytes) {
         total += len;
         i += static_cast<size_t>(n);
     }
-    return std::string(utf8.substr(0, i));
+    return i;
 }
 
 int charCount(std::string_view utf8) {

@@ -21,6 +21,8 @@ bool isValidUtf8(std::string_view bytes);
 int gbkLength(std::string_view utf8);
 // Longest prefix whose GBK form fits in maxBytes; never splits a character.
 std::string cutGbk(std::string_view utf8, int maxBytes);
+// The byte length of that prefix.
+size_t cutGbkLength(std::string_view utf8, int maxBytes);
 // Number of characters (code points) of a UTF-8 text.
 int charCount(std::string_view utf8);
 // The characters (code points) of a UTF-8 text, each as its own text; a stray byte stands alone.

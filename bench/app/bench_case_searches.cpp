@@ -77,8 +77,8 @@ void openStore(MRecordBase& store, BenchProgramFolder& f) {
     store.remarkTextReader = ReadRemarkPlainText;
 }
 
-// Two words, a surname and a year: the remark is read only for cases that hold one of them, and a
-// remark file read before is not read again while it is unchanged.
+// Two words, a surname and a year, searched again: the rows the first search read and the remark
+// texts it needed are kept while the file and the remark folder stay unchanged.
 void BM_KeywordSearch100000(benchmark::State& state) {
     MRecordBase store;
     openStore(store, folder100000());
@@ -89,7 +89,8 @@ void BM_KeywordSearch100000(benchmark::State& state) {
 }
 BENCHMARK(BM_KeywordSearch100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The first search of a run: the remark files it needs are read.
+// The first search of a run: every row is read from the file and the remark files it needs (those
+// of cases that hold one of the two words) are read and converted to plain text.
 void BM_KeywordSearch100000FirstRun(benchmark::State& state) {
     std::vector<int> ids;
     for (auto _ : state) {
@@ -141,7 +142,7 @@ void BM_KeywordSearchInRemarks100000(benchmark::State& state) {
 }
 BENCHMARK(BM_KeywordSearchInRemarks100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The same-name search of the name box.
+// The same-name search of the name box, after an earlier search.
 void BM_SameNameSearch100000(benchmark::State& state) {
     MRecordBase store;
     openStore(store, folder100000());
@@ -149,10 +150,26 @@ void BM_SameNameSearch100000(benchmark::State& state) {
     c.nameMode = 2;
     c.name = "张伟伟";
     std::vector<int> ids;
+    store.Search(c, ids);
     for (auto _ : state) store.Search(c, ids);
     state.counters["found"] = static_cast<double>(ids.size());
 }
 BENCHMARK(BM_SameNameSearch100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The first search of a run, reading every row from the file.
+void BM_SameNameSearch100000FirstRun(benchmark::State& state) {
+    TSearchCondition c;
+    c.nameMode = 2;
+    c.name = "张伟伟";
+    std::vector<int> ids;
+    for (auto _ : state) {
+        MRecordBase store;
+        openStore(store, folder100000());
+        store.Search(c, ids);
+    }
+    state.counters["found"] = static_cast<double>(ids.size());
+}
+BENCHMARK(BM_SameNameSearch100000FirstRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 紫微 in the life palace, every case cast through the dialog's run (progress included).
 void BM_ChartFeatureSearch10000(benchmark::State& state) {

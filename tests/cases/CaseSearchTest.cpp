@@ -1,5 +1,8 @@
 // The condition search and the keyword search of the store, over a small set of cases.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <vector>
@@ -119,6 +122,106 @@ TEST_F(CaseSearchTest, ChangedRemarkFileIsReadAgain) {
     EXPECT_EQ(fuzzy({"别的"}), Ids{5});
     std::filesystem::remove(dir.path() + "Terav_f/李四_file.rtf");
     EXPECT_EQ(fuzzy({"别的"}), Ids{});
+}
+
+// Kept texts stand only while the watch on the remark folder vouches for them: a rewrite that keeps
+// the file's size and time, a file that appears, and a folder swapped for another are all seen.
+TEST_F(CaseSearchTest, RemarkChangesThatKeepSizeAndTimeAreSeen) {
+    const std::string file = dir.path() + "Terav_f/李四_file.rtf";
+    EXPECT_EQ(fuzzy({"张三的朋友"}), Ids{5});
+    struct stat before;
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    dir.writeFile("Terav_f/李四_file.rtf", "王五的朋友");  // same byte count
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    EXPECT_EQ(fuzzy({"张三的朋友"}), Ids{});
+    EXPECT_EQ(fuzzy({"王五的朋友"}), Ids{5});
+
+    EXPECT_EQ(fuzzy({"新写的"}), Ids{});
+    dir.writeFile("Terav_f/xABC_file.rtf", "新写的评语");
+    EXPECT_EQ(fuzzy({"新写的"}), Ids{2});
+
+    std::filesystem::rename(dir.path() + "Terav_f", dir.path() + "old_f");
+    std::filesystem::create_directory(dir.path() + "Terav_f");
+    dir.writeFile("Terav_f/赵六_file.rtf", "新写的");
+    EXPECT_EQ(fuzzy({"新写的"}), Ids{8});
+    EXPECT_EQ(fuzzy({"王五的朋友"}), Ids{});
+}
+
+// The searched fields are read from each row as a full load reads them, also from rows another
+// program wrote: texts in GBK, numbers as texts, NULLs, malformed and out-of-range values.
+TEST_F(CaseSearchTest, SearchedFieldsMatchTheFullLoad) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &db), SQLITE_OK);
+    const char* const rows[] = {
+        "(20, cast(X'D5C5C8FD' as text), '1', NULL, '1990', '5  12 3', '1', '-3 2', NULL, '', NULL)",
+        // 200 characters of place, cut to 300 GBK bytes.
+        "(21, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 2, '', 'abc', '', '0', '40', replace(hex(zeroblob(200)), '00', '北'), "
+        "'', 'x')",
+        "(22, '王五', NULL, '家人', 5000000000, ' 7 8', NULL, NULL, '福州', '', ' ')",
+        "(23, 'éééééé', 'abc', cast(X'BCD2C8CB' as text), 3000000000, '12 31 23 59', '0 0', '3 7 1 2', '', '', 'y')",
+        "(24, NULL, 1.5, '同学', -2, '2 3', '', 'x', '', '', '')",
+    };
+    for (const char* row : rows) {
+        const std::string sql = std::string("insert into case_data(id,name,sex,className,dateY,dateNum,dateStyle,"
+                                            "addrInd,addrName,addrNum,remarkFile) values ") + row + ";";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << row;
+    }
+    ASSERT_EQ(sqlite3_exec(db, "update case_extra set primaryId=24;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+
+    // Twice: read from the file, then from what the first pass kept.
+    for (int pass = 0; pass < 2; ++pass) {
+        int seen = 0;
+        ASSERT_TRUE(store.ReadSearchedRecords([&](const TRecordData& got) {
+            TRecordData full;
+            EXPECT_TRUE(store.LoadRecord(got.id, &full)) << got.id;
+            const std::string where = "pass " + std::to_string(pass) + " id " + std::to_string(got.id);
+            EXPECT_EQ(got.name, full.name) << where;
+            EXPECT_EQ(got.bMale, full.bMale) << where;
+            EXPECT_EQ(got.className, full.className) << where;
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(got.date[k], full.date[k]) << where << " date " << k;
+            EXPECT_EQ(got.iProv, full.iProv) << where;
+            EXPECT_EQ(got.addrName, full.addrName) << where;
+            EXPECT_EQ(got.remarkFile, full.remarkFile) << where;
+            ++seen;
+            return true;
+        }));
+        EXPECT_EQ(seen, 13);
+    }
+    EXPECT_EQ(fuzzy({"张三", "1990"}), Ids{20});  // the GBK name, read as UTF-8
+}
+
+// What one search kept is not used once the file changed: through the store, through another
+// connection, or by another file put in its place.
+TEST_F(CaseSearchTest, KeptRowsFollowEveryChange) {
+    EXPECT_EQ(fuzzy({"李四"}), Ids{5});
+    TRecordData r;
+    ASSERT_TRUE(store.LoadRecord(5, &r));
+    r.name = "李四四";
+    ASSERT_TRUE(store.UpdateRecord(5, &r));
+    EXPECT_EQ(fuzzy({"李四四"}), Ids{5});
+    ASSERT_TRUE(store.DeleteRecord(5));
+    EXPECT_EQ(fuzzy({"李四"}), Ids{});
+    r.name = "李四";
+    ASSERT_GT(store.AddRecord(&r), 0);
+    EXPECT_EQ(fuzzy({"李四"}), Ids{10});
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "update case_data set name='孙七' where id=9;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(fuzzy({"孙七"}), Ids{9});
+
+    // A copy changed apart from the store and renamed over the live file.
+    std::filesystem::copy_file(dir.dat("Terav.db"), dir.dat("copy.db"));
+    ASSERT_EQ(sqlite3_open(dir.dat("copy.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "update case_data set name='周八' where id=9;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    std::filesystem::rename(dir.dat("copy.db"), dir.dat("Terav.db"));
+    EXPECT_EQ(fuzzy({"周八"}), Ids{9});
+    EXPECT_EQ(fuzzy({"孙七"}), Ids{});
 }
 
 TEST_F(CaseSearchTest, KeywordSearch) {
