@@ -205,6 +205,8 @@ bool MRecordBase::Restore(const std::string& folder) {
             return abandon(withDetail("备份的db文件已经损坏，无法还原！", restored.lastMessage));
         if (restored.WriteMissingRemarks(staged, records) > 0) return abandon("无法复制评语文件！");
     }
+    // The staged remark files reach the disk before the swap makes them the live ones.
+    store_files::SyncFileSystem(p.staged);
     store_files::SyncFolder(p.staged);
 
     // The swap. Nothing of the live data is removed before the database's rename.

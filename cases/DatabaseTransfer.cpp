@@ -146,6 +146,8 @@ int MRecordBase::ImportDatabase(const std::string& path, const Progress& progres
         dropWritten();
         return 0;
     }
+    // The new remark files reach the disk before the commit makes their cases part of the store.
+    if (!written.empty()) store_files::SyncFileSystem(RemarkFolder());
     if (!t.Commit()) {
         dropWritten();
         lastMessage = withDetail("无法保存案例！", lastMessage);

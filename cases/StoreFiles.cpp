@@ -31,6 +31,14 @@ bool SyncFolder(const std::string& folder) {
     return true;
 }
 
+bool SyncFileSystem(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
 bool Replace(const std::string& from, const std::string& to) {
     SyncFile(from);
     if (std::rename(from.c_str(), to.c_str()) != 0) return false;

@@ -12,6 +12,9 @@ namespace store_files {
 // Flushes a file or a folder entry to the disk (after a write, before and after a rename).
 bool SyncFile(const std::string& path);
 bool SyncFolder(const std::string& folder);
+// Writes everything still cached for the file system that holds the path to the disk: one call for
+// thousands of files written just before, ahead of the commit that makes them part of the store.
+bool SyncFileSystem(const std::string& path);
 // Moves from over to (replacing it in one step) and makes the move durable.
 bool Replace(const std::string& from, const std::string& to);
 // Copies a file through a work file beside the target, so a target never holds half a copy.
