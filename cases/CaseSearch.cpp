@@ -54,18 +54,19 @@ std::string MRecordBase::RemarkFolderPath() const {
     return folder + kRecordBaseName + "_f/";
 }
 
+void MRecordBase::DropRemarkText(RemarkTexts::iterator it) const {
+    if (it == remarkTexts.end()) return;
+    remarkTextBytes -= it->second.text.size() + it->first.size();
+    remarkTexts.erase(it);
+}
+
 void MRecordBase::SyncRemarkWatch() const {
     const std::string folder = RemarkFolderPath();
     if (remarkWatch.Active() && remarkWatch.Folder() != folder) remarkWatch.Stop();
     if (remarkWatch.Active()) {
         std::vector<std::string> names;
         const bool tracked = remarkWatch.Changes(names);
-        for (const std::string& name : names) {
-            auto it = remarkTexts.find(folder + name);
-            if (it == remarkTexts.end()) continue;
-            remarkTextBytes -= it->second.text.size() + it->first.size();
-            remarkTexts.erase(it);
-        }
+        for (const std::string& name : names) DropRemarkText(remarkTexts.find(folder + name));
         if (tracked) return;
     }
     // A new watch: what was kept before it is checked against its file once more.
@@ -83,10 +84,7 @@ const std::string& MRecordBase::KeptRemarkText(const std::string& stem) const {
     // Texts are kept up to a budget; past it the files are read every time.
     constexpr size_t kBudget = 64u << 20;
     auto keep = [&](RemarkText entry) -> const std::string& {
-        if (it != remarkTexts.end()) {
-            remarkTextBytes -= it->second.text.size() + path.size();
-            remarkTexts.erase(it);
-        }
+        DropRemarkText(it);
         if (remarkTextBytes + entry.text.size() + path.size() > kBudget) {
             remarkScratch = std::move(entry.text);
             return remarkScratch;
@@ -98,10 +96,7 @@ const std::string& MRecordBase::KeptRemarkText(const std::string& stem) const {
     if (::stat(path.c_str(), &st) != 0) {
         // Only a watch can tell when a missing file turns up.
         if (run != 0) return keep(RemarkText{0, 0, 0, true, run, {}});
-        if (it != remarkTexts.end()) {
-            remarkTextBytes -= it->second.text.size() + path.size();
-            remarkTexts.erase(it);
-        }
+        DropRemarkText(it);
         return kNone;
     }
     const long long mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;

@@ -110,17 +110,36 @@ void textColumn(sqlite3_stmt* stmt, int column, std::string& out) {
         out = text::gbkToUtf8(v);
 }
 
-// The first words of a column as SplitWords cuts them, without copying; the number found (at most n).
-size_t firstWords(std::string_view s, std::string_view* words, size_t n) {
-    size_t count = 0;
-    while (count < n) {
+// The words of a text: single blanks separate them; a run of blanks or a leading blank ends the
+// splitting and the rest becomes the last word. each(word) returns false to stop.
+template <typename Each>
+void walkWords(std::string_view s, Each each) {
+    for (;;) {
         const size_t pos = s.find(' ');
         if (pos == std::string_view::npos || pos == 0) break;
-        words[count++] = s.substr(0, pos);
+        if (!each(s.substr(0, pos))) return;
         s.remove_prefix(pos + 1);
     }
-    if (count < n && !s.empty()) words[count++] = s;
+    if (!s.empty()) each(s);
+}
+
+// The first words of a column, without copying; the number found (at most n).
+size_t firstWords(std::string_view s, std::string_view* words, size_t n) {
+    size_t count = 0;
+    if (n == 0) return 0;
+    walkWords(s, [&](std::string_view w) {
+        words[count++] = w;
+        return count < n;
+    });
     return count;
+}
+
+// Field rules shared by the full read and the searched columns' read.
+uint8_t maleFromText(std::string_view sex) { return sex.empty() ? 1 : (text::toIntDef(sex, 1) == 1 ? 1 : 0); }
+// A foreign file's province outside the table is the unknown place.
+int16_t provinceFromText(std::string_view word) {
+    const int16_t v = toInt16(text::toIntDef(word, 0));
+    return v < 0 || v > 34 ? 34 : v;
 }
 
 // Resets a kept statement when a read ends, so the kept connection holds no lock afterwards.
@@ -569,6 +588,7 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
     kept.valid = false;
     kept.rows.clear();
     kept.texts.clear();
+    bool keepable = true, stopped = false;
     // One record for every row: its texts keep their buffers, and the fields no search tests keep
     // their defaults. Each field is read as StringsToRecord reads it.
     std::string_view words[3];
@@ -577,65 +597,61 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
         r.id = intColumn(stmt, columns[0], 0);
         textColumn(stmt, columns[1], r.name);
         r.name.resize(text::cutGbkLength(r.name, 20));
-        if (columns[2] >= 0 && sqlite3_column_type(stmt, columns[2]) == SQLITE_INTEGER) {
+        if (columns[2] >= 0 && sqlite3_column_type(stmt, columns[2]) == SQLITE_INTEGER)
             r.bMale = sqlite3_column_int64(stmt, columns[2]) == 1 ? 1 : 0;
-        } else {
-            const std::string_view sex = columnView(stmt, columns[2]);
-            r.bMale = sex.empty() ? 1 : (text::toIntDef(sex, 1) == 1 ? 1 : 0);
-        }
+        else
+            r.bMale = maleFromText(columnView(stmt, columns[2]));
         textColumn(stmt, columns[3], r.className);
         if (r.className.empty()) r.className = kDefaultClass;
         r.date[0] = toInt16(intColumn(stmt, columns[4], 1900));
         size_t n = firstWords(columnView(stmt, columns[5]), words, 3);
         for (size_t k = 0; k < 3; ++k) r.date[k + 1] = toInt16(k < n ? text::toIntDef(words[k], 1) : 1);
         n = firstWords(columnView(stmt, columns[7]), words, 1);
-        r.iProv = toInt16(n > 0 ? text::toIntDef(words[0], 0) : 0);
-        if (r.iProv < 0 || r.iProv > 34) r.iProv = 34;
+        r.iProv = provinceFromText(n > 0 ? words[0] : std::string_view());
         textColumn(stmt, columns[8], r.addrName);
         r.addrName.resize(text::cutGbkLength(r.addrName, 300));
         textColumn(stmt, columns[10], r.remarkFile);
         if (r.remarkFile.empty()) r.remarkFile = " ";
 
-        SearchedRows::Row row{r.id, {r.date[0], r.date[1], r.date[2], r.date[3]}, r.iProv, r.bMale,
-                              static_cast<uint32_t>(kept.texts.size()), {}};
         const std::string* texts[] = {&r.name, &r.className, &r.addrName, &r.remarkFile};
-        for (size_t k = 0; k < 4; ++k) {
-            // A stem too long to keep (no program writes one) leaves the rows unkept.
-            row.len[k] = static_cast<uint16_t>(std::min<size_t>(texts[k]->size(), UINT16_MAX));
-            kept.texts += *texts[k];
+        // A text too long to keep (a category or stem no program writes) leaves the rows unkept.
+        keepable = keepable && std::all_of(std::begin(texts), std::end(texts), [&](const std::string* t) {
+            return t->size() < UINT16_MAX && kept.texts.size() + t->size() < UINT32_MAX;
+        });
+        if (keepable) {
+            SearchedRows::Row row{r.id, {r.date[0], r.date[1], r.date[2], r.date[3]}, r.iProv, r.bMale,
+                                  static_cast<uint32_t>(kept.texts.size()), {}};
+            for (size_t k = 0; k < 4; ++k) {
+                row.len[k] = static_cast<uint16_t>(texts[k]->size());
+                kept.texts += *texts[k];
+            }
+            kept.rows.push_back(row);
         }
-        kept.rows.push_back(row);
         if (!each(r)) {
-            kept.rows.clear();
-            kept.texts.clear();
-            return true;
+            stopped = true;
+            break;
         }
     }
-    if (rc == SQLITE_DONE) {
-        const bool whole = kept.texts.size() < UINT32_MAX &&
-                           std::all_of(kept.rows.begin(), kept.rows.end(), [](const SearchedRows::Row& w) {
-                               return std::find(std::begin(w.len), std::end(w.len), UINT16_MAX) == std::end(w.len);
-                           });
-        kept.valid = whole;
+    const bool read = stopped || rc == SQLITE_DONE;
+    if (read) {
+        kept.valid = keepable && !stopped;
         kept.connOpens = connOpens;
         kept.changes = changes;
         kept.dataVersion = dataVersion;
         kept.lastId = primaryId;
-        if (!whole) {
-            kept.rows.clear();
-            kept.texts.clear();
-        }
-        return true;
+    } else {
+        lastMessage = c.ErrorText();
     }
-    kept.rows.clear();
-    kept.texts.clear();
-    lastMessage = c.ErrorText();
-    return false;
+    if (!kept.valid) {
+        kept.rows.clear();
+        kept.texts.clear();
+    }
+    return read;
 }
 
 bool MRecordBase::ReadRange(sqldb::Connection& c, int first, int last, bool descending, const std::vector<int>& ids,
-                            const std::function<bool(const TRecordData&)>& each, const char* sql) {
-    sqlite3_stmt* stmt = c.Cached(sql ? sql : descending ? kSqlRangeDown : kSqlRangeUp);
+                            const std::function<bool(const TRecordData&)>& each) {
+    sqlite3_stmt* stmt = c.Cached(descending ? kSqlRangeDown : kSqlRangeUp);
     if (!stmt) {
         lastMessage = c.ErrorText();
         return false;
@@ -814,13 +830,10 @@ std::vector<std::string> MRecordBase::RowToStrings(const TMapValue& row) {
 
 void MRecordBase::SplitWords(std::string s, std::vector<std::string>& words) {
     words.clear();
-    for (;;) {
-        size_t pos = s.find(' ');
-        if (pos == std::string::npos || pos == 0) break;
-        words.push_back(s.substr(0, pos));
-        s.erase(0, pos + 1);
-    }
-    if (!s.empty()) words.push_back(std::move(s));
+    walkWords(s, [&](std::string_view w) {
+        words.emplace_back(w);
+        return true;
+    });
 }
 
 void MRecordBase::StringsToRecord(const std::vector<std::string>& in, TRecordData* r) {
@@ -833,8 +846,7 @@ void MRecordBase::StringsToRecord(const std::vector<std::string>& in, TRecordDat
     r->id = text::toIntDef(col(0), 0);
     r->name = text::cutGbk(textCol(1), 20);
 
-    const std::string sex = col(2);
-    r->bMale = sex.empty() ? 1 : (text::toIntDef(sex, 1) == 1 ? 1 : 0);
+    r->bMale = maleFromText(col(2));
 
     r->className = textCol(3);
     if (r->className.empty()) r->className = kDefaultClass;
@@ -848,11 +860,9 @@ void MRecordBase::StringsToRecord(const std::vector<std::string>& in, TRecordDat
     r->bLeap = (w.size() > 1 && text::toIntDef(w[1], 1) == 1) ? 1 : 0;
 
     SplitWords(col(7), w);
-    r->iProv = toInt16(!w.empty() ? text::toIntDef(w[0], 0) : 0);
+    r->iProv = provinceFromText(!w.empty() ? w[0] : std::string());
     r->iCity = toInt16(w.size() > 1 ? text::toIntDef(w[1], 0) : 0);
-    // A foreign file's province outside the table is the unknown place; a city never counts below 0.
-    if (r->iProv < 0 || r->iProv > 34) r->iProv = 34;
-    if (r->iCity < 0) r->iCity = 0;
+    if (r->iCity < 0) r->iCity = 0;  // a city never counts below 0
     for (size_t k = 0; k < 5; ++k) r->index[k] = k + 2 < w.size() ? text::toIntDef(w[k + 2], -1) : -1;
 
     r->addrName = text::cutGbk(textCol(8), 300);

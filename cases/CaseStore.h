@@ -242,7 +242,7 @@ private:
     // session fails.
     sqldb::Connection& SessionConn() { return inSession ? conn : noConnection; }
     bool ReadRange(sqldb::Connection& c, int first, int last, bool descending, const std::vector<int>& ids,
-                   const std::function<bool(const TRecordData&)>& each, const char* sql = nullptr);
+                   const std::function<bool(const TRecordData&)>& each);
     // The positions of the 14 columns in a statement's result (-1 for a missing one) and a row's texts
     // at them: what RowToStrings gives, without building the row's map.
     static std::array<int, 14> ColumnPositions(sqlite3_stmt* stmt);
@@ -270,8 +270,10 @@ private:
         unsigned watchRun = 0;  // the watch it was made or checked under; 0 none
         std::string text;
     };
-    mutable std::unordered_map<std::string, RemarkText> remarkTexts;
+    using RemarkTexts = std::unordered_map<std::string, RemarkText>;
+    mutable RemarkTexts remarkTexts;
     mutable size_t remarkTextBytes = 0;  // kept within a budget
+    void DropRemarkText(RemarkTexts::iterator it) const;  // end() is passed over
     mutable FolderWatch remarkWatch;
     mutable unsigned remarkWatchRuns = 0;  // watches started so far
     mutable std::string remarkScratch;     // a text read but not kept

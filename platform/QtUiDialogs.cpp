@@ -219,13 +219,13 @@ bool QtUiDialogs::printSetup(QPrinter& printer, int minPage, int maxPage) {
 }
 
 FontSpec FontSpecOf(const QFont& font, uint32_t colorBgr) {
-    FontSpec spec;
-    spec.name = font.family().toStdString();
-    spec.size = font.pointSize() > 0 ? font.pointSize() : 10;
-    spec.bold = font.bold();
-    spec.italic = font.italic();
-    spec.underline = font.underline();
-    spec.strikeOut = font.strikeOut();
-    spec.color = colorBgr;
-    return spec;
+    FontSpec f;
+    f.name = font.family().toStdString();
+    f.size = font.pointSize() > 0 ? font.pointSize() : 10;
+    f.bold = font.bold();
+    f.italic = font.italic();
+    f.underline = font.underline();
+    f.strikeOut = font.strikeOut();
+    f.color = colorBgr;
+    return f;
 }
