@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <optional>
 
 #include "app/Skin.h"
+#include "entry/PerpetualCalendar.h"
 #include "platform/TextTone.h"
 #include "tests/support/TempAppDir.h"
 
@@ -176,4 +178,27 @@ TEST(SkinContrast, AccentToneFollowsTheSkin) {
     skin.SetActive(false);  // back to the plain blue
     b.ensurePolished();
     EXPECT_EQ(b.palette().color(QPalette::ButtonText), QColor(0, 0, 255));
+}
+
+// The perpetual calendar keeps its light yellow ground under every skin: its heading stays dark.
+TEST(SkinContrast, TheCalendarsHeadingOnItsOwnGround) {
+    TSkinData skin;
+    for (const QString& name : {QString(), QStringLiteral("Mx1"), QStringLiteral("青瓷"), QStringLiteral("夜墨")}) {
+        SCOPED_TRACE(name.toStdString());
+        if (name.isEmpty()) {
+            skin.SetActive(false);
+        } else {
+            ASSERT_TRUE(skin.LoadFromFile(QString::fromStdString(builtProgramDir() + "skins/") + name + ".skn"));
+            skin.SetActive(true);
+        }
+        TFrmWnl calendar;
+        TYiDate day{1988, 3, 15, 10, 30};
+        calendar.ShowDate(&day);
+        calendar.show();
+        QApplication::processEvents();
+        const QColor fg = calendar.LabShow->palette().color(QPalette::WindowText);
+        const QColor bg = calendar.palette().color(QPalette::Window);
+        EXPECT_GE(contrast(fg, bg), 4.5) << fg.name().toStdString() << " on " << bg.name().toStdString();
+    }
+    skin.SetActive(false);
 }
