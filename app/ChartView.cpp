@@ -30,7 +30,18 @@ namespace {
 class ImgMouse : public QObject {
 public:
     explicit ImgMouse(TFrmMain* w) : QObject(w), w_(w) {}
-    bool eventFilter(QObject*, QEvent* e) override { return w_->ImgMouseEvent(e); }
+    // Only mouse events reach the window: the picture also gets events while the window is being
+    // destroyed, when it is no longer a TFrmMain.
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseMove:
+            case QEvent::MouseButtonRelease:
+                return w_->ImgMouseEvent(e);
+            default:
+                return false;
+        }
+    }
 
 private:
     TFrmMain* w_;
