@@ -8,6 +8,7 @@
 #include "interpret/NatalReport.h"
 #include "interpret/PeriodReport.h"
 #include "interpret/ReportTexts.h"
+#include "platform/IniFile.h"
 #include "tests/interpret/ChartFixture.h"
 #include "tests/support/TempAppDir.h"
 
@@ -209,4 +210,50 @@ TEST(PeriodReport, DaughterSentenceByAge) {
     std::vector<FiredRow> trace;
     ExplainYear(x, filter, {}, &trace);
     EXPECT_EQ(Ids(trace), (std::vector<std::string>{"Y22"}));
+}
+
+// TY4 is a neutral sentence: in the year block it stands with the ● lines and follows the neutral
+// switch, while TY3, which always holds with it, stays unfavourable.
+TEST(PeriodReport, TanLangWithLianZhenAtSiHaiIsNeutral) {
+    TempAppDir dir;
+    const std::string ty3 = "　☆贪狼与廉贞同入流年宫，主其人在该年交际繁忙，易陷于酒色是非，钱财进出频繁。";
+    const std::string ty4 = "　●贪狼与廉贞在巳、亥同入流年宫者，在此期间交际应酬机会多，少回家。在此期间所遇的困扰，多与酒色财气有关。";
+    // Lunar 1961-06-10, 辰 hour, male: 廉贞 and 贪狼 together at 亥, so the 癸亥 year 1983 (age 23)
+    // puts the flow-year palace on them.
+    TMlInfo p;
+    p.bLunar = 1;
+    p.date[0] = 1961;
+    p.date[1] = 6;
+    p.date[2] = 10;
+    p.date[3] = 8;
+    p.bMale = 1;
+    // The year block of 1983 as the pane shows it, with the explanation switches as given.
+    auto block = [&](int neutral, int bad) {
+        IniFile set(dir.dat("set.ini"));
+        set.WriteInteger("terav", "bExplainNeutral", neutral);
+        set.WriteInteger("terav", "bExplainBad", bad);
+        RecordingReportPane pane;
+        MTeravEx e;
+        e.SetReport(std::make_unique<MTeravReport>());
+        e.AttachView(nullptr, &pane, 12, "宋体", 1);
+        EXPECT_TRUE(e.Cast(&p)) << e.lastError;
+        EXPECT_EQ(e.stars[TanLang].branch, Hai);
+        EXPECT_EQ(e.stars[LianZhen].branch, Hai);
+        const std::vector<std::string> lines = pane.lines();
+        auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return StartsWith(l, "【23岁流年:1983年癸亥"); });
+        EXPECT_NE(at, lines.end());
+        auto end = std::find_if(at + 1, lines.end(), [](const std::string& l) { return StartsWith(l, "【"); });
+        return std::vector<std::string>(at, end);
+    };
+    auto position = [](const std::vector<std::string>& b, const std::string& line) {
+        return std::find(b.begin(), b.end(), line) - b.begin();
+    };
+    const std::vector<std::string> all = block(1, 1);
+    ASSERT_LT(position(all, ty4), position(all, ty3)) << "neutral lines come before unfavourable ones";
+    ASSERT_LT(position(all, ty3), static_cast<long>(all.size()));
+    const std::vector<std::string> noNeutral = block(0, 1), noBad = block(1, 0);
+    EXPECT_EQ(position(noNeutral, ty4), static_cast<long>(noNeutral.size()));
+    EXPECT_LT(position(noNeutral, ty3), static_cast<long>(noNeutral.size()));
+    EXPECT_LT(position(noBad, ty4), static_cast<long>(noBad.size()));
+    EXPECT_EQ(position(noBad, ty3), static_cast<long>(noBad.size()));
 }
