@@ -16,16 +16,21 @@ using namespace rules;
 
 namespace {
 
+TMlInfo LunarBirth(int year, int month, int day, int hour, bool male) {
+    TMlInfo p;
+    p.bLunar = 1;
+    p.date[0] = static_cast<int16_t>(year);
+    p.date[1] = static_cast<int16_t>(month);
+    p.date[2] = static_cast<int16_t>(day);
+    p.date[3] = static_cast<int16_t>(hour);
+    p.bMale = male ? 1 : 0;
+    return p;
+}
+
 // Lunar 1990-02-15, 丑 hour, male: 命宫 戊寅, body palace at 辰 (福德), 土五局.
 TMlInfo Sample1990() {
-    TMlInfo p;
+    TMlInfo p = LunarBirth(1990, 2, 15, 2, true);
     p.name = "样本";
-    p.bLunar = 1;
-    p.date[0] = 1990;
-    p.date[1] = 2;
-    p.date[2] = 15;
-    p.date[3] = 2;
-    p.bMale = 1;
     return p;
 }
 
@@ -220,13 +225,7 @@ TEST(PeriodReport, TanLangWithLianZhenAtSiHaiIsNeutral) {
     const std::string ty4 = "　●贪狼与廉贞在巳、亥同入流年宫者，在此期间交际应酬机会多，少回家。在此期间所遇的困扰，多与酒色财气有关。";
     // Lunar 1961-06-10, 辰 hour, male: 廉贞 and 贪狼 together at 亥, so the 癸亥 year 1983 (age 23)
     // puts the flow-year palace on them.
-    TMlInfo p;
-    p.bLunar = 1;
-    p.date[0] = 1961;
-    p.date[1] = 6;
-    p.date[2] = 10;
-    p.date[3] = 8;
-    p.bMale = 1;
+    const TMlInfo p = LunarBirth(1961, 6, 10, 8, true);
     // The year block of 1983 as the pane shows it, with the explanation switches as given.
     auto block = [&](int neutral, int bad) {
         IniFile set(dir.dat("set.ini"));
