@@ -137,7 +137,9 @@ bool TFrmMain::ImgMouseEvent(QEvent* e) {
 }
 
 void TFrmMain::ImgMouseDown(Qt::MouseButton button, int x, int y) {
-    if (button != Qt::LeftButton) return;
+    // After a refused cast the engine still holds the earlier chart, which the picture may show: it
+    // answers no click, as an engine without a chart does.
+    if (button != Qt::LeftButton || !bChartValid) return;
     StopFlashing();
     std::string text;
     const int r = TeravEx->HitTest(x, y, &text);
@@ -268,7 +270,10 @@ void TFrmMain::BtnXianClick() {
     StopFlashing();
     // Half a text line under the palace grid, at the picture's left edge.
     const QPoint p = Img->mapToGlobal(QPoint(0, TeravEx->gridHeight + TeravEx->charHeight / 2));
-    if (!FrmClickXian) FrmClickXian = new TFrmClickXian(this);
+    if (!FrmClickXian) {
+        FrmClickXian = new TFrmClickXian(this);
+        FrmClickXian->chartValid = [this] { return bChartValid; };
+    }
     // Kept whole on the screen: on a small screen the grid's bottom lies below its edge.
     QRect place(p, FrmClickXian->frameGeometry().size().expandedTo(FrmClickXian->minimumSizeHint()));
     if (QScreen* s = Img->screen()) {

@@ -126,6 +126,12 @@ void TFrmClickXian::drawGrid() {
     Img->PictureChanged();
 }
 
+bool TFrmClickXian::ChartReady() {
+    if (!chartValid || chartValid()) return true;
+    dialogs().error("请先排一个正确的先天盘。");
+    return false;
+}
+
 void TFrmClickXian::ShowFlowTime() {
     TYiDate d{};
     MYiDateEx::JdToDate(TeravEx->GetFlowJd(), &d);
@@ -171,6 +177,7 @@ bool TFrmClickXian::ReadDate(TYiDate* out) {
 }
 
 void TFrmClickXian::ApplyDate() {
+    if (!ChartReady()) return;
     TYiDate d{};
     if (!ReadDate(&d)) return;
     if (!TeravEx->SetFlowFromGrid(&d)) {
@@ -191,6 +198,7 @@ void TFrmClickXian::ApplyFlow() {
 }
 
 void TFrmClickXian::ImgMouseUp(int x, int y) {
+    if (!ChartReady()) return;
     const int r = TeravEx->ClickPeriodGrid(x, y);
     if (r < 0) return;
     if (r == 1) {
@@ -210,6 +218,7 @@ void TFrmClickXian::UpYearClick() {
 }
 
 void TFrmClickXian::SbtoNowClick() {
+    if (!ChartReady()) return;
     LocalTime now = appClock().now();
     if (now.year < 1600 || now.year > 2400) return;
     TYiDate d{static_cast<int16_t>(now.year), static_cast<int16_t>(now.month), static_cast<int16_t>(now.day),

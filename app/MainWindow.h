@@ -125,6 +125,12 @@ public:
     void AfterCast();
     // A new, unsaved case: empty reading pane and picture, the comment pane's starting text.
     void ResetCase();
+    // ResetCase after the question about an edited comment of the stored shown case; false (nothing
+    // reset) when the user wanted that comment kept and it could not be stored.
+    bool StartNewCase();
+    // The comment pane holds text in the pane's own font and nothing else: no format of an earlier
+    // comment carries into it or into what is typed next.
+    void SetCommentPlainText(const std::string& text);
     void CenterChartImage();
     // The scroll box's area covers the box and the picture where it stands.
     void FitScrollContent();
@@ -190,6 +196,7 @@ public:
     QTreeWidgetItem* AddCaseNode(const TRecordData& record, bool expand);
     static QIcon CaseIcon(bool male);
     void ShowStyleClick(QAction* sender);
+    // Ticks the items of 显示样式 that treeStyle and treeSort name.
     void ShowTreeStyleTicks();
     void TreeMouseDown();  // rebuilds 移动到
     // Shows "请等待案例加载完毕！" and returns true while the tree is busy.

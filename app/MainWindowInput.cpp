@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include "app/ChartImage.h"
 #include <QSplitter>
+#include <QTextCharFormat>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <algorithm>
@@ -193,13 +194,7 @@ void TFrmMain::ReadSettings() {
     if (treeStyle < 0 || treeStyle > 1) treeStyle = 0;
     treeSort = ini.ReadInteger("tree", "sort", 0);
     if (treeSort < 0 || treeSort > 4) treeSort = 0;
-    int g0 = 0, g2 = 0;
-    for (QAction* a : pMenuShowStyle->actions()) {
-        int group = a->property("radioGroup").toInt();
-        if (a->isSeparator()) continue;
-        if (group == 0) a->setChecked(g0++ == treeStyle);
-        else if (group == 2) a->setChecked(++g2 == (treeSort == 0 ? 5 : treeSort));
-    }
+    ShowTreeStyleTicks();
 }
 
 void TFrmMain::WriteSettings() {
@@ -373,7 +368,7 @@ void TFrmMain::SelectPlaceByNames(const std::string& prov, const std::string& ci
 
 void TFrmMain::ApplyQuickInput(const TMlInfo* rec) {
     constexpr int kNotGiven = -30000;
-    ResetCase();
+    if (!StartNewCase()) return;
     if (rec->date[0] != kNotGiven) {
         EdtYear->setText(asText(rec->date[0]));
         UpYear->setPosition(rec->date[0] < 0 ? rec->date[0] + 1 : rec->date[0]);
@@ -381,7 +376,9 @@ void TFrmMain::ApplyQuickInput(const TMlInfo* rec) {
     if (rec->date[1] != kNotGiven) CboM->setCurrentIndex(rec->date[1] - 1);
     if (rec->date[2] != kNotGiven) CboD->setCurrentIndex(rec->date[2] - 1);
     if (rec->date[3] != kNotGiven) CboH->setCurrentIndex(rec->date[3]);
+    // An hour named without minutes is that hour's minute 0, not the minute the panel held.
     if (rec->date[4] != kNotGiven) CboMinute->setCurrentIndex(rec->date[4]);
+    else if (rec->date[3] != kNotGiven) CboMinute->setCurrentIndex(0);
     if (rec->bLunar) RdoNong->setChecked(true);
     else RdoGong->setChecked(true);
     ChkRun->setChecked(rec->bLeap != 0);
@@ -498,8 +495,7 @@ void TFrmMain::AfterCast() {
 void TFrmMain::ResetCase() {
     Redt->clear();
     bCaseStored = false;
-    RedtPingYu->setPlainText("输入自己的评语：");
-    RedtPingYu->document()->setModified(false);
+    SetCommentPlainText("输入自己的评语：");
     bChartValid = false;
     BtoSave->setText("存新");
     BtoSave->setStyleSheet(QString());
@@ -509,6 +505,21 @@ void TFrmMain::ResetCase() {
     Img->move(1, 1);
     FitScrollContent();
     for (int& i : inputRecord.index) i = -1;
+}
+
+bool TFrmMain::StartNewCase() {
+    if (!SaveEditedComment()) return false;
+    ResetCase();
+    return true;
+}
+
+void TFrmMain::SetCommentPlainText(const std::string& text) {
+    // QTextEdit::setPlainText keeps the cursor's character format (a bold the user typed in), so the
+    // document is replaced on its own and the cursor's format is dropped.
+    RedtPingYu->document()->setPlainText(qs(text));
+    RedtPingYu->moveCursor(QTextCursor::Start);
+    RedtPingYu->setCurrentCharFormat(QTextCharFormat());
+    RedtPingYu->document()->setModified(false);
 }
 
 void TFrmMain::CenterChartImage() {
