@@ -105,6 +105,7 @@ public:
         CanvasFont font;
         CanvasPen pen;
         CanvasBrush brush;
+        bool operator==(const Call&) const = default;
     };
 
     void Resize(int width, int height) override;
