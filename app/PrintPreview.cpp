@@ -1,13 +1,13 @@
 #include "app/PrintPreview.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QShowEvent>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -41,6 +41,7 @@ std::unique_ptr<QPrinter> FreshPrinter(const QPrinter& from) {
     to->setFromTo(from.fromPage(), from.toPage());
     return to;
 }
+
 // The lines of the document whose middle lies on the page. The layout's own drawing also draws the
 // line just above its clip, and a PDF keeps clipped text in its text layer, so a paragraph across a
 // page break would come out of the PDF's text twice.
@@ -54,7 +55,8 @@ void DrawLinesOnPage(QPainter& p, QTextDocument* doc, const QRectF& onPage) {
         const QPointF origin = box.topLeft() - layout->boundingRect().topLeft();
         for (int k = 0; k < layout->lineCount(); ++k) {
             const QTextLine line = layout->lineAt(k);
-            if (onPage.contains(QPointF(onPage.left(), origin.y() + line.rect().center().y()))) line.draw(&p, origin);
+            const qreal middle = origin.y() + line.rect().center().y();
+            if (middle >= onPage.top() && middle < onPage.bottom()) line.draw(&p, origin);
         }
     }
 }
@@ -138,7 +140,6 @@ TFrmPrint::TFrmPrint(QWidget* parent) : QDialog(parent), printer_(QPrinter::High
     setFont(f);
     resize(1305, 853);
     TFrmQuickRep::SetupPrinter(&printer_);
-    setup_ = FreshPrinter(printer_);
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -185,6 +186,7 @@ TFrmPrint::TFrmPrint(QWidget* parent) : QDialog(parent), printer_(QPrinter::High
         if (FrmQuickRep) FrmQuickRep->Paint(p, 1, pages_ > 0 ? pages_ : 1);
     });
     v->addWidget(Preview, 1);
+    setup_ = FreshPrinter(printer_);
 }
 
 TFrmPrint::~TFrmPrint() = default;
