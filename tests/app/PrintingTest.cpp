@@ -1,11 +1,8 @@
 // Printing on a desk without a printer: the reading through the print window to a PDF file after a
 // first try that failed, and the chart drawn again on paper at the printer's resolution. Both PDFs'
 // text layers give back the words that were printed.
-#include <QComboBox>
-#include <QLineEdit>
 #include <QPdfDocument>
 #include <QPrinter>
-#include <QRadioButton>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -24,18 +21,6 @@ namespace {
 
 class PrintingTest : public MainWindowTest {
 protected:
-    TFrmMain& castWorked() {
-        TFrmMain& w = start();
-        w.EdtYear->setText("2000");
-        w.CboM->setCurrentIndex(7);
-        w.CboD->setCurrentIndex(15);
-        w.CboH->setCurrentIndex(4);
-        w.CboMinute->setCurrentIndex(0);
-        w.RdoWoman->setChecked(true);
-        w.BtnpaiClick();
-        EXPECT_TRUE(w.bChartValid);
-        return w;
-    }
     // The print dialog prints to this file.
     void printTo(const std::string* file) {
         fake->printAnswer = true;
