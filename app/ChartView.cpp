@@ -20,6 +20,7 @@
 #include "app/StarTextWindow.h"
 #include "chart/ChartEngine.h"
 #include "platform/ModalRunner.h"
+#include "platform/PrinterCanvas.h"
 #include "platform/QtImageCanvas.h"
 #include "platform/QtText.h"
 #include "platform/UiDialogs.h"
@@ -223,15 +224,20 @@ void TFrmMain::pimgprtClick() {
         return;
     }
     QtImageCanvas* c = Img->Canvas();
-    const QImage picture = c ? c->image() : QImage();
+    const int iw = c ? c->Width() : 0, ih = c ? c->Height() : 0;
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const QRect target = PrintTarget(page.width(), page.height(), picture.width(), picture.height());
+    const QRect target = PrintTarget(page.width(), page.height(), iw, ih);
     // A printer that cannot start or finish the job (no device, an unwritable output file) is reported.
     QPainter painter;
     bool ok = painter.begin(&printer);
     if (ok) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (!picture.isNull()) painter.drawImage(target, picture);
+        // The shown view drawn again at the printer's resolution, placed where the picture would go.
+        if (!Img->IsBlank() && iw > 0 && ih > 0) {
+            painter.translate(target.topLeft());
+            painter.scale(double(target.width()) / iw, double(target.height()) / ih);
+            PrinterCanvas paper(&painter, iw, ih);
+            TeravEx->DrawShownViewOn(&paper);
+        }
         ok = painter.end();
     }
     if (!ok) dialogs().message("请检查打印机能否正常工作！", "打印错误", MsgButtons::Ok, MsgIcon::Error);

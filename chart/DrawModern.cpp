@@ -233,6 +233,7 @@ void MTeravEx::SquareAnchor(int branch, int* x, int* y) const {
 // ---- views --------------------------------------------------------------------------------------
 
 void MTeravEx::DrawChart(int branch) {
+    drawnBranch = static_cast<int16_t>(branch);
     if (!canvas) {
         summaryText = ComposeCenterTexts().summary;
         return;
@@ -248,6 +249,7 @@ void MTeravEx::DrawChart(int branch) {
 }
 
 void MTeravEx::DrawFlowChart(int branch) {
+    drawnBranch = static_cast<int16_t>(branch);
     if (!canvas) {
         summaryText = ComposeCenterTexts().summary;
         return;
@@ -263,6 +265,21 @@ void MTeravEx::DrawFlowChart(int branch) {
     }
     DrawSelection(branch);
     canvas->Changed();
+}
+
+void MTeravEx::DrawShownViewOn(ICanvas* target) {
+    if (!canvas || !target || castState == 0) return;
+    ICanvas* const picture = canvas;
+    // Every element sets what it needs but the face, which the picture's font carries.
+    target->SetFont(picture->Font());
+    target->SetPen(picture->Pen());
+    target->SetBrush(picture->Brush());
+    canvas = target;
+    if (castState == 1)
+        DrawChart(drawnBranch);
+    else
+        DrawFlowChart(drawnBranch);
+    canvas = picture;
 }
 
 void MTeravEx::DrawGrid() {

@@ -26,18 +26,6 @@ namespace {
 
 class ChartViewTest : public MainWindowTest {
 protected:
-    TFrmMain& castWorked() { return castWorked(start()); }
-    TFrmMain& castWorked(TFrmMain& w) {
-        w.EdtYear->setText("2000");
-        w.CboM->setCurrentIndex(7);
-        w.CboD->setCurrentIndex(15);
-        w.CboH->setCurrentIndex(4);
-        w.CboMinute->setCurrentIndex(0);
-        w.RdoWoman->setChecked(true);
-        w.BtnpaiClick();
-        EXPECT_TRUE(w.bChartValid);
-        return w;
-    }
     QImage picture(TFrmMain& w) { return w.Img->Canvas()->image().copy(); }
 };
 
