@@ -92,6 +92,17 @@ struct StoreFixture : ::testing::Test {
     TempAppDir dir;
     std::string path = dir.dat("Terav.db");
     MRecordBase store;
+
+    // A database beside the store's holding one case of that name, to move over the store's path.
+    std::string otherFile(const std::string& name) {
+        const std::string other = dir.dat("other.db");
+        MRecordBase second;
+        EXPECT_EQ(second.Open(other, nullptr, false), 0);
+        TRecordData o = sampleCase();
+        o.name = name;
+        EXPECT_EQ(second.AddRecord(&o), 1);
+        return other;
+    }
 };
 
 }  // namespace
@@ -450,12 +461,7 @@ TEST_F(StoreFixture, ASaveWaitingOnAReplacementGoesToTheNewFile) {
     ASSERT_EQ(store.Open(path, nullptr, false), 0);
     TRecordData r = sampleCase();
     ASSERT_EQ(store.AddRecord(&r), 1);
-    const std::string other = dir.dat("other.db");
-    {
-        MRecordBase second;
-        ASSERT_EQ(second.Open(other, nullptr, false), 0);
-        ASSERT_EQ(second.AddRecord(&r), 1);
-    }
+    const std::string other = otherFile("另一个");
     sqlite3* old = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &old), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(old, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -806,15 +812,7 @@ TEST_F(StoreFixture, TheKeptConnectionFollowsTheFileAtThePath) {
     ASSERT_EQ(store.AddRecord(&r), 1);
 
     // Another file moved over the path (a restore): the store now works on that one.
-    const std::string other = dir.dat("other.db");
-    {
-        MRecordBase second;
-        ASSERT_EQ(second.Open(other, nullptr, false), 0);
-        TRecordData o = sampleCase();
-        o.name = "另一个";
-        ASSERT_EQ(second.AddRecord(&o), 1);
-    }
-    fs::rename(other, path);
+    fs::rename(otherFile("另一个"), path);
     TRecordData back;
     ASSERT_TRUE(store.LoadRecord(1, &back));
     EXPECT_EQ(back.name, "另一个");

@@ -166,6 +166,16 @@ std::string legacyRecord(const std::string& name, const std::string& category, i
     return b;
 }
 
+// A store of n cases of the tag in folder, backed up into root + "bk/" and exported to root + "src.db".
+void FillBackupAndExport(const std::string& folder, int n, const std::string& tag, const std::string& root) {
+    ASSERT_TRUE(FillStore(folder, n, tag));
+    MRecordBase s;
+    ASSERT_EQ(s.Open(folder + "dat/Terav.db", nullptr, false), 0);
+    fs::create_directory(root + "bk");
+    ASSERT_TRUE(s.Backup(root + "bk/"));
+    ASSERT_EQ(s.ExportDatabase(root + "src.db", {}, true, {}), n);
+}
+
 class DataSafety : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { remark_rtf::Install(); }
@@ -311,14 +321,7 @@ TEST_F(DataSafety, AStartDuringARestoreLeavesTheOldCasesOrTheBackups) {
     const std::string root = work.path();
     const std::string live = root + "live/";
     ASSERT_TRUE(FillStore(live, 300, "甲"));
-    {
-        const std::string other = root + "other/";
-        ASSERT_TRUE(FillStore(other, 1000, "乙"));
-        MRecordBase s;
-        ASSERT_EQ(s.Open(other + "dat/Terav.db", nullptr, false), 0);
-        fs::create_directory(root + "bk");
-        ASSERT_TRUE(s.Backup(root + "bk/"));
-    }
+    ASSERT_NO_FATAL_FAILURE(FillBackupAndExport(root + "other/", 1000, "乙", root));
     const StoreState oldState = ReadState(live);
     StoreState backupState;
     long restoreMicros = 0;
@@ -358,14 +361,7 @@ TEST_F(DataSafety, WholeStoreWorkWaitsForAnotherInstancesAndThenSaysSo) {
     TempAppDir work;
     const std::string root = work.path();
     const std::string live = root + "live/";
-    ASSERT_TRUE(FillStore(live, 50, "甲"));
-    {
-        MRecordBase s;
-        ASSERT_EQ(s.Open(live + "dat/Terav.db", nullptr, false), 0);
-        fs::create_directory(root + "bk");
-        ASSERT_TRUE(s.Backup(root + "bk/"));
-        ASSERT_EQ(s.ExportDatabase(root + "src.db", {}, true, {}), 50);
-    }
+    ASSERT_NO_FATAL_FAILURE(FillBackupAndExport(live, 50, "甲", root));
     writeBytes(root + "家人.txt", "李明 男 1980-5-17-8:30\r\n");
     // A restore that died half way: its staged files stand beside the live ones.
     fs::copy(root + "bk/Terav.db", live + "dat/Terav_restore.db");
@@ -536,15 +532,7 @@ TEST_F(DataSafety, KilledAtRandomMomentsNothingIsLost) {
     const std::string live = root + "live/";
     ASSERT_TRUE(FillStore(live, 1500, "甲"));
     sql(live + "dat/Terav.db", "delete from case_data where id % 3 = 0;");
-    {
-        const std::string other = root + "other/";
-        ASSERT_TRUE(FillStore(other, 1200, "乙"));
-        MRecordBase s;
-        ASSERT_EQ(s.Open(other + "dat/Terav.db", nullptr, false), 0);
-        fs::create_directory(root + "bk");
-        ASSERT_TRUE(s.Backup(root + "bk/"));
-        ASSERT_EQ(s.ExportDatabase(root + "src.db", {}, true, {}), 1200);
-    }
+    ASSERT_NO_FATAL_FAILURE(FillBackupAndExport(root + "other/", 1200, "乙", root));
     const StoreState backupState = [&] {
         const std::string probe = root + "probe/";
         fs::copy(live, probe, fs::copy_options::recursive);
