@@ -42,12 +42,8 @@ public:
     QComboBox* CboLiuMinute = nullptr;
     QPushButton* Button1 = nullptr;
 
-    // Moves the window wholly onto its screen's free area.
-    void KeepOnScreen();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
-    void showEvent(QShowEvent* e) override;
 
 private:
     void drawGrid();
