@@ -8,7 +8,6 @@
 #include <QPrinter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -23,6 +22,7 @@
 #include "platform/PrinterCanvas.h"
 #include "platform/QtImageCanvas.h"
 #include "platform/QtText.h"
+#include "platform/ScreenFit.h"
 #include "platform/UiDialogs.h"
 
 namespace {
@@ -252,8 +252,9 @@ void TFrmMain::ZoomChart(int delta) {
         return;
     }
     StopFlashing();
+    chartSizeChosen = true;
     TeravEx->ZoomFont(delta);
-    FitScrollContent();
+    CenterChartImage();
 }
 
 void TFrmMain::N13Click() {
@@ -262,9 +263,10 @@ void TFrmMain::N13Click() {
     now.size = TeravEx->fontSize;
     std::optional<FontSpec> f = dialogs().chooseFont(now);
     if (!f) return;
-    if (TeravEx->SetFontSize(f->size, f->name))
+    if (TeravEx->SetFontSize(f->size, f->name)) {
+        chartSizeChosen = true;
         dialogs().showMessage("设置成功，请重新排盘！");
-    else
+    } else
         dialogs().showMessage("字体设置失败：字体过大或者过小、画板无法绘制！");
 }
 
@@ -274,24 +276,50 @@ void TFrmMain::BtnXianClick() {
         return;
     }
     StopFlashing();
-    // Half a text line under the palace grid, at the picture's left edge.
-    const QPoint p = Img->mapToGlobal(QPoint(0, TeravEx->gridHeight + TeravEx->charHeight / 2));
     if (!FrmClickXian) {
         FrmClickXian = new TFrmClickXian(this);
         FrmClickXian->chartValid = [this] { return bChartValid; };
+        FrmClickXian->installEventFilter(this);  // closing it gives the chart its room back
     }
-    // Kept whole on the screen: on a small screen the grid's bottom lies below its edge.
-    QRect place(p, FrmClickXian->frameGeometry().size().expandedTo(FrmClickXian->minimumSizeHint()));
-    if (QScreen* s = Img->screen()) {
-        const QRect avail = s->availableGeometry();
-        place.moveRight(std::min(place.right(), avail.right()));
-        place.moveBottom(std::min(place.bottom(), avail.bottom()));
-        place.moveLeft(std::max(place.left(), avail.left()));
-        place.moveTop(std::max(place.top(), avail.top()));
-    }
-    FrmClickXian->move(place.topLeft());
+    // Under the chart, at the picture's left edge, as far down as the screen lets it lie whole: the spot
+    // half a text line under the palace grid would cover the legend and the flow-layer switches.
+    const QRect shown = QRect(Img->mapToGlobal(QPoint(0, 0)), Img->size()) &
+                        QRect(ScrollBox1->viewport()->mapToGlobal(QPoint(0, 0)), ScrollBox1->viewport()->size());
+    const QMargins frame = screen_fit::frameMargins(FrmClickXian);
+    FrmClickXian->move(shown.left() + frame.left(), shown.bottom() + 4 + frame.top());
     FrmClickXian->ShowFlowTime();
     FrmClickXian->show();
-    FrmClickXian->KeepOnScreen();
+    screen_fit::fit(FrmClickXian);  // an open picker is moved, not shown again
     FrmClickXian->raise();
+    // Until the user chooses a chart size, the chart shrinks to stay clear of the picker.
+    RefitChart();
+    CenterChartImage();
+}
+
+QRect TFrmMain::ChartRoom(QSize picture) const {
+    // A picture 3 pixels from the view's edge still fits; one that does not brings a scroll bar, which
+    // narrows the view the other way.
+    const QSize full = ScrollBox1->maximumViewportSize();
+    const int barWidth = ScrollBox1->verticalScrollBar()->sizeHint().width();
+    const int barHeight = ScrollBox1->horizontalScrollBar()->sizeHint().height();
+    bool tall = picture.height() + 3 > full.height(), wide = picture.width() + 3 > full.width();
+    if (tall && !wide) wide = picture.width() + 3 > full.width() - barWidth;
+    if (wide && !tall) tall = picture.height() + 3 > full.height() - barHeight;
+    QRect room(0, 0, full.width() - (tall ? barWidth : 0), full.height() - (wide ? barHeight : 0));
+    if (FrmClickXian && FrmClickXian->isVisible()) {
+        const QRect picker = screen_fit::frameRect(FrmClickXian);
+        const QRect view(ScrollBox1->viewport()->mapToGlobal(QPoint(0, 0)), room.size());
+        if (picker.intersects(view) && picker.top() > view.top()) room.setBottom(picker.top() - view.top() - 1);
+    }
+    return room;
+}
+
+void TFrmMain::RefitChart() {
+    if (chartSizeChosen || !TeravEx || TeravEx->castState == 0) return;
+    const QRect room = ChartRoom(QSize());
+    // 3 pixels of white on every side, as the centring leaves them.
+    const int size = TeravEx->FontSizeToFit(room.width() - 6, room.height() - 6, TeravEx->person.iPanStyle);
+    if (size == TeravEx->fontSize) return;
+    StopFlashing();
+    TeravEx->ZoomFont(size - TeravEx->fontSize);
 }

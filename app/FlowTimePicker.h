@@ -45,16 +45,12 @@ public:
     QComboBox* CboLiuMinute = nullptr;
     QPushButton* Button1 = nullptr;
 
-    // Moves the window wholly onto its screen's free area.
-    void KeepOnScreen();
-
     // Whether the owner's chart is valid. A refused cast leaves the engine with the earlier chart and
     // this window open: its commands then refuse rather than act on a chart no longer shown as valid.
     std::function<bool()> chartValid;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
-    void showEvent(QShowEvent* e) override;
 
 private:
     void drawGrid();

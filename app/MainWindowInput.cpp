@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "app/Skin.h"
 #include "app/UiFontScaler.h"
@@ -157,16 +158,18 @@ void TFrmMain::ReadSettings() {
 
     move(ini.ReadInteger("window", "left", 10), ini.ReadInteger("window", "top", 10));
     resize(ini.ReadInteger("window", "width", 400), ini.ReadInteger("window", "height", 400));
-    // The defaults make a 400 x 400 strip; at the first start the window takes most of the screen
-    // instead, centred, so the chart and the panes are usable without resizing.
-    if (!ini.ValueExists("window", "width") && !ini.ValueExists("window", "height"))
+    // The defaults make a 400 x 400 strip; at the first start the window opens maximised instead, so
+    // the chart gets the room the screen has (on a 1366 x 768 screen every pixel of height counts),
+    // and restores to nine tenths of the screen, centred.
+    const bool firstStart = !ini.ValueExists("window", "width") && !ini.ValueExists("window", "height");
+    if (firstStart)
         if (const QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen()) {
             const QRect a = sc->availableGeometry();
             const QSize fit(std::max(400, a.width() * 9 / 10), std::max(400, a.height() * 9 / 10));
             resize(fit);
             move(a.left() + (a.width() - fit.width()) / 2, a.top() + (a.height() - fit.height()) / 2);
         }
-    savedWindowState = ini.ReadInteger("window", "state", 0);
+    savedWindowState = ini.ReadInteger("window", "state", firstStart ? 2 : 0);
     if (savedWindowState < 0 || savedWindowState > 2) savedWindowState = 0;
 
     int treeWidth = std::max(30, ini.ReadInteger("window", "treewid", 180));
@@ -220,7 +223,8 @@ void TFrmMain::WriteSettings() {
         chartFontSize = TeravEx->fontSize;
         chartFontName = TeravEx->fontName;
     }
-    ini.WriteInteger("panel", "fsize", chartFontSize);
+    // A size the program fitted to the view is not kept: the next start fits the chart again.
+    if (chartSizeChosen) ini.WriteInteger("panel", "fsize", chartFontSize);
     ini.WriteString("panel", "fName", chartFontName);
 
     ini.WriteInteger("window", "iPanStyle", CboPanStyle->currentIndex());
@@ -486,8 +490,9 @@ void TFrmMain::BtnpaiClick() {
 void TFrmMain::AfterCast() {
     TeravEx->GetFourPillars(chartCode);
     TeravEx->SetFlowNow();
-    delete FrmClickXian;
-    FrmClickXian = nullptr;
+    // Dropped before it is deleted: its hiding must not be taken for the user closing it.
+    delete std::exchange(FrmClickXian, nullptr);
+    RefitChart();
     CenterChartImage();
     BuildDecadeHeadingMenu();
 }
@@ -523,13 +528,12 @@ void TFrmMain::SetCommentPlainText(const std::string& text) {
 }
 
 void TFrmMain::CenterChartImage() {
-    // In the middle of the box, or 3 pixels from its corner when the picture is larger.
-    QWidget* view = ScrollBox1->viewport();
-    int dx = (view->width() - Img->width()) / 2;
-    int dy = (view->height() - Img->height()) / 2;
+    const QRect room = ChartRoom(Img->size());
+    chartViewSize_ = ScrollBox1->maximumViewportSize();
     ScrollBox1->horizontalScrollBar()->setValue(0);
     ScrollBox1->verticalScrollBar()->setValue(0);
-    Img->move(std::max(dx, 3), std::max(dy, 3));
+    Img->move(room.left() + std::max((room.width() - Img->width()) / 2, 3),
+              room.top() + std::max((room.height() - Img->height()) / 2, 3));
     FitScrollContent();
 }
 

@@ -320,6 +320,9 @@ public:
     void AttachView(ICanvas* picture, ReportPane* pane, int fontSize, const std::string& fontName, int panStyle);
     bool SetFontSize(int size, const std::string& fontName);
     void ZoomFont(int delta);
+    // The largest chart font size (7..20) whose picture, in the current font face and the layout of
+    // panStyle, fits within width x height; 7 when none does. Changes no layout.
+    int FontSizeToFit(int width, int height, int panStyle);
 
     // ---- steps of a cast (also used by the flows, the report and the tests) ----------------------
     void LoadSettings();

@@ -17,6 +17,7 @@
 #include "platform/UpDown.h"
 #include "chart/ChartEngine.h"
 #include "platform/ModalRunner.h"
+#include "platform/ScreenFit.h"
 
 #include "app/ChartImage.h"
 #include "platform/QtImageCanvas.h"
@@ -297,7 +298,7 @@ TEST_F(ChartViewTest, FlowTimePicker) {
     // Placed below the bottom of the screen, the window is moved back onto it.
     const QRect avail = picker->screen()->availableGeometry();
     picker->move(avail.left() + 10, avail.bottom() - 20);
-    picker->KeepOnScreen();
+    screen_fit::fit(picker);
     EXPECT_LE(picker->frameGeometry().bottom(), avail.bottom());
     EXPECT_GE(picker->frameGeometry().top(), avail.top());
 
