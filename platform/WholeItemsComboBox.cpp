@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QScreen>
-#include <QScrollBar>
 #include <QStyle>
 
 int WholeItemsComboBox::PopupWidthNeeded() const {
