@@ -203,8 +203,8 @@ bool MYiDateEx::LunarMonthStart(int year, int month, bool leap, TYiDate* solar) 
   };
   int32_t starts[4 * 15];
 
-  // Mostly the answer lies in the layout of the span's first day: while the days tested are converted
-  // with that layout, every day the walk passes is.
+  // Mostly the answer lies in the layout of the span's first day. While the days tested are converted
+  // with that layout, so is every day the walk passes before them, and its month starts are all tested.
   LayoutLunarYear(first);
   const double firstYear = LaidOutYear();
   int n = inWalkOrder(starts, startsOf(starts, 0));
