@@ -34,6 +34,8 @@ QTextDocument* QtReportPane::target() {
         built_.reset(edit_->document()->clone());
         // The report is no edit of the user's to undo.
         built_->setUndoRedoEnabled(false);
+        // One edit for the whole report, so the document settles its changes once.
+        QTextCursor(built_.get()).beginEditBlock();
         const QTextCursor caret = edit_->textCursor();
         caretPos_ = caret.position();
         caretAnchor_ = caret.anchor();
@@ -140,6 +142,7 @@ void QtReportPane::endBatch() {
     // edit's children.
     QTextDocument* old = edit_->document();
     const bool ours = old->parent() == edit_;
+    QTextCursor(built_.get()).endEditBlock();
     QTextDocument* doc = built_.release();
     doc->setParent(edit_);
     doc->setUndoRedoEnabled(true);

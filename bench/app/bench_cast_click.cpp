@@ -1,8 +1,11 @@
 // 本命盘 in the main window on a real program folder: the cast, the picture, the reading and the steps
-// after a cast, from the click until the window has handled what the click posted. With the reading tab
-// in front the reading pane is on screen; its floor is the same click with the chart tab in front.
+// after a cast, from the click until the window has handled what the click posted, with the reading tab
+// in front; its floor is the same click with the chart tab in front. The shown reading is laid out in
+// steps while the window waits for input; the "LaidOut" run goes on until it is laid out to its end (as
+// writing it line by line left it), to show what that costs.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -21,7 +24,9 @@
 
 namespace {
 
-void ClickNatal(benchmark::State& state, int tab) {
+enum class Front { Chart, Reading, ReadingLaidOut };
+
+void ClickNatal(benchmark::State& state, Front front) {
     BenchProgramFolder home;
     {
         IniFile ini(home.dat("zdinit.ini"));
@@ -34,7 +39,7 @@ void ClickNatal(benchmark::State& state, int tab) {
         TFrmMain w;
         w.show();
         QApplication::processEvents();
-        w.PageMain->setCurrentIndex(tab);
+        w.PageMain->setCurrentIndex(front == Front::Chart ? 0 : 1);
         w.EdtName->setText("张三");
         int i = 0;
         for (auto _ : state) {
@@ -48,6 +53,8 @@ void ClickNatal(benchmark::State& state, int tab) {
             state.ResumeTiming();
             w.BtnpaiClick();
             QApplication::processEvents();
+            if (front == Front::ReadingLaidOut)
+                benchmark::DoNotOptimize(w.Redt->document()->documentLayout()->documentSize());
             if (!w.bChartValid || w.Redt->document()->isEmpty()) state.SkipWithError("no chart or no reading");
         }
         w.close();
@@ -55,11 +62,17 @@ void ClickNatal(benchmark::State& state, int tab) {
     setDialogs(nullptr);
 }
 
-void BM_NatalClickReadingTab(benchmark::State& state) { ClickNatal(state, 1); }
+void BM_NatalClickReadingTab(benchmark::State& state) { ClickNatal(state, Front::Reading); }
 BENCHMARK(BM_NatalClickReadingTab)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_NatalClickReadingTab_Floor(benchmark::State& state) { ClickNatal(state, 0); }
+void BM_NatalClickReadingTabLaidOut(benchmark::State& state) { ClickNatal(state, Front::ReadingLaidOut); }
+BENCHMARK(BM_NatalClickReadingTabLaidOut)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_NatalClickReadingTab_Floor(benchmark::State& state) { ClickNatal(state, Front::Chart); }
 BENCHMARK(BM_NatalClickReadingTab_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_NatalClickReadingTabLaidOut_Floor(benchmark::State& state) { ClickNatal(state, Front::Chart); }
+BENCHMARK(BM_NatalClickReadingTabLaidOut_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
