@@ -46,6 +46,13 @@ TEST_F(MainWindowTest, Screenshots) {
     w.CboM->setCurrentIndex(2);
     w.CboD->setCurrentIndex(14);
     w.BtnpaiClick();
+    // The reading written while its tab is in front.
+    w.PageMain->setCurrentIndex(1);
+    w.CboD->setCurrentIndex(15);
+    w.BtnpaiClick();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(folder + "reading_pane.png"));
+    w.PageMain->setCurrentIndex(0);
 
     {
         TFrmSetcan d(&w);
