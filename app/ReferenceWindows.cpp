@@ -62,7 +62,9 @@ TFrmKnow::TFrmKnow(QWidget* owner) : QDialog(owner) {
     MeoShow->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RdoSel = new RadioGroup(QString(), {"星情", "化禄", "化权", "化科", "化忌"}, 5, RadioGroup::Caption::Boxed, Panel1);
     RdoSel->setObjectName("RdoSel");
-    RdoSel->setFixedHeight(35);
+    // As high as its buttons need under the skin in use (a skin's group box takes room above them).
+    RdoSel->setMinimumHeight(35);
+    RdoSel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     RdoSel->setItemIndex(0);
 
     auto* pv = new QVBoxLayout(Panel1);

@@ -2,7 +2,11 @@
 // screen and once on a 1920 x 1080 one (tests/app/screens). The first chart fits its view and fills it,
 // stays centred through zooms and resizes, the flow-time picker leaves the chart visible, and every
 // window lies wholly on the screen, also at a large font step.
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -18,6 +22,7 @@
 #include "app/PrintPreview.h"
 #include "app/ReferenceWindows.h"
 #include "app/ScriptEditor.h"
+#include "app/Skin.h"
 #include "app/StarTextWindow.h"
 #include "app/TextPanes.h"
 #include "cases/CaseDialogs.h"
@@ -30,6 +35,7 @@
 #include "entry/PerpetualCalendar.h"
 #include "entry/PillarSearchWindow.h"
 #include "entry/QuickEntryWindow.h"
+#include "platform/QtText.h"
 #include "platform/ScreenFit.h"
 #include "tests/app/MainWindowFixture.h"
 
@@ -63,6 +69,33 @@ protected:
         EXPECT_EQ(w.ScrollBox1->horizontalScrollBar()->value(), 0);
         EXPECT_EQ(pic.x(), placedAt(view.width(), pic.width())) << "view " << view.width() << ", picture " << pic.width();
         EXPECT_EQ(pic.y(), placedAt(view.height(), pic.height())) << "view " << view.height() << ", picture " << pic.height();
+    }
+    using WindowMaker = std::pair<const char*, std::function<QWidget*()>>;
+    // Every window a user opens besides the main window, made on demand.
+    std::vector<WindowMaker> everyWindow(TFrmMain& w) {
+        return {
+            {"help", [&] { return new TFrmTxtHelp(&w); }},
+            {"star text", [&] { return new TFrmStarText(&w); }},
+            {"document viewer", [&] { return new TFrmHtml(&w); }},
+            {"script editor", [&] { return new TFrmScriptEdit(&w); }},
+            {"chart settings", [&] { return new TFrmSetcan(&w); }},
+            {"find", [&] { return new TFindDialog(true, &w); }},
+            {"print preview", [&] { return new TFrmPrint(&w); }},
+            {"category", [&] { return new TFrmFenLei(&w); }},
+            {"same name", [&] { return new TFrmSameName(&w); }},
+            {"export category", [&] { return new TFrmExportClass(&w); }},
+            {"category editor", [&] { return new TFrmEditClass(RecordBase, &w); }},
+            {"search", [&] { return new TFrmSearch(&w); }},
+            {"chart search", [&] { return new TFrmSearchEx(&w); }},
+            {"quick entry", [&] { return new TFrmFastDate(&w); }},
+            {"birthplace", [&] { return new TFrmBirthPlace(&w); }},
+            {"custom place", [&] { return new TFrmCustomAddress(&w); }},
+            {"coordinates", [&] { return new TFrmDiLi(&w); }},
+            {"perpetual calendar", [&] { return new TFrmWnl(&w); }},
+            {"pillar search", [&] { return new TFrmFanTui(&w); }},
+            {"look-up", [&] { return new TFrmKnow(&w); }},
+            {"flow-time picker", [&] { return new TFrmClickXian(&w); }},
+        };
     }
     void expectOnScreen(const QWidget* window, const char* name) {
         EXPECT_TRUE(area().contains(screen_fit::frameRect(window)))
@@ -202,36 +235,42 @@ TEST_F(ScreenGeometryTest, EveryWindowLiesOnTheScreenAlsoAtALargeFontStep) {
         TFrmMain& w = start();
         expectOnScreen(&w, "main window");
         cast(w);
-        const std::pair<const char*, std::function<QWidget*()>> windows[] = {
-            {"help", [&] { return new TFrmTxtHelp(&w); }},
-            {"star text", [&] { return new TFrmStarText(&w); }},
-            {"document viewer", [&] { return new TFrmHtml(&w); }},
-            {"script editor", [&] { return new TFrmScriptEdit(&w); }},
-            {"chart settings", [&] { return new TFrmSetcan(&w); }},
-            {"find", [&] { return new TFindDialog(true, &w); }},
-            {"print preview", [&] { return new TFrmPrint(&w); }},
-            {"category", [&] { return new TFrmFenLei(&w); }},
-            {"same name", [&] { return new TFrmSameName(&w); }},
-            {"export category", [&] { return new TFrmExportClass(&w); }},
-            {"category editor", [&] { return new TFrmEditClass(RecordBase, &w); }},
-            {"search", [&] { return new TFrmSearch(&w); }},
-            {"chart search", [&] { return new TFrmSearchEx(&w); }},
-            {"quick entry", [&] { return new TFrmFastDate(&w); }},
-            {"birthplace", [&] { return new TFrmBirthPlace(&w); }},
-            {"custom place", [&] { return new TFrmCustomAddress(&w); }},
-            {"coordinates", [&] { return new TFrmDiLi(&w); }},
-            {"perpetual calendar", [&] { return new TFrmWnl(&w); }},
-            {"pillar search", [&] { return new TFrmFanTui(&w); }},
-            {"look-up", [&] { return new TFrmKnow(&w); }},
-            {"flow-time picker", [&] { return new TFrmClickXian(&w); }},
-        };
-        for (const auto& [name, make] : windows) {
+        for (const auto& [name, make] : everyWindow(w)) {
             std::unique_ptr<QWidget> window(make());
             window->show();
             QApplication::processEvents();
             expectOnScreen(window.get(), name);
         }
         stop();
+    }
+}
+
+// Under every skin (their group boxes and buttons take more room than the plain style), no control of
+// any window is squeezed below the height its text needs or pushed out of its container.
+TEST_F(ScreenGeometryTest, NoControlIsCutUnderAnySkin) {
+    TFrmMain& w = start();
+    cast(w);
+    const QString folder = qs(builtProgramDir() + "skins/");
+    for (const QFileInfo& skinFile : QDir(folder).entryInfoList({"*.skn"}, QDir::Files)) {
+        TSkinData skin;
+        ASSERT_TRUE(skin.LoadFromFile(skinFile.filePath()));
+        skin.SetActive(true);
+        for (const auto& [name, make] : everyWindow(w)) {
+            SCOPED_TRACE(ss(skinFile.baseName()) + " " + name);
+            std::unique_ptr<QWidget> window(make());
+            window->show();
+            QApplication::processEvents();
+            for (QWidget* c : window->findChildren<QWidget*>()) {
+                if (!c->isVisible() || c->isWindow()) continue;
+                const QString text = c->property("text").toString();
+                const bool captioned = (qobject_cast<QAbstractButton*>(c) || qobject_cast<QLabel*>(c)) && !text.isEmpty();
+                if (!captioned && !qobject_cast<QComboBox*>(c) && !qobject_cast<QLineEdit*>(c)) continue;
+                const std::string what = ss(c->metaObject()->className()) + " '" + ss(text) + "'";
+                EXPECT_GE(c->height(), c->fontMetrics().height()) << what;
+                EXPECT_TRUE(c->parentWidget()->rect().contains(c->geometry())) << what;
+            }
+        }
+        skin.SetActive(false);
     }
 }
 
