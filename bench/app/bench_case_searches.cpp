@@ -19,6 +19,7 @@
 #include "chart/ChartEngine.h"
 #include "platform/FontSetup.h"
 #include "platform/Format.h"
+#include "platform/RichTextFile.h"
 #include "platform/Rtf.h"
 #include "platform/UiDialogs.h"
 #include "tests/support/FakeUiDialogs.h"
@@ -72,9 +73,13 @@ BenchProgramFolder& folder10000() {
     return *f;
 }
 
-void openStore(MRecordBase& store, BenchProgramFolder& f) {
-    store.Open(f.dat("Terav.db"), nullptr, false);
-    store.remarkTextReader = ReadRemarkPlainText;
+void openStore(MRecordBase& store, BenchProgramFolder& f) { store.Open(f.dat("Terav.db"), nullptr, false); }
+
+// A remark file's text through a whole document, as searches read them before.
+std::string documentText(MRecordBase& store, const std::string& stem) {
+    QTextDocument doc;
+    rich_text_file::Load(store.RemarkFilePath(stem), &doc);
+    return doc.toPlainText().toStdString();
 }
 
 // Two words, a surname and a year, searched again: the rows the first search read and the remark
@@ -116,7 +121,7 @@ void BM_KeywordSearch100000_Today(benchmark::State& state) {
             TRecordData r;
             if (!store.LoadRecordInSession(id, &r)) continue;
             MRecordBase::RecordToFields(r, fields);
-            fields.push_back(store.RemarkPlainText(r.remarkFile));
+            fields.push_back(documentText(store, r.remarkFile));
             std::vector<std::string> left = words;
             for (const std::string& f : fields)
                 for (auto it = left.begin(); it != left.end(); ++it)
