@@ -1,0 +1,194 @@
+// The first searches of a run over 100,000 cases in a real program folder, each case with its RTF
+// remark file written as the program writes it, set against their floor: one SQL LIKE over the
+// remark column, on a fresh connection, measured in the same run. "First" is the first search of a
+// store (a program run): no row and no remark text of this run is kept yet; what earlier runs learned
+// about the remark files (dat/Terav_f.idx) is. BM_RemarkSearchNothingKept100000 is the first search
+// ever in a folder, which reads every remark file.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QGuiApplication>
+#include <QTextDocument>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "bench/support/BenchRatio.h"
+#include "bench/support/ProgramFolder.h"
+#include "cases/CaseSearch.h"
+#include "cases/CaseStore.h"
+#include "platform/FileWrite.h"
+#include "platform/Format.h"
+#include "platform/QtText.h"
+#include "platform/Rtf.h"
+
+namespace {
+
+constexpr int kCases = 100000;
+
+const char* const kSurnames[] = {"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴"};
+const char* const kGiven[] = {"伟", "芳", "娜", "敏", "静", "强", "磊", "洋", "艳", "勇", "军", "杰"};
+const char* const kPlaces[] = {"北京市海淀区", "福建省福州市", "上海市", "广东省广州市", "未知地"};
+const char* const kClasses[] = {"家人", "亲戚朋友", "历史人物", "临时保存", "同学", "同事"};
+
+// The folder, made once: cases saved as the program saves them (the column is the comment pane's text
+// with CR LF, the file its RTF), then left alone for a few seconds as any user's files are.
+BenchProgramFolder& folder() {
+    static std::unique_ptr<BenchProgramFolder> f = [] {
+        auto h = std::make_unique<BenchProgramFolder>();
+        MRecordBase store;
+        store.Open(h->dat("Terav.db"), nullptr, false);
+        std::vector<TRecordData> batch;
+        batch.reserve(kCases);
+        for (int i = 1; i <= kCases; ++i) {
+            TRecordData r;
+            r.name = std::string(kSurnames[i % 10]) + kGiven[(i / 10) % 12] + kGiven[(i / 7) % 12];
+            r.date[0] = static_cast<int16_t>(1900 + i % 120);
+            r.date[1] = static_cast<int16_t>(1 + i % 12);
+            r.date[2] = static_cast<int16_t>(1 + i % 28);
+            r.date[3] = static_cast<int16_t>(i % 24);
+            r.date[4] = static_cast<int16_t>(i % 60);
+            r.bMale = static_cast<uint8_t>(i % 2);
+            r.className = kClasses[i % 6];
+            r.addrName = kPlaces[i % 5];
+            r.iProv = 34;
+            r.remarkFile = strfmt("case%d_x", i);
+            const std::string remark = strfmt("性格开朗，做事认真，喜欢读书。\n第%d例，命宫紫微。", i);
+            QTextDocument doc;
+            doc.setPlainText(qs(remark));
+            file_write::replaceFile(h->path() + "Terav_f/" + r.remarkFile + ".rtf", rtf::Write(doc));
+            r.remarkText = strfmt("性格开朗，做事认真，喜欢读书。\r\n第%d例，命宫紫微。", i);
+            batch.push_back(std::move(r));
+        }
+        store.AddRecords(batch);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+        return h;
+    }();
+    setenv("TERAV_HOME", f->path().c_str(), 1);
+    return *f;
+}
+
+// The first search of a run of the program in which earlier runs searched the remarks.
+void primeKeptTexts() {
+    static bool primed = [] {
+        MRecordBase store;
+        store.Open(folder().dat("Terav.db"), nullptr, false);
+        std::vector<int> ids;
+        store.FuzzySearch({"第777例"}, ids);
+        return true;
+    }();
+    (void)primed;
+}
+
+void BM_LikeRemarkColumn100000(benchmark::State& state) {
+    BenchProgramFolder& f = folder();
+    int found = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(f.dat("Terav.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "select id from case_data where remarkText like ?;", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, "%第777例%", -1, SQLITE_TRANSIENT);
+        state.ResumeTiming();
+        found = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) ++found;
+        state.PauseTiming();
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    state.counters["found"] = found;
+}
+BENCHMARK(BM_LikeRemarkColumn100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+
+template <typename Search>
+void firstSearch(benchmark::State& state, Search search) {
+    BenchProgramFolder& f = folder();
+    primeKeptTexts();
+    std::vector<int> ids;
+    unsigned long long read = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<MRecordBase>();
+        store->Open(f.dat("Terav.db"), nullptr, false);
+        state.ResumeTiming();
+        search(*store, ids);
+        state.PauseTiming();
+        read = store->RemarkFilesRead();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["found"] = static_cast<double>(ids.size());
+    state.counters["files_read"] = static_cast<double>(read);
+}
+
+// The condition search's remark test with a word only remark files hold: every case's remark.
+void BM_FirstRemarkSearch100000(benchmark::State& state) {
+    firstSearch(state, [](MRecordBase& store, std::vector<int>& ids) {
+        TSearchCondition c;
+        c.bRemark = 1;
+        c.remark = "第777例";
+        store.Search(c, ids);
+    });
+}
+BENCHMARK(BM_FirstRemarkSearch100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+
+// The same word as the keyword search's only word.
+void BM_FirstRemarkKeywordSearch100000(benchmark::State& state) {
+    firstSearch(state, [](MRecordBase& store, std::vector<int>& ids) { store.FuzzySearch({"第777例"}, ids); });
+}
+BENCHMARK(BM_FirstRemarkKeywordSearch100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+
+// A surname and a year: the remark is read where one word is left after the other fields.
+void BM_FirstKeywordSearch100000(benchmark::State& state) {
+    firstSearch(state, [](MRecordBase& store, std::vector<int>& ids) { store.FuzzySearch({"张", "1990"}, ids); });
+}
+BENCHMARK(BM_FirstKeywordSearch100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+
+// The first remark search ever in the folder: every remark file is read and its text extracted.
+void BM_RemarkSearchNothingKept100000(benchmark::State& state) {
+    BenchProgramFolder& f = folder();
+    primeKeptTexts();
+    const std::string kept = f.dat("Terav_f.idx");
+    std::string saved;
+    file_write::readFile(kept, &saved);
+    std::vector<int> ids;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(kept);
+        MRecordBase store;
+        store.Open(f.dat("Terav.db"), nullptr, false);
+        state.ResumeTiming();
+        store.FuzzySearch({"第777例"}, ids);
+    }
+    file_write::replaceFile(kept, saved);
+    state.counters["found"] = static_cast<double>(ids.size());
+}
+BENCHMARK(BM_RemarkSearchNothingKept100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// A search of the same store again: rows and remark texts kept, the folder watched.
+void BM_RemarkSearchAgain100000(benchmark::State& state) {
+    BenchProgramFolder& f = folder();
+    primeKeptTexts();
+    MRecordBase store;
+    store.Open(f.dat("Terav.db"), nullptr, false);
+    std::vector<int> ids;
+    store.FuzzySearch({"第777例"}, ids);
+    for (auto _ : state) store.FuzzySearch({"第777例"}, ids);
+    state.counters["found"] = static_cast<double>(ids.size());
+}
+BENCHMARK(BM_RemarkSearchAgain100000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    for (const char* name : {"BM_FirstRemarkSearch100000", "BM_FirstRemarkKeywordSearch100000",
+                             "BM_FirstKeywordSearch100000", "BM_RemarkSearchNothingKept100000",
+                             "BM_RemarkSearchAgain100000"})
+        bench_ratio::AddFloor(name, "BM_LikeRemarkColumn100000");
+    return bench_ratio::Run(argc, argv);
+}
