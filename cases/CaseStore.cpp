@@ -87,12 +87,14 @@ size_t seqLength(unsigned char c) {
     return 1;
 }
 
-// A column's bytes as sqlite3_column_text gives them; empty for NULL or a missing column.
+// A column's bytes as sqlite3_column_text gives them; empty for NULL or a missing column. A stored
+// text is taken as it lies in the row, without the copy that would end it with a NUL.
 std::string_view columnView(sqlite3_stmt* stmt, int column) {
     if (column < 0) return {};
-    const unsigned char* v = sqlite3_column_text(stmt, column);
+    const void* v = sqlite3_column_type(stmt, column) == SQLITE_TEXT ? sqlite3_column_blob(stmt, column)
+                                                                     : sqlite3_column_text(stmt, column);
     if (!v) return {};
-    return {reinterpret_cast<const char*>(v), static_cast<size_t>(sqlite3_column_bytes(stmt, column))};
+    return {static_cast<const char*>(v), static_cast<size_t>(sqlite3_column_bytes(stmt, column))};
 }
 
 // A column as toIntDef reads its text, without making the text of a stored integer.
