@@ -3,13 +3,18 @@
 // remark column, on a fresh connection, measured in the same run. "First" is the first search of a
 // store (a program run): no row and no remark text of this run is kept yet; what earlier runs learned
 // about the remark files (dat/Terav_f.idx) is. BM_RemarkSearchNothingKept100000 is the first search
-// ever in a folder, which reads every remark file.
+// ever in a folder, which reads every remark file; BM_StatEveryRemarkFile100000 is one stat of every
+// remark file, the least a first search over every remark must do besides the floor.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QTextDocument>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -181,6 +186,26 @@ void BM_RemarkSearchAgain100000(benchmark::State& state) {
 }
 BENCHMARK(BM_RemarkSearchAgain100000)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
+// For reference, what the one look at each remark file that a first search needs costs by itself:
+// one stat of every file, in one thread.
+void BM_StatEveryRemarkFile100000(benchmark::State& state) {
+    BenchProgramFolder& f = folder();
+    const int dir = ::open((f.path() + "Terav_f").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int found = 0;
+    for (auto _ : state) {
+        found = 0;
+        char name[64];
+        struct stat st;
+        for (int i = 1; i <= kCases; ++i) {
+            std::snprintf(name, sizeof name, "case%d_x.rtf", i);
+            if (::fstatat(dir, name, &st, 0) == 0) ++found;
+        }
+    }
+    ::close(dir);
+    state.counters["found"] = found;
+}
+BENCHMARK(BM_StatEveryRemarkFile100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,7 +213,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     for (const char* name : {"BM_FirstRemarkSearch100000", "BM_FirstRemarkKeywordSearch100000",
                              "BM_FirstKeywordSearch100000", "BM_RemarkSearchNothingKept100000",
-                             "BM_RemarkSearchAgain100000"})
+                             "BM_RemarkSearchAgain100000", "BM_StatEveryRemarkFile100000"})
         bench_ratio::AddFloor(name, "BM_LikeRemarkColumn100000");
     return bench_ratio::Run(argc, argv);
 }
