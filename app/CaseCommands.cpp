@@ -172,10 +172,10 @@ void TFrmMain::pop_ming_paiClick() {
     if (!CommentFile.empty() && fs::exists(CommentFile)) {
         RedtPingYu->clear();
         rich_text_file::Load(CommentFile, RedtPingYu->document());
+        RedtPingYu->document()->setModified(false);
     } else {
-        RedtPingYu->setPlainText(qs(record.remarkText));
+        SetCommentPlainText(record.remarkText);
     }
-    RedtPingYu->document()->setModified(false);
     ShowSaveButton(true);
 
     SetInputFromRecord(&inputRecord);

@@ -2,10 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPdfDocument>
 #include <QPdfView>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTextBrowser>
@@ -15,6 +13,7 @@
 #include "app/UiFontScaler.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
+#include "platform/ScreenFit.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
 
@@ -138,11 +137,7 @@ void TFrmHtml::FormShow() {
     scaled_ = true;
     if (UiFont) UiFont->ApplyToForm(this, nullptr);
     // A larger font step must not push the window off a small screen.
-    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        const QRect avail = s->availableGeometry();
-        resize(size().boundedTo(avail.size() - QSize(16, 40)));
-        move(avail.center() - rect().center());
-    }
+    screen_fit::fit(this, true);
 }
 
 void TFrmHtml::showEvent(QShowEvent* e) {

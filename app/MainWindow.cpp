@@ -38,6 +38,7 @@
 #include <ctime>
 
 #include "app/ChartImage.h"
+#include "app/FlowTimePicker.h"
 #include "app/Skin.h"
 #include "app/UiFontScaler.h"
 #include "cases/SearchDialogs.h"
@@ -53,6 +54,7 @@
 #include "platform/QtImageCanvas.h"
 #include "platform/QtReportPane.h"
 #include "platform/QtText.h"
+#include "platform/ScreenFit.h"
 #include "platform/Text.h"
 #include "platform/UiDialogs.h"
 #include "script/ScriptCatalogue.h"
@@ -83,10 +85,13 @@ TeravProcess::TeravProcess() {
     UiFont = uiFont_.get();
     // The windows of the other subsystems scale themselves through the same scaler.
     form_scaler::install([](QWidget* form) { return UiFont && UiFont->ApplyToForm(form, nullptr); });
+    // Every window the program shows lies wholly on the screen, whatever its size and font step.
+    screen_fit::install();
     AppTools.SetPlace(MAppSpace::TPlaceInfo{});
 }
 
 TeravProcess::~TeravProcess() {
+    screen_fit::uninstall();
     form_scaler::install(nullptr);
     UiFont = nullptr;
     uiFont_.reset();
@@ -682,6 +687,7 @@ void TFrmMain::FormShow() {
     chartFontSize = ZdInitIni->ReadInteger("panel", "fsize", 9);
     if (chartFontSize < 7 || chartFontSize > 20) chartFontSize = 11;
     chartFontName = ZdInitIni->ReadString("panel", "fName", "宋体");
+    chartSizeChosen = ZdInitIni->ValueExists("panel", "fsize");
     if (TeravEx)
         TeravEx->AttachView(imgCanvas_.get(), redtPane_.get(), chartFontSize, chartFontName, CboPanStyle->currentIndex());
 
@@ -719,7 +725,20 @@ void TFrmMain::FormShow() {
 }
 
 bool TFrmMain::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == ScrollBox1->viewport() && e->type() == QEvent::Resize) FitScrollContent();
+    if (watched == ScrollBox1->viewport() && e->type() == QEvent::Resize) {
+        // A new size of the box (the window or a splitter moved) places the chart anew; scroll bars that
+        // came or went only resize the scroll area, so a dragged picture stays where it was put.
+        if (ScrollBox1->maximumViewportSize() != chartViewSize_) guarded([this] {
+            RefitChart();
+            CenterChartImage();
+        });
+        else FitScrollContent();
+    } else if (watched == FrmClickXian && e->type() == QEvent::Hide) {
+        guarded([this] {
+            RefitChart();
+            CenterChartImage();
+        });
+    }
     return QMainWindow::eventFilter(watched, e);
 }
 

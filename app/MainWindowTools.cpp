@@ -47,8 +47,10 @@ void TFrmMain::OsetmoClick() {
     QPalette pal = Redt->palette();
     pal.setColor(QPalette::Base, Qt::white);
     Redt->setPalette(pal);
-    if (TeravEx && TeravEx->SetFontSize(11, "宋体")) dialogs().showMessage("设置成功，请重新排盘！");
-    else dialogs().showMessage("字体设置失败：字体过大或者过小、画板无法绘制！");
+    if (TeravEx && TeravEx->SetFontSize(11, "宋体")) {
+        chartSizeChosen = true;
+        dialogs().showMessage("设置成功，请重新排盘！");
+    } else dialogs().showMessage("字体设置失败：字体过大或者过小、画板无法绘制！");
 }
 
 void TFrmMain::OmnusetfontClick() {

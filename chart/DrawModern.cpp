@@ -190,6 +190,29 @@ void MTeravEx::ZoomFont(int delta) {
         DrawFlowChart(selBranch != -1 ? selBranch : flow.flowYearCycle % 12);
 }
 
+namespace {
+// The picture is 60 characters wide and 0.85 of that high (59 and 0.8 in the modern layout).
+int PictureWidth(int charWidth, bool modern) { return (modern ? 59 : 60) * charWidth; }
+int PictureHeight(int width, bool modern) { return static_cast<int32_t>(width * (modern ? 0.8 : 0.85)); }
+}  // namespace
+
+int MTeravEx::FontSizeToFit(int width, int height, int panStyle) {
+    if (!canvas) return 7;
+    const CanvasFont kept = canvas->Font();
+    CanvasFont f;
+    f.name = fontName;
+    int best = 7;
+    for (int size = 8; size <= 20; ++size) {
+        f.size = size;
+        canvas->SetFont(f);
+        const int w = PictureWidth(canvas->TextWidth("国"), panStyle == 1);
+        if (w > width || PictureHeight(w, panStyle == 1) > height) break;
+        best = size;
+    }
+    canvas->SetFont(kept);
+    return best;
+}
+
 void MTeravEx::SetFontAndLayout(int size, const std::string& name) {
     fontSize = size;
     fontName = name;
@@ -201,13 +224,13 @@ void MTeravEx::SetFontAndLayout(int size, const std::string& name) {
     charWidth = canvas->TextWidth("国");
     charHeight = canvas->TextHeight("国");
     const bool modern = person.iPanStyle == 1;
-    chartWidth = (modern ? 59 : 60) * charWidth;
-    chartHeight = static_cast<int32_t>(chartWidth * (modern ? 0.8 : 0.85));
+    chartWidth = PictureWidth(charWidth, modern);
+    chartHeight = PictureHeight(chartWidth, modern);
     canvas->Resize(chartWidth, chartHeight);
     canvas->SetFont(f);
     charWidth = canvas->TextWidth("国");
     charHeight = canvas->TextHeight("国");
-    chartWidth = (modern ? 59 : 60) * charWidth;
+    chartWidth = PictureWidth(charWidth, modern);
     gridHeight = static_cast<int32_t>(chartHeight - 3.5 * charHeight);
     cellWidth = chartWidth / 4;
     cellHeight = gridHeight / 4;
@@ -233,6 +256,7 @@ void MTeravEx::SquareAnchor(int branch, int* x, int* y) const {
 // ---- views --------------------------------------------------------------------------------------
 
 void MTeravEx::DrawChart(int branch) {
+    drawnBranch = static_cast<int16_t>(branch);
     if (!canvas) {
         summaryText = ComposeCenterTexts().summary;
         return;
@@ -248,6 +272,7 @@ void MTeravEx::DrawChart(int branch) {
 }
 
 void MTeravEx::DrawFlowChart(int branch) {
+    drawnBranch = static_cast<int16_t>(branch);
     if (!canvas) {
         summaryText = ComposeCenterTexts().summary;
         return;
@@ -263,6 +288,21 @@ void MTeravEx::DrawFlowChart(int branch) {
     }
     DrawSelection(branch);
     canvas->Changed();
+}
+
+void MTeravEx::DrawShownViewOn(ICanvas* target) {
+    if (!canvas || !target || castState == 0) return;
+    ICanvas* const picture = canvas;
+    // Every element sets what it needs but the face, which the picture's font carries.
+    target->SetFont(picture->Font());
+    target->SetPen(picture->Pen());
+    target->SetBrush(picture->Brush());
+    canvas = target;
+    if (castState == 1)
+        DrawChart(drawnBranch);
+    else
+        DrawFlowChart(drawnBranch);
+    canvas = picture;
 }
 
 void MTeravEx::DrawGrid() {

@@ -301,4 +301,21 @@ TEST_F(ChartDraw, ZoomAndFontSize) {
     EXPECT_EQ(canvas.changes, changes);
 }
 
+TEST_F(ChartDraw, FontSizeToFitTakesTheLargestPictureThatFits) {
+    // "国" is 12 px at 9 points: 720 x 612 (style 0), 708 x 566 (style 1); 8 points is 11 px, 10 is 13.
+    struct { int style, width, height, size; } rows[] = {
+        {0, 720, 612, 9},  {0, 719, 612, 8},  {0, 720, 611, 8},  {0, 780, 663, 10},
+        {1, 708, 566, 9},  {1, 708, 565, 8},  {0, 100, 100, 7},  {1, 5000, 5000, 20},
+    };
+    attach(0, 11);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.style << " " << r.width << "x" << r.height);
+        EXPECT_EQ(e.FontSizeToFit(r.width, r.height, r.style), r.size);
+    }
+    // Measuring lays nothing out and leaves the canvas font as it was.
+    EXPECT_EQ(e.fontSize, 11);
+    EXPECT_EQ(e.chartWidth, 900);
+    EXPECT_EQ(canvas.Font().size, 11);
+}
+
 }  // namespace

@@ -252,11 +252,12 @@ TEST(ShippedTexts, EveryNumberedTextExists) {
 }
 
 // One paragraph per pattern and the notice: the name in full-width brackets first (the unnamed
-// pattern opens with its own sentence), no line breaks inside.
+// pattern opens with its own sentence), no line breaks inside, about 23,000 GBK bytes in all.
 TEST(ShippedTexts, PatternParagraphs) {
     EXPECT_EQ(KeyedText("patterns", "none"), "此命没有明显格局。");
     std::vector<std::string> keys = KeyedTextKeys("patterns");
     ASSERT_EQ(keys.size(), 60u);
+    int total = 0;
     for (int n = 1; n <= 59; ++n) {
         SCOPED_TRACE(n);
         EXPECT_EQ(keys[n], std::to_string(n));
@@ -269,7 +270,10 @@ TEST(ShippedTexts, PatternParagraphs) {
             EXPECT_NE(t.find("格】："), std::string::npos);
         }
         EXPECT_GE(text::charCount(t), 40);
+        total += text::gbkLength(t);
     }
+    EXPECT_GE(total, 21000);
+    EXPECT_LE(total, 25000);
 }
 
 // The period texts of five stars: sections in order, each of six blocks of ten stem lines ("凡<干>年
