@@ -21,6 +21,7 @@
 
 #include "bench/support/BenchRatio.h"
 #include "bench/support/ProgramFolder.h"
+#include "bench/support/SearchCases.h"
 #include "cases/CaseSearch.h"
 #include "cases/CaseStore.h"
 #include "platform/FileWrite.h"
@@ -32,41 +33,10 @@ namespace {
 
 constexpr int kCases = 100000;
 
-const char* const kSurnames[] = {"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴"};
-const char* const kGiven[] = {"伟", "芳", "娜", "敏", "静", "强", "磊", "洋", "艳", "勇", "军", "杰"};
-const char* const kPlaces[] = {"北京市海淀区", "福建省福州市", "上海市", "广东省广州市", "未知地"};
-const char* const kClasses[] = {"家人", "亲戚朋友", "历史人物", "临时保存", "同学", "同事"};
-
-// The folder, made once: cases saved as the program saves them (the column is the comment pane's text
-// with CR LF, the file its RTF), then left alone for a few seconds as any user's files are.
+// The folder, made once, then left alone for a few seconds as any user's files are.
 BenchProgramFolder& folder() {
     static std::unique_ptr<BenchProgramFolder> f = [] {
-        auto h = std::make_unique<BenchProgramFolder>();
-        MRecordBase store;
-        store.Open(h->dat("Terav.db"), nullptr, false);
-        std::vector<TRecordData> batch;
-        batch.reserve(kCases);
-        for (int i = 1; i <= kCases; ++i) {
-            TRecordData r;
-            r.name = std::string(kSurnames[i % 10]) + kGiven[(i / 10) % 12] + kGiven[(i / 7) % 12];
-            r.date[0] = static_cast<int16_t>(1900 + i % 120);
-            r.date[1] = static_cast<int16_t>(1 + i % 12);
-            r.date[2] = static_cast<int16_t>(1 + i % 28);
-            r.date[3] = static_cast<int16_t>(i % 24);
-            r.date[4] = static_cast<int16_t>(i % 60);
-            r.bMale = static_cast<uint8_t>(i % 2);
-            r.className = kClasses[i % 6];
-            r.addrName = kPlaces[i % 5];
-            r.iProv = 34;
-            r.remarkFile = strfmt("case%d_x", i);
-            const std::string remark = strfmt("性格开朗，做事认真，喜欢读书。\n第%d例，命宫紫微。", i);
-            QTextDocument doc;
-            doc.setPlainText(qs(remark));
-            file_write::replaceFile(h->path() + "Terav_f/" + r.remarkFile + ".rtf", rtf::Write(doc));
-            r.remarkText = strfmt("性格开朗，做事认真，喜欢读书。\r\n第%d例，命宫紫微。", i);
-            batch.push_back(std::move(r));
-        }
-        store.AddRecords(batch);
+        auto h = search_cases::MakeFolder(kCases);
         std::this_thread::sleep_for(std::chrono::milliseconds(3500));
         return h;
     }();

@@ -706,18 +706,17 @@ TEST_F(DataSafety, CompactionKeepsForeignValuesAsStored) {
 
     ASSERT_EQ(store.Compact({}), 3) << store.lastMessage;
     EXPECT_EQ(rawRows(), before);
+    // A record as the texts it writes, all its fields but the id.
+    auto columns = [](TRecordData r) {
+        r.id = 0;
+        std::vector<std::string> out;
+        for (const TSqlValue& v : MRecordBase::BuildValues(r)) out.push_back(v.isText ? v.text : std::to_string(v.number));
+        return out;
+    };
     for (int id = 1; id <= 3; ++id) {
-        SCOPED_TRACE(id);
-        TRecordData r, want = loaded[static_cast<size_t>(id - 1)];
+        TRecordData r;
         ASSERT_TRUE(store.LoadRecord(id, &r));
-        want.id = id;
-        EXPECT_EQ(r.name, want.name);
-        EXPECT_EQ(r.bMale, want.bMale);
-        EXPECT_EQ(r.className, want.className);
-        EXPECT_EQ(r.addrName, want.addrName);
-        EXPECT_EQ(r.remarkText, want.remarkText);
-        EXPECT_EQ(r.iPanShi, want.iPanShi);
-        for (int k = 0; k < 5; ++k) EXPECT_EQ(r.date[k], want.date[k]) << k;
+        EXPECT_EQ(columns(r), columns(loaded[static_cast<size_t>(id - 1)])) << id;
     }
     std::vector<std::string> categories;
     store.ReadCategories(categories);
