@@ -1,6 +1,7 @@
 // The condition search and the keyword search of the case store (MRecordBase::Search, FuzzySearch):
-// one ordered pass over every stored case, the matching done here, never in SQL. A remark file is
-// read only when its text can still decide the case, since reading it costs more than the rest.
+// one ordered pass over every stored case, the matching done here, never in SQL. A remark is asked
+// for only when its text can still decide the case, and the remarks asked for are found together
+// after the pass (cases/KeptRemarkTexts.h), since looking at a file costs more than the rest.
 #include "cases/CaseSearch.h"
 
 #include <algorithm>
@@ -51,12 +52,12 @@ std::string MRecordBase::RemarkFolderPath() const {
     return folder + kRecordBaseName + "_f/";
 }
 
-void MRecordBase::BeginRemarks(bool everyFile) const {
+void MRecordBase::BeginRemarks(bool everyFile) {
     const std::string folder = appFolder.empty() ? app_paths::AppDir() : appFolder;
     remarkTexts.Begin(RemarkFolderPath(), strfmt("%sdat/%s_f.idx", folder.c_str(), kRecordBaseName), everyFile);
 }
 
-void MRecordBase::EndRemarks() const {
+void MRecordBase::EndRemarks() {
     // Entries of files no case names any more are dropped, when every case's stem is at hand.
     std::vector<std::string_view> stems;
     if (searched.valid) {
@@ -121,16 +122,6 @@ private:
 };
 
 }  // namespace
-
-std::string MRecordBase::RemarkPlainText(const std::string& stem) const {
-    if (!IsPlainStem(stem)) return {};
-    BeginRemarks(false);
-    std::vector<KeptRemarkTexts::Request> request{{0, stem, {}, {}}};
-    remarkTexts.Resolve(request);
-    std::string text(request[0].text);
-    remarkTexts.End();
-    return text;
-}
 
 void MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
     ids.clear();

@@ -131,9 +131,6 @@ public:
     // The eight field texts of the keyword search: name, 男/女, place, category, "%d年", "%d月", "%d日",
     // the branch of the double-hour + "时".
     static void RecordToFields(const TRecordData& record, std::vector<std::string>& fields);
-    // The plain text of a case's remark file; empty when the stem is not a plain name or the file is
-    // missing or unreadable.
-    std::string RemarkPlainText(const std::string& stem) const;
     // Remark files the searches of this store have read so far (the rest were answered by kept texts).
     unsigned long long RemarkFilesRead() const { return remarkTexts.FilesRead(); }
     // Every stored case in ascending id order, with only the columns the searches test read: the
@@ -281,12 +278,12 @@ private:
     unsigned long long connOpens = 0;  // connections opened so far: a new one may be on another file
 
     // The remark files' plain texts as the searches read them.
-    mutable KeptRemarkTexts remarkTexts;
+    KeptRemarkTexts remarkTexts;
     std::string RemarkFolderPath() const;  // with a trailing '/'
     // Starts and ends the remark texts' pass of a search; everyFile when it asks for nearly every
     // case's remark.
-    void BeginRemarks(bool everyFile) const;
-    void EndRemarks() const;
+    void BeginRemarks(bool everyFile);
+    void EndRemarks();
 
     // The searched columns of every row from 1 to primaryId, kept between searches while the file
     // and its contents stay the same: same connection, no change made through it (total changes) or
