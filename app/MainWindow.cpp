@@ -55,6 +55,7 @@
 #include "platform/QtReportPane.h"
 #include "platform/QtText.h"
 #include "platform/ScreenFit.h"
+#include "platform/WholeItemsComboBox.h"
 #include "platform/Text.h"
 #include "platform/UiDialogs.h"
 #include "script/ScriptCatalogue.h"
@@ -338,7 +339,8 @@ void TFrmMain::buildInputPanel() {
         return r;
     };
     auto combo = [this](const char* name, bool bold) {
-        auto* c = new QComboBox(Panel2);
+        // The panel is narrow: the open lists are as wide as their items.
+        auto* c = new WholeItemsComboBox(Panel2);
         c->setObjectName(name);
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         c->setMinimumContentsLength(2);
@@ -623,7 +625,11 @@ void TFrmMain::buildPopups() {
         guarded([this] { TreeMouseDown(); });
         PopMingLi->popup(Tree->viewport()->mapToGlobal(p));
     });
-    connect(Tree, &QTreeWidget::itemDoubleClicked, this, [this] { guarded([this] { pop_ming_paiClick(); }); });
+    // A double click opens a case; on a category the tree's own double click opens or closes it.
+    connect(Tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        if (IsCaseNode(item))
+            guarded([this] { pop_ming_paiClick(); });
+    });
     connect(pop_ming_pai, &QAction::triggered, this, [this] { guarded([this] { pop_ming_paiClick(); }); });
     connect(pop_ming_delete, &QAction::triggered, this, [this] { guarded([this] { pop_ming_deleteClick(); }); });
     connect(pop_s_full, &QAction::triggered, this, [this] { guarded([this] { pop_s_fullClick(); }); });
@@ -718,6 +724,7 @@ void TFrmMain::FormShow() {
     }
 
     BuildDocMenu();
+    UpdateKnowledgeItem();
     SkinData->SetActive(SkinData->Tag == 1);
     foundPalaces.clear();
     TimeStar->stop();

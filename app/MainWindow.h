@@ -197,6 +197,8 @@ public:
     static int GetNodeCaseId(const QTreeWidgetItem* node);
     std::vector<int> GetTreeCaseIds() const;
     int GetSelectedCaseId() const;
+    // A node at the case level (level 1 by category, 0 as a list).
+    bool IsCaseNode(const QTreeWidgetItem* node) const;
     QTreeWidgetItem* FindCaseNode(int id) const;
     void GetClassNodes(std::vector<std::string>& names, std::vector<QTreeWidgetItem*>& nodes) const;
     QTreeWidgetItem* AddClassNode(const std::string& name);
@@ -309,6 +311,8 @@ public:
     void OmnusetfontClick();
     void OmnusetcolorClick();
     void mnu_zs_guanClick();
+    // 相关知识 is enabled only while the knowledge file is in the program folder.
+    void UpdateKnowledgeItem();
     void mnuT_diliClick();
 
     // --- script list and runs (app/ScriptList.cpp)

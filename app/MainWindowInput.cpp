@@ -42,6 +42,7 @@
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/QtText.h"
+#include "platform/TextTone.h"
 #include "platform/Text.h"
 #include "platform/UiDialogs.h"
 
@@ -503,7 +504,7 @@ void TFrmMain::ResetCase() {
     SetCommentPlainText("输入自己的评语：");
     bChartValid = false;
     BtoSave->setText("存新");
-    BtoSave->setStyleSheet(QString());
+    text_tone::Set(BtoSave, nullptr);
     Img->Blank();
     ScrollBox1->horizontalScrollBar()->setValue(0);
     ScrollBox1->verticalScrollBar()->setValue(0);

@@ -14,6 +14,7 @@
 #include "interpret/ReportTexts.h"
 #include "platform/ModalRunner.h"
 #include "platform/QtText.h"
+#include "platform/TextTone.h"
 #include "platform/RadioGroup.h"
 #include "platform/ScreenFit.h"
 #include "platform/UiGuard.h"
@@ -49,7 +50,7 @@ TFrmKnow::TFrmKnow(QWidget* owner) : QDialog(owner) {
     LstStar->setObjectName("LstStar");
     LstStar->setFixedWidth(70);
     LstStar->setFont(SongTi(19));
-    LstStar->setStyleSheet("QListWidget { color: blue; }");
+    text_tone::Set(LstStar, text_tone::kBlue);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");

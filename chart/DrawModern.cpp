@@ -1,6 +1,7 @@
 // The chart picture of MTeravEx: layout, grid, selection, the modern-layout cells, the centre panel and the
 // legend. Everything draws through the canvas interface; the summary text is composed apart from
 // the drawing so that a chart cast without a picture still has it.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +20,8 @@ using namespace draw_style;
 namespace {
 
 const char* const kSelfNames[4] = {"自禄", "自权", "自科", "自忌"};
+// Below this a mark's character could not be read at all.
+constexpr int kSmallestMarkSize = 5;
 
 const int kCellDx[12] = {1, 1, 0, -1, -2, -2, -2, -2, -1, 0, 1, 1};
 const int kCellDy[12] = {-1, -2, -2, -2, -2, -1, 0, 1, 1, 1, 1, 0};
@@ -364,6 +367,26 @@ void MTeravEx::DrawSelection(int branch) {
 
 // ---- modern-layout cells ------------------------------------------------------------------------
 
+void MTeravEx::DrawMarkGlyph(int x1, int y1, int x2, int y2, const std::string& glyph) {
+    ICanvas& cv = *canvas;
+    const CanvasFont chartFont = cv.Font();
+    // At the chart's size a mark's character fills its box to the outline, and 禄 权 科 忌 run
+    // together: a smaller size keeps a third of the box free, so that at least one pixel of ground
+    // shows between the character and the outline on every side.
+    const int side = std::min(x2 - x1, y2 - y1);
+    const int room = std::max(4, side / 3);
+    CanvasFont f = chartFont;
+    f.color = kWhite;
+    f.bold = false;
+    for (f.size = chartFont.size; f.size > kSmallestMarkSize; --f.size) {
+        cv.SetFont(f);
+        if (cv.TextWidth(glyph) <= side - room) break;
+    }
+    cv.SetFont(f);
+    cv.TextOut(x1 + (x2 - x1 - cv.TextWidth(glyph)) / 2, y1 + (y2 - y1 - cv.TextHeight(glyph)) / 2, glyph);
+    cv.SetFont(chartFont);
+}
+
 void MTeravEx::DrawPalaces() {
     ICanvas& cv = *canvas;
     CanvasFont base;
@@ -465,8 +488,7 @@ void MTeravEx::DrawPalaces() {
             int x = cx + marginX + m.starSlot * columnStep;
             int y = cy + marginY + (3 + m.order) * lineStep;
             filledBox(x, y, x + charWidth, y + charHeight, kMarkColours[layer % 7]);
-            setColor(kWhite);
-            cv.TextOut(x, y, cn::HuaNames[t - 1]);
+            DrawMarkGlyph(x, y, x + charWidth, y + charHeight, cn::HuaNames[t - 1]);
         }
 
         // Transformations this palace's stem gives to the opposite palace.

@@ -392,10 +392,8 @@ int MTeravEx::DecadePalaceOfAge(int age) const {
 
 bool MTeravEx::LunarMonthStartJd(int lunarYear, int lunarMonth, bool leap, double* jd) {
     if (lunarYear < -4713 || lunarYear > 9999) return false;
-    TYiDate lunar{static_cast<int16_t>(lunarYear), static_cast<int16_t>(lunarMonth), 1, 0, 0};
     TYiDate solar{};
-    std::string err;
-    if (!calendar.LunarToSolar(&lunar, &solar, leap, err)) return false;
+    if (!calendar.LunarMonthStart(lunarYear, lunarMonth, leap, &solar)) return false;
     *jd = calendar.DateToJd(&solar);
     return true;
 }

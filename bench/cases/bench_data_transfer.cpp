@@ -75,7 +75,7 @@ void BM_Compact(benchmark::State& state) {
 }
 BENCHMARK(BM_Compact)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
 
-void BM_RenumberingCopy(benchmark::State& state) {
+void BM_Compact_Floor(benchmark::State& state) {
     Source& s = source();
     BenchProgramFolder work;
     const std::string target = work.dat("work.db");
@@ -105,7 +105,7 @@ void BM_RenumberingCopy(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_RenumberingCopy)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
+BENCHMARK(BM_Compact_Floor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
 
 void BM_ImportDatabase(benchmark::State& state) {
     Source& s = source();
@@ -126,6 +126,6 @@ BENCHMARK(BM_ImportDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench_ratio::AddFloor("BM_Compact", "BM_RenumberingCopy");
+    bench_ratio::Goal("BM_Compact", 2.0);
     return bench_ratio::Run(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The first searches of a run over 100,000 cases in a real program folder, each case with its RTF
 // remark file written as the program writes it, set against their floor: one SQL LIKE over the
-// remark column, on a fresh connection, measured in the same run. "First" is the first search of a
+// remark column, on a fresh connection, measured in the same run (run them with
+// --benchmark_enable_random_interleaving=true on a busy machine). "First" is the first search of a
 // store (a program run): no row and no remark text of this run is kept yet; what earlier runs learned
 // about the remark files (dat/Terav_f.idx) is. BM_RemarkSearchNothingKept100000 is the first search
 // ever in a folder, which reads every remark file; BM_StatEveryRemarkFile100000 is one stat of every
@@ -56,7 +57,9 @@ void primeKeptTexts() {
     (void)primed;
 }
 
-void BM_LikeRemarkColumn100000(benchmark::State& state) {
+// The floor: one LIKE over the remark column on a fresh connection. Registered as the floor of each
+// search below (X_Floor), so each is set against a LIKE measured beside it.
+void likeRemarkColumn(benchmark::State& state) {
     BenchProgramFolder& f = folder();
     int found = 0;
     for (auto _ : state) {
@@ -76,7 +79,6 @@ void BM_LikeRemarkColumn100000(benchmark::State& state) {
     }
     state.counters["found"] = found;
 }
-BENCHMARK(BM_LikeRemarkColumn100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
 
 template <typename Search>
 void firstSearch(benchmark::State& state, Search search) {
@@ -181,9 +183,17 @@ BENCHMARK(BM_StatEveryRemarkFile100000)->Unit(benchmark::kMillisecond)->Iteratio
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
-    for (const char* name : {"BM_FirstRemarkSearch100000", "BM_FirstRemarkKeywordSearch100000",
-                             "BM_FirstKeywordSearch100000", "BM_RemarkSearchNothingKept100000",
-                             "BM_RemarkSearchAgain100000", "BM_StatEveryRemarkFile100000"})
-        bench_ratio::AddFloor(name, "BM_LikeRemarkColumn100000");
+    const std::pair<const char*, int> searches[] = {
+        {"BM_FirstRemarkSearch100000", 7}, {"BM_FirstRemarkKeywordSearch100000", 7},
+        {"BM_FirstKeywordSearch100000", 7}, {"BM_RemarkSearchNothingKept100000", 3},
+        {"BM_RemarkSearchAgain100000", 5},  {"BM_StatEveryRemarkFile100000", 7}};
+    for (const auto& [name, repetitions] : searches)
+        benchmark::RegisterBenchmark((std::string(name) + "_Floor").c_str(), likeRemarkColumn)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(repetitions);
+    for (const char* name :
+         {"BM_FirstRemarkSearch100000", "BM_FirstRemarkKeywordSearch100000", "BM_FirstKeywordSearch100000"})
+        bench_ratio::Goal(name, 3.0);
     return bench_ratio::Run(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
@@ -81,7 +82,41 @@ QString commentOnDisk(const std::string& path) {
     return doc.toPlainText();
 }
 
+// Press, release and double click at the middle of the node, as the mouse gives them.
+void doubleClick(QTreeWidget* tree, QTreeWidgetItem* node) {
+    const QPoint at = tree->visualItemRect(node).center();
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                           QEvent::MouseButtonRelease}) {
+        QMouseEvent e(t, at, tree->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &e);
+    }
+}
+
 }  // namespace
+
+// A double click opens or closes a category and opens a case.
+TEST_F(MainWindowTest, DoubleClickTogglesACategoryAndOpensACase) {
+    seedCases(2);
+    TFrmMain& w = start();
+    ASSERT_EQ(w.Tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* family = w.Tree->topLevelItem(0);
+    ASSERT_EQ(family->text(0), "家人");
+    const bool open = family->isExpanded();
+    doubleClick(w.Tree, family);
+    EXPECT_NE(family->isExpanded(), open);
+    doubleClick(w.Tree, family);
+    EXPECT_EQ(family->isExpanded(), open);
+    EXPECT_TRUE(fake->calls.empty()) << fake->calls.front().text;
+
+    family->setExpanded(true);
+    QTreeWidgetItem* node = w.FindCaseNode(2);
+    ASSERT_NE(node, nullptr);
+    doubleClick(w.Tree, node);
+    EXPECT_TRUE(w.bChartValid);
+    EXPECT_EQ(w.iCaseId, 2);
+    EXPECT_EQ(w.EdtName->text(), "人2");
+}
 
 // Cast, save, edit the comment, new case, reopen, restart: the comment and the tree survive.
 TEST_F(MainWindowTest, CasesMainRoad) {
