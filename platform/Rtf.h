@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/RtfScan.h"  // LooksLikeRtf, PlainText
+
 class QTextDocument;
 
 namespace rtf {
@@ -18,9 +20,6 @@ std::string Write(const QTextDocument& doc);
 // Replaces the document's content with the RTF text. Input that is not RTF at all (no "{\rtf")
 // gives false and leaves the document empty; damaged or truncated RTF reads as far as it goes.
 bool Read(std::string_view bytes, QTextDocument* doc);
-
-// True when the bytes start (after blanks) with "{\rtf".
-bool LooksLikeRtf(std::string_view bytes);
 
 // Document units (pixels) per inch, the scale of indents in twips: the screen's logical resolution,
 // as the report pane uses for its indents.
