@@ -1,11 +1,10 @@
 // Window geometry on the screens every window must fit: these tests run once on an offscreen 1366 x 768
 // screen and once on a 1920 x 1080 one (tests/app/screens). The first chart fits its view and fills it,
 // stays centred through zooms and resizes, the flow-time picker leaves the chart visible, and every
-// window lies wholly on the screen, also at a large font step.
+// window lies wholly on the screen, also at a large font step, with no control cut under a skin.
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
-#include <QGroupBox>
 #include <QLabel>
 #include <QGuiApplication>
 #include <QLineEdit>
