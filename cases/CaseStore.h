@@ -112,8 +112,11 @@ public:
     // caller deletes it once the record is safely stored. True when the name changed.
     bool SanitizeRecord(TRecordData* record, std::string* oldRemarkPath = nullptr);
     // A free remark file stem: name + "_YYYYMMDDhhmm", then "_0", "_1" ... while that file exists.
-    // Stored in stem and returned; the file itself is not created.
-    std::string MakeRemarkFileName(const TRecordData* record, std::string& stem) const;
+    // Stored in stem and returned; the file itself is not created. A batch that makes many stems
+    // passes onDisk, where each base stem keeps how far its suffixes were found taken, so the next
+    // case of the same name and date starts there (files only come, never go, during a batch).
+    std::string MakeRemarkFileName(const TRecordData* record, std::string& stem,
+                                   std::unordered_map<std::string, int>* onDisk = nullptr) const;
     // Path of the remark file of a stem: appFolder + "Terav_f/" + stem + ".rtf". Empty for a stem that
     // is not a plain file name (a foreign file may carry "../x"), so such a stem never reaches the disk.
     std::string RemarkFilePath(const std::string& stem) const;
@@ -220,8 +223,14 @@ private:
     // the number that could not be written.
     int WriteMissingRemarks(const std::string& folder, const std::vector<TRecordData>& records);
     std::string RemarkFolder() const;  // with a trailing '/'
-    // A stem for the record that no file has and no stem of taken (the batch not yet written) has.
-    std::string BatchStem(const TRecordData& record, std::set<std::string>& taken) const;
+    // The stems a batch has handed out (their files not yet written), and per base stem how far its
+    // suffixes were found taken, on disk or in the batch.
+    struct StemBatch {
+        std::set<std::string> taken;
+        std::unordered_map<std::string, int> onDisk, inBatch;
+    };
+    // A stem for the record that no file has and no stem the batch handed out has.
+    std::string BatchStem(const TRecordData& record, StemBatch& batch) const;
     bool TableExists(sqldb::Connection& c, const char* table);
     bool CreateDataTable(sqldb::Connection& c);
     bool CreateExtraTable(sqldb::Connection& c, int lastId);
