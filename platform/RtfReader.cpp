@@ -1,5 +1,7 @@
 // RTF reader into QTextDocument (see Rtf.h). One pass over the bytes with a stack of group states;
-// every step moves forward, so damaged input ends, and deep nesting is capped.
+// every step moves forward, so damaged input ends, and deep nesting, the tables and the text are
+// capped. The text goes in as one edit: run by run outside one, a pane lays its paragraph out again
+// at every run.
 #include <QColor>
 #include <QFont>
 #include <QTextCursor>
@@ -9,7 +11,6 @@
 
 #include <cstring>
 #include <map>
-#include <optional>
 #include <vector>
 
 #include "platform/GbkTable.h"
@@ -27,6 +28,9 @@ bool LooksLikeRtf(std::string_view bytes) {
 namespace {
 
 constexpr size_t kMaxDepth = 512;
+constexpr size_t kMaxFonts = 4096;
+constexpr size_t kMaxFontNameBytes = 1024;
+constexpr size_t kMaxColors = 1 << 20;
 
 enum class Dest { Text, Skip, FontTable, ColorTable };
 
@@ -142,11 +146,32 @@ void decode(const std::string& bytes, int codepage, QString& out) {
     out += QString::fromUtf8(utf8.data(), dst - utf8.data());
 }
 
+// An upper bound of the paragraphs a read makes: the words that end one, wherever they stand. A text
+// with more than a read takes is refused before a single paragraph is built.
+long long paragraphMarks(std::string_view in) {
+    long long n = 0;
+    for (size_t i = in.find('\\'); i != std::string_view::npos; i = in.find('\\', i + 1)) {
+        const std::string_view rest = in.substr(i + 1);
+        if (!rest.empty() && (rest[0] == '\r' || rest[0] == '\n')) {
+            ++n;
+            continue;
+        }
+        for (std::string_view w : {"par", "sect", "page", "row"}) {
+            if (rest.substr(0, w.size()) != w) continue;
+            const char next = rest.size() > w.size() ? rest[w.size()] : ' ';
+            if (!((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'))) ++n;
+            break;
+        }
+    }
+    return n;
+}
+
 class Reader {
 public:
     Reader(std::string_view in, QTextDocument* doc) : in_(in), cursor_(doc) {}
 
     void run() {
+        cursor_.beginEditBlock();
         size_t start = in_.find('{');
         pos_ = start == std::string_view::npos ? in_.size() : start;
         while (pos_ < in_.size()) {
@@ -178,8 +203,11 @@ public:
         }
         flushBytes();
         pushRun();
-        if (!para_.empty() || paragraphs_ == 0) emitParagraph();
+        if (!limited_ && (!para_.empty() || paragraphs_ == 0)) emitParagraph();
+        cursor_.endEditBlock();
     }
+
+    bool limited() const { return limited_; }
 
 private:
     // --- tokens
@@ -355,12 +383,12 @@ private:
             case Dest::Skip: return;
             case Dest::FontTable:
                 if (b == ';') finishFont();
-                else fontBytes_ += static_cast<char>(b);
+                else if (fontBytes_.size() < kMaxFontNameBytes) fontBytes_ += static_cast<char>(b);
                 return;
             case Dest::ColorTable:
                 if (b == ';') {
-                    if (colorSet_) colors_.push_back(QColor(clamp8(red_), clamp8(green_), clamp8(blue_)));
-                    else colors_.push_back(std::nullopt);
+                    if (colors_.size() < kMaxColors)
+                        colors_.push_back(colorSet_ ? qRgb(clamp8(red_), clamp8(green_), clamp8(blue_)) : 0);
                     colorSet_ = false;
                     red_ = green_ = blue_ = 0;
                 }
@@ -404,6 +432,8 @@ private:
 
     void pushRun() {
         if (runText_.isEmpty()) return;
+        characters_ += runText_.size();
+        if (characters_ > MaxCharacters) stop();
         if (!para_.empty() && para_.back().fmt == runFmt_) para_.back().text += runText_;
         else para_.push_back({runText_, runFmt_});
         runText_.clear();
@@ -415,7 +445,21 @@ private:
         emitParagraph();
     }
 
+    // Ends the read at a limit: the rest of the input is not looked at.
+    void stop() {
+        limited_ = true;
+        pos_ = in_.size();
+        para_.clear();
+        runText_.clear();
+        bytes_.clear();
+    }
+
     void emitParagraph() {
+        if (limited_) return;
+        if (paragraphs_ >= MaxParagraphs) {
+            stop();
+            return;
+        }
         QTextBlockFormat bf;
         const ParaState& p = st_.para;
         bf.setAlignment(p.align == 1 ? Qt::AlignHCenter : p.align == 2 ? Qt::AlignRight
@@ -439,7 +483,7 @@ private:
         if (it != fonts_.end() && !it->second.name.isEmpty()) f.setFontFamilies({it->second.name});
         if (ch.halfPoints > 0) f.setFontPointSize(ch.halfPoints / 2.0);
         if (ch.color > 0 && static_cast<size_t>(ch.color) < colors_.size() && colors_[ch.color])
-            f.setForeground(*colors_[ch.color]);
+            f.setForeground(QColor(colors_[ch.color]));
         if (ch.bold) f.setFontWeight(QFont::Bold);
         if (ch.italic) f.setFontItalic(true);
         if (ch.underline) f.setFontUnderline(true);
@@ -457,7 +501,7 @@ private:
             decode(fontBytes_, f.codepage ? f.codepage : docCodepage_, name);
             f.name = name.trimmed();
             if (f.name.startsWith('@')) f.name.remove(0, 1);
-            if (fonts_.size() < 4096) fonts_[curFont_] = f;
+            if (fonts_.size() < kMaxFonts) fonts_[curFont_] = f;
         }
         curFont_ = -1;
         curCharset_ = -1;
@@ -498,7 +542,9 @@ private:
     std::map<int, Font> fonts_;
     int curFont_ = -1, curCharset_ = -1;
     std::string fontBytes_;
-    std::vector<std::optional<QColor>> colors_;
+    std::vector<QRgb> colors_;  // 0: an entry without a colour
+    long long characters_ = 0;
+    bool limited_ = false;
     int red_ = 0, green_ = 0, blue_ = 0;
     bool colorSet_ = false;
 
@@ -511,13 +557,19 @@ private:
 
 }  // namespace
 
-bool Read(std::string_view bytes, QTextDocument* doc) {
+bool Read(std::string_view bytes, QTextDocument* doc, bool* limited) {
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
     doc->clear();
     bool ok = LooksLikeRtf(bytes);
-    if (ok) Reader(bytes, doc).run();
+    bool cut = ok && paragraphMarks(bytes) > MaxParagraphs;
+    if (ok && !cut) {
+        Reader reader(bytes, doc);
+        reader.run();
+        cut = reader.limited();
+    }
     doc->setUndoRedoEnabled(undo);
+    if (limited) *limited = cut;
     return ok;
 }
 
