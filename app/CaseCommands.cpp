@@ -19,6 +19,7 @@
 #include "platform/Format.h"
 #include "platform/ModalRunner.h"
 #include "platform/QtText.h"
+#include "platform/TextTone.h"
 #include "platform/RichTextFile.h"
 #include "platform/Text.h"
 #include "platform/UiDialogs.h"
@@ -38,7 +39,7 @@ std::string TFrmMain::MakeCommentFileName(const TRecordData& record, std::string
 
 void TFrmMain::ShowSaveButton(bool stored) {
     BtoSave->setText(stored ? "存旧" : "存新");
-    BtoSave->setStyleSheet(stored ? "QPushButton { color: rgb(0, 0, 255); }" : QString());
+    text_tone::Set(BtoSave, stored ? text_tone::kBlue : nullptr);
 }
 
 bool TFrmMain::WriteCommentFile(const std::string& path) {
@@ -174,12 +175,12 @@ void TFrmMain::pop_ming_paiClick() {
     if (hasFile) {
         RedtPingYu->clear();
         rich_text_file::Load(CommentFile, RedtPingYu->document(), &status);
+        RedtPingYu->document()->setModified(false);
         // The stored text stands in for a file too large to show; the file itself stays.
         if (status == file_write::ReadStatus::TooLarge)
             dialogs().showMessage(rich_text_file::TooLargeMessage(CommentFile));
     }
-    if (!hasFile || status == file_write::ReadStatus::TooLarge) RedtPingYu->setPlainText(qs(record.remarkText));
-    RedtPingYu->document()->setModified(false);
+    if (!hasFile || status == file_write::ReadStatus::TooLarge) SetCommentPlainText(record.remarkText);
     ShowSaveButton(true);
 
     SetInputFromRecord(&inputRecord);

@@ -200,11 +200,14 @@ int TFrmMain::GetNodeCaseId(const QTreeWidgetItem* node) {
     return v.isValid() ? v.toInt() : -1;
 }
 
+bool TFrmMain::IsCaseNode(const QTreeWidgetItem* node) const {
+    return node && (node->parent() ? 1 : 0) == (treeStyle == 0 ? 1 : 0);
+}
+
 int TFrmMain::GetSelectedCaseId() const {
     QTreeWidgetItem* node = Tree->currentItem();
     if (!node || !node->isSelected()) return -1;
-    const int level = node->parent() ? 1 : 0;
-    return level == (treeStyle == 0 ? 1 : 0) ? GetNodeCaseId(node) : -1;
+    return IsCaseNode(node) ? GetNodeCaseId(node) : -1;
 }
 
 QTreeWidgetItem* TFrmMain::FindCaseNode(int id) const {

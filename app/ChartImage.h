@@ -17,6 +17,7 @@ public:
     void PictureChanged();
     // Paints the whole picture white, as a new case shows it.
     void Blank();
+    bool IsBlank() const { return blank_ || !canvas_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;

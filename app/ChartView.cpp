@@ -8,7 +8,6 @@
 #include <QPrinter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -20,8 +19,10 @@
 #include "app/StarTextWindow.h"
 #include "chart/ChartEngine.h"
 #include "platform/ModalRunner.h"
+#include "platform/PrinterCanvas.h"
 #include "platform/QtImageCanvas.h"
 #include "platform/QtText.h"
+#include "platform/ScreenFit.h"
 #include "platform/UiDialogs.h"
 
 namespace {
@@ -30,7 +31,18 @@ namespace {
 class ImgMouse : public QObject {
 public:
     explicit ImgMouse(TFrmMain* w) : QObject(w), w_(w) {}
-    bool eventFilter(QObject*, QEvent* e) override { return w_->ImgMouseEvent(e); }
+    // Only mouse events reach the window: the picture also gets events while the window is being
+    // destroyed, when it is no longer a TFrmMain.
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseMove:
+            case QEvent::MouseButtonRelease:
+                return w_->ImgMouseEvent(e);
+            default:
+                return false;
+        }
+    }
 
 private:
     TFrmMain* w_;
@@ -126,7 +138,9 @@ bool TFrmMain::ImgMouseEvent(QEvent* e) {
 }
 
 void TFrmMain::ImgMouseDown(Qt::MouseButton button, int x, int y) {
-    if (button != Qt::LeftButton) return;
+    // After a refused cast the engine still holds the earlier chart, which the picture may show: it
+    // answers no click, as an engine without a chart does.
+    if (button != Qt::LeftButton || !bChartValid) return;
     StopFlashing();
     std::string text;
     const int r = TeravEx->HitTest(x, y, &text);
@@ -210,15 +224,20 @@ void TFrmMain::pimgprtClick() {
         return;
     }
     QtImageCanvas* c = Img->Canvas();
-    const QImage picture = c ? c->image() : QImage();
+    const int iw = c ? c->Width() : 0, ih = c ? c->Height() : 0;
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const QRect target = PrintTarget(page.width(), page.height(), picture.width(), picture.height());
+    const QRect target = PrintTarget(page.width(), page.height(), iw, ih);
     // A printer that cannot start or finish the job (no device, an unwritable output file) is reported.
     QPainter painter;
     bool ok = painter.begin(&printer);
     if (ok) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (!picture.isNull()) painter.drawImage(target, picture);
+        // The shown view drawn again at the printer's resolution, placed where the picture would go.
+        if (!Img->IsBlank() && iw > 0 && ih > 0) {
+            painter.translate(target.topLeft());
+            painter.scale(double(target.width()) / iw, double(target.height()) / ih);
+            PrinterCanvas paper(&painter, iw, ih);
+            TeravEx->DrawShownViewOn(&paper);
+        }
         ok = painter.end();
     }
     if (!ok) dialogs().message("请检查打印机能否正常工作！", "打印错误", MsgButtons::Ok, MsgIcon::Error);
@@ -233,8 +252,9 @@ void TFrmMain::ZoomChart(int delta) {
         return;
     }
     StopFlashing();
+    chartSizeChosen = true;
     TeravEx->ZoomFont(delta);
-    FitScrollContent();
+    CenterChartImage();
 }
 
 void TFrmMain::N13Click() {
@@ -243,9 +263,10 @@ void TFrmMain::N13Click() {
     now.size = TeravEx->fontSize;
     std::optional<FontSpec> f = dialogs().chooseFont(now);
     if (!f) return;
-    if (TeravEx->SetFontSize(f->size, f->name))
+    if (TeravEx->SetFontSize(f->size, f->name)) {
+        chartSizeChosen = true;
         dialogs().showMessage("设置成功，请重新排盘！");
-    else
+    } else
         dialogs().showMessage("字体设置失败：字体过大或者过小、画板无法绘制！");
 }
 
@@ -255,21 +276,50 @@ void TFrmMain::BtnXianClick() {
         return;
     }
     StopFlashing();
-    // Half a text line under the palace grid, at the picture's left edge.
-    const QPoint p = Img->mapToGlobal(QPoint(0, TeravEx->gridHeight + TeravEx->charHeight / 2));
-    if (!FrmClickXian) FrmClickXian = new TFrmClickXian(this);
-    // Kept whole on the screen: on a small screen the grid's bottom lies below its edge.
-    QRect place(p, FrmClickXian->frameGeometry().size().expandedTo(FrmClickXian->minimumSizeHint()));
-    if (QScreen* s = Img->screen()) {
-        const QRect avail = s->availableGeometry();
-        place.moveRight(std::min(place.right(), avail.right()));
-        place.moveBottom(std::min(place.bottom(), avail.bottom()));
-        place.moveLeft(std::max(place.left(), avail.left()));
-        place.moveTop(std::max(place.top(), avail.top()));
+    if (!FrmClickXian) {
+        FrmClickXian = new TFrmClickXian(this);
+        FrmClickXian->chartValid = [this] { return bChartValid; };
+        FrmClickXian->installEventFilter(this);  // closing it gives the chart its room back
     }
-    FrmClickXian->move(place.topLeft());
+    // Under the chart, at the picture's left edge, as far down as the screen lets it lie whole: the spot
+    // half a text line under the palace grid would cover the legend and the flow-layer switches.
+    const QRect shown = QRect(Img->mapToGlobal(QPoint(0, 0)), Img->size()) &
+                        QRect(ScrollBox1->viewport()->mapToGlobal(QPoint(0, 0)), ScrollBox1->viewport()->size());
+    const QMargins frame = screen_fit::frameMargins(FrmClickXian);
+    FrmClickXian->move(shown.left() + frame.left(), shown.bottom() + 4 + frame.top());
     FrmClickXian->ShowFlowTime();
     FrmClickXian->show();
-    FrmClickXian->KeepOnScreen();
+    screen_fit::fit(FrmClickXian);  // an open picker is moved, not shown again
     FrmClickXian->raise();
+    // Until the user chooses a chart size, the chart shrinks to stay clear of the picker.
+    RefitChart();
+    CenterChartImage();
+}
+
+QRect TFrmMain::ChartRoom(QSize picture) const {
+    // A picture 3 pixels from the view's edge still fits; one that does not brings a scroll bar, which
+    // narrows the view the other way.
+    const QSize full = ScrollBox1->maximumViewportSize();
+    const int barWidth = ScrollBox1->verticalScrollBar()->sizeHint().width();
+    const int barHeight = ScrollBox1->horizontalScrollBar()->sizeHint().height();
+    bool tall = picture.height() + 3 > full.height(), wide = picture.width() + 3 > full.width();
+    if (tall && !wide) wide = picture.width() + 3 > full.width() - barWidth;
+    if (wide && !tall) tall = picture.height() + 3 > full.height() - barHeight;
+    QRect room(0, 0, full.width() - (tall ? barWidth : 0), full.height() - (wide ? barHeight : 0));
+    if (FrmClickXian && FrmClickXian->isVisible()) {
+        const QRect picker = screen_fit::frameRect(FrmClickXian);
+        const QRect view(ScrollBox1->viewport()->mapToGlobal(QPoint(0, 0)), room.size());
+        if (picker.intersects(view) && picker.top() > view.top()) room.setBottom(picker.top() - view.top() - 1);
+    }
+    return room;
+}
+
+void TFrmMain::RefitChart() {
+    if (chartSizeChosen || !TeravEx || TeravEx->castState == 0) return;
+    const QRect room = ChartRoom(QSize());
+    // 3 pixels of white on every side, as the centring leaves them.
+    const int size = TeravEx->FontSizeToFit(room.width() - 6, room.height() - 6, TeravEx->person.iPanStyle);
+    if (size == TeravEx->fontSize) return;
+    StopFlashing();
+    TeravEx->ZoomFont(size - TeravEx->fontSize);
 }

@@ -151,9 +151,8 @@ void TFrmMain::N18Click() {
 }
 
 void TFrmMain::ShowProgressText(const std::string& text) {
-    RedtPingYu->setPlainText(qs(text));
     // Progress is no edit of the shown case's comment.
-    RedtPingYu->document()->setModified(false);
+    SetCommentPlainText(text);
     RedtPingYu->repaint();
 }
 

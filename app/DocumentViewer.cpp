@@ -2,10 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPdfDocument>
 #include <QPdfView>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTextBrowser>
@@ -21,6 +19,7 @@
 #include "platform/FileWrite.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
+#include "platform/ScreenFit.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
 
@@ -265,11 +264,7 @@ void TFrmHtml::FormShow() {
     scaled_ = true;
     if (UiFont) UiFont->ApplyToForm(this, nullptr);
     // A larger font step must not push the window off a small screen.
-    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        const QRect avail = s->availableGeometry();
-        resize(size().boundedTo(avail.size() - QSize(16, 40)));
-        move(avail.center() - rect().center());
-    }
+    screen_fit::fit(this, true);
 }
 
 void TFrmHtml::showEvent(QShowEvent* e) {

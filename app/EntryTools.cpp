@@ -154,6 +154,9 @@ void TFrmMain::N26Click() {
     int prov = static_cast<int>(wholeNumber(t.substr(0, blank), 0));
     int city = static_cast<int>(wholeNumber(t.substr(blank + 1), 0));
 
+    // Another person's data start a new case, so that 存旧 cannot write them over the opened one; the
+    // opened person's own data keep that case.
+    if (bCaseStored && text::trim(name) != storedRecord.name && !StartNewCase()) return;
     setPanelDate(d[0], d[1], d[2], d[3], d[4]);
     if (d[5] == 1) RdoGong->setChecked(true);
     else RdoNong->setChecked(true);

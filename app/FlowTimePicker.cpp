@@ -3,9 +3,6 @@
 #include <algorithm>
 
 #include <QComboBox>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QShowEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -108,11 +105,14 @@ TFrmClickXian::TFrmClickXian(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::Win
     // a year before the era, a leap month) and let them touch the lines.
     int widest = 0;
     for (const char* sample : {"112-121岁", "丙午-2000", "闰十一月"}) widest = std::max(widest, picture_->TextWidth(sample));
-    const int width = 13 * std::max(1012 / 13, widest + 10);
-    if (width > 1012) picture_->Resize(width, 260);
+    const int width = std::max(13 * std::max(1012 / 13, widest + 10), 1012);
+    // As high as the five rows of three text lines each below the top gap, and no higher, so the
+    // window covers as little of the chart as it can.
+    const int height = std::min(260, 5 + 5 * 3 * picture_->TextHeight("国") + 1);
+    picture_->Resize(width, height);
     Img->SetCanvas(picture_.get());
-    Img->setFixedSize(std::max(width, 1012), 260);
-    resize(std::max(width, 1012) + 111, 278);
+    Img->setFixedSize(width, height);
+    resize(width + 111, height + 18);
 
     connect(Button1, &QPushButton::clicked, this, [this] { ApplyDate(); });
     connect(SbtoNow, &QToolButton::clicked, this, [this] { SbtoNowClick(); });
@@ -124,6 +124,12 @@ TFrmClickXian::~TFrmClickXian() = default;
 void TFrmClickXian::drawGrid() {
     TeravEx->DrawPeriodGrid(picture_.get(), 5);
     Img->PictureChanged();
+}
+
+bool TFrmClickXian::ChartReady() {
+    if (!chartValid || chartValid()) return true;
+    dialogs().error("请先排一个正确的先天盘。");
+    return false;
 }
 
 void TFrmClickXian::ShowFlowTime() {
@@ -171,6 +177,7 @@ bool TFrmClickXian::ReadDate(TYiDate* out) {
 }
 
 void TFrmClickXian::ApplyDate() {
+    if (!ChartReady()) return;
     TYiDate d{};
     if (!ReadDate(&d)) return;
     if (!TeravEx->SetFlowFromGrid(&d)) {
@@ -191,6 +198,7 @@ void TFrmClickXian::ApplyFlow() {
 }
 
 void TFrmClickXian::ImgMouseUp(int x, int y) {
+    if (!ChartReady()) return;
     const int r = TeravEx->ClickPeriodGrid(x, y);
     if (r < 0) return;
     if (r == 1) {
@@ -210,6 +218,7 @@ void TFrmClickXian::UpYearClick() {
 }
 
 void TFrmClickXian::SbtoNowClick() {
+    if (!ChartReady()) return;
     LocalTime now = appClock().now();
     if (now.year < 1600 || now.year > 2400) return;
     TYiDate d{static_cast<int16_t>(now.year), static_cast<int16_t>(now.month), static_cast<int16_t>(now.day),
@@ -234,20 +243,3 @@ bool TFrmClickXian::eventFilter(QObject* watched, QEvent* e) {
     return QWidget::eventFilter(watched, e);
 }
 
-void TFrmClickXian::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    KeepOnScreen();
-}
-
-void TFrmClickXian::KeepOnScreen() {
-    // Placed under the chart's palace grid, which on a small screen lies below the bottom edge.
-    QScreen* s = QGuiApplication::screenAt(geometry().center());
-    if (!s) s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!s) return;
-    const QRect avail = s->availableGeometry();
-    const QRect frame = frameGeometry();
-    QPoint to = frame.topLeft();
-    to.setX(std::max(avail.left(), std::min(to.x(), avail.right() + 1 - frame.width())));
-    to.setY(std::max(avail.top(), std::min(to.y(), avail.bottom() + 1 - frame.height())));
-    if (to != frame.topLeft()) move(to);
-}

@@ -4,6 +4,9 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 #include "calendar/CalendarDate.h"
 
 class QComboBox;
@@ -42,15 +45,17 @@ public:
     QComboBox* CboLiuMinute = nullptr;
     QPushButton* Button1 = nullptr;
 
-    // Moves the window wholly onto its screen's free area.
-    void KeepOnScreen();
+    // Whether the owner's chart is valid. A refused cast leaves the engine with the earlier chart and
+    // this window open: its commands then refuse rather than act on a chart no longer shown as valid.
+    std::function<bool()> chartValid;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
-    void showEvent(QShowEvent* e) override;
 
 private:
     void drawGrid();
+    // False, with the engine's message for a missing chart, while the owner's chart is not valid.
+    bool ChartReady();
     MYiDateEx calendar_;
     std::unique_ptr<QtImageCanvas> picture_;
 };

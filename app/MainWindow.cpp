@@ -38,6 +38,7 @@
 #include <ctime>
 
 #include "app/ChartImage.h"
+#include "app/FlowTimePicker.h"
 #include "app/Skin.h"
 #include "app/UiFontScaler.h"
 #include "cases/SearchDialogs.h"
@@ -53,6 +54,8 @@
 #include "platform/QtImageCanvas.h"
 #include "platform/QtReportPane.h"
 #include "platform/QtText.h"
+#include "platform/ScreenFit.h"
+#include "platform/WholeItemsComboBox.h"
 #include "platform/Text.h"
 #include "platform/UiDialogs.h"
 #include "script/ScriptCatalogue.h"
@@ -84,10 +87,13 @@ TeravProcess::TeravProcess() {
     UiFont = uiFont_.get();
     // The windows of the other subsystems scale themselves through the same scaler.
     form_scaler::install([](QWidget* form) { return UiFont && UiFont->ApplyToForm(form, nullptr); });
+    // Every window the program shows lies wholly on the screen, whatever its size and font step.
+    screen_fit::install();
     AppTools.SetPlace(MAppSpace::TPlaceInfo{});
 }
 
 TeravProcess::~TeravProcess() {
+    screen_fit::uninstall();
     form_scaler::install(nullptr);
     UiFont = nullptr;
     uiFont_.reset();
@@ -334,7 +340,8 @@ void TFrmMain::buildInputPanel() {
         return r;
     };
     auto combo = [this](const char* name, bool bold) {
-        auto* c = new QComboBox(Panel2);
+        // The panel is narrow: the open lists are as wide as their items.
+        auto* c = new WholeItemsComboBox(Panel2);
         c->setObjectName(name);
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         c->setMinimumContentsLength(2);
@@ -619,7 +626,11 @@ void TFrmMain::buildPopups() {
         guarded([this] { TreeMouseDown(); });
         PopMingLi->popup(Tree->viewport()->mapToGlobal(p));
     });
-    connect(Tree, &QTreeWidget::itemDoubleClicked, this, [this] { guarded([this] { pop_ming_paiClick(); }); });
+    // A double click opens a case; on a category the tree's own double click opens or closes it.
+    connect(Tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        if (IsCaseNode(item))
+            guarded([this] { pop_ming_paiClick(); });
+    });
     connect(pop_ming_pai, &QAction::triggered, this, [this] { guarded([this] { pop_ming_paiClick(); }); });
     connect(pop_ming_delete, &QAction::triggered, this, [this] { guarded([this] { pop_ming_deleteClick(); }); });
     connect(pop_s_full, &QAction::triggered, this, [this] { guarded([this] { pop_s_fullClick(); }); });
@@ -683,6 +694,7 @@ void TFrmMain::FormShow() {
     chartFontSize = ZdInitIni->ReadInteger("panel", "fsize", 9);
     if (chartFontSize < 7 || chartFontSize > 20) chartFontSize = 11;
     chartFontName = ZdInitIni->ReadString("panel", "fName", "宋体");
+    chartSizeChosen = ZdInitIni->ValueExists("panel", "fsize");
     if (TeravEx)
         TeravEx->AttachView(imgCanvas_.get(), redtPane_.get(), chartFontSize, chartFontName, CboPanStyle->currentIndex());
 
@@ -713,6 +725,7 @@ void TFrmMain::FormShow() {
     }
 
     BuildDocMenu();
+    UpdateKnowledgeItem();
     SkinData->SetActive(SkinData->Tag == 1);
     foundPalaces.clear();
     TimeStar->stop();
@@ -720,7 +733,20 @@ void TFrmMain::FormShow() {
 }
 
 bool TFrmMain::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == ScrollBox1->viewport() && e->type() == QEvent::Resize) FitScrollContent();
+    if (watched == ScrollBox1->viewport() && e->type() == QEvent::Resize) {
+        // A new size of the box (the window or a splitter moved) places the chart anew; scroll bars that
+        // came or went only resize the scroll area, so a dragged picture stays where it was put.
+        if (ScrollBox1->maximumViewportSize() != chartViewSize_) guarded([this] {
+            RefitChart();
+            CenterChartImage();
+        });
+        else FitScrollContent();
+    } else if (watched == FrmClickXian && e->type() == QEvent::Hide) {
+        guarded([this] {
+            RefitChart();
+            CenterChartImage();
+        });
+    }
     return QMainWindow::eventFilter(watched, e);
 }
 

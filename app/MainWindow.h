@@ -125,6 +125,13 @@ public:
     void AfterCast();
     // A new, unsaved case: empty reading pane and picture, the comment pane's starting text.
     void ResetCase();
+    // ResetCase after the question about an edited comment of the stored shown case; false (nothing
+    // reset) when the user wanted that comment kept and it could not be stored.
+    bool StartNewCase();
+    // The comment pane holds text in the pane's own font and nothing else: no format of an earlier
+    // comment carries into it or into what is typed next.
+    void SetCommentPlainText(const std::string& text);
+    // Centres the picture in ChartRoom, or puts it 3 pixels from the room's edge where it is larger.
     void CenterChartImage();
     // The scroll box's area covers the box and the picture where it stands.
     void FitScrollContent();
@@ -164,6 +171,12 @@ public:
     void ZoomChart(int delta);
     void N13Click();
     void BtnXianClick();
+    // The part of the chart view a picture of that size may take, in viewport coordinates: the view as it
+    // will be with the scroll bars the picture needs, less the band an open flow-time picker covers.
+    QRect ChartRoom(QSize picture) const;
+    // Until the user chooses a chart size: redraws the shown chart at the largest font that shows it
+    // whole in ChartRoom when that differs from the font it has.
+    void RefitChart();
     // Reference windows: the star and transformation look-up (one, kept) and the help.
     void N15Click();
     void mnuH_helpClick();
@@ -184,12 +197,15 @@ public:
     static int GetNodeCaseId(const QTreeWidgetItem* node);
     std::vector<int> GetTreeCaseIds() const;
     int GetSelectedCaseId() const;
+    // A node at the case level (level 1 by category, 0 as a list).
+    bool IsCaseNode(const QTreeWidgetItem* node) const;
     QTreeWidgetItem* FindCaseNode(int id) const;
     void GetClassNodes(std::vector<std::string>& names, std::vector<QTreeWidgetItem*>& nodes) const;
     QTreeWidgetItem* AddClassNode(const std::string& name);
     QTreeWidgetItem* AddCaseNode(const TRecordData& record, bool expand);
     static QIcon CaseIcon(bool male);
     void ShowStyleClick(QAction* sender);
+    // Ticks the items of 显示样式 that treeStyle and treeSort name.
     void ShowTreeStyleTicks();
     void TreeMouseDown();  // rebuilds 移动到
     // Shows "请等待案例加载完毕！" and returns true while the tree is busy.
@@ -295,6 +311,8 @@ public:
     void OmnusetfontClick();
     void OmnusetcolorClick();
     void mnu_zs_guanClick();
+    // 相关知识 is enabled only while the knowledge file is in the program folder.
+    void UpdateKnowledgeItem();
     void mnuT_diliClick();
 
     // --- script list and runs (app/ScriptList.cpp)
@@ -337,6 +355,9 @@ public:
     // Chart font from the settings; the chart picture takes it when it is bound.
     int chartFontSize = 9;
     std::string chartFontName = "宋体";
+    // A chart size was kept in dat/zdinit.ini or the user chose one (zoom, 星盘字体, 默认); until then
+    // the chart takes the size that fits the view, and the size is not written at close.
+    bool chartSizeChosen = false;
 
     // --- controls
     QTreeWidget* Tree = nullptr;
@@ -472,6 +493,7 @@ private:
     void runPillarSearch(class TFrmFanTui& search);  // shows it; a date taken with 排盘 is put in the panel and cast
 
     bool shown_ = false;
+    QSize chartViewSize_;  // the scroll box's view (without scroll bars) the picture was last centred in
     bool closeAfterRebuild_ = false;
     bool closeAfterScripts_ = false;
     std::unique_ptr<QtReportPane> redtPane_;

@@ -19,11 +19,13 @@
 #include <QScrollBar>
 #include "app/ChartImage.h"
 #include <QSplitter>
+#include <QTextCharFormat>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "app/Skin.h"
 #include "app/UiFontScaler.h"
@@ -40,6 +42,7 @@
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/QtText.h"
+#include "platform/TextTone.h"
 #include "platform/Text.h"
 #include "platform/UiDialogs.h"
 
@@ -156,16 +159,18 @@ void TFrmMain::ReadSettings() {
 
     move(ini.ReadInteger("window", "left", 10), ini.ReadInteger("window", "top", 10));
     resize(ini.ReadInteger("window", "width", 400), ini.ReadInteger("window", "height", 400));
-    // The defaults make a 400 x 400 strip; at the first start the window takes most of the screen
-    // instead, centred, so the chart and the panes are usable without resizing.
-    if (!ini.ValueExists("window", "width") && !ini.ValueExists("window", "height"))
+    // The defaults make a 400 x 400 strip; at the first start the window opens maximised instead, so
+    // the chart gets the room the screen has (on a 1366 x 768 screen every pixel of height counts),
+    // and restores to nine tenths of the screen, centred.
+    const bool firstStart = !ini.ValueExists("window", "width") && !ini.ValueExists("window", "height");
+    if (firstStart)
         if (const QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen()) {
             const QRect a = sc->availableGeometry();
             const QSize fit(std::max(400, a.width() * 9 / 10), std::max(400, a.height() * 9 / 10));
             resize(fit);
             move(a.left() + (a.width() - fit.width()) / 2, a.top() + (a.height() - fit.height()) / 2);
         }
-    savedWindowState = ini.ReadInteger("window", "state", 0);
+    savedWindowState = ini.ReadInteger("window", "state", firstStart ? 2 : 0);
     if (savedWindowState < 0 || savedWindowState > 2) savedWindowState = 0;
 
     int treeWidth = std::max(30, ini.ReadInteger("window", "treewid", 180));
@@ -193,13 +198,7 @@ void TFrmMain::ReadSettings() {
     if (treeStyle < 0 || treeStyle > 1) treeStyle = 0;
     treeSort = ini.ReadInteger("tree", "sort", 0);
     if (treeSort < 0 || treeSort > 4) treeSort = 0;
-    int g0 = 0, g2 = 0;
-    for (QAction* a : pMenuShowStyle->actions()) {
-        int group = a->property("radioGroup").toInt();
-        if (a->isSeparator()) continue;
-        if (group == 0) a->setChecked(g0++ == treeStyle);
-        else if (group == 2) a->setChecked(++g2 == (treeSort == 0 ? 5 : treeSort));
-    }
+    ShowTreeStyleTicks();
 }
 
 void TFrmMain::WriteSettings() {
@@ -225,7 +224,8 @@ void TFrmMain::WriteSettings() {
         chartFontSize = TeravEx->fontSize;
         chartFontName = TeravEx->fontName;
     }
-    ini.WriteInteger("panel", "fsize", chartFontSize);
+    // A size the program fitted to the view is not kept: the next start fits the chart again.
+    if (chartSizeChosen) ini.WriteInteger("panel", "fsize", chartFontSize);
     ini.WriteString("panel", "fName", chartFontName);
 
     ini.WriteInteger("window", "iPanStyle", CboPanStyle->currentIndex());
@@ -373,7 +373,7 @@ void TFrmMain::SelectPlaceByNames(const std::string& prov, const std::string& ci
 
 void TFrmMain::ApplyQuickInput(const TMlInfo* rec) {
     constexpr int kNotGiven = -30000;
-    ResetCase();
+    if (!StartNewCase()) return;
     if (rec->date[0] != kNotGiven) {
         EdtYear->setText(asText(rec->date[0]));
         UpYear->setPosition(rec->date[0] < 0 ? rec->date[0] + 1 : rec->date[0]);
@@ -381,7 +381,9 @@ void TFrmMain::ApplyQuickInput(const TMlInfo* rec) {
     if (rec->date[1] != kNotGiven) CboM->setCurrentIndex(rec->date[1] - 1);
     if (rec->date[2] != kNotGiven) CboD->setCurrentIndex(rec->date[2] - 1);
     if (rec->date[3] != kNotGiven) CboH->setCurrentIndex(rec->date[3]);
+    // An hour named without minutes is that hour's minute 0, not the minute the panel held.
     if (rec->date[4] != kNotGiven) CboMinute->setCurrentIndex(rec->date[4]);
+    else if (rec->date[3] != kNotGiven) CboMinute->setCurrentIndex(0);
     if (rec->bLunar) RdoNong->setChecked(true);
     else RdoGong->setChecked(true);
     ChkRun->setChecked(rec->bLeap != 0);
@@ -489,8 +491,9 @@ void TFrmMain::BtnpaiClick() {
 void TFrmMain::AfterCast() {
     TeravEx->GetFourPillars(chartCode);
     TeravEx->SetFlowNow();
-    delete FrmClickXian;
-    FrmClickXian = nullptr;
+    // Dropped before it is deleted: its hiding must not be taken for the user closing it.
+    delete std::exchange(FrmClickXian, nullptr);
+    RefitChart();
     CenterChartImage();
     BuildDecadeHeadingMenu();
 }
@@ -498,11 +501,10 @@ void TFrmMain::AfterCast() {
 void TFrmMain::ResetCase() {
     Redt->clear();
     bCaseStored = false;
-    RedtPingYu->setPlainText("输入自己的评语：");
-    RedtPingYu->document()->setModified(false);
+    SetCommentPlainText("输入自己的评语：");
     bChartValid = false;
     BtoSave->setText("存新");
-    BtoSave->setStyleSheet(QString());
+    text_tone::Set(BtoSave, nullptr);
     Img->Blank();
     ScrollBox1->horizontalScrollBar()->setValue(0);
     ScrollBox1->verticalScrollBar()->setValue(0);
@@ -511,14 +513,28 @@ void TFrmMain::ResetCase() {
     for (int& i : inputRecord.index) i = -1;
 }
 
+bool TFrmMain::StartNewCase() {
+    if (!SaveEditedComment()) return false;
+    ResetCase();
+    return true;
+}
+
+void TFrmMain::SetCommentPlainText(const std::string& text) {
+    // QTextEdit::setPlainText keeps the cursor's character format (a bold the user typed in), so the
+    // document is replaced on its own and the cursor's format is dropped.
+    RedtPingYu->document()->setPlainText(qs(text));
+    RedtPingYu->moveCursor(QTextCursor::Start);
+    RedtPingYu->setCurrentCharFormat(QTextCharFormat());
+    RedtPingYu->document()->setModified(false);
+}
+
 void TFrmMain::CenterChartImage() {
-    // In the middle of the box, or 3 pixels from its corner when the picture is larger.
-    QWidget* view = ScrollBox1->viewport();
-    int dx = (view->width() - Img->width()) / 2;
-    int dy = (view->height() - Img->height()) / 2;
+    const QRect room = ChartRoom(Img->size());
+    chartViewSize_ = ScrollBox1->maximumViewportSize();
     ScrollBox1->horizontalScrollBar()->setValue(0);
     ScrollBox1->verticalScrollBar()->setValue(0);
-    Img->move(std::max(dx, 3), std::max(dy, 3));
+    Img->move(room.left() + std::max((room.width() - Img->width()) / 2, 3),
+              room.top() + std::max((room.height() - Img->height()) / 2, 3));
     FitScrollContent();
 }
 

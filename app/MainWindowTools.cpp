@@ -14,6 +14,10 @@
 #include "platform/Shell.h"
 #include "platform/UiDialogs.h"
 
+namespace {
+const char* const kKnowledgeFile = "dat/zdzs.chm";
+}  // namespace
+
 void TFrmMain::connectToolCommands() {
     auto on = [this](QAction* a, void (TFrmMain::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
@@ -26,6 +30,17 @@ void TFrmMain::connectToolCommands() {
     on(mnuT_dili, &TFrmMain::mnuT_diliClick);
     on(N15, &TFrmMain::N15Click);
     on(mnuH_help, &TFrmMain::mnuH_helpClick);
+    // The knowledge file may be put in the folder while the program runs.
+    MenuKnow->setToolTipsVisible(true);
+    connect(MenuKnow, &QMenu::aboutToShow, this, [this] { UpdateKnowledgeItem(); });
+}
+
+void TFrmMain::UpdateKnowledgeItem() {
+    // No knowledge file ships: the item says which file it needs rather than failing when pressed.
+    const bool present = QFileInfo::exists(qs(AppDir + kKnowledgeFile));
+    mnu_zs_guan->setEnabled(present);
+    mnu_zs_guan->setToolTip(present ? QString("用桌面的查看程序打开 %1").arg(kKnowledgeFile)
+                                    : QString("打开 %1：程序文件夹里还没有这个文件").arg(kKnowledgeFile));
 }
 
 void TFrmMain::OmnusetcanClick() {
@@ -47,8 +62,10 @@ void TFrmMain::OsetmoClick() {
     QPalette pal = Redt->palette();
     pal.setColor(QPalette::Base, Qt::white);
     Redt->setPalette(pal);
-    if (TeravEx && TeravEx->SetFontSize(11, "宋体")) dialogs().showMessage("设置成功，请重新排盘！");
-    else dialogs().showMessage("字体设置失败：字体过大或者过小、画板无法绘制！");
+    if (TeravEx && TeravEx->SetFontSize(11, "宋体")) {
+        chartSizeChosen = true;
+        dialogs().showMessage("设置成功，请重新排盘！");
+    } else dialogs().showMessage("字体设置失败：字体过大或者过小、画板无法绘制！");
 }
 
 void TFrmMain::OmnusetfontClick() {
@@ -75,7 +92,7 @@ void TFrmMain::OmnusetcolorClick() {
 }
 
 void TFrmMain::mnu_zs_guanClick() {
-    const std::string path = AppDir + "dat/zdzs.chm";
+    const std::string path = AppDir + kKnowledgeFile;
     // Said rather than silent: no knowledge file ships with the program, and a user pressing the
     // item should learn why nothing opens.
     if (!QFileInfo::exists(qs(path))) {

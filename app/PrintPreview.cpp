@@ -6,12 +6,15 @@
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QShowEvent>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "app/UiFontScaler.h"
 #include "app/MainWindow.h"
 #include "platform/Format.h"
+#include "platform/PrintFonts.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
 #include "platform/UiDialogs.h"
@@ -19,6 +22,44 @@
 namespace {
 // Layout units per inch: the screen's logical resolution, on which the texts' sizes are based.
 constexpr double kLayoutDpi = 96.0;
+
+// A fresh printer with the settings a user chooses in the print dialog.
+std::unique_ptr<QPrinter> FreshPrinter(const QPrinter& from) {
+    auto to = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (from.outputFormat() == QPrinter::NativeFormat)
+        to->setPrinterName(from.printerName());
+    else
+        to->setOutputFormat(from.outputFormat());
+    if (!from.outputFileName().isEmpty()) to->setOutputFileName(from.outputFileName());
+    to->setPageLayout(from.pageLayout());
+    to->setCopyCount(from.copyCount());
+    to->setCollateCopies(from.collateCopies());
+    to->setColorMode(from.colorMode());
+    to->setDuplex(from.duplex());
+    to->setPageOrder(from.pageOrder());
+    to->setPrintRange(from.printRange());
+    to->setFromTo(from.fromPage(), from.toPage());
+    return to;
+}
+
+// The lines of the document whose middle lies on the page. The layout's own drawing also draws the
+// line just above its clip, and a PDF keeps clipped text in its text layer, so a paragraph across a
+// page break would come out of the PDF's text twice.
+void DrawLinesOnPage(QPainter& p, QTextDocument* doc, const QRectF& onPage) {
+    p.setPen(Qt::black);
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QRectF box = doc->documentLayout()->blockBoundingRect(b);
+        if (box.top() > onPage.bottom()) break;
+        if (box.bottom() < onPage.top()) continue;
+        const QTextLayout* layout = b.layout();
+        const QPointF origin = box.topLeft() - layout->boundingRect().topLeft();
+        for (int k = 0; k < layout->lineCount(); ++k) {
+            const QTextLine line = layout->lineAt(k);
+            const qreal middle = origin.y() + line.rect().center().y();
+            if (middle >= onPage.top() && middle < onPage.bottom()) line.draw(&p, origin);
+        }
+    }
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -39,6 +80,7 @@ void TFrmQuickRep::SetupPrinter(QPrinter* printer) {
 std::unique_ptr<QTextDocument> TFrmQuickRep::layoutFor(QPrinter* printer, double* scale, QSizeF* page) {
     std::unique_ptr<QTextDocument> doc(Redt.clone());
     doc->setDefaultFont(Redt.defaultFont());
+    print_fonts::Apply(doc.get());
     doc->setDocumentMargin(0);
     const int res = printer->resolution() > 0 ? printer->resolution() : 1200;
     QRectF body = printer->pageLayout().paintRectPixels(res);
@@ -71,11 +113,9 @@ bool TFrmQuickRep::Paint(QPrinter* printer, int from, int to) {
         p.save();
         p.scale(scale, scale);
         p.translate(0, topGap - (i - 1) * page.height());
-        QAbstractTextDocumentLayout::PaintContext ctx;
-        ctx.clip = QRectF(0, (i - 1) * page.height(), page.width(), page.height());
-        ctx.palette.setColor(QPalette::Text, Qt::black);
-        p.setClipRect(ctx.clip);
-        doc->documentLayout()->draw(&p, ctx);
+        const QRectF onPage(0, (i - 1) * page.height(), page.width(), page.height());
+        p.setClipRect(onPage);
+        DrawLinesOnPage(p, doc.get(), onPage);
         p.restore();
     }
     return p.end();
@@ -146,6 +186,7 @@ TFrmPrint::TFrmPrint(QWidget* parent) : QDialog(parent), printer_(QPrinter::High
         if (FrmQuickRep) FrmQuickRep->Paint(p, 1, pages_ > 0 ? pages_ : 1);
     });
     v->addWidget(Preview, 1);
+    setup_ = FreshPrinter(printer_);
 }
 
 TFrmPrint::~TFrmPrint() = default;
@@ -200,15 +241,16 @@ void TFrmPrint::ToolButton5Click() {
 
 void TFrmPrint::ToolButton7Click() {
     if (!FrmQuickRep) return;
-    printer_.setPrintRange(QPrinter::AllPages);
-    printer_.setFromTo(1, std::max(1, pages_));
-    if (!dialogs().printSetup(printer_, 1, std::max(1, pages_))) return;
+    setup_->setPrintRange(QPrinter::AllPages);
+    setup_->setFromTo(1, std::max(1, pages_));
+    if (!dialogs().printSetup(*setup_, 1, std::max(1, pages_))) return;
+    jobFailed_ = false;
     int from = 1, to = pages_;
-    if (printer_.printRange() == QPrinter::PageRange) {
-        from = printer_.fromPage();
-        to = printer_.toPage();
+    if (setup_->printRange() == QPrinter::PageRange) {
+        from = setup_->fromPage();
+        to = setup_->toPage();
     }
-    ApplyPrintRange(from, to, printer_.copyCount());
+    ApplyPrintRange(from, to, setup_->copyCount());
 }
 
 bool TFrmPrint::ApplyPrintRange(int from, int to, int copies) {
@@ -223,14 +265,27 @@ bool TFrmPrint::ApplyPrintRange(int from, int to, int copies) {
     return printNow();
 }
 
-void TFrmPrint::ToolBtoPrtClick() { printNow(); }
+bool TFrmPrint::printerReady() const {
+    if (jobFailed_) return false;
+    if (setup_->outputFormat() == QPrinter::PdfFormat) return !setup_->outputFileName().isEmpty();
+    return setup_->isValid() && !setup_->printerName().isEmpty();
+}
+
+void TFrmPrint::ToolBtoPrtClick() {
+    // With no printer to print on (none installed, or its last job failed) 打印 asks for one, as
+    // 打印设置 does, so a desk without a printer can still print to a PDF file.
+    if (!printerReady()) {
+        ToolButton7Click();
+        return;
+    }
+    printNow();
+}
 
 bool TFrmPrint::printNow() {
     if (!FrmQuickRep) return false;
-    // The preview shares the printer; printing uses it as the user set it up.
-    if (!FrmQuickRep->Print(&printer_)) {
-        dialogs().message("打印错误，请检查打印设备！", "打印错误", MsgButtons::Ok, MsgIcon::Error);
-        return false;
-    }
-    return true;
+    if (FrmQuickRep->Print(setup_.get())) return true;
+    setup_ = FreshPrinter(*setup_);
+    jobFailed_ = true;
+    dialogs().message("打印错误，请检查打印设备！", "打印错误", MsgButtons::Ok, MsgIcon::Error);
+    return false;
 }

@@ -62,7 +62,8 @@ public:
     int zoom() const { return zoom_; }
     int currentPage() const;
     int pageCount() const { return pages_; }
-    QPrinter* printer() { return &printer_; }
+    // The printer the next print goes to, as the print dialog left it.
+    QPrinter* printer() { return setup_.get(); }
     TFrmQuickRep* report() { return FrmQuickRep.get(); }
 
     QLabel* TxtShow = nullptr;
@@ -74,8 +75,14 @@ protected:
 
 private:
     bool printNow();
+    // A printer to print on without asking: one was chosen or is installed, and its last job did not fail.
+    bool printerReady() const;
 
-    QPrinter printer_;
+    QPrinter printer_;  // the preview's
+    // A printer whose job failed stays active and refuses every later job, so after a failure it is
+    // replaced by a fresh one with its settings, and the next 打印 asks for a printer again.
+    std::unique_ptr<QPrinter> setup_;
+    bool jobFailed_ = false;
     std::unique_ptr<TFrmQuickRep> FrmQuickRep;
     int zoom_ = 100;
     int pages_ = 0;

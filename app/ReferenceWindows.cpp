@@ -1,10 +1,8 @@
 #include "app/ReferenceWindows.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTabWidget>
@@ -16,7 +14,9 @@
 #include "interpret/ReportTexts.h"
 #include "platform/ModalRunner.h"
 #include "platform/QtText.h"
+#include "platform/TextTone.h"
 #include "platform/RadioGroup.h"
+#include "platform/ScreenFit.h"
 #include "platform/UiGuard.h"
 
 namespace {
@@ -27,6 +27,8 @@ QFont SongTi(int pixels) {
     return f;
 }
 
+constexpr int kLookupHeight = 360;
+
 // Memo text: the texts keep "\r\n" line breaks.
 QString MemoText(const std::string& text) {
     QString s = qs(text);
@@ -35,14 +37,6 @@ QString MemoText(const std::string& text) {
 }
 
 }  // namespace
-
-void CentreOnScreen(QWidget* w) {
-    QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-    if (!s) return;
-    const QRect avail = s->availableGeometry();
-    w->resize(w->size().boundedTo(avail.size() - QSize(16, 40)));
-    w->move(avail.center() - w->rect().center());
-}
 
 // ---- look-up window
 
@@ -56,7 +50,7 @@ TFrmKnow::TFrmKnow(QWidget* owner) : QDialog(owner) {
     LstStar->setObjectName("LstStar");
     LstStar->setFixedWidth(70);
     LstStar->setFont(SongTi(19));
-    LstStar->setStyleSheet("QListWidget { color: blue; }");
+    text_tone::Set(LstStar, text_tone::kBlue);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
@@ -81,7 +75,8 @@ TFrmKnow::TFrmKnow(QWidget* owner) : QDialog(owner) {
     h->setSpacing(0);
     h->addWidget(LstStar);
     h->addWidget(Panel1, 1);
-    resize(415, 162);
+    // Tall enough for a dozen lines of a text (the 162 pixels of old showed three).
+    resize(415, kLookupHeight);
 
     // The selection, not the current row: the list makes its first row current when it takes the
     // focus, and the memo stays empty until the user chooses.
@@ -94,15 +89,16 @@ void TFrmKnow::FormCreate() {
     LstStar->clear();
     for (int id = 1; id <= 53; ++id) LstStar->addItem(qs(chart_names::StarNames[id]));
     // Kept for the whole run and shown again at every use: scaled here, once, so the font step
-    // does not compound at each showing.
+    // does not compound at each showing. A smaller step does not make it shorter.
     if (UiFont) UiFont->ApplyToForm(this, nullptr);
+    if (height() < kLookupHeight) resize(width(), kLookupHeight);
 }
 
 void TFrmKnow::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (!placed_ && !e->spontaneous()) {
         placed_ = true;
-        CentreOnScreen(this);
+        screen_fit::fit(this, true);
     }
 }
 
@@ -167,7 +163,7 @@ void TFrmTxtHelp::showEvent(QShowEvent* e) {
     // Created for one showing: scaling at the show scales it once.
     if (!e->spontaneous()) {
         if (UiFont) UiFont->ApplyToForm(this, nullptr);
-        CentreOnScreen(this);
+        screen_fit::fit(this, true);
     }
     QDialog::showEvent(e);
 }

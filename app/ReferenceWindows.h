@@ -10,9 +10,6 @@ class QPlainTextEdit;
 class QTabWidget;
 class RadioGroup;
 
-// Centres a window on its screen, first shrinking it to fit there (a large font step on a small screen).
-void CentreOnScreen(QWidget* w);
-
 class TFrmKnow : public QDialog {
     Q_OBJECT
 public:

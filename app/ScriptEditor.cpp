@@ -8,7 +8,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
@@ -213,15 +212,6 @@ void TFrmScriptEdit::showEvent(QShowEvent* e) {
 
 void TFrmScriptEdit::FormShow() {
     if (UiFont) UiFont->ApplyToForm(this, nullptr);
-    // 1000 × 800, but never larger than the screen leaves room for (1366 × 768 and the like).
-    if (QScreen* s = screen()) {
-        const QRect room = s->availableGeometry();
-        const QSize size(std::min(width(), room.width() - 20), std::min(height(), room.height() - 60));
-        if (size != this->size()) {
-            resize(size);
-            move(room.center() - QPoint(size.width() / 2, size.height() / 2 + 15));
-        }
-    }
     ini = std::make_unique<IniFile>(app_paths::DatDir() + "bzinit.ini");
     std::string bytes;
     const file_write::ReadStatus status = file_write::readRegularFile(FileName, rich_text_file::MaxLoadBytes, &bytes);

@@ -198,8 +198,8 @@ void TFrmMain::MenuItem6Click() {
         dialogs().message("脚本文件丢失，请重新启动软件", "找不到脚本", MsgButtons::Ok, MsgIcon::Error);
         return;
     }
-    // The desktop's text editor stands in for Notepad.
-    if (!shell::openWithEditor(path)) dialogs().showMessage("你的电脑中没有“记事本”这个系统程序，无法调用！");
+    if (!shell::openWithEditor(path))
+        dialogs().showMessage("系统中找不到可以编辑文本的程序，无法打开这个脚本：\r\n" + path);
 }
 
 void TFrmMain::MenuItem8Click() {

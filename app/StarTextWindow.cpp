@@ -7,7 +7,7 @@
 
 #include "app/UiFontScaler.h"
 #include "app/MainWindow.h"
-#include "app/ReferenceWindows.h"
+#include "platform/ScreenFit.h"
 
 TFrmStarText::TFrmStarText(QWidget* owner) : QDialog(owner) {
     setObjectName("FrmStarText");
@@ -29,7 +29,7 @@ void TFrmStarText::showEvent(QShowEvent* e) {
     // Created for one showing, so scaling at the show scales it once.
     if (!e->spontaneous()) {
         if (UiFont) UiFont->ApplyToForm(this, nullptr);
-        CentreOnScreen(this);
+        screen_fit::fit(this, true);
     }
     QDialog::showEvent(e);
 }

@@ -20,6 +20,8 @@
 namespace {
 
 const QString kMeasureGlyph = QStringLiteral("国");
+// Smallest interface text the recommended step gives: 9 pt on a 96-dpi screen.
+constexpr int kMinReadablePixels = 12;
 
 // Containers whose children are placed by hand; everything else (layouts, splitters, tab pages,
 // scroll areas, the insides of composite widgets) positions its children itself.
@@ -184,7 +186,11 @@ int MUiFont::RecommendedDelta(int formFontSize, int screenWidth) {
         int w = glyphWidth(s);
         if (dir > 0 ? w > target : w < target) break;
     }
-    return s - fs - dir;
+    int step = s - fs - dir;
+    // Scaled down to the screen's width, CJK text of 9 pixels cannot be read: the recommendation
+    // stops at the step whose glyph is still kMinReadablePixels wide.
+    while (fs + step < 100 && glyphWidth(fs + step) < kMinReadablePixels) ++step;
+    return step;
 }
 
 int MUiFont::RecommendedDelta(QWidget* form) {

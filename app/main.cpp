@@ -1,7 +1,5 @@
 // Program entry: the application object first, then the process-wide objects, then the main window.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <clocale>
 #include <exception>
 #include <memory>
@@ -10,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "platform/AppPaths.h"
 #include "platform/FontSetup.h"
+#include "platform/QtTexts.h"
 #include "platform/QtUiDialogs.h"
 
 int main(int argc, char* argv[]) {
@@ -18,10 +17,7 @@ int main(int argc, char* argv[]) {
     std::setlocale(LC_NUMERIC, "C");
     app_paths::setExecutableDir(QCoreApplication::applicationDirPath().toStdString());
     fonts::install();
-    // Qt's own windows (the file and folder choosers) speak the program's language.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTexts);
+    QtChineseTexts qtTexts;
     auto dialogs = std::make_shared<QtUiDialogs>();
     setDialogs(dialogs);
     QApplication::setApplicationName(QStringLiteral("OrvaneTerav 3.9 "));

@@ -1,5 +1,6 @@
 #include "calendar/CalendarDate.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "calendar/CalendarCache.h"
@@ -130,43 +131,100 @@ bool MYiDateEx::SolarToLunar(const TYiDate* solar, TYiDate* lunar) {
   return SolarToLunarEx(solar, lunar, &days);
 }
 
-bool MYiDateEx::LunarToSolar(const TYiDate* lunar, TYiDate* solar, bool leap, std::string& errText) {
-  const TYiDate want = *lunar;  // solar is scratch below and may be the same record
-  if (!YearInRange(want.year)) {
-    errText = YearRangeMessage;
-    return false;
-  }
+MYiDateEx::TSearchSpan MYiDateEx::lunarSearchSpan(const TYiDate& want, bool leap) {
   TYiDate start = want;
   if (start.month == 2 && start.day > 28) start.day = 28;
   start.hour = 12;
   start.minute = 0;
-  double jd = recordOf(start, 12, 0, 1).ToJulianDay();
-
+  const double jd = recordOf(start, 12, 0, 1).ToJulianDay();
+  // Every day the lunar year can cover, earliest first, so the first of two same-named days wins.
+  if (monthNumbersRepeat(want.year)) return {jd - kRepeatSearchDays, 2 * kRepeatSearchDays + 1, 1};
   TYiDate got;
-  auto found = [&](double day) {
+  int16_t days;
+  const bool gotLeap = SolarToLunarEx(&start, &got, &days);
+  return {jd, 181, searchKey(want, leap) >= searchKey(got, gotLeap) ? 1 : -1};
+}
+
+bool MYiDateEx::LunarToSolar(const TYiDate* lunar, TYiDate* solar, bool leap, std::string& errText) {
+  const TYiDate want = *lunar;  // solar is written below and may be the same record
+  if (!YearInRange(want.year)) {
+    errText = YearRangeMessage;
+    return false;
+  }
+  const TSearchSpan span = lunarSearchSpan(want, leap);
+  TYiDate got;
+  double day = span.firstJd;
+  for (int i = 0; i < span.count; ++i, day += span.step) {
     dayNumber = FloorInt(day) - 2451545;
     const bool gotLeap = lunarOfDay(dayNumber, &got, nullptr);
-    if (got.year != want.year || got.month != want.month || got.day != want.day || gotLeap != leap) return false;
+    if (got.year != want.year || got.month != want.month || got.day != want.day || gotLeap != leap) continue;
     TJdRecord::ToYiDate(day, solar);
     solar->hour = want.hour;
     solar->minute = want.minute;
     return true;
-  };
+  }
+  errText = NoSuchLunarDate;
+  return false;
+}
 
-  if (monthNumbersRepeat(want.year)) {
-    // Every day the lunar year can cover, earliest first, so the first of two same-named days wins.
-    for (double day = jd - kRepeatSearchDays; day <= jd + kRepeatSearchDays; ++day)
-      if (found(day)) return true;
-    errText = NoSuchLunarDate;
-    return false;
+bool MYiDateEx::LunarMonthStart(int year, int month, bool leap, TYiDate* solar) {
+  if (!YearInRange(year)) return false;
+  const TYiDate want{static_cast<int16_t>(year), static_cast<int16_t>(month), 1, 0, 0};
+  const TSearchSpan span = lunarSearchSpan(want, leap);
+  const int32_t first = FloorInt(span.firstJd) - 2451545;
+  const int32_t last = first + (span.count - 1) * span.step;
+  const int32_t lo = std::min(first, last), hi = std::max(first, last);
+  // The walk's test of a day, and its answer.
+  auto matches = [&](int32_t d) {
+    TYiDate got;
+    dayNumber = d;
+    const bool gotLeap = lunarOfDay(d, &got, nullptr);
+    return got.year == want.year && got.month == want.month && got.day == 1 && gotLeap == leap;
+  };
+  auto answer = [&](int32_t d) {
+    TJdRecord::ToYiDate(span.firstJd + (d - first), solar);
+    solar->hour = 0;
+    solar->minute = 0;
+    return true;
+  };
+  // A day whose lunar day is 1 is a new-moon day of the layout it is converted with, and a layout serves a
+  // run of consecutive days. So the new-moon days of the span, taken in the walk's order, are all the days
+  // the walk can stop at.
+  auto startsOf = [&](int32_t* out, int n) {
+    for (int32_t d : newMoonDay)
+      if (d >= lo && d <= hi) out[n++] = d;
+    return n;
+  };
+  auto inWalkOrder = [&](int32_t* starts, int n) {
+    std::sort(starts, starts + n);
+    n = static_cast<int>(std::unique(starts, starts + n) - starts);
+    if (span.step < 0) std::reverse(starts, starts + n);
+    return n;
+  };
+  int32_t starts[4 * 15];
+
+  // Mostly the answer lies in the layout of the span's first day. While the days tested are converted
+  // with that layout, so is every day the walk passes before them, and its month starts are all tested.
+  LayoutLunarYear(first);
+  const double firstYear = LaidOutYear();
+  int n = inWalkOrder(starts, startsOf(starts, 0));
+  for (int i = 0; i < n; ++i) {
+    const bool found = matches(starts[i]);
+    if (LaidOutYear() != firstYear) break;
+    if (found) return answer(starts[i]);
   }
 
-  int16_t days;
-  const bool gLeap = SolarToLunarEx(&start, solar, &days);
-  const double step = searchKey(want, leap) >= searchKey(*solar, gLeap) ? 1 : -1;
-  for (int i = 0; i < 181; ++i, jd += step)
-    if (found(jd)) return true;
-  errText = NoSuchLunarDate;
+  // Otherwise the new-moon days of every layout serving a day of the span: probes 300 days apart meet
+  // each, as a layout serves a whole solstice year.
+  n = 0;
+  for (int32_t probe = lo;; probe = std::min(probe + 300, hi)) {
+    LayoutLunarYear(probe);
+    n = startsOf(starts, n);
+    if (probe == hi) break;
+  }
+  n = inWalkOrder(starts, n);
+  for (int i = 0; i < n; ++i)
+    if (matches(starts[i])) return answer(starts[i]);
   return false;
 }
 

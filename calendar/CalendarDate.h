@@ -64,6 +64,9 @@ class MYiDateEx : public LunarCalc {
   // outside the calendar), and solar holds no meaningful date.
   // lunar and solar may be the same record.
   bool LunarToSolar(const TYiDate* lunar, TYiDate* solar, bool leap, std::string& errText);
+  // The first day of a lunar month at 00:00: the day LunarToSolar gives for day 1 of it, found among the
+  // new-moon days of the year layouts instead of day by day. False where LunarToSolar fails.
+  bool LunarMonthStart(int year, int month, bool leap, TYiDate* solar);
 
   // Moment of the 节 (jie) or 中气 (!jie) of a Gregorian month 1..12 of the year.
   void GetJieQiTime(int year, int month, bool jie, TYiDate* out);
@@ -109,5 +112,12 @@ class MYiDateEx : public LunarCalc {
 
  private:
   bool lunarOfDay(int32_t d, TYiDate* lunar, int16_t* monthDays);  // the shared step; returns leap
+  // The days LunarToSolar tests for a lunar date, in its order: count days from firstJd by step (±1).
+  struct TSearchSpan {
+    double firstJd;
+    int count;
+    int step;
+  };
+  TSearchSpan lunarSearchSpan(const TYiDate& want, bool leap);
   double termMoment(int year, double a);
 };

@@ -41,6 +41,9 @@ class LunarCalc {
   // Points the object at the process-wide expansions (made on first use).
   void LoadCorrections();
   void LayoutLunarYear(double d);
+  // The solstice grid value of the year fields (NaN before the first layout): while it stays the same,
+  // so do the fields.
+  double LaidOutYear() const { return laidOutW_; }
 
  private:
   // The year fields for the solstice grid value W, computed afresh.

@@ -4,6 +4,7 @@
 // process that dies before it leaves the old data (RecoverInterruptedWork tidies up at the next start).
 #include <sqlite3.h>
 
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -66,7 +67,8 @@ bool MRecordBase::ReadAllRecords(std::vector<TRecordData>& out) {
 
 // ---- Remark files ----
 
-int MRecordBase::WriteMissingRemarks(const std::string& folder, const std::vector<TRecordData>& records) {
+int MRecordBase::WriteMissingRemarks(const std::string& folder, const std::vector<TRecordData>& records,
+                                     std::vector<std::string>* written) {
     if (!remark_text::Installed()) return 0;
     int failed = 0;
     for (const TRecordData& r : records) {
@@ -75,6 +77,7 @@ int MRecordBase::WriteMissingRemarks(const std::string& folder, const std::vecto
         const std::string path = folder + r.remarkFile + ".rtf";
         if (exists(path)) continue;  // a file the user edited keeps its formatting
         if (!file_write::replaceFile(path, remark_text::ToRtf(r.remarkText))) ++failed;
+        else if (written) written->push_back(path);
     }
     return failed;
 }
@@ -92,6 +95,9 @@ bool MRecordBase::RebuildRemarkFiles() {
 // ---- Backup ----
 
 bool MRecordBase::Backup(const std::string& folder) {
+    // A restore in another instance must not swap the remark folder while it is copied.
+    store_files::DataLock lock(LockPath());
+    if (!LockData(lock)) return false;
     sqldb::Connection& c = Conn();
     std::string error;
     if (!c.IsOpen()) error = c.ErrorText();
@@ -109,7 +115,7 @@ bool MRecordBase::Backup(const std::string& folder) {
     int failed = 0;
     const std::string source = RemarkFolder();
     for (const std::string& name : store_files::RemarkFiles(source))
-        if (!store_files::CopyFile(source + name, target + name)) ++failed;
+        if (!file_write::copyFile(source + name, target + name)) ++failed;
     if (!file_write::replaceFile(target + "save.txt", "save\r\n")) ++failed;
     if (failed > 0) {
         lastMessage = strfmt("有 %d 个评语文件无法复制到备份文件夹！", failed);
@@ -137,6 +143,8 @@ static RestorePaths restorePaths(const std::string& dbPath, const std::string& a
     return p;
 }
 
+// Runs under the data lock: without it a restore in progress in another instance would look
+// like one that died, and its staged files would be removed under it.
 void MRecordBase::RecoverInterruptedWork() {
     const RestorePaths p = restorePaths(dbPath, appFolder);
     std::error_code ec;
@@ -167,6 +175,8 @@ bool MRecordBase::Restore(const std::string& folder) {
         lastMessage = "没有源评语文件夹！";
         return false;
     }
+    store_files::DataLock lock(LockPath());
+    if (!LockData(lock)) return false;
     const RestorePaths p = restorePaths(dbPath, appFolder);
     RecoverInterruptedWork();
     auto abandon = [&](const std::string& message) {
@@ -182,12 +192,13 @@ bool MRecordBase::Restore(const std::string& folder) {
     std::string error;
     if (!store_files::CopyDatabaseFile(sourceDb, p.stagedDb, &error))
         return abandon(withDetail("无法复制db文件！", error));
-    if (!store_files::CheckDatabase(p.stagedDb, &error))
+    long long cases = 0;
+    if (!store_files::CheckDatabase(p.stagedDb, &error, &cases))
         return abandon(withDetail("备份的db文件已经损坏，无法还原！", error));
 
     const std::string staged = p.staged + "/";
     for (const std::string& name : store_files::RemarkFiles(sourceRemarks))
-        if (!store_files::CopyFile(sourceRemarks + name, staged + name)) return abandon("无法复制评语文件！");
+        if (!file_write::copyFile(sourceRemarks + name, staged + name)) return abandon("无法复制评语文件！");
     // Files of the remark folder that are not remarks stay with it.
     const std::string live = p.live + "/";
     for (fs::directory_iterator it(p.live, ec), end; !ec && it != end; it.increment(ec)) {
@@ -198,19 +209,33 @@ bool MRecordBase::Restore(const std::string& folder) {
         if (copyError) return abandon("无法复制评语文件！");
     }
     {
-        // Cases whose remark file the backup lacks get one from their remark text.
-        MRecordBase restored;
+        // Cases whose remark file the backup lacks get one from their remark text. The staged copy
+        // is read as it is: read-only, and never made anew when it is missing.
+        sqldb::Connection restored;
         std::vector<TRecordData> records;
-        if (restored.Open(p.stagedDb, owner, false) != 0 || !restored.ReadAllRecords(records))
-            return abandon(withDetail("备份的db文件已经损坏，无法还原！", restored.lastMessage));
-        if (restored.WriteMissingRemarks(staged, records) > 0) return abandon("无法复制评语文件！");
+        if (restored.Open(p.stagedDb, false, true) != SQLITE_OK)
+            return abandon(withDetail("备份的db文件已经损坏，无法还原！", restored.ErrorText()));
+        if (!ReadRowsOn(restored, LLONG_MIN, LLONG_MAX, records))
+            return abandon(withDetail("备份的db文件已经损坏，无法还原！", lastMessage));
+        if (WriteMissingRemarks(staged, records) > 0) return abandon("无法复制评语文件！");
     }
     // The staged remark files reach the disk before the swap makes them the live ones.
     store_files::SyncFileSystem(p.staged);
     store_files::SyncFolder(p.staged);
+    // The staged copy is the one checked, whole, right before it replaces the live data.
+    long long casesNow = -1;
+    if (!store_files::CheckDatabase(p.stagedDb, &error, &casesNow) || casesNow != cases)
+        return abandon(withDetail("备份的db文件已经损坏，无法还原！", error));
 
-    // The swap. Nothing of the live data is removed before the database's rename.
-    if (!SettleLiveFile()) return abandon(lastMessage);
+    // The swap. Nothing of the live data is removed before the database's rename. The live file's
+    // write lock is held through it: a save in another instance waits, and then finds the restored
+    // file at the path (BeginWrite). Taking it also rolls back a journal a dead writer left.
+    CloseConnection();
+    sqldb::Connection hold;
+    if (exists(dbPath) && (hold.Open(dbPath, false) != SQLITE_OK || hold.Exec("begin immediate;") != SQLITE_OK))
+        return abandon(withDetail("数据库文件正被使用或已经损坏！", hold.ErrorText()));
+    // Without a live file, a journal left beside its path would be taken for the restored file's.
+    if (!hold.IsOpen()) fs::remove(dbPath + "-journal", ec);
     if (!fs::is_directory(p.live, ec)) fs::create_directory(p.live, ec);
     fs::rename(p.live, p.old, ec);
     if (ec) return abandon("无法替换评语文件夹！");
@@ -224,8 +249,7 @@ bool MRecordBase::Restore(const std::string& folder) {
         fs::rename(p.old, p.live, ec);
         return abandon("无法替换db文件！");
     }
-    // A journal beside the path belonged to the file that was replaced.
-    fs::remove(dbPath + "-journal", ec);
+    hold.Close();
     store_files::RemoveFolder(p.old);
 
     sqldb::Connection& c = Conn();
@@ -247,6 +271,8 @@ bool MRecordBase::SettleLiveFile() {
 }
 
 bool MRecordBase::DeleteAll() {
+    store_files::DataLock lock(LockPath());
+    if (!LockData(lock)) return false;
     SettleLiveFile();
     CloseConnection();
     std::error_code ec;

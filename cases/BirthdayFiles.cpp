@@ -9,6 +9,7 @@
 
 #include "calendar/CalendarDate.h"
 #include "cases/CaseStore.h"
+#include "cases/StoreFiles.h"
 #include "entry/PlaceFiles.h"
 #include "platform/FileWrite.h"
 #include "platform/Format.h"
@@ -136,6 +137,8 @@ int MRecordBase::ExportBirthdayFiles(const std::string& folder, const std::vecto
 // ---- Import ----
 
 int MRecordBase::ImportBirthdayFile(const std::string& path) {
+    store_files::DataLock lock(LockPath());
+    if (!LockData(lock)) return 0;
     std::string bytes;
     if (!file_write::readFile(path, &bytes)) {
         lastMessage = "无法读取文件：" + path;
@@ -234,9 +237,25 @@ int MRecordBase::ImportBirthdayFile(const std::string& path) {
         for (auto& i : r.index) i = -1;
         records.push_back(std::move(r));
     }
-    // The whole file or nothing: a process that dies half way leaves no part of it behind.
-    const int added = records.empty() ? 0 : std::max(AddRecords(records), 0);
+    // The whole file or nothing: a process that dies half way leaves no part of it behind. The new
+    // cases' remark files are written and on the disk before the commit, so no case is ever
+    // stored without its file; a run that dies before the commit leaves only unused files.
+    int added = 0;
+    if (!records.empty()) {
+        std::error_code ec;
+        fs::create_directories(RemarkFolder(), ec);
+        std::vector<std::string> written;
+        if (WriteMissingRemarks(RemarkFolder(), records, &written) > 0) {
+            lastMessage = "无法写入评语文件！";
+        } else {
+            if (!written.empty()) store_files::SyncFileSystem(RemarkFolder());
+            added = std::max(AddRecords(records), 0);
+        }
+        if (added == 0)
+            for (const auto& file : written) fs::remove(file, ec);
+    }
     EraseLegacyCategories();
+    // Older cases whose file is missing get one too.
     if (added > 0) RebuildRemarkFiles();
     return added;
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cases/StoreFiles.h"
 #include "platform/AppPaths.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
@@ -54,6 +55,15 @@ const char* const kDefaultClass = "临时保存";
 const char* const kDefaultRemark = "输入自己的评语：";
 const char* const kBaseType = "birthData";
 const char* const kNoMoreIds = "案例编号已经用到最大值，无法再保存新的案例！";
+// How long whole-store work and a start wait for another instance's whole-store work to end.
+constexpr int kDataLockWaitMs = 3000;
+const char* const kBadTables = "数据库文件的表结构不对，无法使用！";
+const char* const kStartWhileBusy =
+    "另一个打开的软件正在处理案例数据，这里显示的可能是处理之前的案例，请等它完成后重新打开软件！";
+
+std::string withDetail(const std::string& message, const std::string& detail) {
+    return detail.empty() ? message : message + "\n" + detail;
+}
 
 int16_t toInt16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
@@ -201,8 +211,12 @@ int MRecordBase::Open(const std::string& path, TFrmMain* ownerForm, bool convert
     dbPath = path;
     owner = ownerForm;
     appFolder = app_paths::AppDir();
-    // The program's own store (the one that converts) finishes what a process that died left half done.
-    if (convertLegacy) RecoverInterruptedWork();
+    // The program's own store (the one that converts) finishes what a process that died left half
+    // done, and converts a legacy file, under the data lock: a restore or a compaction that another
+    // instance is running is not interrupted work. While one runs, this start leaves both alone.
+    store_files::DataLock lock(LockPath());
+    const bool busy = convertLegacy && !lock.Acquire(kDataLockWaitMs);
+    if (convertLegacy && !busy) RecoverInterruptedWork();
 
     std::error_code ec;
     const bool exists = fs::exists(path, ec);
@@ -210,6 +224,12 @@ int MRecordBase::Open(const std::string& path, TFrmMain* ownerForm, bool convert
     if (exists) {
         if (c.Open(path, false) != SQLITE_OK) {
             lastMessage = "无法创建或者打开数据库！\n" + c.ErrorText();
+            return -1;
+        }
+        std::string why;
+        const int fit = store_files::CheckCaseTables(c.Handle(), &why);
+        if (fit != 1) {
+            lastMessage = fit == 0 ? withDetail(kBadTables, why) : why;
             return -1;
         }
         // A file that is not a database (or cannot be read at all) fails the table test; nothing
@@ -249,7 +269,22 @@ int MRecordBase::Open(const std::string& path, TFrmMain* ownerForm, bool convert
     // make every later add fail on a taken id.
     primaryId = std::max(last, MaxStoredId(c));
 
+    if (busy) {
+        lastMessage = kStartWhileBusy;
+        return 1;
+    }
     return convertLegacy ? ConvertLegacy() : 0;
+}
+
+std::string MRecordBase::LockPath() const {
+    const std::string folder = fs::path(dbPath).parent_path().string();
+    return (folder.empty() ? std::string() : folder + "/") + kRecordBaseName + ".lock";
+}
+
+bool MRecordBase::LockData(store_files::DataLock& lock) {
+    if (lock.Acquire(kDataLockWaitMs)) return true;
+    lastMessage = "另一个打开的软件正在处理案例数据，请等它完成后再试！";
+    return false;
 }
 
 bool MRecordBase::TableExists(sqldb::Connection& c, const char* table) {
@@ -318,6 +353,13 @@ sqldb::Connection& MRecordBase::Conn() {
     }
     // Never creates a file: an operation on a vanished database fails instead of leaving an empty one.
     if (conn.Open(dbPath, false) == SQLITE_OK && ::stat(dbPath.c_str(), &st) == 0) {
+        // A file put at the path whose case tables are no plain tables is not used at all.
+        std::string why;
+        const int fit = store_files::CheckCaseTables(conn.Handle(), &why);
+        if (fit != 1) {
+            conn.Refuse(fit == 0 ? withDetail(kBadTables, why) : why);
+            return conn;
+        }
         connDevice = st.st_dev;
         connInode = st.st_ino;
         ++connOpens;
@@ -330,6 +372,30 @@ sqldb::Connection& MRecordBase::Conn() {
 void MRecordBase::CloseConnection() {
     inSession = false;
     conn.Close();
+}
+
+bool MRecordBase::BeginWrite(sqldb::Connection& c) {
+    for (int attempt = 0;; ++attempt) {
+        if (c.ExecKept("begin immediate;") != SQLITE_OK) return false;
+        if (&c != &conn) return true;
+        // A compaction or a restore in another instance may have put a new file at the path since
+        // the kept connection opened the old one; it holds the old file's write lock until the new
+        // one is in place, so with the lock held here the path shows which file is the store.
+        struct stat st {};
+        if (::stat(dbPath.c_str(), &st) == 0 && st.st_dev == connDevice && st.st_ino == connInode) return true;
+        c.ExecKept("rollback;");
+        conn.Close();
+        if (attempt > 0 || !Conn().IsOpen()) return false;
+    }
+}
+
+int MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params) {
+    if (c.InTransaction()) return c.ExecKept(sql, params);
+    if (!BeginWrite(c)) return c.IsOpen() ? sqlite3_errcode(c.Handle()) : SQLITE_CANTOPEN;
+    int rc = c.ExecKept(sql, params);
+    if (rc == SQLITE_OK) rc = c.ExecKept("commit;");
+    if (rc != SQLITE_OK) c.ExecKept("rollback;");
+    return rc;
 }
 
 // ---- Single cases ----
@@ -365,7 +431,7 @@ int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record) {
     // The row and the new last id go in together: a row whose id the file does not record would make
     // every later add collide with it. Inside a caller's transaction a savepoint does the same.
     const bool outer = !c.InTransaction();
-    if (c.ExecKept(outer ? "begin immediate;" : "savepoint add_case;") != SQLITE_OK) {
+    if (outer ? !BeginWrite(c) : c.ExecKept("savepoint add_case;") != SQLITE_OK) {
         lastMessage = "无法保存案例！";
         return -1;
     }
@@ -418,7 +484,7 @@ bool MRecordBase::UpdateOn(sqldb::Connection& c, int id, const TRecordData* reco
     std::vector<TSqlValue> values = BuildValues(*record);
     values.erase(values.begin());  // the id column never changes
     values.push_back(TSqlValue::Int(id));
-    if (c.ExecKept(kSqlUpdateCase, values) != SQLITE_OK) {
+    if (WriteOne(c, kSqlUpdateCase, values) != SQLITE_OK) {
         lastMessage = "无法修改案例！";
         return false;
     }
@@ -426,7 +492,7 @@ bool MRecordBase::UpdateOn(sqldb::Connection& c, int id, const TRecordData* reco
 }
 
 bool MRecordBase::DeleteOn(sqldb::Connection& c, int id) {
-    if (c.ExecKept(kSqlDeleteCase, {TSqlValue::Int(id)}) != SQLITE_OK) {
+    if (WriteOne(c, kSqlDeleteCase, {TSqlValue::Int(id)}) != SQLITE_OK) {
         lastMessage = "无法删除案例！";
         return false;
     }
@@ -476,7 +542,7 @@ MRecordBase::Transaction::Transaction(MRecordBase& s) : store(s) {
         store.lastMessage = c.IsOpen() ? "cannot start a transaction within a transaction" : c.ErrorText();
         return;
     }
-    if (c.ExecKept("begin immediate;") != SQLITE_OK) {
+    if (!store.BeginWrite(c)) {
         store.lastMessage = c.ErrorText();
         return;
     }
@@ -692,8 +758,7 @@ bool MRecordBase::ReadCategories(std::vector<std::string>& list) {
 }
 
 bool MRecordBase::WriteCategories(const std::vector<std::string>& list) {
-    sqldb::Connection& c = Conn();
-    if (c.Exec(kSqlWriteCategories, {TSqlValue::Text(joinWords(list))}) != SQLITE_OK) {
+    if (WriteOne(Conn(), kSqlWriteCategories, {TSqlValue::Text(joinWords(list))}) != SQLITE_OK) {
         lastMessage = "无法更新案例类别！";
         return false;
     }
@@ -777,7 +842,9 @@ std::string MRecordBase::MakeRemarkFileName(const TRecordData* record, std::stri
 }
 
 bool MRecordBase::IsPlainStem(const std::string& stem) {
-    return !stem.empty() && stem.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    // A stem too long for a file name with ".rtf" could never have its file either.
+    return !stem.empty() && stem.size() + 4 <= NAME_MAX &&
+           stem.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
 std::string MRecordBase::RemarkFilePath(const std::string& stem) const {

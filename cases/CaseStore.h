@@ -25,6 +25,9 @@
 
 class TFrmMain;
 struct TSearchCondition;
+namespace store_files {
+class DataLock;
+}
 
 // Base name of the store's files: dat/Terav.db, the remark folder Terav_f, backups and work files.
 inline constexpr const char* kRecordBaseName = "Terav";
@@ -118,7 +121,8 @@ public:
     std::string MakeRemarkFileName(const TRecordData* record, std::string& stem,
                                    std::unordered_map<std::string, int>* onDisk = nullptr) const;
     // Path of the remark file of a stem: appFolder + "Terav_f/" + stem + ".rtf". Empty for a stem that
-    // is not a plain file name (a foreign file may carry "../x"), so such a stem never reaches the disk.
+    // is not a plain file name (a foreign file may carry "../x", or a name too long for the file
+    // system), so such a stem never reaches the disk; imports give its case a fresh one.
     std::string RemarkFilePath(const std::string& stem) const;
     static bool IsPlainStem(const std::string& stem);
     // --- Searches over every stored case (cases/CaseSearch.cpp) ---
@@ -213,6 +217,18 @@ public:
     static std::string AddrNumText(const TRecordData& record);
 
 private:
+    // The program folder's data lock file, dat/Terav.lock beside the database.
+    std::string LockPath() const;
+    // Takes the data lock for whole-store work; false (lastMessage says another instance is at
+    // work) when it stays taken.
+    bool LockData(store_files::DataLock& lock);
+    // "begin immediate" for a write of the store's own. On the kept connection the file it has open
+    // must still be the one at the path once the write lock is held (another instance's compaction
+    // or restore may have replaced it; a write to the old file would be lost): if not, the
+    // connection is opened on the new file. False when no write can begin.
+    bool BeginWrite(sqldb::Connection& c);
+    // One write statement, in a transaction of its own begun by BeginWrite unless one is open.
+    int WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params);
     // Rolls back a hot journal of the live file and closes the kept connection, so the file can be
     // replaced or removed without a stale journal left beside it.
     bool SettleLiveFile();
@@ -220,8 +236,9 @@ private:
     bool ReadAllRecords(std::vector<TRecordData>& out);
     bool ReadRowsOn(sqldb::Connection& c, long long first, long long last, std::vector<TRecordData>& out);
     // Writes the remark files of the records that are missing from folder (with a trailing '/');
-    // the number that could not be written.
-    int WriteMissingRemarks(const std::string& folder, const std::vector<TRecordData>& records);
+    // the number that could not be written. written, when given, takes the paths written.
+    int WriteMissingRemarks(const std::string& folder, const std::vector<TRecordData>& records,
+                            std::vector<std::string>* written = nullptr);
     std::string RemarkFolder() const;  // with a trailing '/'
     // The stems a batch has handed out (their files not yet written), and per base stem how far its
     // suffixes were found taken, on disk or in the batch.

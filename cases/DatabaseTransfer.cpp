@@ -84,17 +84,22 @@ bool MRecordBase::ReadBaseType(const std::string& expected) {
 // ---- Import ----
 
 int MRecordBase::ImportDatabase(const std::string& path, const Progress& progress) {
+    store_files::DataLock lock(LockPath());
+    if (!LockData(lock)) return 0;
     // Read-only: the file the user imports from is never written to, not even to add a table.
     sqldb::Connection source;
     TContentValues rows;
-    if (source.Open(path, false, true) != SQLITE_OK ||
+    std::string why;
+    int fit = -1;
+    if (source.Open(path, false, true) != SQLITE_OK || (fit = store_files::CheckCaseTables(source.Handle(), &why)) < 0 ||
         source.Query("select name from sqlite_master where type='table' and name in ('case_data','case_extra');", {},
                      rows) != SQLITE_OK) {
         lastMessage = "无法打开导入的数据库文件！";
         return 0;
     }
     TContentValues kind;
-    if (rows.size() < 2 || source.Query("select baseType from case_extra;", {}, kind) != SQLITE_OK || kind.empty() ||
+    // Tables that are views or compute their columns are no file of this kind.
+    if (fit != 1 || rows.size() < 2 || source.Query("select baseType from case_extra;", {}, kind) != SQLITE_OK || kind.empty() ||
         kind[0]["baseType"] != kBaseType) {
         lastMessage = "不是相同的数据库类型，无法导入！";
         return 0;
@@ -211,6 +216,8 @@ int MRecordBase::ExportDatabase(const std::string& path, const std::vector<std::
 // ---- Compaction ----
 
 int MRecordBase::Compact(const Progress& progress) {
+    store_files::DataLock lock(LockPath());
+    if (!LockData(lock)) return 0;
     const std::string work = strfmt("%s%s_back.db", (fs::path(dbPath).parent_path().string() + "/").c_str(),
                                     kRecordBaseName);
     // A work file left by a compaction that died is only ever a copy: the live file was never removed.
@@ -259,15 +266,16 @@ int MRecordBase::Compact(const Progress& progress) {
             store_files::RemoveDatabase(work);
             return 0;
         }
+        // The work file replaces the live one in one rename, the live file's write lock still held:
+        // a save in another instance waits, then finds the new file at the path (BeginWrite). The
+        // live file is never removed first, and no journal of it is left (nothing was written).
+        if (!store_files::Replace(work, dbPath)) {
+            lastMessage = "无法更改文件名！";
+            store_files::RemoveDatabase(work);
+            return 0;
+        }
     }
-    // The work file replaces the live one in one rename; the live file is never removed first.
-    if (!SettleLiveFile() || !store_files::Replace(work, dbPath)) {
-        lastMessage = "无法更改文件名！";
-        store_files::RemoveDatabase(work);
-        return 0;
-    }
-    std::error_code ec;
-    fs::remove(dbPath + "-journal", ec);
+    CloseConnection();
     primaryId = count;
     if (progress) progress("整理进度：100％");
     lastMessage = strfmt(" %d 个案例已经整理出来！", count);

@@ -25,6 +25,7 @@
 #include "platform/FormScaler.h"
 #include "platform/Format.h"
 #include "platform/QtText.h"
+#include "platform/TextTone.h"
 #include "platform/RadioGroup.h"
 #include "platform/RichTextFile.h"
 #include "platform/Text.h"
@@ -356,7 +357,7 @@ TFrmSearchEx::TFrmSearchEx(QWidget* parent) : QDialog(parent) {
     auto* g = new QVBoxLayout(GroupBox1);
     ChkGongWei = tickList(GroupBox1, "ChkGongWei", palaceItems(), 7);
     ChkXing = tickList(GroupBox1, "ChkXing", starItems(), 8);
-    ChkXing->setStyleSheet("QCheckBox { color: rgb(0, 0, 255); }");
+    text_tone::Set(ChkXing, text_tone::kBlue);
     ChkLuoGong = tickList(GroupBox1, "ChkLuoGong", branchItems("落%s宫"), 6);
     for (QWidget* w : {static_cast<QWidget*>(ChkGongWei), static_cast<QWidget*>(ChkXing),
                        static_cast<QWidget*>(ChkLuoGong)}) {

@@ -23,7 +23,20 @@ int Connection::Open(const std::string& path, bool create, bool readOnly) {
     openError_.clear();
     db_ = h;
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    LimitConnection(db_);
     return SQLITE_OK;
+}
+
+void LimitConnection(sqlite3* db) {
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+}
+
+void Connection::Refuse(const std::string& why) {
+    Close();
+    openRc_ = SQLITE_CANTOPEN;
+    openError_ = why;
 }
 
 void Connection::Close() {

@@ -33,6 +33,14 @@ namespace sqldb {
 
 // How long a statement waits for a lock held by another connection before it fails.
 constexpr int kBusyTimeoutMs = 3000;
+// The largest text, blob or row a connection reads or writes: far above any case and its remark,
+// far below what a few bytes of a crafted file can make SQLite compute (a read past it fails).
+constexpr int kMaxValueBytes = 32 << 20;
+
+// Bounds what any database file can make a connection do: values and rows up to kMaxValueBytes;
+// no trigger of the file runs on the program's writes (they store what the program says they
+// store), and no view is read.
+void LimitConnection(sqlite3* db);
 
 // A connection, closed when it goes out of scope.
 class Connection {
@@ -44,9 +52,11 @@ public:
 
     // create = false never makes a new file, so an operation on a vanished database fails instead of
     // leaving an empty file behind; readOnly never writes to it (a file the user imports from).
-    // Returns the SQLite result code.
+    // The connection is limited (LimitConnection). Returns the SQLite result code.
     int Open(const std::string& path, bool create, bool readOnly = false);
     void Close();
+    // Closes the connection as one that must not be used; ErrorText then gives why.
+    void Refuse(const std::string& why);
     bool IsOpen() const { return db_ != nullptr; }
     sqlite3* Handle() const { return db_; }
 

@@ -1,14 +1,19 @@
 #include "cases/StoreFiles.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "cases/SqlDb.h"
+#include "platform/Format.h"
 #include "platform/Text.h"
 
 namespace fs = std::filesystem;
@@ -43,21 +48,6 @@ bool Replace(const std::string& from, const std::string& to) {
     SyncFile(from);
     if (std::rename(from.c_str(), to.c_str()) != 0) return false;
     SyncFolder(fs::path(to).parent_path().string());
-    return true;
-}
-
-bool CopyFile(const std::string& from, const std::string& to) {
-    const std::string work = to + ".part";
-    std::error_code ec;
-    fs::remove(work, ec);
-    if (!fs::copy_file(from, work, fs::copy_options::overwrite_existing, ec) || ec) {
-        fs::remove(work, ec);
-        return false;
-    }
-    if (std::rename(work.c_str(), to.c_str()) != 0) {
-        fs::remove(work, ec);
-        return false;
-    }
     return true;
 }
 
@@ -129,7 +119,46 @@ bool queryTexts(sqlite3* db, const char* sql, std::vector<std::string>& out) {
 }
 }  // namespace
 
-bool CheckDatabase(const std::string& path, std::string* error) {
+int CheckCaseTables(sqlite3* db, std::string* why) {
+    for (const char* table : {"case_data", "case_extra"}) {
+        sqlite3_stmt* st = nullptr;
+        std::vector<std::string> kinds;
+        int rc = sqlite3_prepare_v2(db, "select type from pragma_table_list where schema='main' and name=? collate nocase;",
+                                    -1, &st, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+            rc = SQLITE_OK;
+            const unsigned char* t = sqlite3_column_text(st, 0);
+            kinds.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) {
+            if (why) *why = sqlite3_errmsg(db);
+            return -1;
+        }
+        if (kinds.empty()) continue;
+        if (kinds[0] != "table") {
+            if (why) *why = strfmt("表 %s 不是普通的表（%s）", table, kinds[0].c_str());
+            return 0;
+        }
+        long long computed = 0;
+        rc = sqlite3_prepare_v2(db, "select count(*) from pragma_table_xinfo(?) where hidden <> 0;", -1, &st, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+        if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) computed = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW) {
+            if (why) *why = sqlite3_errmsg(db);
+            return -1;
+        }
+        if (computed > 0) {
+            if (why) *why = strfmt("表 %s 有计算出来的列", table);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+bool CheckDatabase(const std::string& path, std::string* error, long long* cases) {
     Db db;
     int rc = sqlite3_open_v2(path.c_str(), &db.h, SQLITE_OPEN_READONLY, nullptr);
     auto fail = [&](const std::string& why) {
@@ -137,6 +166,10 @@ bool CheckDatabase(const std::string& path, std::string* error) {
         return false;
     };
     if (rc != SQLITE_OK) return fail(db.h ? sqlite3_errmsg(db.h) : sqlite3_errstr(rc));
+    sqldb::LimitConnection(db.h);
+    std::string why;
+    // Before the integrity check, which would compute every computed column of every row.
+    if (CheckCaseTables(db.h, &why) != 1) return fail(why);
     std::vector<std::string> rows;
     if (!queryTexts(db.h, "pragma integrity_check;", rows)) return fail(sqlite3_errmsg(db.h));
     if (rows.empty() || rows[0] != "ok") return fail(rows.empty() ? "integrity check failed" : rows[0]);
@@ -146,6 +179,10 @@ bool CheckDatabase(const std::string& path, std::string* error) {
         return fail("no case tables");
     if (!queryTexts(db.h, "select primaryId from case_extra;", rows) || rows.empty() || !text::parseInt(rows[0]))
         return fail("no case_extra row");
+    if (cases) {
+        if (!queryTexts(db.h, "select count(*) from case_data;", rows) || rows.empty()) return fail(sqlite3_errmsg(db.h));
+        *cases = text::parseInt(rows[0]).value_or(-1);
+    }
     return true;
 }
 
@@ -165,6 +202,27 @@ bool SettleJournal(const std::string& path, std::string* error) {
     }
     if (rc != SQLITE_OK && error) *error = db.h ? sqlite3_errmsg(db.h) : sqlite3_errstr(rc);
     return rc == SQLITE_OK;
+}
+
+DataLock::~DataLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+bool DataLock::Acquire(int waitMs) {
+    if (held_) return true;
+    if (fd_ < 0) {
+        // Never through a link: the lock file is only ever an empty file of its own.
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ < 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd_ < 0) return true;
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (useconds_t pause = 1000;; pause = std::min<useconds_t>(pause * 2, 50000)) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return held_ = true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return true;  // a file system without locks
+        if (std::chrono::steady_clock::now() >= giveUp) return false;
+        ::usleep(pause);
+    }
 }
 
 std::vector<std::string> RemarkFiles(const std::string& folder) {

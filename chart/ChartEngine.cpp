@@ -5,6 +5,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
+#include "platform/ReportPane.h"
 
 MTeravEx::MTeravEx() = default;
 MTeravEx::~MTeravEx() = default;
@@ -147,8 +148,12 @@ bool MTeravEx::Cast(const TMlInfo* in) {
     DrawChart(LifeBranch());
     BuildStarIndex();
     BuildPalaceAnalysis();
-    ExplainNatal();
-    ExplainPeriods();
+    {
+        // The reading is shown once it is whole.
+        ReportPane::Batch whole(reportEdit);
+        ExplainNatal();
+        ExplainPeriods();
+    }
     BuildDecadeTimeline();
     return true;
 }

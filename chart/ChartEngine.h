@@ -320,6 +320,9 @@ public:
     void AttachView(ICanvas* picture, ReportPane* pane, int fontSize, const std::string& fontName, int panStyle);
     bool SetFontSize(int size, const std::string& fontName);
     void ZoomFont(int delta);
+    // The largest chart font size (7..20) whose picture, in the current font face and the layout of
+    // panStyle, fits within width x height; 7 when none does. Changes no layout.
+    int FontSizeToFit(int width, int height, int panStyle);
 
     // ---- steps of a cast (also used by the flows, the report and the tests) ----------------------
     void LoadSettings();
@@ -352,6 +355,9 @@ public:
     void SetFontAndLayout(int size, const std::string& fontName);
     void DrawChart(int branch);
     void DrawFlowChart(int branch);
+    // Draws the view the picture shows again on another canvas of the picture's size (a printer's
+    // page), with the picture's layout; the picture is left as it is. Nothing when none is shown.
+    void DrawShownViewOn(ICanvas* target);
     void DrawGrid();
     void DrawVerticalText(int x, int y, const std::string& text);
     void PaintSquareCell(int x, int y, int branch);
@@ -403,6 +409,7 @@ public:
 
     int16_t castState = 0;       // 0 nothing, 1 natal chart shown, 2 with flow layers
     int16_t selBranch = -1;
+    int16_t drawnBranch = -1;    // the branch whose selection lines the shown view has
     uint8_t selFlags[12] = {};
     int16_t selSquare[4] = {};
     std::string summaryText;
@@ -427,6 +434,9 @@ private:
     // 中州派: the stars of one cell at their grouped places; each calls back with (slot, id, x, y).
     template <class F> void PlaceCellStars(const TPalaceInfo& p, int cx, int cy, bool all, F&& at);
     void DrawZhongZhouMark(int x, int y, int k, int t, uint32_t colour);
+    // A transformation mark's character in white, centred in its box (x1, y1)-(x2, y2) at a size
+    // that leaves room around it; the chart font stays as it was.
+    void DrawMarkGlyph(int x1, int y1, int x2, int y2, const std::string& glyph);
     int HitTestZhongZhou(int x, int y, int branch, std::string* text);
     std::unique_ptr<IChartReport> report_;
     std::unique_ptr<MTeravEx> matcher_;  // computation-only engine of CastAndMatch

@@ -89,6 +89,8 @@ inline int JiangXingBranch(int branch) {
 // 1 天魁 .. 10 天马 in placement order; kind 2 is the decade layer (codes + 50, no 红鸾 天喜). A
 // list holding 19 codes takes no more.
 void PlaceFlowStarLists(int lifeBranch, int cycle, int kind, TStarList lists[12]);
+// One flow star of that placement: code (+ 50 for kind 2) into the list of the role on branch.
+void AddFlowStar(int lifeBranch, int branch, int code, int kind, TStarList lists[12]);
 
 // Lunar month 1..12 after the leap-month rule of option run: a leap month counts as the next month
 // (0), as the month of its number (1), or (other values) as that month for days 1..15 and as the

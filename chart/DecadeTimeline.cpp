@@ -22,7 +22,9 @@ double MTeravEx::LunarNewYearEve(int lunarYear) {
 void MTeravEx::BuildDecadeTimeline() {
     // Decades run from 命宫 toward 父母 on a forward chart, toward 兄弟 otherwise.
     const int d = chart_rules::RunsForward(person.bMale, chart.lunarYearCycle) ? -1 : 1;
-    for (TPeriodLevel& level : periodGrid) level = TPeriodLevel{};
+    // Assigned from one empty level, so the labels keep their storage and no level is built per cast.
+    static const TPeriodLevel empty{};
+    for (TPeriodLevel& level : periodGrid) level = empty;
     rebuildFrom = 0;
     for (TPeriodRow& row : gridRows) row = TPeriodRow{};
     pickedFlowJd = 0;

@@ -1,6 +1,7 @@
 // The chart picture of MTeravEx: layout, grid, selection, the modern-layout cells, the centre panel and the
 // legend. Everything draws through the canvas interface; the summary text is composed apart from
 // the drawing so that a chart cast without a picture still has it.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +20,8 @@ using namespace draw_style;
 namespace {
 
 const char* const kSelfNames[4] = {"自禄", "自权", "自科", "自忌"};
+// Below this a mark's character could not be read at all.
+constexpr int kSmallestMarkSize = 5;
 
 const int kCellDx[12] = {1, 1, 0, -1, -2, -2, -2, -2, -1, 0, 1, 1};
 const int kCellDy[12] = {-1, -2, -2, -2, -2, -1, 0, 1, 1, 1, 1, 0};
@@ -190,6 +193,29 @@ void MTeravEx::ZoomFont(int delta) {
         DrawFlowChart(selBranch != -1 ? selBranch : flow.flowYearCycle % 12);
 }
 
+namespace {
+// The picture is 60 characters wide and 0.85 of that high (59 and 0.8 in the modern layout).
+int PictureWidth(int charWidth, bool modern) { return (modern ? 59 : 60) * charWidth; }
+int PictureHeight(int width, bool modern) { return static_cast<int32_t>(width * (modern ? 0.8 : 0.85)); }
+}  // namespace
+
+int MTeravEx::FontSizeToFit(int width, int height, int panStyle) {
+    if (!canvas) return 7;
+    const CanvasFont kept = canvas->Font();
+    CanvasFont f;
+    f.name = fontName;
+    int best = 7;
+    for (int size = 8; size <= 20; ++size) {
+        f.size = size;
+        canvas->SetFont(f);
+        const int w = PictureWidth(canvas->TextWidth("国"), panStyle == 1);
+        if (w > width || PictureHeight(w, panStyle == 1) > height) break;
+        best = size;
+    }
+    canvas->SetFont(kept);
+    return best;
+}
+
 void MTeravEx::SetFontAndLayout(int size, const std::string& name) {
     fontSize = size;
     fontName = name;
@@ -201,13 +227,13 @@ void MTeravEx::SetFontAndLayout(int size, const std::string& name) {
     charWidth = canvas->TextWidth("国");
     charHeight = canvas->TextHeight("国");
     const bool modern = person.iPanStyle == 1;
-    chartWidth = (modern ? 59 : 60) * charWidth;
-    chartHeight = static_cast<int32_t>(chartWidth * (modern ? 0.8 : 0.85));
+    chartWidth = PictureWidth(charWidth, modern);
+    chartHeight = PictureHeight(chartWidth, modern);
     canvas->Resize(chartWidth, chartHeight);
     canvas->SetFont(f);
     charWidth = canvas->TextWidth("国");
     charHeight = canvas->TextHeight("国");
-    chartWidth = (modern ? 59 : 60) * charWidth;
+    chartWidth = PictureWidth(charWidth, modern);
     gridHeight = static_cast<int32_t>(chartHeight - 3.5 * charHeight);
     cellWidth = chartWidth / 4;
     cellHeight = gridHeight / 4;
@@ -233,6 +259,7 @@ void MTeravEx::SquareAnchor(int branch, int* x, int* y) const {
 // ---- views --------------------------------------------------------------------------------------
 
 void MTeravEx::DrawChart(int branch) {
+    drawnBranch = static_cast<int16_t>(branch);
     if (!canvas) {
         summaryText = ComposeCenterTexts().summary;
         return;
@@ -248,6 +275,7 @@ void MTeravEx::DrawChart(int branch) {
 }
 
 void MTeravEx::DrawFlowChart(int branch) {
+    drawnBranch = static_cast<int16_t>(branch);
     if (!canvas) {
         summaryText = ComposeCenterTexts().summary;
         return;
@@ -263,6 +291,21 @@ void MTeravEx::DrawFlowChart(int branch) {
     }
     DrawSelection(branch);
     canvas->Changed();
+}
+
+void MTeravEx::DrawShownViewOn(ICanvas* target) {
+    if (!canvas || !target || castState == 0) return;
+    ICanvas* const picture = canvas;
+    // Every element sets what it needs but the face, which the picture's font carries.
+    target->SetFont(picture->Font());
+    target->SetPen(picture->Pen());
+    target->SetBrush(picture->Brush());
+    canvas = target;
+    if (castState == 1)
+        DrawChart(drawnBranch);
+    else
+        DrawFlowChart(drawnBranch);
+    canvas = picture;
 }
 
 void MTeravEx::DrawGrid() {
@@ -323,6 +366,26 @@ void MTeravEx::DrawSelection(int branch) {
 }
 
 // ---- modern-layout cells ------------------------------------------------------------------------
+
+void MTeravEx::DrawMarkGlyph(int x1, int y1, int x2, int y2, const std::string& glyph) {
+    ICanvas& cv = *canvas;
+    const CanvasFont chartFont = cv.Font();
+    // At the chart's size a mark's character fills its box to the outline, and 禄 权 科 忌 run
+    // together: a smaller size keeps a third of the box free, so that at least one pixel of ground
+    // shows between the character and the outline on every side.
+    const int side = std::min(x2 - x1, y2 - y1);
+    const int room = std::max(4, side / 3);
+    CanvasFont f = chartFont;
+    f.color = kWhite;
+    f.bold = false;
+    for (f.size = chartFont.size; f.size > kSmallestMarkSize; --f.size) {
+        cv.SetFont(f);
+        if (cv.TextWidth(glyph) <= side - room) break;
+    }
+    cv.SetFont(f);
+    cv.TextOut(x1 + (x2 - x1 - cv.TextWidth(glyph)) / 2, y1 + (y2 - y1 - cv.TextHeight(glyph)) / 2, glyph);
+    cv.SetFont(chartFont);
+}
 
 void MTeravEx::DrawPalaces() {
     ICanvas& cv = *canvas;
@@ -425,8 +488,7 @@ void MTeravEx::DrawPalaces() {
             int x = cx + marginX + m.starSlot * columnStep;
             int y = cy + marginY + (3 + m.order) * lineStep;
             filledBox(x, y, x + charWidth, y + charHeight, kMarkColours[layer % 7]);
-            setColor(kWhite);
-            cv.TextOut(x, y, cn::HuaNames[t - 1]);
+            DrawMarkGlyph(x, y, x + charWidth, y + charHeight, cn::HuaNames[t - 1]);
         }
 
         // Transformations this palace's stem gives to the opposite palace.

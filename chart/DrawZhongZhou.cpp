@@ -69,8 +69,7 @@ void MTeravEx::DrawZhongZhouMark(int x, int y, int k, int t, uint32_t colour) {
     canvas->SetPen({kBlack});
     canvas->SetBrush({colour});
     canvas->Rectangle(mx - h, my - h, mx + h, my + h);
-    canvas->SetFontColor(kWhite);
-    canvas->TextOut(mx - charWidth / 2, my - charHeight / 2, cn::HuaNames[t - 1]);
+    DrawMarkGlyph(mx - h, my - h, mx + h, my + h, cn::HuaNames[t - 1]);
 }
 
 void MTeravEx::DrawPalaceTitle(int x, int y, const std::string& s, int sizeDelta, uint32_t colour) {

@@ -347,20 +347,20 @@ void MTeravEx::BuildStarIndex() {
 // ---- flow stars ---------------------------------------------------------------------------------
 
 void MTeravEx::AddFlowStar(int lifeBranch, int branch, int code, TStarList lists[12]) {
+    chart_rules::AddFlowStar(lifeBranch, branch, code, flowStarMode, lists);
+}
+
+void chart_rules::AddFlowStar(int lifeBranch, int branch, int code, int kind, TStarList lists[12]) {
     TStarList& l = lists[floorMod(lifeBranch - branch, 12)];
     if (l.count >= 19) return;
-    l.ids[l.count++] = static_cast<uint8_t>(flowStarMode == 2 ? code + 50 : code);
+    l.ids[l.count++] = static_cast<uint8_t>(kind == 2 ? code + 50 : code);
 }
 
 void chart_rules::PlaceFlowStarLists(int lifeBranch, int cycle, int kind, TStarList lists[12]) {
     static const int wenChang[10] = {Mao, Si, Wu, Shen, You, Shen, You, Hai, Zi, Yin};
     static const int wenQu[10] = {Hai, You, Shen, Wu, Si, Wu, Si, Mao, Yin, Zi};
     for (int i = 0; i < 12; ++i) lists[i] = TStarList{};
-    auto add = [&](int branch, int code) {
-        TStarList& l = lists[floorMod(lifeBranch - branch, 12)];
-        if (l.count >= 19) return;
-        l.ids[l.count++] = static_cast<uint8_t>(kind == 2 ? code + 50 : code);
-    };
+    auto add = [&](int branch, int code) { AddFlowStar(lifeBranch, branch, code, kind, lists); };
     int s = floorMod(cycle, 10), b = floorMod(cycle, 12);
     int lucun = LuCunBranch(s);
     add(KuiBranch(s), 1);
@@ -392,10 +392,8 @@ int MTeravEx::DecadePalaceOfAge(int age) const {
 
 bool MTeravEx::LunarMonthStartJd(int lunarYear, int lunarMonth, bool leap, double* jd) {
     if (lunarYear < -4713 || lunarYear > 9999) return false;
-    TYiDate lunar{static_cast<int16_t>(lunarYear), static_cast<int16_t>(lunarMonth), 1, 0, 0};
     TYiDate solar{};
-    std::string err;
-    if (!calendar.LunarToSolar(&lunar, &solar, leap, err)) return false;
+    if (!calendar.LunarMonthStart(lunarYear, lunarMonth, leap, &solar)) return false;
     *jd = calendar.DateToJd(&solar);
     return true;
 }

@@ -199,6 +199,7 @@ void TFrmBirthPlace::LstProvClick() {
     clearList(LstTown);
     bLeafCounty = false;
     FillCities(prov);
+    ShowFullName(false);
 }
 
 void TFrmBirthPlace::LstCityClick() {
@@ -208,6 +209,7 @@ void TFrmBirthPlace::LstCityClick() {
     clearList(LstTown);
     bLeafCounty = false;
     FillCounties(city);
+    ShowFullName(false);
 }
 
 void TFrmBirthPlace::LstCountyClick() {
@@ -223,6 +225,7 @@ void TFrmBirthPlace::LstCountyClick() {
     } else if (county >= 0) {
         clearList(LstTown);
         FillTowns(county);
+        ShowFullName(false);
     }
 }
 
@@ -259,13 +262,17 @@ void TFrmBirthPlace::RestoreSelection(const int index[4]) {
     if (!bLeafCounty) {
         FillTowns(selectedRow(LstCounty) >= 0 ? index[2] : -1);
         select(LstTown, index[3]);
-        LstTownClick();
+        // The heading names what is selected, down to the level the positions reach.
+        if (selectedRow(LstTown) >= 0) LstTownClick();
+        else if (selectedRow(LstProv) >= 0) ShowFullName(false);
     } else {
         LstCountyClick();
     }
 }
 
 void TFrmBirthPlace::LocatePlace(const std::string& province, const std::string& cityText) {
+    // Only the levels the panel's place names are selected: a town it never named is no place of the
+    // user's, and 未知地 selects nothing.
     int index[4];
     ini_->Locate(province, cityText, index);
     RestoreSelection(index);

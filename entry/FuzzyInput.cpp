@@ -431,10 +431,13 @@ std::string MFuzzyInput::Parse(const std::string& input) {
                                    {&MFuzzyInput::ParseMinute, 0, 59}};
     int p = 1;
     for (int f = 0; f < 5; ++f) {
+        // A local copy of the pass: GCC 12 miscompiles the member-pointer call through the array
+        // under -fsanitize=bounds.
+        const Pass pass = passes[f];
         while (p >= 1 && p <= length()) {
             int n = 0;
-            int v = (this->*passes[f].read)(p, n);
-            if (v < passes[f].lo || v > passes[f].hi || (f == 0 && v == 0)) v = NotFound;
+            int v = (this->*pass.read)(p, n);
+            if (v < pass.lo || v > pass.hi || (f == 0 && v == 0)) v = NotFound;
             info.date[f] = static_cast<int16_t>(v);
             if (v != NotFound) {
                 cut(p, n);

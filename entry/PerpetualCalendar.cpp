@@ -113,6 +113,9 @@ TFrmWnl::TFrmWnl(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStays
 
     LabShow = new QLabel(this);
     LabShow->setObjectName("LabShow");
+    // The window keeps its light ground under every skin, so its label keeps dark text (a dark skin's
+    // light text would vanish on it); the window's own sheet wins over the skin's.
+    setStyleSheet(QStringLiteral("QLabel#LabShow { color: black; }"));
     LabShow->setFont(songti(16, true));
     LabShow->setGeometry(8, 57, 150, 26);
     BitBtn2 = glyphButton(this, "BitBtn2", QRect(170, 57, 30, 26), "上一月");

@@ -407,7 +407,7 @@ bool AddrFullFile::Search(std::string_view textUtf8, int slack, int index[4]) co
 }
 
 void AddrFullFile::Locate(std::string_view province, std::string_view cityName, int index[4]) const {
-    for (int i = 0; i < 4; ++i) index[i] = 0;
+    for (int i = 0; i < 4; ++i) index[i] = -1;
     int p = ProvinceIndex(province);
     if (p < 0) return;
     index[0] = p;

@@ -115,7 +115,8 @@ public:
     // Finds the first place of each level whose name contains text and is at most slack GBK
     // bytes longer; gives the deepest level's positions (the levels below it 0).
     bool Search(std::string_view text, int slack, int index[4]) const;
-    // Positions for a province name and a city or county name of the two-level list.
+    // Positions for a province name and a city or county name of the two-level list; -1 at every
+    // level the names do not reach (all four for a province not in the file's order).
     void Locate(std::string_view province, std::string_view cityName, int index[4]) const;
 
 private:

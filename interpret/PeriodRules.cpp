@@ -236,7 +236,7 @@ const TopicRow kTanLangYearRows[] = {
          return tanLangIn(x, Ming) && hasCode(YQ(x, 0), FlowYang) && hasCode(YQ(x, 0), FlowTuo);
      }},
     {"TY3", B, nullptr, [](Rx x) { return tanLangIn(x, Ming) && y(x, LianZhen) == Ming; }},
-    {"TY4", B, nullptr, [](Rx x) {
+    {"TY4", N, nullptr, [](Rx x) {
          return tanLangIn(x, Ming) && y(x, LianZhen) == Ming && oneOf(x.branch(TanLang), {Si, Hai});
      },
      [](Rx x, Sentence& s) { clauses(s, {{"女", x.female()}, {"末", true}}); }},

@@ -2,8 +2,8 @@
 // a brush and draws text, lines and boxes in picture pixels. Colours are 0xRRGGBB. Boxes and lines
 // follow the old conventions: a rectangle (x1, y1)-(x2, y2) covers x1..x2-1 and y1..y2-1, and a
 // line leaves out its end point; text is placed by the top-left corner of its cell.
-// QtImageCanvas (platform_ui) draws into a QImage; RecordingCanvas below keeps the calls with fixed
-// metrics for tests.
+// QtImageCanvas (platform_ui) draws into a QImage, PrinterCanvas on a printer's page; RecordingCanvas
+// below keeps the calls with fixed metrics for tests.
 #pragma once
 
 #include <cstdint>
@@ -105,6 +105,7 @@ public:
         CanvasFont font;
         CanvasPen pen;
         CanvasBrush brush;
+        bool operator==(const Call&) const = default;
     };
 
     void Resize(int width, int height) override;

@@ -5,36 +5,92 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <random>
+
+#include "platform/Format.h"
 
 namespace fs = std::filesystem;
 
 namespace file_write {
 namespace {
 
-bool writeAndClose(std::FILE* f, const std::string& bytes) {
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return (std::fclose(f) == 0) && ok;
+bool writeAll(int fd, const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A new work file beside the target under a name nobody can foresee, created exclusively: a file
+// or link already standing at that name is never opened, so nothing outside the folder is written.
+// A target whose name leaves no room for the suffix gets a work name of the suffix alone.
+int createWorkFile(const std::string& target, std::string& workPath) {
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    const fs::path path(target);
+    const std::string folder = path.has_parent_path() ? path.parent_path().string() + "/" : std::string();
+    const std::string name = path.filename().string();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string suffix = strfmt(".%08x%04x.tmp", rd(), counter++ & 0xFFFF);
+        workPath = folder + (name.size() + suffix.size() <= NAME_MAX ? name : std::string()) + suffix;
+        const int fd = ::open(workPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Fills a work file through fill and moves it over the file at path, keeping the old file's mode.
+bool replaceWith(const std::string& path, const std::function<bool(int fd)>& fill) {
+    const std::string target = writeTarget(path);
+    std::string work;
+    const int fd = createWorkFile(target, work);
+    if (fd < 0) return false;
+    bool ok = fill(fd);
+    struct stat st {};
+    if (ok && ::stat(target.c_str(), &st) == 0) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && std::rename(work.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(work.c_str());
+    return ok;
 }
 
 }  // namespace
 
-bool replaceFile(const std::string& path, const std::string& bytes) {
+std::string writeTarget(const std::string& path) {
     std::error_code ec;
-    fs::path target = fs::is_symlink(path, ec) ? fs::canonical(path, ec) : fs::path(path);
-    if (ec) target = path;
-    const std::string work = target.string() + ".tmp";
-    std::FILE* f = std::fopen(work.c_str(), "wb");
-    if (!f) {
-        f = std::fopen(target.c_str(), "wb");
-        return f && writeAndClose(f, bytes);
-    }
-    bool ok = writeAndClose(f, bytes);
-    struct stat st {};
-    if (ok && ::stat(target.c_str(), &st) == 0) ::chmod(work.c_str(), st.st_mode & 07777);
-    ok = ok && std::rename(work.c_str(), target.c_str()) == 0;
-    if (!ok) std::remove(work.c_str());
+    if (!fs::is_symlink(path, ec)) return path;
+    const fs::path target = fs::canonical(path, ec);
+    return ec ? path : target.string();
+}
+
+bool replaceFile(const std::string& path, const std::string& bytes) {
+    return replaceWith(path, [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
+}
+
+bool copyFile(const std::string& from, const std::string& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    const bool ok = replaceWith(to, [&](int fd) {
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(in, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) return true;
+            if (!writeAll(fd, buf, static_cast<size_t>(n))) return false;
+        }
+    });
+    ::close(in);
     return ok;
 }
 

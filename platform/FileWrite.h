@@ -1,15 +1,21 @@
 // Writing a whole file so that a failed write never leaves a half-written one: the bytes go to a
-// work file beside the target, which is then moved over it.
+// work file beside the target, created exclusively under a name nobody can foresee, which is then
+// moved over the target. Every writer of whole files (settings, remarks, scripts, exports, the print
+// file) goes through here.
 #pragma once
 
 #include <string>
 
 namespace file_write {
 
-// False when the bytes could not all be written; the old file, if any, is then left as it was.
-// A linked file is replaced at its target; where no work file can be made (a folder we may not
-// write), the file is written in place.
+// False when the bytes could not all be written; the old file, if any, is then left as it was, and
+// nothing is written in place. A linked file is replaced at its target, so the link stays a link.
 bool replaceFile(const std::string& path, const std::string& bytes);
+// The same with another file's bytes.
+bool copyFile(const std::string& from, const std::string& to);
+
+// The file a write of path replaces: the target of a link, else path itself.
+std::string writeTarget(const std::string& path);
 
 // The whole file, or nothing when it cannot be read.
 bool readFile(const std::string& path, std::string* bytes);

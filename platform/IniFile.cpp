@@ -6,13 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 
+#include "platform/FileWrite.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
 
@@ -70,14 +69,6 @@ std::vector<IniFile::Line> IniFile::load() const {
 
 namespace {
 
-// The file a write replaces: a linked file is replaced at its target, so the link stays a link.
-std::string writeTarget(const std::string& path) {
-    std::error_code ec;
-    if (!fs::is_symlink(path, ec)) return path;
-    fs::path target = fs::canonical(path, ec);
-    return ec ? path : target.string();
-}
-
 std::string folderOf(const std::string& path) {
     fs::path folder = fs::path(path).parent_path();
     return folder.empty() ? std::string(".") : folder.string();
@@ -116,30 +107,6 @@ private:
     bool locked_ = false;
 };
 
-bool writeAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// A new work file beside the target under a name nobody can foresee, created exclusively: a file
-// or link already standing at that name is never opened, so nothing outside the folder is written.
-int createWorkFile(const std::string& target, std::string& workPath) {
-    static std::atomic<unsigned> counter{0};
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        workPath = target + strfmt(".%08x%04x.tmp", rd(), counter++ & 0xFFFF);
-        int fd = ::open(workPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
 }  // namespace
 
 bool IniFile::save(const std::vector<Line>& lines) const {
@@ -148,20 +115,9 @@ bool IniFile::save(const std::vector<Line>& lines) const {
         out += l.raw;
         out += "\r\n";
     }
-    std::string bytes = text::utf8ToGbk(out);
     // Written beside the file and moved over it, so a write that fails (a full disk, a folder we
     // may not write) leaves the old contents whole.
-    const std::string target = writeTarget(path_);
-    std::string work;
-    int fd = createWorkFile(target, work);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes);
-    struct stat st {};
-    if (ok && ::stat(target.c_str(), &st) == 0) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(work.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(work.c_str());
-    return ok;
+    return file_write::replaceFile(path_, text::utf8ToGbk(out));
 }
 
 int IniFile::findSection(const std::vector<Line>& lines, const std::string& section) {
@@ -201,7 +157,7 @@ double IniFile::ReadFloat(const std::string& section, const std::string& key, do
 }
 
 bool IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-    FolderLock lock(writeTarget(path_));
+    FolderLock lock(file_write::writeTarget(path_));
     if (!lock.ok()) return false;
     auto lines = load();
     int s = findSection(lines, section);
@@ -327,7 +283,7 @@ double IniSnapshot::ReadFloat(const std::string& section, const std::string& key
 }
 
 bool IniFile::EraseSection(const std::string& section) {
-    FolderLock lock(writeTarget(path_));
+    FolderLock lock(file_write::writeTarget(path_));
     if (!lock.ok()) return false;
     auto lines = load();
     int s = findSection(lines, section);
@@ -341,7 +297,7 @@ bool IniFile::EraseSection(const std::string& section) {
 }
 
 bool IniFile::DeleteKey(const std::string& section, const std::string& key) {
-    FolderLock lock(writeTarget(path_));
+    FolderLock lock(file_write::writeTarget(path_));
     if (!lock.ok()) return false;
     auto lines = load();
     int k = findKey(lines, findSection(lines, section), key);

@@ -1,26 +1,20 @@
 #include "platform/QtImageCanvas.h"
 
-#include <QFontMetrics>
 #include <QPolygon>
-#include <QTextLayout>
 
 #include <algorithm>
 
-#include "platform/FontSetup.h"
 #include "platform/QtText.h"
 
 namespace {
 
-QColor toColor(uint32_t rgb) { return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
-                                             static_cast<int>(rgb & 0xFF)); }
+using canvas_paint::Baseline;
+using canvas_paint::Colour;
 
 // A chart draws a few hundred distinct texts; a canvas that somehow meets far more starts afresh.
 constexpr size_t kKeptTextsPerFont = 4096;
 // A text is drawn over a handful of grounds in a few colours.
 constexpr size_t kKeptStampsPerText = 16;
-
-// Baseline of a text cell one em high (see TextHeight).
-int baseline(int em) { return (em * 88 + 50) / 100; }
 
 }  // namespace
 
@@ -51,18 +45,7 @@ const QFont& QtImageCanvas::qfont() {
     key += std::to_string(font_.size);
     key += font_.bold ? "b" : "";
     if (key == fontKey_ && fontTexts_) return qfont_;
-    QFont f;
-    QString name = qs(font_.name);
-    // The old face names map to the pinned fonts even where the application did not install the map.
-    if (QFont::substitutes(name).isEmpty())
-        f.setFamilies({name, fonts::serifFamily()});
-    else
-        f.setFamily(name);
-    f.setPixelSize(PointsToPixels(font_.size));
-    f.setBold(font_.bold);
-    f.setStyleStrategy(QFont::PreferAntialias);
-    f.setHintingPreference(QFont::PreferFullHinting);
-    qfont_ = f;
+    qfont_ = canvas_paint::MakeFont(font_);
     fontTexts_ = &texts_[key];
     fontKey_ = std::move(key);
     return qfont_;
@@ -74,27 +57,18 @@ QtImageCanvas::LaidOutText& QtImageCanvas::laidOut(const std::string& s) {
     if (it != fontTexts_->end()) return it->second;
     if (fontTexts_->size() >= kKeptTextsPerFont) fontTexts_->clear();
     LaidOutText t;
-    const QString text = qs(s);
-    t.width = QFontMetrics(f).horizontalAdvance(text);
-    QTextLayout layout(text, f);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
-    if (line.isValid()) {
-        t.runs = layout.glyphRuns();
-        t.ascent = line.ascent();
-    }
+    t.shaped = canvas_paint::Shape(qs(s), f);
     // The pixels the glyphs touch, found by drawing them once on a clear image with room all round
     // (antialiased edges included), plus a pixel of margin.
     const int em = PointsToPixels(font_.size);
     const int pad = 2 * em + 4;
-    QImage probe(t.width + 2 * pad, em + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    QImage probe(t.shaped.width + 2 * pad, em + 2 * pad, QImage::Format_ARGB32_Premultiplied);
     probe.fill(Qt::transparent);
     {
         QPainter p(&probe);
         p.setFont(f);
         p.setPen(Qt::black);
-        drawLaidOut(p, pad, pad + baseline(em), t);
+        canvas_paint::Draw(p, pad, pad + Baseline(em), t.shaped);
     }
     int x0 = probe.width(), y0 = probe.height(), x1 = -1, y1 = -1;
     for (int y = 0; y < probe.height(); ++y) {
@@ -111,7 +85,7 @@ QtImageCanvas::LaidOutText& QtImageCanvas::laidOut(const std::string& s) {
     return fontTexts_->emplace(s, std::move(t)).first->second;
 }
 
-int QtImageCanvas::TextWidth(const std::string& s) { return laidOut(s).width; }
+int QtImageCanvas::TextWidth(const std::string& s) { return laidOut(s).shaped.width; }
 
 // The chart was laid out for a face whose character cell is exactly one em high; the CJK faces have
 // generous line gaps. So a text line is one em high here, and the baseline sits where an ideograph's
@@ -122,7 +96,7 @@ void QtImageCanvas::TextOut(int x, int y, const std::string& s) { drawText(x, y,
 
 void QtImageCanvas::TextOutOpaque(int x, int y, const std::string& s, uint32_t ground) {
     LaidOutText& t = laidOut(s);
-    painter().fillRect(QRect(x, y, t.width, PointsToPixels(font_.size)), toColor(ground));
+    painter().fillRect(QRect(x, y, t.shaped.width, PointsToPixels(font_.size)), Colour(ground));
     drawText(x, y, t);
 }
 
@@ -139,11 +113,11 @@ void QtImageCanvas::drawText(int x, int y, LaidOutText& t) {
         if (it == t.stamps.end()) {
             if (t.stamps.size() >= kKeptStampsPerText) t.stamps.clear();
             QImage stamp(ink.size(), QImage::Format_RGB32);
-            stamp.fill(toColor(*ground));
+            stamp.fill(Colour(*ground));
             QPainter sp(&stamp);
             sp.setFont(qfont_);
-            sp.setPen(toColor(font_.color));
-            drawLaidOut(sp, -t.ink.left(), baseline(em) - t.ink.top(), t);
+            sp.setPen(Colour(font_.color));
+            canvas_paint::Draw(sp, -t.ink.left(), Baseline(em) - t.ink.top(), t.shaped);
             sp.end();
             it = t.stamps.emplace(key, std::move(stamp)).first;
         }
@@ -153,8 +127,8 @@ void QtImageCanvas::drawText(int x, int y, LaidOutText& t) {
         return;
     }
     p.setFont(qfont_);
-    p.setPen(toColor(font_.color));
-    drawLaidOut(p, x, y + baseline(em), t);
+    p.setPen(Colour(font_.color));
+    canvas_paint::Draw(p, x, y + Baseline(em), t.shaped);
 }
 
 std::optional<uint32_t> QtImageCanvas::uniformColour(const QRect& r) const {
@@ -169,37 +143,20 @@ std::optional<uint32_t> QtImageCanvas::uniformColour(const QRect& r) const {
     return first & 0xFFFFFF;
 }
 
-void QtImageCanvas::drawLaidOut(QPainter& p, int x, int baselineY, const LaidOutText& t) {
-    for (const QGlyphRun& run : t.runs) p.drawGlyphRun(QPointF(x, baselineY - t.ascent), run);
-}
-
-namespace {
-
-// The old pen: cosmetic width, solid or dotted, copy or xor.
-void applyPen(QPainter& p, const CanvasPen& pen) {
-    QPen q(toColor(pen.color));
-    q.setWidth(pen.width);
-    q.setStyle(pen.style == PenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
-    q.setCapStyle(Qt::FlatCap);
-    q.setJoinStyle(Qt::MiterJoin);
-    p.setPen(q);
-    if (pen.mode == PenMode::Xor) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-}
-
-}  // namespace
+using canvas_paint::ApplyPen;
 
 void QtImageCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     if (x2 <= x1 || y2 <= y1) return;
     QPainter& p = painter();
-    if (!brush_.clear && pen_.mode == PenMode::Copy) p.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), toColor(brush_.color));
-    applyPen(p, pen_);
+    if (!brush_.clear && pen_.mode == PenMode::Copy) p.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), Colour(brush_.color));
+    ApplyPen(p, pen_);
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
 }
 
 void QtImageCanvas::FillRect(int x1, int y1, int x2, int y2, uint32_t color) {
     if (x2 <= x1 || y2 <= y1) return;
-    painter().fillRect(QRect(x1, y1, x2 - x1, y2 - y1), toColor(color));
+    painter().fillRect(QRect(x1, y1, x2 - x1, y2 - y1), Colour(color));
 }
 
 void QtImageCanvas::Line(int x1, int y1, int x2, int y2) {
@@ -209,15 +166,15 @@ void QtImageCanvas::Line(int x1, int y1, int x2, int y2) {
     if (x1 == x2 && y1 != y2) ey += y2 > y1 ? -1 : 1;
     if (x1 == x2 && y1 == y2) return;
     QPainter& p = painter();
-    applyPen(p, pen_);
+    ApplyPen(p, pen_);
     p.drawLine(x1, y1, ex, ey);
 }
 
 void QtImageCanvas::Ellipse(int x1, int y1, int x2, int y2) {
     if (x2 <= x1 || y2 <= y1) return;
     QPainter& p = painter();
-    applyPen(p, pen_);
-    p.setBrush(brush_.clear ? QBrush(Qt::NoBrush) : QBrush(toColor(brush_.color)));
+    ApplyPen(p, pen_);
+    p.setBrush(brush_.clear ? QBrush(Qt::NoBrush) : QBrush(Colour(brush_.color)));
     p.drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
 }
 
@@ -225,8 +182,8 @@ void QtImageCanvas::Polygon(const std::vector<CanvasPoint>& points) {
     QPolygon poly;
     for (const CanvasPoint& pt : points) poly << QPoint(pt.x, pt.y);
     QPainter& p = painter();
-    applyPen(p, pen_);
-    p.setBrush(brush_.clear ? QBrush(Qt::NoBrush) : QBrush(toColor(brush_.color)));
+    ApplyPen(p, pen_);
+    p.setBrush(brush_.clear ? QBrush(Qt::NoBrush) : QBrush(Colour(brush_.color)));
     p.drawPolygon(poly);
 }
 

@@ -5,8 +5,6 @@
 #pragma once
 
 #include <QFont>
-#include <QGlyphRun>
-#include <QList>
 #include <QImage>
 #include <QPainter>
 
@@ -17,6 +15,7 @@
 #include <unordered_map>
 
 #include "platform/Canvas.h"
+#include "platform/QtCanvasPaint.h"
 
 class QtImageCanvas : public ICanvas {
 public:
@@ -56,17 +55,13 @@ public:
     std::function<void()> onChanged;
 
 private:
-    // A text of one font as drawn: its shaped glyphs (relative to the top of its line), the line's
-    // ascent and its advance width; the pixels its glyphs can touch (relative to the top-left of its
-    // cell), and the text as drawn over one colour, kept by text colour and ground.
+    // A text of one font as drawn: its shaped glyphs; the pixels they can touch (relative to the
+    // top-left of its cell), and the text as drawn over one colour, kept by text colour and ground.
     struct LaidOutText {
-        QList<QGlyphRun> runs;
-        qreal ascent = 0;
-        int width = 0;
+        canvas_paint::Shaped shaped;
         QRect ink;
         std::unordered_map<uint64_t, QImage> stamps;
     };
-    void drawLaidOut(QPainter& p, int x, int baselineY, const LaidOutText& t);
     // Draws the text at the top-left of its cell in the font colour.
     void drawText(int x, int y, LaidOutText& t);
     // The one colour of the image inside r, if it is all one colour and inside the image.

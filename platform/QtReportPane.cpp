@@ -24,8 +24,30 @@ QTextCharFormat toFormat(const PaneAttributes& a) {
 
 }  // namespace
 
+QtReportPane::QtReportPane(QTextEdit* edit) : edit_(edit) {}
+
+QtReportPane::~QtReportPane() = default;
+
+QTextDocument* QtReportPane::target() {
+    if (!batching_) return edit_->document();
+    if (!built_) {
+        built_.reset(edit_->document()->clone());
+        // The report is no edit of the user's to undo.
+        built_->setUndoRedoEnabled(false);
+        // One edit for the whole report, so the document settles its changes once.
+        QTextCursor(built_.get()).beginEditBlock();
+        const QTextCursor caret = edit_->textCursor();
+        caretPos_ = caret.position();
+        caretAnchor_ = caret.anchor();
+    }
+    return built_.get();
+}
+
+const QTextDocument* QtReportPane::target() const { return built_ ? built_.get() : edit_->document(); }
+
 void QtReportPane::clear() {
     edit_->clear();
+    built_.reset();
     // As the old rich edit: after a clear the insertion attributes are the pane's own font, so a
     // face chosen for the pane is what the report writes in.
     cur_ = PaneAttributes{};
@@ -40,7 +62,7 @@ int QtReportPane::fontSize() const {
 
 void QtReportPane::setDefaultAttributes(const PaneAttributes& a) {
     cur_ = a;
-    QTextCursor c(edit_->document());
+    QTextCursor c(target());
     c.select(QTextCursor::Document);
     c.mergeCharFormat(toFormat(a));
     edit_->setCurrentCharFormat(toFormat(a));
@@ -51,8 +73,7 @@ void QtReportPane::setParagraph(ParaAlign align, int firstIndentPt) {
     indent_ = firstIndentPt;
 }
 
-void QtReportPane::addLine(const std::string& s) {
-    QTextDocument* doc = edit_->document();
+void QtReportPane::writeLine(QTextDocument* doc, const std::string& s) {
     QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
     QTextBlockFormat bf;
@@ -64,11 +85,6 @@ void QtReportPane::addLine(const std::string& s) {
     if (auto* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchY();
     bf.setTextIndent(indent_ * dpi / 72.0);
     QTextCharFormat cf = toFormat(cur_);
-    // Adding a line leaves the caret where it was, as the old rich edit did: a caret at the end would
-    // otherwise follow every line, so the pane would open on the report's last line and a search
-    // would start there.
-    const QTextCursor caret = edit_->textCursor();
-    const int caretPos = caret.position(), caretAnchor = caret.anchor();
     bool empty = doc->isEmpty();
     bool first = true;
     for (const std::string& piece : splitPaneLines(s)) {
@@ -77,6 +93,19 @@ void QtReportPane::addLine(const std::string& s) {
         c.insertText(qs(piece), cf);
         first = false;
     }
+}
+
+void QtReportPane::addLine(const std::string& s) {
+    if (batching_) {
+        writeLine(target(), s);
+        return;
+    }
+    // Adding a line leaves the caret where it was, as the old rich edit did: a caret at the end would
+    // otherwise follow every line, so the pane would open on the report's last line and a search
+    // would start there.
+    const QTextCursor caret = edit_->textCursor();
+    const int caretPos = caret.position(), caretAnchor = caret.anchor();
+    writeLine(edit_->document(), s);
     QTextCursor now = edit_->textCursor();
     if (now.position() != caretPos || now.anchor() != caretAnchor) {
         now.setPosition(caretAnchor);
@@ -87,14 +116,40 @@ void QtReportPane::addLine(const std::string& s) {
 
 std::vector<std::string> QtReportPane::lines() const {
     std::vector<std::string> out;
-    QTextDocument* doc = edit_->document();
+    const QTextDocument* doc = target();
     if (doc->isEmpty()) return out;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) out.push_back(ss(b.text()));
     return out;
 }
 
 void QtReportPane::setCaret(int pos) {
+    if (batching_) {
+        target();
+        caretPos_ = caretAnchor_ = pos;
+        return;
+    }
     QTextCursor c = edit_->textCursor();
     c.setPosition(pos);
+    edit_->setTextCursor(c);
+}
+
+void QtReportPane::beginBatch() { batching_ = true; }
+
+void QtReportPane::endBatch() {
+    batching_ = false;
+    if (!built_) return;
+    // The edit deletes a document only where it is the parent (its first one); the pane's are the
+    // edit's children.
+    QTextDocument* old = edit_->document();
+    const bool ours = old->parent() == edit_;
+    QTextCursor(built_.get()).endEditBlock();
+    QTextDocument* doc = built_.release();
+    doc->setParent(edit_);
+    doc->setUndoRedoEnabled(true);
+    edit_->setDocument(doc);
+    if (ours) delete old;
+    QTextCursor c(doc);
+    c.setPosition(caretAnchor_);
+    c.setPosition(caretPos_, QTextCursor::KeepAnchor);
     edit_->setTextCursor(c);
 }

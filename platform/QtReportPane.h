@@ -1,13 +1,18 @@
-// ReportPane over a QTextEdit.
+// ReportPane over a QTextEdit. Inside a batch the lines go into a document of the pane's own, which the
+// edit is given at the end: the shown document is laid out once, not after every line.
 #pragma once
+
+#include <memory>
 
 #include "platform/ReportPane.h"
 
+class QTextDocument;
 class QTextEdit;
 
 class QtReportPane : public ReportPane {
 public:
-    explicit QtReportPane(QTextEdit* edit) : edit_(edit) {}
+    explicit QtReportPane(QTextEdit* edit);
+    ~QtReportPane() override;
     QTextEdit* edit() const { return edit_; }
 
     void clear() override;
@@ -19,10 +24,23 @@ public:
     void addLine(const std::string& s) override;
     std::vector<std::string> lines() const override;
     void setCaret(int pos) override;
+    void beginBatch() override;
+    void endBatch() override;
 
 private:
+    // The document written to: the shown one, or in a batch the one being built (made on first use
+    // from the shown one, so it starts with the same settings and text).
+    QTextDocument* target();
+    const QTextDocument* target() const;
+    // Lines.Add at the end of the document, in the current attributes and paragraph.
+    void writeLine(QTextDocument* doc, const std::string& s);
+
     QTextEdit* edit_;
     PaneAttributes cur_;
     ParaAlign align_ = ParaAlign::Left;
     int indent_ = 0;
+    bool batching_ = false;
+    std::unique_ptr<QTextDocument> built_;
+    // The caret the shown document gets with the built one: where writing line by line leaves it.
+    int caretPos_ = 0, caretAnchor_ = 0;
 };

@@ -5,9 +5,16 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -16,8 +23,13 @@
 #include <QPushButton>
 
 #include "platform/QtText.h"
+#include "platform/QtTexts.h"
 
 namespace {
+
+// Room of a window manager's title bar besides the caption: the window icon, the minimise, maximise
+// and close buttons and the bar's margins.
+constexpr int kTitleBarAllowance = 140;
 
 QMessageBox::StandardButton toStd(MsgResult r) {
     switch (r) {
@@ -30,7 +42,34 @@ QMessageBox::StandardButton toStd(MsgResult r) {
     return QMessageBox::Ok;
 }
 
+// Style names come from the font files, in English: the chooser's style list and the line above it
+// show them in Chinese. Only the shown text changes; the dialog keeps choosing by the font's name.
+class ChineseStyleDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override {
+        return ChineseStyleName(QStyledItemDelegate::displayText(value, locale));
+    }
+};
+
 }  // namespace
+
+void ShowStylesInChinese(QFontDialog* dialog) {
+    // The chooser's lists and their lines are made in the order family, style, size.
+    const auto lists = dialog->findChildren<QListView*>();
+    const auto lines = dialog->findChildren<QLineEdit*>();
+    if (lists.size() < 2 || lines.size() < 2) return;
+    lists[1]->setItemDelegate(new ChineseStyleDelegate(lists[1]));
+    QLineEdit* line = lines[1];
+    auto translate = [line] {
+        const QString shown = ChineseStyleName(line->text());
+        if (shown == line->text()) return;
+        QSignalBlocker block(line);
+        line->setText(shown);
+    };
+    QObject::connect(line, &QLineEdit::textChanged, line, translate);
+    translate();
+}
 
 QString toQtFilter(const std::string& filter) {
     QStringList out;
@@ -81,6 +120,15 @@ void QtUiDialogs::SetUpMessageBox(QMessageBox& box, const std::string& text, con
     if (auto* b = box.button(QMessageBox::Ok)) b->setText("确定");
     if (auto* b = box.button(QMessageBox::Cancel)) b->setText("取消");
     if (auto* b = box.button(QMessageBox::Retry)) b->setText("重试(&R)");
+    // A short message makes a narrow box, and the window manager then cuts its caption to a few
+    // letters: the box is made as wide as the caption plus the title bar's icon and buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        QFont titleFont = box.font();
+        titleFont.setBold(true);
+        const int need = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarAllowance;
+        grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
 }
 
 MsgResult QtUiDialogs::message(const std::string& text, const std::string& caption, MsgButtons buttons,
@@ -169,6 +217,7 @@ std::optional<FontSpec> QtUiDialogs::chooseFont(const FontSpec& initial) {
     auto* fd = new QFontDialog(f, &outer);
     fd->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     fd->setWindowFlags(Qt::Widget);
+    ShowStylesInChinese(fd);
     v->addWidget(fd);
     auto* row = new QHBoxLayout;
     QColor color = bgrToColor(initial.color);

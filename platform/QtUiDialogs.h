@@ -6,6 +6,7 @@
 #include "platform/UiDialogs.h"
 
 class QFont;
+class QFontDialog;
 class QMessageBox;
 class QWidget;
 
@@ -38,6 +39,8 @@ private:
     QWidget* parent_ = nullptr;
 };
 
+// Shows the font chooser's style names ("Regular", "Bold") in Chinese.
+void ShowStylesInChinese(QFontDialog* dialog);
 // Qt's filter form ("描述 (*.a *.b);;…") of a "描述|*.a;*.b|…" filter.
 QString toQtFilter(const std::string& filter);
 // What the font dialog starts from: a font's face, size (10 when it has none in points) and styles,

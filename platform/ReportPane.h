@@ -39,6 +39,26 @@ public:
     virtual std::string text() const;
     virtual void setCaret(int pos) = 0;
 
+    // What is written between beginBatch and endBatch may be built apart and shown once, at endBatch;
+    // the pane then holds what writing it line by line would have left. Batches do not nest.
+    virtual void beginBatch() {}
+    virtual void endBatch() {}
+    // A batch for a scope; a null pane is allowed.
+    class Batch {
+    public:
+        explicit Batch(ReportPane* pane) : pane_(pane) {
+            if (pane_) pane_->beginBatch();
+        }
+        ~Batch() {
+            if (pane_) pane_->endBatch();
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        ReportPane* pane_;
+    };
+
     // Shorthands used by the report writers.
     void setInsertColor(uint32_t bgr) {
         PaneAttributes a = insertAttributes();

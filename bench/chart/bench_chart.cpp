@@ -92,5 +92,6 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     fonts::install();
+    bench_ratio::Limit("BM_NatalCast", 25e-6);
     return bench_ratio::Run(argc, argv);
 }

@@ -2,14 +2,22 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -19,6 +27,7 @@
 
 #include "app/PrintPreview.h"
 #include "cases/CaseDialogs.h"
+#include "entry/QuickEntryWindow.h"
 #include "platform/FileWrite.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
@@ -73,7 +82,41 @@ QString commentOnDisk(const std::string& path) {
     return doc.toPlainText();
 }
 
+// Press, release and double click at the middle of the node, as the mouse gives them.
+void doubleClick(QTreeWidget* tree, QTreeWidgetItem* node) {
+    const QPoint at = tree->visualItemRect(node).center();
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                           QEvent::MouseButtonRelease}) {
+        QMouseEvent e(t, at, tree->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &e);
+    }
+}
+
 }  // namespace
+
+// A double click opens or closes a category and opens a case.
+TEST_F(MainWindowTest, DoubleClickTogglesACategoryAndOpensACase) {
+    seedCases(2);
+    TFrmMain& w = start();
+    ASSERT_EQ(w.Tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* family = w.Tree->topLevelItem(0);
+    ASSERT_EQ(family->text(0), "家人");
+    const bool open = family->isExpanded();
+    doubleClick(w.Tree, family);
+    EXPECT_NE(family->isExpanded(), open);
+    doubleClick(w.Tree, family);
+    EXPECT_EQ(family->isExpanded(), open);
+    EXPECT_TRUE(fake->calls.empty()) << fake->calls.front().text;
+
+    family->setExpanded(true);
+    QTreeWidgetItem* node = w.FindCaseNode(2);
+    ASSERT_NE(node, nullptr);
+    doubleClick(w.Tree, node);
+    EXPECT_TRUE(w.bChartValid);
+    EXPECT_EQ(w.iCaseId, 2);
+    EXPECT_EQ(w.EdtName->text(), "人2");
+}
 
 // Cast, save, edit the comment, new case, reopen, restart: the comment and the tree survive.
 TEST_F(MainWindowTest, CasesMainRoad) {
@@ -163,6 +206,108 @@ TEST_F(MainWindowTest, EditedCommentIsKept) {
     TRecordData stored;
     ASSERT_TRUE(RecordBase->LoadRecord(1, &stored));
     EXPECT_EQ(stored.date[0], 1985) << "the panel's refused data were not stored";
+}
+
+// Another person's birth data, pasted or quick-entered while a case is open, start a new case:
+// 存新 adds that person and the opened case keeps its own birth. The opened person's own data,
+// pasted back, stay with the opened case.
+TEST_F(MainWindowTest, AnotherPersonsDataStartANewCase) {
+    chooseFirstCategory();
+    TFrmMain& w = start();
+    castPerson(w, "王小明", 1980, 1, 2, 3, 4);
+    ASSERT_EQ(w.SaveCase(), 1);
+    w.ResetCase();
+    select(w, 1);
+    w.pop_ming_paiClick();
+    ASSERT_TRUE(w.bCaseStored);
+
+    // The comment edited on 王小明 is offered before the new case replaces it.
+    typeComment(w, "王小明的评语");
+    QGuiApplication::clipboard()->setText("orvane_mingli_data#1990 6 7 8 9 1#0#李四#0 1");
+    fake->calls.clear();
+    fake->messageAnswers = {MsgResult::Yes, MsgResult::Yes};  // keep the comment, update 王小明
+    w.N26->trigger();
+    EXPECT_EQ(fake->texts(), (std::vector<std::string>{"当前评语文本已改变，要保存吗？", "要修改“王小明”这条记录吗？",
+                                                       "已保存编辑后的命例。", "成功粘贴命理参数！"}));
+    EXPECT_FALSE(w.bCaseStored);
+    EXPECT_EQ(w.BtoSave->text(), "存新");
+    EXPECT_EQ(w.RedtPingYu->toPlainText(), "输入自己的评语：");
+    w.BtnpaiClick();
+    ASSERT_TRUE(w.bChartValid);
+    ASSERT_EQ(w.SaveCase(), 1);
+    EXPECT_EQ(RecordBase->LastId(), 2);
+    TRecordData a, b;
+    ASSERT_TRUE(RecordBase->LoadRecord(1, &a));
+    ASSERT_TRUE(RecordBase->LoadRecord(2, &b));
+    EXPECT_EQ(a.name, "王小明");
+    EXPECT_EQ(a.date[0], 1980);
+    EXPECT_NE(a.remarkText.find("王小明的评语"), std::string::npos);
+    EXPECT_EQ(b.name, "李四");
+    EXPECT_EQ(b.date[0], 1990);
+
+    // 王小明's own data with a corrected minute: 存旧 updates 王小明.
+    select(w, 1);
+    w.pop_ming_paiClick();
+    QGuiApplication::clipboard()->setText("orvane_mingli_data#1980 1 2 3 30 1#1#王小明#0 1");
+    w.N26->trigger();
+    EXPECT_TRUE(w.bCaseStored);
+    w.BtnpaiClick();
+    fake->messageAnswers.push_back(MsgResult::Yes);
+    ASSERT_EQ(w.SaveCase(), 1);
+    ASSERT_TRUE(RecordBase->LoadRecord(1, &a));
+    EXPECT_EQ(a.date[4], 30);
+    EXPECT_EQ(RecordBase->LastId(), 2);
+
+    // Quick entry of free text asks about an edited comment before its new case too.
+    typeComment(w, "再补一句");
+    modal::setHook("FrmFastDate", [](QDialog* d) {
+        auto* q = static_cast<TFrmFastDate*>(d);
+        q->MeoIn->setPlainText("赵六 女 1975年4月5日6时");
+        q->BitBtn3Click();
+        return q->result();
+    });
+    fake->messageAnswers = {MsgResult::Yes, MsgResult::Yes, MsgResult::Yes};  // cast it, keep, update
+    w.BtoFast->click();
+    EXPECT_FALSE(w.bCaseStored);
+    EXPECT_EQ(w.inputRecord.name, "赵六");
+    ASSERT_TRUE(RecordBase->LoadRecord(1, &a));
+    EXPECT_NE(a.remarkText.find("再补一句"), std::string::npos);
+}
+
+// A bold comment does not carry into the starting text of the next case, nor into what is typed
+// there and stored in its remark file.
+TEST_F(MainWindowTest, NewCaseCommentStartsInThePanesFormat) {
+    chooseFirstCategory();
+    TFrmMain& w = start();
+    auto anyBold = [](const QTextDocument& doc) {
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            for (auto f = b.begin(); !f.atEnd(); ++f)
+                if (f.fragment().charFormat().fontWeight() > QFont::Normal) return true;
+        return false;
+    };
+    castPerson(w, "甲", 1990, 5, 1, 8, 5);
+    ASSERT_EQ(w.SaveCase(), 1);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    w.RedtPingYu->moveCursor(QTextCursor::End);
+    w.RedtPingYu->mergeCurrentCharFormat(bold);
+    w.RedtPingYu->insertPlainText("要点");
+    ASSERT_TRUE(anyBold(*w.RedtPingYu->document()));
+
+    fake->messageAnswers = {MsgResult::Yes, MsgResult::No};  // new case, do not keep the comment
+    w.BtoNewClick();
+    EXPECT_EQ(w.RedtPingYu->toPlainText(), "输入自己的评语：");
+    EXPECT_FALSE(anyBold(*w.RedtPingYu->document()));
+    EXPECT_LE(w.RedtPingYu->currentCharFormat().fontWeight(), QFont::Normal);
+
+    w.RedtPingYu->moveCursor(QTextCursor::End);
+    w.RedtPingYu->insertPlainText("乙的评语");
+    castPerson(w, "乙", 1991, 6, 2, 9, 6);
+    ASSERT_EQ(w.SaveCase(), 1);
+    QTextDocument saved;
+    ASSERT_TRUE(rich_text_file::Load(w.CommentFile, &saved));
+    EXPECT_EQ(saved.toPlainText(), "输入自己的评语：乙的评语");
+    EXPECT_FALSE(anyBold(saved));
 }
 
 TEST_F(MainWindowTest, DeleteAndMoveCases) {

@@ -17,6 +17,7 @@
 #include "platform/UpDown.h"
 #include "chart/ChartEngine.h"
 #include "platform/ModalRunner.h"
+#include "platform/ScreenFit.h"
 
 #include "app/ChartImage.h"
 #include "platform/QtImageCanvas.h"
@@ -26,18 +27,6 @@ namespace {
 
 class ChartViewTest : public MainWindowTest {
 protected:
-    TFrmMain& castWorked() { return castWorked(start()); }
-    TFrmMain& castWorked(TFrmMain& w) {
-        w.EdtYear->setText("2000");
-        w.CboM->setCurrentIndex(7);
-        w.CboD->setCurrentIndex(15);
-        w.CboH->setCurrentIndex(4);
-        w.CboMinute->setCurrentIndex(0);
-        w.RdoWoman->setChecked(true);
-        w.BtnpaiClick();
-        EXPECT_TRUE(w.bChartValid);
-        return w;
-    }
     QImage picture(TFrmMain& w) { return w.Img->Canvas()->image().copy(); }
 };
 
@@ -123,6 +112,59 @@ TEST_F(ChartViewTest, ClickOnAStarOpensItsTextAndTheCentreDrags) {
     EXPECT_TRUE(w.bDraggingCentre);
     w.ImgMouseUp(Qt::LeftButton);
     EXPECT_FALSE(w.bDraggingCentre);
+}
+
+// A refused cast keeps the earlier chart in the engine, but the picture and an open picker no longer
+// act on it: clicks open nothing and change nothing, and the picker answers with the engine's text.
+TEST_F(ChartViewTest, RefusedCastStopsClicksAndThePicker) {
+    TFrmMain& w = castWorked();  // 2000-08-16
+    w.BtnXianClick();
+    TFrmClickXian* picker = w.FrmClickXian;
+    ASSERT_NE(picker, nullptr);
+    w.EdtYear->setText("2023");
+    w.CboM->setCurrentIndex(1);
+    w.CboD->setCurrentIndex(28);  // 2023-02-29
+    w.BtnpaiClick();
+    ASSERT_FALSE(w.bChartValid);
+    ASSERT_NE(TeravEx->castState, 0) << "the engine keeps the earlier chart";
+    ASSERT_EQ(w.FrmClickXian, picker);
+
+    int opened = 0;
+    modal::setHook("FrmStarText", [&](QDialog*) {
+        ++opened;
+        return int(QDialog::Accepted);
+    });
+    const QImage shown = picture(w);
+    const QImage grid = picker->Img->Canvas()->image().copy();
+    const double flowJd = TeravEx->GetFlowJd();
+    const int castState = TeravEx->castState;
+    int cx, cy;
+    TeravEx->CellOrigin(TeravEx->LifeBranch(), &cx, &cy);
+    const QPoint pos = w.Img->pos();
+    w.ImgMouseDown(Qt::LeftButton, cx + TeravEx->cellWidth / 2 - TeravEx->columnStep + 2, cy + TeravEx->marginY + 2);
+    w.ImgMouseDown(Qt::LeftButton, TeravEx->centreX, TeravEx->centreY);
+    w.ImgMouseMove(TeravEx->centreX + 30, TeravEx->centreY + 20);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(w.Img->pos(), pos);
+
+    fake->calls.clear();
+    const TPeriodRow& hours = TeravEx->gridRows[4];
+    picker->ImgMouseUp(hours.left + (hours.right - hours.left) / 13 * 3 / 2, (hours.top + hours.bottom) / 2);
+    picker->ApplyDate();
+    picker->SbtoNowClick();
+    EXPECT_EQ(fake->texts(), std::vector<std::string>(3, "请先排一个正确的先天盘。"));
+    EXPECT_EQ(picture(w), shown);
+    EXPECT_EQ(picker->Img->Canvas()->image(), grid);
+    EXPECT_EQ(TeravEx->GetFlowJd(), flowJd);
+    EXPECT_EQ(TeravEx->castState, castState);
+
+    // The next good cast ends the old picker; the new one works again.
+    castWorked(w);
+    EXPECT_EQ(w.FrmClickXian, nullptr);
+    w.BtnXianClick();
+    fake->calls.clear();
+    w.FrmClickXian->ApplyDate();
+    EXPECT_TRUE(fake->texts().empty());
 }
 
 TEST_F(ChartViewTest, SaveNamesZoomAndAFailedWrite) {
@@ -256,7 +298,7 @@ TEST_F(ChartViewTest, FlowTimePicker) {
     // Placed below the bottom of the screen, the window is moved back onto it.
     const QRect avail = picker->screen()->availableGeometry();
     picker->move(avail.left() + 10, avail.bottom() - 20);
-    picker->KeepOnScreen();
+    screen_fit::fit(picker);
     EXPECT_LE(picker->frameGeometry().bottom(), avail.bottom());
     EXPECT_GE(picker->frameGeometry().top(), avail.top());
 

@@ -148,13 +148,28 @@ TEST_F(HostileFilesTest, EachEndsInAMessageOrACleanRefusal) {
          }},
         {"a database error carrying markup",
          [&] {
+             // A schema entry that does not parse: SQLite's error text names it.
              execSql(dir->dat("Terav.db"),
                      "create table case_data(id integer primary key, name);"
-                     "create table \"" + kMarkup + "\"(primaryId);"
-                     "create view case_extra as select primaryId from \"" + kMarkup + "\";"
-                     "drop table \"" + kMarkup + "\";");
+                     "pragma writable_schema=on;"
+                     "insert into sqlite_master values('table','" + kMarkup + "','" + kMarkup + "',0,'create table x garbage');");
              start();
              EXPECT_TRUE(anyTextContains(fake->texts(), kMarkup));
+         }},
+        {"a case table computing 300 MB a remark",
+         [&] {
+             execSql(dir->dat("Terav.db"),
+                     "create table case_data(id integer primary key,name char(20),sex integer,className char(20),"
+                     "dateY integer,dateNum char(30),dateStyle char(5),addrInd char(30),addrName varchar(150),"
+                     "addrNum char(40),remarkFile char(50),tag1 varchar(100),tag2 varchar(100),"
+                     "remarkText as (zeroblob(300000000)));"
+                     "create table case_extra(PlatformId,verCode,primaryId,className,baseType);"
+                     "insert into case_extra values (0,1000,8,'家人','birthData');"
+                     "with recursive n(i) as (select 1 union all select i + 1 from n where i < 8) "
+                     "insert into case_data(id, name) select i, '外人' || i from n;");
+             TFrmMain& w = start();
+             EXPECT_TRUE(anyTextContains(fake->texts(), "数据库文件的表结构不对，无法使用！"));
+             EXPECT_EQ(w.Tree->topLevelItemCount(), 0);
          }},
         {"a case named with markup",
          [&] {

@@ -1,11 +1,15 @@
 // The input panel: lists, year spin, places; and the checks of the cast command.
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QScreen>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTextEdit>
 
+#include "app/Skin.h"
+#include "platform/QtText.h"
 #include "tests/app/MainWindowFixture.h"
 
 TEST_F(MainWindowTest, ListsAreFilledOnce) {
@@ -20,6 +24,32 @@ TEST_F(MainWindowTest, ListsAreFilledOnce) {
     EXPECT_EQ(w.CboMinute->itemText(59), "59分");
     EXPECT_EQ(w.CboProv->itemText(0), "福建省");
     EXPECT_EQ(w.CboProv->itemText(34), "未知地");
+}
+
+// The panel's lists are narrow (the minute list about 44 pixels): opened, each shows its items whole
+// (0分 … 59分 without "…"), growing to the left at the screen's right edge, without a skin and in the
+// dark one.
+TEST_F(MainWindowTest, OpenListsShowTheirItemsWhole) {
+    TFrmMain& w = start();
+    w.move(w.screen()->availableGeometry().right() - w.width(), 0);  // the panel at the screen's right edge
+    TSkinData skin;
+    ASSERT_TRUE(skin.LoadFromFile(qs(builtProgramDir() + "skins/夜墨.skn")));
+    for (bool skinned : {false, true}) {
+        skin.SetActive(skinned);
+        for (QComboBox* c : {w.CboM, w.CboD, w.CboH, w.CboMinute, w.CboProv, w.CboCity}) {
+            SCOPED_TRACE(ss(c->objectName()) + (skinned ? " skinned" : ""));
+            c->showPopup();
+            QApplication::processEvents();
+            QAbstractItemView* list = c->view();
+            EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0));
+            const QRect popup = list->window()->geometry(), screen = c->screen()->availableGeometry();
+            EXPECT_GE(popup.left(), screen.left());
+            EXPECT_LE(popup.right(), screen.right());
+            c->hidePopup();
+        }
+    }
+    EXPECT_LT(w.CboMinute->width(), w.CboMinute->view()->sizeHintForColumn(0)) << "the list is wider than its box";
+    skin.SetActive(false);
 }
 
 TEST_F(MainWindowTest, YearSpinShowsYearsWithoutZero) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -97,6 +100,19 @@ protected:
         win->show();
         QApplication::processEvents();
         return *win;
+    }
+    // The worked birth (a woman, 2000-08-16 04:00) cast from the input panel.
+    TFrmMain& castWorked() { return castWorked(start()); }
+    TFrmMain& castWorked(TFrmMain& w) {
+        w.EdtYear->setText("2000");
+        w.CboM->setCurrentIndex(7);
+        w.CboD->setCurrentIndex(15);
+        w.CboH->setCurrentIndex(4);
+        w.CboMinute->setCurrentIndex(0);
+        w.RdoWoman->setChecked(true);
+        w.BtnpaiClick();
+        EXPECT_TRUE(w.bChartValid);
+        return w;
     }
     // Closes the window (answering the question with Yes) and drops it and the process objects.
     void stop() {

@@ -136,4 +136,14 @@ TEST_F(PlacesTest, DetailedBirthplaceThenCastAndReopen) {
     w.SpeedButton2Click();
     EXPECT_EQ(seen[0], 0);
     EXPECT_EQ(seen[1], 1);  // 厦门市 is the second city of the detailed lists
+
+    // With 未知地 on the panel nothing is selected.
+    w.bFillingPanel = true;
+    w.CboProv->setCurrentIndex(34);
+    w.CboProvClick();
+    w.bFillingPanel = false;
+    std::fill(std::begin(w.inputRecord.index), std::end(w.inputRecord.index), -1);
+    w.SpeedButton2Click();
+    EXPECT_EQ(seen[0], -1);
+    EXPECT_EQ(seen[1], -1);
 }

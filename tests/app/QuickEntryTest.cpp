@@ -288,3 +288,30 @@ TEST_F(MainWindowTest, QuickEntryAndSearchDialogsAtEveryUiFontStep) {
         form_scaler::install(nullptr);
     }
 }
+
+// Free text that names an hour without minutes casts that hour's minute 0, not the minute the panel
+// held from the entry before; a named minute is taken, and a text without an hour leaves both.
+TEST_F(MainWindowTest, QuickEntryHourWithoutMinuteIsOnTheHour) {
+    TFrmMain& w = start();
+    struct { const char* text; int hour, minute; } rows[] = {
+        {"张三 男 1985年3月12日 早上8点 上海", 8, 0},
+        {"张三 男 1985年3月12日 8点15分", 8, 15},
+        {"张三 男 1985年3月12日", 5, 30},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        w.CboH->setCurrentIndex(5);
+        w.CboMinute->setCurrentIndex(30);
+        fake->messageAnswers.push_back(MsgResult::Yes);
+        modal::setHook("FrmFastDate", [&r](QDialog* d) {
+            auto* q = static_cast<TFrmFastDate*>(d);
+            q->MeoIn->setPlainText(QString::fromUtf8(r.text));
+            q->BitBtn3Click();
+            return q->result();
+        });
+        w.BtoFast->click();
+        ASSERT_TRUE(w.bChartValid);
+        EXPECT_EQ(w.inputRecord.date[3], r.hour);
+        EXPECT_EQ(w.inputRecord.date[4], r.minute);
+    }
+}

@@ -8,12 +8,18 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include "app/ChartSettingsDialog.h"
 #include "app/DocumentViewer.h"
+#include "app/FlowTimePicker.h"
+#include "app/ReferenceWindows.h"
+#include "cases/SearchDialogs.h"
+#include "entry/PerpetualCalendar.h"
 #include "app/Skin.h"
 #include "platform/QtText.h"
+#include "platform/TextTone.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace {
@@ -40,6 +46,13 @@ TEST_F(MainWindowTest, Screenshots) {
     w.CboM->setCurrentIndex(2);
     w.CboD->setCurrentIndex(14);
     w.BtnpaiClick();
+    // The reading written while its tab is in front.
+    w.PageMain->setCurrentIndex(1);
+    w.CboD->setCurrentIndex(15);
+    w.BtnpaiClick();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(folder + "reading_pane.png"));
+    w.PageMain->setCurrentIndex(0);
 
     {
         TFrmSetcan d(&w);
@@ -67,6 +80,27 @@ TEST_F(MainWindowTest, Screenshots) {
         v.show();
         EXPECT_TRUE(v.grab().save(folder + "skin_" + name + "_viewer.png"));
         v.hide();
+        // The other windows with texts of their own colours.
+        w.BtoSave->setText("存旧");
+        text_tone::Set(w.BtoSave, text_tone::kBlue);
+        EXPECT_TRUE(w.Panel2->grab().save(folder + "skin_" + name + "_panel_stored.png"));
+        text_tone::Set(w.BtoSave, nullptr);
+        auto grabWindow = [&](QWidget& win, const char* what) {
+            win.show();
+            QApplication::processEvents();
+            EXPECT_TRUE(win.grab().save(folder + "skin_" + name + "_" + what + ".png"));
+            win.hide();
+        };
+        TFrmWnl calendar;
+        TYiDate day{1988, 3, 15, 10, 30};
+        calendar.ShowDate(&day);
+        grabWindow(calendar, "calendar");
+        TFrmKnow lookUp;
+        grabWindow(lookUp, "lookup");
+        TFrmSearchEx search;
+        grabWindow(search, "search");
+        TFrmClickXian picker;
+        grabWindow(picker, "flowpicker");
     }
 
     const QString docs = qs(builtProgramDir() + "doc");

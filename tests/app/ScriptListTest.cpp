@@ -16,6 +16,7 @@
 #include "app/ScriptEditor.h"
 #include "app/ScriptList.h"
 #include "platform/FileWrite.h"
+#include "platform/Shell.h"
 #include "platform/Text.h"
 #include "script/ScriptCatalogue.h"
 #include "tests/app/MainWindowFixture.h"
@@ -298,6 +299,27 @@ TEST_F(ScriptListTest, RenameDeleteAndImport) {
     EXPECT_EQ(scriptFile("notes.txt"), "-- y");
     // The slot freed by the delete is taken first.
     EXPECT_EQ(w.ListScript->topLevelItem(1)->text(1), "2");
+}
+
+// The external editor gets the script's file; when nothing can open it the message says so and
+// names the file.
+TEST_F(ScriptListTest, ExternalEditorOpensTheScriptFile) {
+    writeScripts({{"甲", "输出('a')"}});
+    TFrmMain& w = start();
+    w.ListScript->setCurrentItem(w.ListScript->topLevelItem(0));
+    std::vector<std::string> opened;
+    bool started = true;
+    shell::setOpener([&](const std::string& p) {
+        opened.push_back(p);
+        return started;
+    });
+    w.MenuItem6Click();
+    EXPECT_EQ(opened, std::vector<std::string>{dir->path() + "script/甲.lua"});
+    EXPECT_TRUE(fake->calls.empty());
+    started = false;
+    w.MenuItem6Click();
+    EXPECT_EQ(fake->texts().back(), "系统中找不到可以编辑文本的程序，无法打开这个脚本：\r\n" + opened.back());
+    shell::setOpener(nullptr);
 }
 
 }  // namespace

@@ -53,11 +53,12 @@ TEST_F(MainWindowTest, FreshFolderStartsWithEveryDefaultAndCloseWritesThem) {
     TFrmMain& w = start();
     EXPECT_EQ(w.windowTitle(), "OrvaneTerav 3.9 ");
     EXPECT_EQ(w.PageMain->currentWidget(), w.TabSheet1);
-    // No stored bounds: the window takes nine tenths of the screen, centred.
+    // No stored bounds: the window opens maximised and restores to nine tenths of the screen, centred.
     const QRect screen = w.screen()->availableGeometry();
     const QSize fit(std::max(400, screen.width() * 9 / 10), std::max(400, screen.height() * 9 / 10));
-    EXPECT_EQ(w.size(), fit);
-    EXPECT_EQ(w.pos(), screen.topLeft() + QPoint((screen.width() - fit.width()) / 2, (screen.height() - fit.height()) / 2));
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(w.normalGeometry().size(), fit);
+    EXPECT_LE((w.normalGeometry().center() - screen.center()).manhattanLength(), 4);  // its frame is centred
     EXPECT_EQ(w.Splitter1->sizes().value(0), 180);
     EXPECT_EQ(w.Splitter2->sizes().value(1), 80);
     EXPECT_EQ(w.inputRecord.iProv, 34);
@@ -86,13 +87,15 @@ TEST_F(MainWindowTest, FreshFolderStartsWithEveryDefaultAndCloseWritesThem) {
 
     stop();
     IniFile ini = zdinit();
-    EXPECT_EQ(ini.ReadInteger("window", "width", -1), fit.width());
-    EXPECT_EQ(ini.ReadInteger("window", "state", -1), 0);
+    EXPECT_FALSE(ini.ValueExists("window", "width"));  // bounds are kept from the normal state only
+    EXPECT_EQ(ini.ReadInteger("window", "state", -1), 2);
     EXPECT_EQ(ini.ReadInteger("window", "treewid", -1), 180);
     EXPECT_EQ(ini.ReadInteger("window", "pinghei", -1), 80);
     EXPECT_EQ(ini.ReadInteger("minggao", "bcolor", -1), 12635344);
     EXPECT_EQ(ini.ReadString("minggao", "fname", ""), "宋体");
-    EXPECT_EQ(ini.ReadInteger("panel", "fsize", -1), 9);
+    // No chart size was chosen: none is kept, so the next start fits the chart to its view again.
+    EXPECT_FALSE(ini.ValueExists("panel", "fsize"));
+    EXPECT_EQ(ini.ReadString("panel", "fName", ""), "宋体");
     EXPECT_EQ(ini.ReadInteger("address", "iProv", -1), 34);
     EXPECT_EQ(ini.ReadString("address", "fLong", ""), "120");
     EXPECT_EQ(ini.ReadInteger("address", "index4", 0), -1);
@@ -105,8 +108,8 @@ TEST_F(MainWindowTest, RestartRestoresBoundsStateAndPanel) {
         IniFile ini = zdinit();
         ini.WriteInteger("window", "left", 30);
         ini.WriteInteger("window", "top", 40);
-        ini.WriteInteger("window", "width", 900);
-        ini.WriteInteger("window", "height", 700);
+        ini.WriteInteger("window", "width", 700);
+        ini.WriteInteger("window", "height", 500);
         ini.WriteInteger("window", "iPanStyle", 1);
         ini.WriteInteger("address", "iProv", 1);
         ini.WriteInteger("address", "iCity", 1);
@@ -119,7 +122,7 @@ TEST_F(MainWindowTest, RestartRestoresBoundsStateAndPanel) {
     }
     TFrmMain& w = start();
     EXPECT_EQ(w.pos(), QPoint(30, 40));
-    EXPECT_EQ(w.size(), QSize(900, 700));
+    EXPECT_EQ(w.size(), QSize(700, 500));
     EXPECT_EQ(w.CboPanStyle->currentIndex(), 1);
     EXPECT_EQ(w.CboProv->currentText(), "北京市");
     EXPECT_EQ(w.CboCity->currentText(), "海淀区");
@@ -137,7 +140,7 @@ TEST_F(MainWindowTest, RestartRestoresBoundsStateAndPanel) {
     IniFile ini = zdinit();
     EXPECT_EQ(ini.ReadInteger("window", "state", -1), 2);
     EXPECT_EQ(ini.ReadInteger("window", "left", -1), 30);
-    EXPECT_EQ(ini.ReadInteger("window", "width", -1), 900);
+    EXPECT_EQ(ini.ReadInteger("window", "width", -1), 700);
     EXPECT_EQ(ini.ReadString("address", "fLong", ""), "116.400001525879");
     EXPECT_EQ(ini.ReadInteger("address", "index0", 0), 3);
 

@@ -194,7 +194,7 @@ TEST_F(MainWindowTest, HeadingMenusJumpToTheirHeading) {
     ASSERT_TRUE(w.bChartValid);
     std::vector<std::string> lines;
     TeravEx->ListDecades(lines);
-    if (lines.empty()) GTEST_SKIP() << "the engine lists no decades yet";
+    ASSERT_EQ(lines.size(), 11u) << "the child limit and ten decades";
     ASSERT_EQ(w.Menu_LiuExplain->actions().size(), 11);
     EXPECT_TRUE(w.Menu_LiuExplain->actions()[0]->text().startsWith("童限"));
     EXPECT_EQ(w.Menu_LiuExplain->actions()[0]->data().toString(), "1岁流年:");

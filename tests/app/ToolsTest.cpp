@@ -126,16 +126,29 @@ TEST_F(ToolsTest, ReadingPaneDefaultsFontAndBackground) {
     EXPECT_EQ(fake->texts(), (std::vector<std::string>{"设置完成", "设置完成"}));
 }
 
-TEST_F(ToolsTest, KnowledgeFileOpensOnlyWhenItExists) {
+// Without the knowledge file the item is greyed and its tooltip names the file; a file put there
+// while the program runs enables it the next time the menu opens.
+TEST_F(ToolsTest, KnowledgeItemGreyedWhileItsFileIsMissing) {
     TFrmMain& w = start();
+    EXPECT_FALSE(w.mnu_zs_guan->isEnabled());
+    EXPECT_TRUE(w.mnu_zs_guan->toolTip().contains("dat/zdzs.chm"));
+    EXPECT_TRUE(w.MenuKnow->toolTipsVisible());
     w.mnu_zs_guan->trigger();
     EXPECT_TRUE(opened.empty());
-    EXPECT_EQ(fake->texts(), std::vector<std::string>{"文件丢失，无法显示！"});
+    EXPECT_TRUE(fake->calls.empty());
+
     dir->writeFile("dat/zdzs.chm", "x");
+    emit w.MenuKnow->aboutToShow();
+    ASSERT_TRUE(w.mnu_zs_guan->isEnabled());
+    EXPECT_TRUE(w.mnu_zs_guan->toolTip().contains("dat/zdzs.chm"));
     openerWorks = false;
     w.mnu_zs_guan->trigger();
     EXPECT_EQ(opened, std::vector<std::string>{dir->dat("zdzs.chm")});
-    ASSERT_EQ(fake->texts().size(), 2u);  // the failure to start a viewer is told
+    ASSERT_EQ(fake->texts().size(), 1u);  // the failure to start a viewer is told
+
+    std::remove(dir->dat("zdzs.chm").c_str());
+    emit w.MenuKnow->aboutToShow();
+    EXPECT_FALSE(w.mnu_zs_guan->isEnabled());
 }
 
 TEST_F(ToolsTest, CoordinatesCommandOpensTheEditor) {

@@ -138,3 +138,18 @@ TEST(UiFont, RecommendedStepOnTheReferenceScreen) {
     EXPECT_GE(ui.RecommendedDelta(9, 3840), 0);
     EXPECT_GT(ui.RecommendedDelta(9, 3840), ui.RecommendedDelta(9, 1280));
 }
+
+// The recommended step never makes interface text smaller than 12 pixels, however narrow the
+// screen; a wide screen still gets its larger step.
+TEST(UiFont, RecommendedStepKeepsTextReadable) {
+    TempAppDir dir;
+    MUiFont ui;
+    for (int width : {800, 1024, 1280, 1366, 1600, 1920, 2560}) {
+        const int r = ui.RecommendedDelta(9, width);
+        EXPECT_GE(glyphWidth(9 + r), 12) << width;
+        if (width <= 1920) EXPECT_LE(r, 0) << width;
+    }
+    EXPECT_GT(ui.RecommendedDelta(9, 2560), 0);
+    // A small form font is raised to the readable size.
+    EXPECT_GE(glyphWidth(6 + ui.RecommendedDelta(6, 1366)), 12);
+}

@@ -153,3 +153,28 @@ TEST(CalendarSweep, ReusedLayoutMatchesAFreshOne) {
     }
   }
 }
+
+// A lunar month's first day from the year layouts is the day the day-by-day conversion finds, and both
+// fail together: the 正月 of every year of the calendar, and every month, leap or not, of the years where
+// numbering rules change (the ancient calendars, the renumbered months) and at both ends of the range.
+TEST(CalendarSweep, MonthStartsFromTheLayoutsMatchTheDayByDayConversion) {
+  MYiDateEx walk, layouts;
+  auto check = [&](int year, int month, bool leap) {
+    const TYiDate lunar{int16_t(year), int16_t(month), 1, 0, 0};
+    TYiDate a{}, b{};
+    std::string err;
+    const bool fa = walk.LunarToSolar(&lunar, &a, leap, err), fb = layouts.LunarMonthStart(year, month, leap, &b);
+    ASSERT_EQ(fa, fb) << show(lunar, leap);
+    if (fa) {
+      ASSERT_EQ(a, b) << show(lunar, leap) << ": " << show(a) << " vs " << show(b);
+    }
+  };
+  for (int year = MYiDateEx::MinYear - 1; year <= MYiDateEx::MaxYear + 1; ++year) check(year, 1, false);
+  std::vector<int> years;
+  for (int y = -740; y <= -90; ++y) years.push_back(y);
+  for (int first : {-4713, 0, 230, 680, 755, 1580, 1900, 2020, 9980})
+    for (int y = first; y < first + 30; ++y) years.push_back(y);
+  for (int year : years)
+    for (int month = 1; month <= 13; ++month)
+      for (bool leap : {false, true}) check(year, month, leap);
+}

@@ -92,6 +92,17 @@ struct StoreFixture : ::testing::Test {
     TempAppDir dir;
     std::string path = dir.dat("Terav.db");
     MRecordBase store;
+
+    // A database beside the store's holding one case of that name, to move over the store's path.
+    std::string otherFile(const std::string& name) {
+        const std::string other = dir.dat("other.db");
+        MRecordBase second;
+        EXPECT_EQ(second.Open(other, nullptr, false), 0);
+        TRecordData o = sampleCase();
+        o.name = name;
+        EXPECT_EQ(second.AddRecord(&o), 1);
+        return other;
+    }
 };
 
 }  // namespace
@@ -218,17 +229,19 @@ TEST_F(StoreFixture, AddIsOneTransaction) {
     TRecordData r = sampleCase();
     ASSERT_EQ(store.AddRecord(&r), 1);
     RawDb raw(path);
-    raw.exec("create trigger no_id before update of primaryId on case_extra begin select raise(abort, 'x'); end");
+    // An index whose expression fails (json of a text that is none) stands for a failing write: the
+    // store runs no trigger of the file.
+    raw.exec("create index no_id on case_extra(json(className)) where primaryId > 1");
     EXPECT_EQ(store.AddRecord(&r), -1);
     EXPECT_EQ(store.lastMessage, "无法更新主键id！");
     EXPECT_EQ(raw.value("select count(*) from case_data"), "1");  // the row went back out with the id
     EXPECT_EQ(store.LastId(), 1);
 
-    raw.exec("drop trigger no_id");
-    raw.exec("create trigger no_row before insert on case_data begin select raise(abort, 'x'); end");
+    raw.exec("drop index no_id");
+    raw.exec("create index no_row on case_data(json(name)) where id > 1");
     EXPECT_EQ(store.AddRecord(&r), -1);
     EXPECT_EQ(store.lastMessage, "无法保存案例！");
-    raw.exec("drop trigger no_row");
+    raw.exec("drop index no_row");
     EXPECT_EQ(store.AddRecord(&r), 2);
 }
 
@@ -346,6 +359,59 @@ TEST_F(StoreFixture, FilesThatCannotBeUsedFailWithTheStoreMessage) {
     EXPECT_EQ(store.lastMessage, "无法读取额外表的主键id！");
 }
 
+TEST_F(StoreFixture, CaseTablesThatAreNoPlainTablesAreRefused) {
+    // Each would make a read of a few bytes of file compute without bound.
+    const std::pair<const char*, const char*> files[] = {
+        {"a computed remark", "create table case_data(id integer primary key, name, remarkText as (zeroblob(300000000)))"},
+        {"a view", "create table t(id integer primary key, name); create view case_data as select * from t"},
+        {"a virtual table", "create virtual table case_data using fts5(id, name, remarkText)"},
+        {"the extra row a view",
+         "create view CASE_EXTRA as with recursive n(i) as (select 1 union all select i + 1 from n) "
+         "select i as primaryId from n"},
+    };
+    TRecordData r = sampleCase();
+    for (const auto& [what, schema] : files) {
+        SCOPED_TRACE(what);
+        fs::remove(path);
+        RawDb(path).exec(schema);
+        EXPECT_EQ(store.Open(path, nullptr, false), -1);
+        EXPECT_EQ(store.lastMessage.rfind("数据库文件的表结构不对，无法使用！\n", 0), 0u) << store.lastMessage;
+        EXPECT_FALSE(store.LoadRecord(1, &r));
+    }
+    // A file put at the path later is refused by the kept connection too.
+    fs::remove(path);
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.AddRecord(&r), 1);
+    RawDb(dir.dat("h.db")).exec(files[0].second);
+    fs::rename(dir.dat("h.db"), path);
+    EXPECT_FALSE(store.LoadRecord(1, &r));
+    EXPECT_EQ(store.lastMessage, "数据库文件的表结构不对，无法使用！\n表 case_data 有计算出来的列");
+    EXPECT_EQ(store.AddRecord(&r), -1);
+}
+
+TEST_F(StoreFixture, TriggersOfTheFileDoNotRunOnTheStoresWrites) {
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    // Another program's triggers that would swallow every write: the add reported an id and stored nothing.
+    {
+        RawDb raw(path);
+        raw.exec("create trigger swallow before insert on case_data begin select raise(ignore); end");
+        raw.exec("create trigger wipe after update on case_data begin delete from case_data; end");
+        raw.exec("create trigger stay before update on case_extra begin select raise(ignore); end");
+    }
+    MRecordBase foreign;
+    ASSERT_EQ(foreign.Open(path, nullptr, false), 0);
+    TRecordData r = sampleCase();
+    ASSERT_EQ(foreign.AddRecord(&r), 1);
+    r.name = "改过";
+    ASSERT_TRUE(foreign.UpdateRecord(1, &r));
+    TRecordData back;
+    ASSERT_TRUE(foreign.LoadRecord(1, &back));
+    EXPECT_EQ(back.name, "改过");
+    RawDb raw(path);
+    EXPECT_EQ(raw.value("select primaryId from case_extra"), "1");
+    EXPECT_EQ(raw.value("select count(*) from sqlite_master where type='trigger'"), "3");  // the file keeps them
+}
+
 TEST_F(StoreFixture, ALockedFileAndTheLastIdSayWhatHappened) {
     ASSERT_EQ(store.Open(path, nullptr, false), 0);
     {
@@ -386,6 +452,30 @@ TEST_F(StoreFixture, WaitsForAnotherWriterInsteadOfFailing) {
     EXPECT_EQ(store.AddRecord(&r), 1);
     release.join();
     sqlite3_close(other);
+}
+
+// Another instance's compaction or restore holds the old file's write lock while it moves the new
+// file over the path; a save waiting on that lock goes to the new file (SQLite refuses a write to a
+// moved file, so without the look at the path it would fail).
+TEST_F(StoreFixture, ASaveWaitingOnAReplacementGoesToTheNewFile) {
+    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    TRecordData r = sampleCase();
+    ASSERT_EQ(store.AddRecord(&r), 1);
+    const std::string other = otherFile("另一个");
+    sqlite3* old = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &old), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(old, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread replace([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        fs::rename(other, path);
+        sqlite3_exec(old, "rollback", nullptr, nullptr, nullptr);
+    });
+    r.name = "等过";
+    EXPECT_EQ(store.AddRecord(&r), 2) << store.lastMessage;
+    replace.join();
+    sqlite3_close(old);
+    RawDb raw(path);
+    EXPECT_EQ(raw.value("select name from case_data where id = 2"), "等过");
 }
 
 TEST_F(StoreFixture, SessionsServeBatches) {
@@ -651,13 +741,13 @@ TEST_F(StoreFixture, TransactionsWriteManyCasesTogetherOrNone) {
     RawDb raw(path);
     std::vector<TRecordData> batch(3, sampleCase());
     batch[1].name = "坏";
-    raw.exec("create trigger no_bad before insert on case_data when new.name = '坏' begin select raise(abort, 'x'); end");
+    raw.exec("create index no_bad on case_data(json(name)) where name = '坏'");  // fails the write of that case
     EXPECT_EQ(store.AddRecords(batch), -1);
     EXPECT_EQ(store.lastMessage, "无法保存案例！");
     EXPECT_EQ(raw.value("select count(*) from case_data"), "0");
     EXPECT_EQ(raw.value("select primaryId from case_extra"), "0");
     EXPECT_EQ(store.LastId(), 0);
-    raw.exec("drop trigger no_bad");
+    raw.exec("drop index no_bad");
     ASSERT_EQ(store.AddRecords(batch), 3);
     EXPECT_EQ(batch[2].id, 3);
     EXPECT_EQ(raw.value("select primaryId from case_extra"), "3");
@@ -722,15 +812,7 @@ TEST_F(StoreFixture, TheKeptConnectionFollowsTheFileAtThePath) {
     ASSERT_EQ(store.AddRecord(&r), 1);
 
     // Another file moved over the path (a restore): the store now works on that one.
-    const std::string other = dir.dat("other.db");
-    {
-        MRecordBase second;
-        ASSERT_EQ(second.Open(other, nullptr, false), 0);
-        TRecordData o = sampleCase();
-        o.name = "另一个";
-        ASSERT_EQ(second.AddRecord(&o), 1);
-    }
-    fs::rename(other, path);
+    fs::rename(otherFile("另一个"), path);
     TRecordData back;
     ASSERT_TRUE(store.LoadRecord(1, &back));
     EXPECT_EQ(back.name, "另一个");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "cases/LegacyRecords.h"
 #include "cases/RemarkRtf.h"
 #include "cases/RemarkText.h"
+#include "cases/StoreFiles.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "tests/cases/CaseFixtures.h"
@@ -55,11 +57,17 @@ struct DriverRun {
     bool finished = false;  // ran to its end (not killed)
     int exitCode = -1;
     std::string output;
+    long peakKb = 0;  // the child's peak resident memory
 };
 
-// Runs the driver on a program folder; killAfter >= 0 sends SIGKILL after that many microseconds.
-DriverRun runDriver(const std::string& home, const std::string& op, const std::string& arg, long killAfter = -1,
-                    const std::vector<std::pair<std::string, std::string>>& env = {}) {
+struct Driver {
+    pid_t pid = -1;
+    int out = -1;  // the read end of its output
+};
+
+// Starts the driver on a program folder.
+Driver startDriver(const std::string& home, const std::string& op, const std::string& arg,
+                   const std::vector<std::pair<std::string, std::string>>& env = {}) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
@@ -71,20 +79,33 @@ DriverRun runDriver(const std::string& home, const std::string& op, const std::s
         _exit(127);
     }
     close(fds[1]);
-    if (killAfter >= 0) {
-        std::this_thread::sleep_for(std::chrono::microseconds(killAfter));
-        kill(pid, SIGKILL);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    return {pid, fds[0]};
+}
+
+DriverRun finishDriver(const Driver& d) {
     DriverRun run;
     char buf[4096];
     ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) run.output.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
+    while ((n = read(d.out, buf, sizeof buf)) > 0) run.output.append(buf, static_cast<size_t>(n));
+    close(d.out);
+    int status = 0;
+    rusage usage{};
+    wait4(d.pid, &status, 0, &usage);
     run.finished = WIFEXITED(status);
     run.exitCode = run.finished ? WEXITSTATUS(status) : -1;
+    run.peakKb = usage.ru_maxrss;
     return run;
+}
+
+// Runs the driver on a program folder; killAfter >= 0 sends SIGKILL after that many microseconds.
+DriverRun runDriver(const std::string& home, const std::string& op, const std::string& arg, long killAfter = -1,
+                    const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    const Driver d = startDriver(home, op, arg, env);
+    if (killAfter >= 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(killAfter));
+        kill(d.pid, SIGKILL);
+    }
+    return finishDriver(d);
 }
 
 // What the next program start sees: it finishes or undoes interrupted work, then the state is read.
@@ -145,6 +166,16 @@ std::string legacyRecord(const std::string& name, const std::string& category, i
     return b;
 }
 
+// A store of n cases of the tag in folder, backed up into root + "bk/" and exported to root + "src.db".
+void FillBackupAndExport(const std::string& folder, int n, const std::string& tag, const std::string& root) {
+    ASSERT_TRUE(FillStore(folder, n, tag));
+    MRecordBase s;
+    ASSERT_EQ(s.Open(folder + "dat/Terav.db", nullptr, false), 0);
+    fs::create_directory(root + "bk");
+    ASSERT_TRUE(s.Backup(root + "bk/"));
+    ASSERT_EQ(s.ExportDatabase(root + "src.db", {}, true, {}), n);
+}
+
 class DataSafety : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { remark_rtf::Install(); }
@@ -202,6 +233,35 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
                       "insert into case_extra values (0,1000,1,'家人','birthData');");
         return path;
     };
+    // Twelve kilobytes that ask for gigabytes: eight cases whose remark is computed, 300 MB each, or
+    // case tables that are endless views.
+    auto hostileFile = [](const std::string& path, bool views) {
+        fs::create_directories(fs::path(path).parent_path());
+        if (views) {
+            sql(path, "create view case_data as with recursive n(i) as (select 1 union all select i + 1 from n) "
+                      "select i as id, '外人' as name, zeroblob(300000000) as remarkText from n;"
+                      "create view case_extra as with recursive n(i) as (select 1 union all select i + 1 from n) "
+                      "select 0 as PlatformId, 1000 as verCode, 2147483647 as primaryId, '家人' as className, "
+                      "'birthData' as baseType from n;");
+            return path;
+        }
+        sql(path,
+            "create table case_data(id integer primary key,name char(20),sex integer,className char(20),dateY "
+            "integer,dateNum char(30),dateStyle char(5),addrInd char(30),addrName varchar(150),addrNum char(40),"
+            "remarkFile char(50),tag1 varchar(100),tag2 varchar(100),remarkText as (zeroblob(300000000)));"
+            "create table case_extra(PlatformId,verCode,primaryId,className,baseType);"
+            "insert into case_extra values (0,1000,8,'家人','birthData');"
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 8) "
+            "insert into case_data(id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,remarkFile,"
+            "tag1,tag2) select i,'外人'||i,1,'家人',1970,'1 1 1 1','0 0','0 0','某地','120.000000 30.000000 8',"
+            "'s'||i,'0',' ' from n;");
+        return path;
+    };
+    auto hostileBackup = [&](TempAppDir& dir, bool views) {
+        fs::create_directories(dir.path() + "hb/Terav_f");
+        hostileFile(dir.path() + "hb/Terav.db", views);
+        return dir.path() + "hb/";
+    };
     const std::string fullDisk = "40000";
     const std::vector<FaultCase> cases = {
         {"backup onto a full disk", "backup", [](TempAppDir& d) { fs::create_directory(d.path() + "bk"); return d.path() + "bk/"; },
@@ -227,6 +287,14 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
              return d.path() + "src.db";
          },
          {{"DRIVER_FILE_LIMIT", fullDisk}}, ""},
+        {"import of a file whose remarks are computed, 300 MB each", "importdb",
+         [&](TempAppDir& d) { return hostileFile(d.path() + "h.db", false); }, {}, "不是相同的数据库类型，无法导入！"},
+        {"import of a file whose case tables are endless views", "importdb",
+         [&](TempAppDir& d) { return hostileFile(d.path() + "h.db", true); }, {}, "不是相同的数据库类型，无法导入！"},
+        {"restore of a backup whose remarks are computed", "restore", [&](TempAppDir& d) { return hostileBackup(d, false); },
+         {}, "备份的db文件已经损坏，无法还原！"},
+        {"restore of a backup whose case tables are views", "restore", [&](TempAppDir& d) { return hostileBackup(d, true); },
+         {}, "备份的db文件已经损坏，无法还原！"},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -238,8 +306,103 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
         const DriverRun run = runDriver(dir.path(), c.op, arg, -1, c.env);
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_LT(run.peakKb, 300 << 10);
         expectSame(stateAfterStart(dir.path()), before);
         if (!sourceBytes.empty()) EXPECT_EQ(readBytes(arg), sourceBytes);  // opened read-only
+    }
+}
+
+// ---- Two program instances on one folder ----
+
+// The issue this guards: a start while a restore ran took the staged files for a dead restore's and
+// removed them, and the restore then swapped in an empty database.
+TEST_F(DataSafety, AStartDuringARestoreLeavesTheOldCasesOrTheBackups) {
+    TempAppDir work;
+    const std::string root = work.path();
+    const std::string live = root + "live/";
+    ASSERT_TRUE(FillStore(live, 300, "甲"));
+    ASSERT_NO_FATAL_FAILURE(FillBackupAndExport(root + "other/", 1000, "乙", root));
+    const StoreState oldState = ReadState(live);
+    StoreState backupState;
+    long restoreMicros = 0;
+    {
+        const std::string probe = root + "probe/";
+        fs::copy(live, probe, fs::copy_options::recursive);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(runDriver(probe, "restore", root + "bk/").exitCode, 0);
+        restoreMicros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+        backupState = ReadState(probe);
+        ASSERT_EQ(backupState.rows.size(), 1000u);
+    }
+    std::mt19937 random(20260301);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(strfmt("round %d", round));
+        const std::string home = root + strfmt("r%d/", round);
+        fs::copy(live, home, fs::copy_options::recursive);
+        const Driver restoring = startDriver(home, "restore", root + "bk/");
+        // The second start comes while the staged database stands, at a random point of the restore.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!fs::exists(home + "dat/Terav_restore.db") && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<long>(0, restoreMicros)(random)));
+        const DriverRun start = runDriver(home, "open", "");
+        const DriverRun restore = finishDriver(restoring);
+        EXPECT_EQ(start.exitCode, 0) << start.output;
+        const StoreState now = stateAfterStart(home);
+        EXPECT_EQ(now.integrity, "ok");
+        const bool old = now.rows == oldState.rows && now.remarks == oldState.remarks;
+        const bool restored = now.rows == backupState.rows && now.remarks == backupState.remarks;
+        EXPECT_TRUE(restored || (old && restore.exitCode != 0)) << restore.output << now.rows.size() << " cases";
+        fs::remove_all(home);
+    }
+}
+
+TEST_F(DataSafety, WholeStoreWorkWaitsForAnotherInstancesAndThenSaysSo) {
+    TempAppDir work;
+    const std::string root = work.path();
+    const std::string live = root + "live/";
+    ASSERT_NO_FATAL_FAILURE(FillBackupAndExport(live, 50, "甲", root));
+    writeBytes(root + "家人.txt", "李明 男 1980-5-17-8:30\r\n");
+    // A restore that died half way: its staged files stand beside the live ones.
+    fs::copy(root + "bk/Terav.db", live + "dat/Terav_restore.db");
+    fs::create_directory(live + "Terav_f_restore");
+    const StoreState before = ReadState(live);
+    struct Row {
+        const char* op;
+        std::string arg;
+        const char* output;
+    };
+    const std::vector<Row> rows = {
+        {"restore", root + "bk/", "0\t另一个打开的软件正在处理案例数据，请等它完成后再试！"},
+        {"compact", "", "0\t另一个打开的软件正在处理案例数据"},
+        {"importdb", root + "src.db", "0\t另一个打开的软件正在处理案例数据"},
+        {"importtxt", root + "家人.txt", "0\t另一个打开的软件正在处理案例数据"},
+        {"backup", "bk2/", "0\t另一个打开的软件正在处理案例数据"},
+        // A start goes on with the data as they are and leaves the other's work alone.
+        {"open", "", "1\t另一个打开的软件正在处理案例数据，这里显示的可能是处理之前的案例"},
+    };
+    std::vector<std::unique_ptr<store_files::DataLock>> locks;
+    std::vector<Driver> drivers;
+    for (const Row& row : rows) {
+        const std::string home = root + row.op + "/";
+        fs::copy(live, home, fs::copy_options::recursive);
+        fs::create_directory(home + "bk2");
+        locks.push_back(std::make_unique<store_files::DataLock>(home + "dat/Terav.lock"));
+        ASSERT_TRUE(locks.back()->Acquire(0));
+        drivers.push_back(startDriver(home, row.op, row.arg.empty() || row.arg[0] == '/' ? row.arg : home + row.arg));
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].op);
+        const std::string home = root + rows[i].op + "/";
+        const DriverRun run = finishDriver(drivers[i]);
+        EXPECT_EQ(run.output.rfind(rows[i].output, 0), 0u) << run.output;
+        EXPECT_TRUE(fs::exists(home + "dat/Terav_restore.db"));
+        EXPECT_TRUE(fs::exists(home + "Terav_f_restore"));
+        expectSame(ReadState(home), before);
+        // Once the other instance is done, the next start finishes its leftovers.
+        locks[i].reset();
+        expectSame(stateAfterStart(home), before);
+        EXPECT_FALSE(fs::exists(home + "dat/Terav_restore.db"));
     }
 }
 
@@ -282,9 +445,32 @@ TEST_F(DataSafety, HostileStemOfAnImportedCaseGetsAFreshOne) {
         "insert into case_extra values (0,1000,2,'外来','birthData');"
         "insert into case_data values (1,'外人',1,'外来',1970,'1 2 3 4','0 0','99 -4','某地','1 2 8','../x','0',' ','甲');"
         "insert into case_data values (2,'外人二',1,'外来',1971,'1 2 3 4','0 0','0 0','某地','1 2 8','../../y','0',' ','乙');");
+    // A stem too long for a file name, which alone used to refuse the whole import.
+    const std::string longStem = [] {
+        std::string t;
+        for (int i = 0; i < 90; ++i) t += "长";
+        return t;
+    }();
+    sql(path, "insert into case_data values (3,'外人三',1,'外来',1972,'1 2 3 4','0 0','0 0','某地','1 2 8','" + longStem +
+                  "','0',' ','丙');");
     MRecordBase store;
     ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
-    ASSERT_EQ(store.ImportDatabase(path, {}), 2) << store.lastMessage;
+    ASSERT_EQ(store.ImportDatabase(path, {}), 3) << store.lastMessage;
+    TRecordData third;
+    ASSERT_TRUE(store.LoadRecord(6, &third));
+    EXPECT_EQ(third.remarkFile, "外人三_197201020304");
+    EXPECT_TRUE(fs::exists(dir.path() + "Terav_f/外人三_197201020304.rtf"));
+
+    // Nor does it refuse a restore: the case keeps its stem and gets its file when it is saved.
+    sql(dir.dat("Terav.db"), "update case_data set remarkFile='" + longStem + "' where id = 6;");
+    fs::create_directory(dir.path() + "bk");
+    ASSERT_TRUE(store.Backup(dir.path() + "bk/")) << store.lastMessage;
+    TempAppDir other;
+    MRecordBase restoring;
+    ASSERT_EQ(restoring.Open(other.dat("Terav.db"), nullptr, false), 0);
+    EXPECT_TRUE(restoring.Restore(dir.path() + "bk/")) << restoring.lastMessage;
+    EXPECT_EQ(ReadState(other.path()).rows.size(), 6u);
+    setenv("TERAV_HOME", dir.path().c_str(), 1);
     TRecordData r;
     ASSERT_TRUE(store.LoadRecord(4, &r));
     EXPECT_EQ(r.remarkFile, "外人_197001020304");
@@ -346,15 +532,7 @@ TEST_F(DataSafety, KilledAtRandomMomentsNothingIsLost) {
     const std::string live = root + "live/";
     ASSERT_TRUE(FillStore(live, 1500, "甲"));
     sql(live + "dat/Terav.db", "delete from case_data where id % 3 = 0;");
-    {
-        const std::string other = root + "other/";
-        ASSERT_TRUE(FillStore(other, 1200, "乙"));
-        MRecordBase s;
-        ASSERT_EQ(s.Open(other + "dat/Terav.db", nullptr, false), 0);
-        fs::create_directory(root + "bk");
-        ASSERT_TRUE(s.Backup(root + "bk/"));
-        ASSERT_EQ(s.ExportDatabase(root + "src.db", {}, true, {}), 1200);
-    }
+    ASSERT_NO_FATAL_FAILURE(FillBackupAndExport(root + "other/", 1200, "乙", root));
     const StoreState backupState = [&] {
         const std::string probe = root + "probe/";
         fs::copy(live, probe, fs::copy_options::recursive);
@@ -378,6 +556,11 @@ TEST_F(DataSafety, KilledAtRandomMomentsNothingIsLost) {
         writeBytes(legacy + "dat/Terav.dat", bytes);
     }
     const size_t liveLegacy = 800 - 800 / 7 - (800 % 7 > 3 ? 1 : 0);
+    {
+        std::string lines;
+        for (int i = 0; i < 2000; ++i) lines += strfmt("生%d %s 1980-5-17-8:%d\r\n", i, i % 2 ? "男" : "女", i % 60);
+        writeBytes(root + "家人.txt", lines);
+    }
 
     auto unchanged = [](const std::string& home, const StoreState& before) {
         expectSame(stateAfterStart(home), before);
@@ -402,6 +585,15 @@ TEST_F(DataSafety, KilledAtRandomMomentsNothingIsLost) {
              EXPECT_TRUE(std::includes(now.rows.begin(), now.rows.end(), before.rows.begin(), before.rows.end()));
              for (const auto& [name, bytes] : before.remarks) EXPECT_EQ(now.remarks.at(name), bytes);
              expectRemarkFiles(home, now);
+         }},
+        {"importtxt", live, root + "家人.txt",
+         [](const std::string& home, const StoreState& before) {
+             const StoreState now = stateAfterStart(home);
+             EXPECT_EQ(now.integrity, "ok");
+             EXPECT_TRUE(now.rows.size() == before.rows.size() || now.rows.size() == before.rows.size() + 2000)
+                 << now.rows.size();
+             for (const auto& [name, bytes] : before.remarks) EXPECT_EQ(now.remarks.at(name), bytes);
+             expectRemarkFiles(home, now);  // no new case without its file
          }},
         {"open", legacy, "",
          [&](const std::string& home, const StoreState&) {
@@ -567,8 +759,8 @@ TEST_F(DataSafety, LegacyFileStaysWhenTheCasesCannotBeStored) {
         MRecordBase store;
         ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
     }
-    // A trigger stands for a failing write (a full disk, a locked file).
-    sql(dir.dat("Terav.db"), "create trigger refuse before insert on case_data begin select raise(abort, 'no'); end;");
+    // An index whose expression fails stands for a failing write (a full disk, a locked file).
+    sql(dir.dat("Terav.db"), "create index refuse on case_data(json(name));");
     MRecordBase store;
     EXPECT_EQ(store.Open(dir.dat("Terav.db"), nullptr, true), 1);
     EXPECT_NE(store.lastMessage.find("旧版文件已保留"), std::string::npos);

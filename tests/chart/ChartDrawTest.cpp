@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "ChartFixture.h"
 #include "platform/Canvas.h"
@@ -162,13 +163,46 @@ TEST_F(ChartDraw, LifePalaceCellOfTheWorkedChart) {
             c.brush.color == Rgb(0, 128, 0) && c.pen.color == black)
             box = true;
     EXPECT_TRUE(box);
-    ASSERT_NE(text(3, 307, "禄"), nullptr);
-    EXPECT_EQ(text(3, 307, "禄")->font.color, Rgb(255, 255, 255));
+    ASSERT_NE(text(5, 309, "禄"), nullptr);  // smaller and centred in its box
+    EXPECT_EQ(text(5, 309, "禄")->font.color, Rgb(255, 255, 255));
     // 仆役 (亥, cell at 531,393) gives 科 to 天机 across: 机 on its ground at the right of the brightness row.
     const auto* across = text(531 + 177 - 14 - 3, 393 + 3 + 28, "机");
     ASSERT_NE(across, nullptr);
     EXPECT_EQ(across->ground, Rgb(220, 107, 7));
     EXPECT_EQ(count(Op::Rectangle, Rgb(0, 128, 0)), 4);
+}
+
+// In both layouts a mark's character is smaller than the chart font and centred in its box, a pixel
+// of ground between its cell and the outline on every side (at the chart's size it filled the box).
+TEST_F(ChartDraw, MarkCharactersHaveRoomInTheirBoxes) {
+    const std::vector<std::string> marks = {"禄", "权", "科", "忌"};
+    for (int style : {0, 1}) {
+        SCOPED_TRACE(style);
+        attach(style);
+        e.person.iPanStyle = style;
+        e.SetFontAndLayout(9, "宋体");
+        CastFromPillars(e, "庚辰", 7, 17, "寅", false);
+        canvas.calls.clear();
+        e.DrawChart(e.LifeBranch());
+        int seen = 0;
+        for (size_t i = 0; i + 1 < canvas.calls.size(); ++i) {
+            const auto& box = canvas.calls[i];
+            const auto& glyph = canvas.calls[i + 1];
+            if (box.op != Op::Rectangle || glyph.op != Op::Text ||
+                std::find(marks.begin(), marks.end(), glyph.text) == marks.end())
+                continue;
+            ++seen;
+            EXPECT_LT(glyph.font.size, 9);
+            EXPECT_EQ(glyph.font.color, Rgb(255, 255, 255));
+            const int px = PointsToPixels(glyph.font.size);  // the recording canvas's cell
+            const int left = glyph.x1 - box.x1, right = box.x2 - glyph.x1 - px;
+            const int top = glyph.y1 - box.y1, bottom = box.y2 - glyph.y1 - px;
+            EXPECT_GE(std::min({left, right, top, bottom}), 2) << glyph.text;  // the outline, then ground
+            EXPECT_LE(std::abs(left - right), 1) << glyph.text;
+            EXPECT_LE(std::abs(top - bottom), 1) << glyph.text;
+        }
+        EXPECT_GE(seen, 4);  // 禄 权 科 忌 of 庚
+    }
 }
 
 TEST_F(ChartDraw, StarColumnsMarksAndLimits) {
@@ -299,6 +333,23 @@ TEST_F(ChartDraw, ZoomAndFontSize) {
     e.ZoomFont(+1);
     EXPECT_EQ(e.fontSize, 9);
     EXPECT_EQ(canvas.changes, changes);
+}
+
+TEST_F(ChartDraw, FontSizeToFitTakesTheLargestPictureThatFits) {
+    // "国" is 12 px at 9 points: 720 x 612 (style 0), 708 x 566 (style 1); 8 points is 11 px, 10 is 13.
+    struct { int style, width, height, size; } rows[] = {
+        {0, 720, 612, 9},  {0, 719, 612, 8},  {0, 720, 611, 8},  {0, 780, 663, 10},
+        {1, 708, 566, 9},  {1, 708, 565, 8},  {0, 100, 100, 7},  {1, 5000, 5000, 20},
+    };
+    attach(0, 11);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.style << " " << r.width << "x" << r.height);
+        EXPECT_EQ(e.FontSizeToFit(r.width, r.height, r.style), r.size);
+    }
+    // Measuring lays nothing out and leaves the canvas font as it was.
+    EXPECT_EQ(e.fontSize, 11);
+    EXPECT_EQ(e.chartWidth, 900);
+    EXPECT_EQ(canvas.Font().size, 11);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <cstdlib>
 #include <QImage>
 
 #include "chart/ChartEngine.h"
@@ -52,6 +53,17 @@ TEST(ChartRender, WorkedChartIntoAnImage) {
             green += g > r && g > b;
         }
     EXPECT_GT(green, (e.charWidth - 2) * (e.charHeight - 2) / 3);
+    // Room around the character: the ring of pixels just inside the outline shows the ground.
+    int ring = 0, ground = 0;
+    for (int y = by + 1; y < by + e.charHeight - 1; ++y)
+        for (int x = bx + 1; x < bx + e.charWidth - 1; ++x) {
+            if (x != bx + 1 && x != bx + e.charWidth - 2 && y != by + 1 && y != by + e.charHeight - 2) continue;
+            uint32_t px = canvas.Pixel(x, y);
+            int r = px >> 16 & 0xFF, g = px >> 8 & 0xFF, b = px & 0xFF;
+            ++ring;
+            ground += r + std::abs(g - 128) + b <= 90;
+        }
+    EXPECT_GE(ground * 10, ring * 9) << ground << " of " << ring;
 
     // A selected palace paints its four squares light blue.
     e.selBranch = 7;

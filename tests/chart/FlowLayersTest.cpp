@@ -84,6 +84,30 @@ protected:
     Engine e;
 };
 
+TEST_F(FlowLayers, ShownViewDrawnAgainOnAnotherCanvas) {
+    RecordingCanvas paper;
+    e.DrawShownViewOn(&paper);
+    EXPECT_TRUE(paper.calls.empty());  // nothing cast, nothing shown
+    castWorked();
+    // The natal view with the selection lines of another palace than the life palace, then the flow
+    // view: the other canvas gets the very calls the picture got, and the picture gets none.
+    for (int view = 1; view <= 2; ++view) {
+        SCOPED_TRACE(view);
+        canvas.calls.clear();
+        if (view == 1)
+            e.DrawChart(3);
+        else
+            ASSERT_TRUE(e.SetFlowDate(jdOf(2023, 8, 19, 3, 12))) << e.lastError;
+        const std::vector<RecordingCanvas::Call> shown = canvas.calls;
+        ASSERT_FALSE(shown.empty());
+        paper.Resize(canvas.Width(), canvas.Height());
+        e.DrawShownViewOn(&paper);
+        EXPECT_TRUE(paper.calls == shown);
+        EXPECT_TRUE(canvas.calls == shown);
+        EXPECT_EQ(e.canvas, &canvas);
+    }
+}
+
 TEST_F(FlowLayers, WorkedFlowOfTwentyThreeAugust) {
     castWorked("tg7=1\r\n");
     ASSERT_TRUE(e.SetFlowDate(jdOf(2023, 8, 19, 3, 12))) << e.lastError;

@@ -1,6 +1,8 @@
 // Casts with the kept solar-term moments and lunar-year layouts give exactly what fresh calendar work
-// gives: 1,000 seeded births (solar and lunar, leap months, ancient and modern years, every time basis
-// and 23-hour rule) cast with the kept results off, while they are being kept, and from them.
+// gives: 1,000 seeded births (solar and lunar, leap months, ancient and modern years, both ends of the
+// calendar, every time basis and 23-hour rule) cast with the kept results off, while they are being kept,
+// and from them. The decade timeline, which takes its lunar new years from the layouts, ends every span
+// where the day-by-day conversion of the lunar new year puts it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,8 +21,14 @@ TMlInfo SeededBirth(std::mt19937& rng) {
     p.name = "张三";
     p.addrName = "某地";
     p.bMale = static_cast<uint8_t>(pick(0, 1));
-    // Most births in the last two centuries; the rest across the historical calendars.
-    p.date[0] = static_cast<int16_t>(pick(0, 9) < 6 ? pick(1900, 2100) : pick(-1500, 3000));
+    // Most births in the last two centuries; the rest across the historical calendars (the ancient ones
+    // among them) and at both ends of the calendar.
+    const int era = pick(0, 19);
+    p.date[0] = static_cast<int16_t>(era < 11   ? pick(1900, 2100)
+                                     : era < 16 ? pick(-1500, 3000)
+                                     : era < 18 ? pick(-760, -90)
+                                     : era < 19 ? pick(-4713, -4680)
+                                                : pick(9880, 9999));
     p.date[1] = static_cast<int16_t>(pick(1, 12));
     p.date[2] = static_cast<int16_t>(pick(1, 31));  // some do not exist: the refusals must agree too
     p.date[3] = static_cast<int16_t>(pick(0, 23));
@@ -40,13 +48,20 @@ struct CastResult {
     int chartMonth = 0, luckAge = 0, luckMinutes = 0, birthTermYear = 0, leap = 0;
     TStarInfo stars[31];
     std::vector<TJieQiTime> yearTerms;
+    TPeriodLevel decades;
 
     bool operator==(const CastResult& o) const {
         auto sameTerms = [](const TJieQiTime& a, const TJieQiTime& b) {
             return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
                    a.minute == b.minute && a.index == b.index;
         };
+        auto sameCells = [](const TPeriodCell& a, const TPeriodCell& b) {
+            return a.kind == b.kind && a.label == b.label && a.startJd == b.startJd && a.endJd == b.endJd &&
+                   a.lunarYear == b.lunarYear && a.span == b.span && a.startAge == b.startAge && a.endAge == b.endAge;
+        };
         return ok == o.ok && error == o.error && chart == o.chart && solar == o.solar && lunar == o.lunar &&
+               decades.cellCount == o.decades.cellCount &&
+               std::equal(decades.cells, decades.cells + 13, o.decades.cells, sameCells) &&
                entered == o.entered && birthJd == o.birthJd && middleTermJd == o.middleTermJd &&
                prevJieJd == o.prevJieJd && nextJieJd == o.nextJieJd && chartMonth == o.chartMonth &&
                luckAge == o.luckAge && luckMinutes == o.luckMinutes && birthTermYear == o.birthTermYear &&
@@ -75,7 +90,26 @@ CastResult CastOnce(const TMlInfo& p) {
     r.leap = e.person.bLeap;
     std::copy(e.stars, e.stars + 31, r.stars);
     r.yearTerms = e.calendar.GetYearJieQi(p.date[0]);  // a script's calendar call
+    r.decades = e.periodGrid[0];
     return r;
+}
+
+// One hour before 00:00 of the lunar new year, the day found day by day (the calendar's end where the
+// year has none), and the spans' ends from it as the timeline sets them.
+void ExpectDecadeEndsOfTheDayByDayConversion(const CastResult& r, const std::string& what) {
+    MYiDateEx cal;
+    TYiDate last{9999, 12, 31, 0, 0};
+    const double calendarEnd = cal.DateToJd(&last) + 1.0;
+    auto newYearEve = [&](int year) {
+        TYiDate lunar{static_cast<int16_t>(year), 1, 1, 0, 0}, solar{};
+        std::string err;
+        if (year > MYiDateEx::MaxYear || !cal.LunarToSolar(&lunar, &solar, false, err)) return calendarEnd;
+        return cal.DateToJd(&solar) - 1.0 / 24.0;
+    };
+    const TPeriodCell* c = r.decades.cells;
+    EXPECT_EQ(c[0].endJd, std::max(c[0].startJd, newYearEve(r.lunar.year + r.chart.bureau - 1))) << what;
+    for (int n = 1; n <= 12; ++n)
+        EXPECT_EQ(c[n].endJd, std::max(c[n].startJd, newYearEve(c[n].lunarYear + 10))) << what << ", span " << n;
 }
 
 TEST(KeptCalendar, ThousandSeededCastsMatchFreshCalendarWork) {
@@ -98,6 +132,7 @@ TEST(KeptCalendar, ThousandSeededCastsMatchFreshCalendarWork) {
                                             p.date[1], p.date[2], p.date[3], p.date[4], p.bLunar, p.bLeap);
             EXPECT_TRUE(fresh == keeping) << what;
             EXPECT_TRUE(fresh == kept) << what;
+            if (fresh.ok) ExpectDecadeEndsOfTheDayByDayConversion(fresh, what);
             refused += fresh.ok ? 0 : 1;
         }
     }

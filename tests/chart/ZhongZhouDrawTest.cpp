@@ -89,7 +89,7 @@ TEST_F(ZhongZhouDraw, NatalMarksCentredUnderTheirStar) {
     for (const auto* b : green)
         if (b->x1 == 76 && b->y1 == 330 && b->x2 == 88 && b->y2 == 342) found = true;
     EXPECT_TRUE(found);
-    const auto* lu = text(76, 330, "禄");
+    const auto* lu = text(78, 332, "禄");  // smaller and centred in the box
     ASSERT_NE(lu, nullptr);
     EXPECT_EQ(lu->font.color, Rgb(255, 255, 255));
     // The work list of 子女 holds (slot 0, 禄).

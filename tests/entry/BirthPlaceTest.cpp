@@ -104,17 +104,22 @@ TEST_F(BirthPlace, OutOfRangePositionsSelectNothingThere) {
     EXPECT_EQ(fake->texts(), std::vector<std::string>{"请选择出生地！"});
 }
 
-TEST_F(BirthPlace, LocateFindsACityOrCountyOfTheMainLists) {
-    struct Case { const char *prov, *city; Index index; };
+// The picker opens on the panel's place, no deeper than the panel names it, and the heading says
+// what is selected; 未知地 selects nothing and keeps the hint.
+TEST_F(BirthPlace, LocateSelectsThePanelsPlaceAndNothingMore) {
+    struct Case { const char *prov, *city; Index index; const char* hint; };
     const Case cases[] = {
-        {"福建省", "厦门市", {0, 1, 0, 0}},  // a county with towns: its first town
-        {"福建省", "闽侯", {0, 0, 1, -1}},
-        {"未知地", "", {0, 0, 0, 0}},
+        {"福建省", "厦门市", {0, 1, -1, -1}, "福建省厦门市"},
+        {"福建省", "闽侯", {0, 0, 1, -1}, "福建省福州市闽侯县"},
+        {"福建省", "无此地", {0, -1, -1, -1}, "福建省"},
+        {"未知地", "未知地", {-1, -1, -1, -1}, "选择详细地址，可以得到比较精确的经纬度，用于精确计算真太阳时。"},
     };
     for (const Case& c : cases) {
         TFrmBirthPlace w;
         w.LocatePlace(c.prov, c.city);
         EXPECT_EQ(saved(w), c.index) << c.prov << c.city;
+        EXPECT_EQ(ss(w.EdtHint->text()), c.hint) << c.prov << c.city;
+        EXPECT_EQ(w.LstProv->count(), 34);
     }
 }
 
@@ -123,6 +128,7 @@ TEST_F(BirthPlace, ChoosingInTheListsFollowsTheLevels) {
     restore(w, {0, 0, 1, -1});
     w.LstCity->setCurrentRow(1);  // as a click: the counties of 厦门市
     EXPECT_EQ(items(w.LstCounty), (std::vector<std::string>{"思明区", "福州区", "坏县"}));
+    EXPECT_EQ(w.EdtHint->text(), "福建省厦门市");  // the heading follows every level
     EXPECT_EQ(w.LstTown->count(), 0);
     w.LstCounty->setCurrentRow(0);  // a county with towns enables and fills the town list
     EXPECT_TRUE(w.LstTown->isEnabled());
@@ -133,6 +139,7 @@ TEST_F(BirthPlace, ChoosingInTheListsFollowsTheLevels) {
     EXPECT_FALSE(w.LstTown->isEnabled());
     EXPECT_EQ(w.EdtHint->text(), "福建省厦门市福州区");
     w.LstProv->setCurrentRow(9);
+    EXPECT_EQ(w.EdtHint->text(), "上海市");
     EXPECT_EQ(items(w.LstCity), std::vector<std::string>{"市辖区"});
     EXPECT_EQ(w.LstCounty->count(), 0);
     EXPECT_TRUE(fake->calls.empty());

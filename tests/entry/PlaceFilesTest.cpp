@@ -203,11 +203,11 @@ TEST(PlaceFile, LocatePrefersACountyInTheCitiesUpToTheMatchedOne) {
     AddrFullFile f(AddrFullIniPath());
     struct Case { const char *prov, *city; std::array<int, 4> index; };
     const Case cases[] = {
-        {"江西省", "乙市", {13, 0, 0, 0}},  // county 乙市新区 of city 0 wins over the city
-        {"江西省", "甲市", {13, 0, 0, 0}},  // city 0; 甲市东区 lies beyond it
-        {"江西省", "丑县", {13, 2, 1, 0}},  // no city matches: every city's counties
-        {"江西省", "", {13, 0, 0, 0}},      // an empty name matches nothing
-        {"未知地", "乙市", {0, 0, 0, 0}},
+        {"江西省", "乙市", {13, 0, 0, -1}},    // county 乙市新区 of city 0 wins over the city
+        {"江西省", "甲市", {13, 0, -1, -1}},   // city 0; 甲市东区 lies beyond it
+        {"江西省", "丑县", {13, 2, 1, -1}},    // no city matches: every city's counties
+        {"江西省", "", {13, -1, -1, -1}},      // an empty name matches nothing
+        {"未知地", "乙市", {-1, -1, -1, -1}},
     };
     for (const Case& c : cases) {
         int index[4] = {-9, -9, -9, -9};

@@ -86,7 +86,7 @@ TEST(CareerTopic, LeadInsAndClauses) {
     ASSERT_EQ(wolf.e.stars[TanLang].branch, Chen);
     std::string p;
     auto fired = wolf.fire(Career(), &p);
-    const FiredRow* r = Find(fired, "Z65");
+    FoundRow r = Find(fired, "Z65");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->kind, B);
     EXPECT_NE(p.find("　☆贪狼于辰、戌二宫入官禄官，会吉曜。则其人可从政，利于任财赋之官。见武曲在对宫化忌，主其人经济周转困难。\r\n"),

@@ -1,9 +1,11 @@
 // A hand-built chart for the reading's rule tests: palaces by 五虎遁 from a life branch and a year,
-// stars put where a test says (the other stars 1..30 wait in one chosen palace), then the engine's
+// stars put where a test says (the other stars 1..30 wait in one chosen palace, as many as fit), then the engine's
 // own self-transformation and star-index steps and the palace analysis.
 #pragma once
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@ public:
 
     ChartFixture& put(int star, int role) {
         where_[star] = role;
+        put_.insert(star);
         return *this;
     }
     ChartFixture& body(int role) {
@@ -41,10 +44,20 @@ public:
     // Casts the chart from the placements; call again after a change.
     ChartFixture& build() {
         for (auto& p : e.chart.palaces) p.starCount = 0;
-        for (auto& [star, role] : where_) {  // ascending ids, as a cast places them
-            auto& p = e.chart.palaces[role];
-            p.starIds[p.starCount++] = static_cast<uint8_t>(star);
+        // A palace holds at most 19 stars: the stars a test put come first, and spare stars that
+        // find the parking palace full are left out of the chart.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (auto& [star, role] : where_) {
+                if (put_.count(star) != (pass == 0 ? 1u : 0u)) continue;
+                auto& p = e.chart.palaces[role];
+                if (p.starCount >= kMaxStars) {
+                    EXPECT_EQ(pass, 1) << "too many stars put in role " << role;
+                    continue;
+                }
+                p.starIds[p.starCount++] = static_cast<uint8_t>(star);
+            }
         }
+        for (auto& p : e.chart.palaces) std::sort(p.starIds, p.starIds + p.starCount);  // ascending ids, as a cast places them
         e.chart.bodyRole = static_cast<uint8_t>(body_);
         e.chart.bodyCycle = e.chart.palaces[body_].cycle;
         e.chart.bodyPalace = e.chart.palaces[body_];
@@ -72,7 +85,9 @@ public:
     TNatalAnalysis a;
 
 private:
+    static constexpr int kMaxStars = 19;
     std::map<int, int> where_;
+    std::set<int> put_;
     int parking_;
     int body_ = 0;
 };

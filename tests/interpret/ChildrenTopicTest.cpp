@@ -96,7 +96,7 @@ TEST(ChildrenTopic, TianJiRows) {
     ChartFixture f;
     f.put(TianJi, ZiNv).put(QingYang, ZiNv).put(TuoLuo, PuYi).put(HuoXing, TianZhai).put(LingXing, FuMu)
         .put(DiJie, ZiNv).put(DiKong, PuYi).build();
-    const FiredRow* r = Find(f.fire(Children()), "K37");
+    FoundRow r = Find(f.fire(Children()), "K37");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->kind, B);  // no good stars
     f.put(LuCun, ZiNv).put(WenChang, PuYi).put(WenQu, FuMu).build();

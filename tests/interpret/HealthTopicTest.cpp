@@ -110,7 +110,7 @@ TEST(HealthTopic, DecidedKindsAndClauses) {
     // 武曲 sentence once 武曲 turns 忌 with two 忌 and two evil stars around.
     ChartFixture pair(Yin, 7);
     pair.put(ZiWei, JiE).put(TianFu, JiE).build();
-    const FiredRow* r = Find(pair.fire(Health()), "H16");
+    FoundRow r = Find(pair.fire(Health()), "H16");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->kind, G);
     pair.put(HuoXing, JiE).build();

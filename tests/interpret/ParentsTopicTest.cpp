@@ -70,8 +70,8 @@ TEST(ParentsTopic, TwoSentencesOnOneCondition) {
     Chart f(DimLife(TianJi, XiongDi));
     f.put(TianJi, XiongDi).build();
     auto fired = f.fire(Parents());
-    const FiredRow* a = Find(fired, "F27");
-    const FiredRow* b = Find(fired, "F36");
+    FoundRow a = Find(fired, "F27");
+    FoundRow b = Find(fired, "F36");
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->kind, B);
     EXPECT_EQ(b->kind, N);
@@ -96,7 +96,7 @@ TEST(ParentsTopic, DecidedKinds) {
     f.put(QingYang, ZiNv).put(TuoLuo, JiE).build();
     EXPECT_FALSE(Fired(f.fire(Parents()), "F21"));
     f.put(HuoXing, PuYi).build();
-    const FiredRow* r = Find(f.fire(Parents()), "F21");
+    FoundRow r = Find(f.fire(Parents()), "F21");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->kind, B);
     f.put(WenChang, FuMu).put(WenQu, ZiNv).build();
@@ -125,7 +125,7 @@ TEST(ParentsTopic, NightBirth) {
     } cases[] = {{Mao, N}, {Chen, N}, {Wu, N}, {Shen, N}, {Xu, B}, {Hai, B}, {Zi, B}, {Chou, B}, {Yin, B}};
     for (auto& c : cases) {
         f.e.chart.hourCycle = int16_t(12 + c.hour);
-        const FiredRow* r = Find(f.fire(Parents()), "F69");
+        FoundRow r = Find(f.fire(Parents()), "F69");
         ASSERT_NE(r, nullptr) << c.hour;
         EXPECT_EQ(r->kind, c.kind) << c.hour;
     }

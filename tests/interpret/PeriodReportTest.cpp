@@ -8,6 +8,7 @@
 #include "interpret/NatalReport.h"
 #include "interpret/PeriodReport.h"
 #include "interpret/ReportTexts.h"
+#include "platform/IniFile.h"
 #include "tests/interpret/ChartFixture.h"
 #include "tests/support/TempAppDir.h"
 
@@ -15,16 +16,21 @@ using namespace rules;
 
 namespace {
 
+TMlInfo LunarBirth(int year, int month, int day, int hour, bool male) {
+    TMlInfo p;
+    p.bLunar = 1;
+    p.date[0] = static_cast<int16_t>(year);
+    p.date[1] = static_cast<int16_t>(month);
+    p.date[2] = static_cast<int16_t>(day);
+    p.date[3] = static_cast<int16_t>(hour);
+    p.bMale = male ? 1 : 0;
+    return p;
+}
+
 // Lunar 1990-02-15, 丑 hour, male: 命宫 戊寅, body palace at 辰 (福德), 土五局.
 TMlInfo Sample1990() {
-    TMlInfo p;
+    TMlInfo p = LunarBirth(1990, 2, 15, 2, true);
     p.name = "样本";
-    p.bLunar = 1;
-    p.date[0] = 1990;
-    p.date[1] = 2;
-    p.date[2] = 15;
-    p.date[3] = 2;
-    p.bMale = 1;
     return p;
 }
 
@@ -209,4 +215,44 @@ TEST(PeriodReport, DaughterSentenceByAge) {
     std::vector<FiredRow> trace;
     ExplainYear(x, filter, {}, &trace);
     EXPECT_EQ(Ids(trace), (std::vector<std::string>{"Y22"}));
+}
+
+// TY4 is a neutral sentence: in the year block it stands with the ● lines and follows the neutral
+// switch, while TY3, which always holds with it, stays unfavourable.
+TEST(PeriodReport, TanLangWithLianZhenAtSiHaiIsNeutral) {
+    TempAppDir dir;
+    const std::string ty3 = "　☆贪狼与廉贞同入流年宫，主其人在该年交际繁忙，易陷于酒色是非，钱财进出频繁。";
+    const std::string ty4 = "　●贪狼与廉贞在巳、亥同入流年宫者，在此期间交际应酬机会多，少回家。在此期间所遇的困扰，多与酒色财气有关。";
+    // Lunar 1961-06-10, 辰 hour, male: 廉贞 and 贪狼 together at 亥, so the 癸亥 year 1983 (age 23)
+    // puts the flow-year palace on them.
+    const TMlInfo p = LunarBirth(1961, 6, 10, 8, true);
+    // The year block of 1983 as the pane shows it, with the explanation switches as given.
+    auto block = [&](int neutral, int bad) {
+        IniFile set(dir.dat("set.ini"));
+        set.WriteInteger("terav", "bExplainNeutral", neutral);
+        set.WriteInteger("terav", "bExplainBad", bad);
+        RecordingReportPane pane;
+        MTeravEx e;
+        e.SetReport(std::make_unique<MTeravReport>());
+        e.AttachView(nullptr, &pane, 12, "宋体", 1);
+        EXPECT_TRUE(e.Cast(&p)) << e.lastError;
+        EXPECT_EQ(e.stars[TanLang].branch, Hai);
+        EXPECT_EQ(e.stars[LianZhen].branch, Hai);
+        const std::vector<std::string> lines = pane.lines();
+        auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return StartsWith(l, "【23岁流年:1983年癸亥"); });
+        EXPECT_NE(at, lines.end());
+        auto end = std::find_if(at + 1, lines.end(), [](const std::string& l) { return StartsWith(l, "【"); });
+        return std::vector<std::string>(at, end);
+    };
+    auto position = [](const std::vector<std::string>& b, const std::string& line) {
+        return std::find(b.begin(), b.end(), line) - b.begin();
+    };
+    const std::vector<std::string> all = block(1, 1);
+    ASSERT_LT(position(all, ty4), position(all, ty3)) << "neutral lines come before unfavourable ones";
+    ASSERT_LT(position(all, ty3), static_cast<long>(all.size()));
+    const std::vector<std::string> noNeutral = block(0, 1), noBad = block(1, 0);
+    EXPECT_EQ(position(noNeutral, ty4), static_cast<long>(noNeutral.size()));
+    EXPECT_LT(position(noNeutral, ty3), static_cast<long>(noNeutral.size()));
+    EXPECT_LT(position(noBad, ty4), static_cast<long>(noBad.size()));
+    EXPECT_EQ(position(noBad, ty3), static_cast<long>(noBad.size()));
 }

@@ -130,7 +130,7 @@ TEST(PropertyTopic, DecidedKinds) {
     // T58: 天机 in 田宅 with an evil star; ☆ alone, ● with 天梁 around.
     ChartFixture f(Yin, 7, true, QianYi);
     f.put(TianJi, TianZhai).put(QingYang, TianZhai).build();
-    const FiredRow* r = Find(f.fire(Property()), "T58");
+    FoundRow r = Find(f.fire(Property()), "T58");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->kind, B);
     f.put(TianLiang, ZiNv).build();

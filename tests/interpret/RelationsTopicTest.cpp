@@ -91,7 +91,7 @@ TEST(RelationsTopic, WolfAbroadComputesItsKind) {
         return Find(f.fire(Relations(), p), "R102");
     };
     std::string p;
-    const FiredRow* r = sentence(5, false, &p);  // 戊辰: 贪狼 禄
+    FoundRow r = sentence(5, false, &p);  // 戊辰: 贪狼 禄
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->kind, G);
     EXPECT_TRUE(Says(p, "★", T("R102")));
@@ -110,7 +110,7 @@ TEST(RelationsTopic, WolfAmongFriendsAndTheClosingLine) {
     g.put(TanLang, PuYi).build();
     ASSERT_EQ(g.e.stars[TanLang].branch, Chen);
     std::string p;
-    const FiredRow* r = Find(g.fire(Relations(), &p), "R112");
+    FoundRow r = Find(g.fire(Relations(), &p), "R112");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->kind, B);
     EXPECT_TRUE(Says(p, "☆", T("R112") + T("R112.凶")));

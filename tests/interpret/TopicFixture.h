@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,10 +15,25 @@
 #include "interpret/Topics.h"
 #include "tests/interpret/ChartFixture.h"
 
-// The fired row with that id, null when it did not fire (or fired silently).
-inline const FiredRow* Find(const std::vector<FiredRow>& rows, const std::string& id) {
+// A fired row found by its id, or none. It holds a copy, so it outlives the temporary list that
+// `Find(f.fire(...), id)` searches.
+class FoundRow {
+public:
+    FoundRow() = default;
+    FoundRow(std::nullptr_t) {}
+    explicit FoundRow(const FiredRow& row) : row_(row) {}
+    const FiredRow* operator->() const { return &*row_; }
+    explicit operator bool() const { return row_.has_value(); }
+    friend bool operator==(const FoundRow& a, std::nullptr_t) { return !a.row_; }
+
+private:
+    std::optional<FiredRow> row_;
+};
+
+// The fired row with that id, none when it did not fire (or fired silently).
+inline FoundRow Find(const std::vector<FiredRow>& rows, const std::string& id) {
     auto it = std::find_if(rows.begin(), rows.end(), [&](const FiredRow& r) { return r.id == id; });
-    return it == rows.end() ? nullptr : &*it;
+    return it == rows.end() ? FoundRow() : FoundRow(*it);
 }
 
 inline bool Fired(const std::vector<FiredRow>& rows, const std::string& id) { return Find(rows, id) != nullptr; }

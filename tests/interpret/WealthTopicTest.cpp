@@ -110,7 +110,7 @@ TEST(WealthTopic, DecidedKindsAndClauses) {
     // X33: 贪狼 in 财帛 turned 禄 (a 戊 year), 廉贞 opposite, three good stars around.
     ChartFixture wolf(Yin, 5);  // 戊辰
     wolf.put(TanLang, CaiBo).put(LianZhen, FuDe).put(LuCun, CaiBo).put(WenChang, Ming).put(WenQu, GuanLu).build();
-    const FiredRow* r = nullptr;
+    FoundRow r = nullptr;
     std::string p;
     auto fired = wolf.fire(Wealth(), &p);
     ASSERT_NE(r = Find(fired, "X33"), nullptr);

@@ -7,8 +7,10 @@
 
 #include <csignal>
 #include <filesystem>
+#include <set>
 
 #include "platform/AppPaths.h"
+#include "platform/FileWrite.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "tests/support/TempAppDir.h"
@@ -185,4 +187,37 @@ TEST(IniFile, SnapshotLooksUpAsTheSingleReadsAndKeepsItsRead) {
     ASSERT_TRUE(ini.WriteInteger("terav", "tg5", 5));
     EXPECT_EQ(snap.ReadInteger("terav", "tg5", 0), 1);
     EXPECT_EQ(ini.ReadSnapshot().ReadInteger("terav", "tg5", 0), 5);
+}
+
+TEST(FileWrite, TheWorkFileIsExclusiveAndNothingIsWrittenInPlace) {
+    TempAppDir dir;
+    namespace fs = std::filesystem;
+    const std::string outside = dir.path() + "victim.txt";
+    dir.writeFile("victim.txt", "untouched");
+    // A link planted at a work name a writer could once foresee is never followed.
+    dir.writeFile("dat/prt_temp.rtf", "old");
+    fs::create_symlink(outside, dir.dat("prt_temp.rtf.tmp"));
+    ASSERT_TRUE(file_write::replaceFile(dir.dat("prt_temp.rtf"), "{\\rtf1 new}"));
+    EXPECT_EQ(dir.readFile("dat/prt_temp.rtf"), "{\\rtf1 new}");
+    EXPECT_EQ(dir.readFile("victim.txt"), "untouched");
+
+    // A name that leaves no room for a work name's suffix is written and copied all the same.
+    const std::string longName = dir.dat(std::string(251, 'n') + ".rtf");
+    ASSERT_TRUE(file_write::replaceFile(longName, "long"));
+    ASSERT_TRUE(file_write::copyFile(longName, dir.dat("copy.rtf")));
+    ASSERT_TRUE(file_write::copyFile(dir.dat("copy.rtf"), longName));
+    EXPECT_EQ(dir.readFile("dat/copy.rtf"), "long");
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.dat())) names.insert(e.path().filename().string());
+    // No work file left behind; the planted link stays as it was.
+    EXPECT_EQ(names, (std::set<std::string>{"prt_temp.rtf", "prt_temp.rtf.tmp", "copy.rtf", fs::path(longName).filename()}));
+    EXPECT_TRUE(fs::is_symlink(dir.dat("prt_temp.rtf.tmp")));
+
+    if (geteuid() != 0) {  // root writes anywhere
+        // A folder we may not write: the save fails and the file stays as it was.
+        chmod(dir.dat().c_str(), 0555);
+        EXPECT_FALSE(file_write::replaceFile(dir.dat("prt_temp.rtf"), "in place"));
+        chmod(dir.dat().c_str(), 0755);
+        EXPECT_EQ(dir.readFile("dat/prt_temp.rtf"), "{\\rtf1 new}");
+    }
 }

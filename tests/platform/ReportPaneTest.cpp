@@ -79,3 +79,32 @@ TEST(ReportPane, AddingLinesLeavesTheCaret) {
     EXPECT_EQ(edit.textCursor().anchor(), 5);
     EXPECT_EQ(edit.textCursor().position(), 8);
 }
+
+// In a batch the lines go into a document the edit does not show yet; at the end the edit shows it,
+// with the caret the report asked for and nothing for the user to undo. The documents replaced are
+// freed, so one stays with the edit.
+TEST(ReportPane, ABatchIsShownWholeAtItsEnd) {
+    QTextEdit edit;
+    QtReportPane pane(&edit);
+    pane.addLine("上一次的解析");
+    {
+        ReportPane::Batch whole(&pane);
+        pane.clear();
+        pane.addLine("命宫");
+        pane.addLine("财帛\r\n官禄");
+        pane.setCaret(3);
+        EXPECT_TRUE(edit.document()->isEmpty());
+        EXPECT_EQ(pane.lines(), (std::vector<std::string>{"命宫", "财帛", "官禄"}));
+    }
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("命宫\n财帛\n官禄"));
+    EXPECT_EQ(edit.textCursor().position(), 3);
+    EXPECT_FALSE(edit.document()->isUndoAvailable());
+    for (int i = 0; i < 3; ++i) {
+        ReportPane::Batch whole(&pane);
+        pane.clear();
+        pane.addLine("第" + std::to_string(i) + "次");
+    }
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("第2次"));
+    EXPECT_EQ(edit.findChildren<QTextDocument*>().size(), 1);
+    ReportPane::Batch none(nullptr);
+}

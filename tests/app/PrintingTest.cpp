@@ -1,0 +1,129 @@
+// Printing on a desk without a printer: the reading through the print window to a PDF file after a
+// first try that failed, and the chart drawn again on paper at the printer's resolution. Both PDFs'
+// text layers give back the words that were printed.
+#include <QPdfDocument>
+#include <QPrinter>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/ChartImage.h"
+#include "app/PrintPreview.h"
+#include "chart/ChartEngine.h"
+#include "platform/QtImageCanvas.h"
+#include "platform/QtText.h"
+#include "tests/app/MainWindowFixture.h"
+
+namespace {
+
+class PrintingTest : public MainWindowTest {
+protected:
+    // The print dialog prints to this file.
+    void printTo(const std::string* file) {
+        fake->printAnswer = true;
+        fake->printChoice = [file](QPrinter& p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(qs(*file));
+        };
+    }
+    int dialogsShown() const {
+        return static_cast<int>(std::count_if(fake->calls.begin(), fake->calls.end(),
+                                              [](const auto& c) { return c.kind == "printSetup"; }));
+    }
+};
+
+QString Radicals(const QString& s) {
+    QString out;
+    for (QChar c : s)
+        if (c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF) out += c;
+    return out;
+}
+
+QString WithoutBlanks(const QString& s) {
+    QString out;
+    for (QChar c : s)
+        if (!c.isSpace()) out += c;
+    return out;
+}
+
+TEST_F(PrintingTest, ReadingPrintsToAFileAfterAFailedTry) {
+    TFrmMain& w = castWorked();
+    const std::string good = dir->path() + "reading.pdf";
+    std::string file = dir->path() + "no/such/folder/reading.pdf";
+    printTo(&file);
+    modal::setHook("FrmPrint", [&](QDialog* d) {
+        auto* p = static_cast<TFrmPrint*>(d);
+        p->FormActivate();
+        // A PDF printer without a file, as Qt sets one up where no printer is installed.
+        p->printer()->setOutputFormat(QPrinter::PdfFormat);
+        p->printer()->setOutputFileName(QString());
+        // 打印 asks where to print; the chosen file cannot be written.
+        p->ToolBtoPrtClick();
+        EXPECT_EQ(dialogsShown(), 1);
+        EXPECT_EQ(fake->texts().back(), "打印错误，请检查打印设备！");
+        // The same window asks again after the failure, and prints.
+        file = good;
+        p->ToolBtoPrtClick();
+        EXPECT_EQ(dialogsShown(), 2);
+        EXPECT_TRUE(std::filesystem::exists(good));
+        EXPECT_EQ(fake->texts().size(), 1u);
+        // Now there is a printer: 打印 prints without asking.
+        std::filesystem::remove(good);
+        p->ToolBtoPrtClick();
+        EXPECT_EQ(dialogsShown(), 2);
+        EXPECT_TRUE(std::filesystem::exists(good));
+        return QDialog::Accepted;
+    });
+    ASSERT_TRUE(w.PrintRichText(w.Redt, true));
+    modal::clearHooks();
+
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(qs(good)), QPdfDocument::Error::None);
+    ASSERT_GT(doc.pageCount(), 1);
+    QString text;
+    for (int i = 0; i < doc.pageCount(); ++i) text += doc.getAllText(i).text();
+    EXPECT_EQ(Radicals(text), QString());
+    EXPECT_TRUE(text.contains("命宫"));
+    EXPECT_TRUE(text.contains("子女"));
+    // Every character of the reading, in order.
+    EXPECT_EQ(WithoutBlanks(text).toStdString(), WithoutBlanks(w.Redt->toPlainText()).toStdString());
+
+}
+
+TEST_F(PrintingTest, ChartPrintsAsVectorsWhereThePictureGoes) {
+    TFrmMain& w = castWorked();
+    const std::string file = dir->path() + "chart.pdf";
+    printTo(&file);
+    w.pimgprtClick();
+    ASSERT_EQ(fake->texts(), std::vector<std::string>{"准备开始打印吗?"});
+
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(qs(file)), QPdfDocument::Error::None);
+    ASSERT_EQ(doc.pageCount(), 1);
+    const QPdfSelection all = doc.getAllText(0);
+    EXPECT_EQ(Radicals(all.text()), QString());
+    for (const char* word : {"命宫:午", "阳女", "子年斗君"}) EXPECT_TRUE(all.text().contains(word)) << word;
+    // Text and lines, no picture.
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos);
+
+    // The text lies where the picture would go on the page: inside the target rectangle, spread
+    // over most of its width.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const int dpi = printer.resolution();
+    const QRect paint = printer.pageLayout().paintRectPixels(dpi);
+    const QtImageCanvas* picture = w.Img->Canvas();
+    QRectF target = TFrmMain::PrintTarget(paint.width(), paint.height(), picture->Width(), picture->Height());
+    target.translate(paint.topLeft());
+    target = QRectF(target.topLeft() * 72.0 / dpi, target.size() * 72.0 / dpi);
+    const QRectF ink = all.boundingRectangle();
+    EXPECT_TRUE(target.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+    EXPECT_GT(ink.width(), 0.9 * target.width());
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// Window geometry on the screens every window must fit: these tests run once on an offscreen 1366 x 768
+// screen and once on a 1920 x 1080 one (tests/app/screens). The first chart fits its view and fills it,
+// stays centred through zooms and resizes, the flow-time picker leaves the chart visible, and every
+// window lies wholly on the screen, also at a large font step.
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <functional>
+
+#include "app/ChartImage.h"
+#include "app/ChartSettingsDialog.h"
+#include "app/DocumentViewer.h"
+#include "app/FlowTimePicker.h"
+#include "app/PrintPreview.h"
+#include "app/ReferenceWindows.h"
+#include "app/ScriptEditor.h"
+#include "app/StarTextWindow.h"
+#include "app/TextPanes.h"
+#include "cases/CaseDialogs.h"
+#include "cases/CategoryEditor.h"
+#include "cases/SearchDialogs.h"
+#include "chart/ChartEngine.h"
+#include "entry/BirthplaceWindow.h"
+#include "entry/CoordinatesWindow.h"
+#include "entry/CustomPlaceWindow.h"
+#include "entry/PerpetualCalendar.h"
+#include "entry/PillarSearchWindow.h"
+#include "entry/QuickEntryWindow.h"
+#include "platform/ScreenFit.h"
+#include "tests/app/MainWindowFixture.h"
+
+namespace {
+
+QRect globalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+// Where the picture's edge lies in a view of that length: centred, or 3 pixels in when it is larger.
+int placedAt(int view, int picture) { return std::max((view - picture) / 2, 3); }
+
+class ScreenGeometryTest : public MainWindowTest {
+protected:
+    static QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    static bool smallScreen() { return area().height() < 900; }
+
+    void cast(TFrmMain& w, int style = 0) {
+        w.EdtYear->setText("1962");
+        w.CboM->setCurrentIndex(11);
+        w.CboD->setCurrentIndex(22);
+        w.CboH->setCurrentIndex(16);
+        w.RdoWoman->setChecked(true);
+        w.CboPanStyle->setCurrentIndex(style);
+        w.BtnpaiClick();
+        ASSERT_TRUE(w.bChartValid);
+        QApplication::processEvents();  // scroll bars come and go in a queued call
+    }
+    // Centred in each direction where the picture is smaller than the view, 3 pixels in where larger.
+    void expectPlaced(TFrmMain& w) {
+        QApplication::processEvents();
+        const QSize view = w.ScrollBox1->viewport()->size();
+        const QRect pic = w.Img->geometry();
+        EXPECT_EQ(w.ScrollBox1->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(pic.x(), placedAt(view.width(), pic.width())) << "view " << view.width() << ", picture " << pic.width();
+        EXPECT_EQ(pic.y(), placedAt(view.height(), pic.height())) << "view " << view.height() << ", picture " << pic.height();
+    }
+    void expectOnScreen(const QWidget* window, const char* name) {
+        EXPECT_TRUE(area().contains(screen_fit::frameRect(window)))
+            << name << " " << window->width() << "x" << window->height() << " at " << window->x() << "," << window->y();
+    }
+};
+
+TEST_F(ScreenGeometryTest, FirstCastShowsTheWholeChartAndFillsTheView) {
+    for (int style : {0, 1}) {
+        SCOPED_TRACE(style);
+        TFrmMain& w = start();
+        expectOnScreen(&w, "main window");
+        cast(w, style);
+        EXPECT_FALSE(w.chartSizeChosen);
+        const QSize view = w.ScrollBox1->viewport()->size();
+        EXPECT_FALSE(w.ScrollBox1->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(w.ScrollBox1->verticalScrollBar()->isVisible());
+        EXPECT_TRUE(QRect(QPoint(), view).contains(w.Img->geometry()));
+        expectPlaced(w);
+        // One size larger would not fit the view with the 3-pixel margins.
+        TeravEx->ZoomFont(+1);
+        EXPECT_TRUE(w.Img->width() + 6 > view.width() || w.Img->height() + 6 > view.height())
+            << w.Img->width() << "x" << w.Img->height() << " in " << view.width() << "x" << view.height();
+        stop();
+    }
+}
+
+TEST_F(ScreenGeometryTest, ZoomsAndResizesKeepTheChartCentredAndTheUsersSize) {
+    TFrmMain& w = start();
+    cast(w);
+    for (int i = 0; i < 3; ++i) {
+        w.Omenu_Zoom_InClick();
+        expectPlaced(w);
+    }
+    EXPECT_TRUE(w.chartSizeChosen);
+    const int zoomed = TeravEx->fontSize;
+    for (int i = 0; i < 6; ++i) {
+        w.Omenu_Zoom_OutClick();
+        expectPlaced(w);
+    }
+    w.Omenu_Zoom_InClick();
+    const int chosen = TeravEx->fontSize;
+    EXPECT_LT(chosen, zoomed);
+    for (QSize size : {w.size() - QSize(300, 200), w.size() + QSize(200, 100)}) {
+        w.resize(size);
+        expectPlaced(w);
+    }
+    EXPECT_EQ(TeravEx->fontSize, chosen);  // a chosen size does not follow the window
+
+    // A dragged picture stays where it was put when the drag brings scroll bars.
+    const QSize by = w.ScrollBox1->viewport()->size() / 2;
+    w.bDraggingCentre = true;
+    w.dragStartX = w.dragStartY = 0;
+    const QPoint dragged = w.Img->pos() + QPoint(by.width(), by.height());
+    w.ImgMouseMove(by.width(), by.height());
+    w.ImgMouseUp(Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.ScrollBox1->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(w.Img->pos(), dragged);
+
+    // The next cast, and the next start, keep the chosen size.
+    cast(w);
+    EXPECT_EQ(TeravEx->fontSize, chosen);
+    expectPlaced(w);
+    stop();
+    EXPECT_EQ(zdinit().ReadInteger("panel", "fsize", 0), chosen);
+    TFrmMain& again = start();
+    cast(again);
+    EXPECT_EQ(TeravEx->fontSize, chosen);
+}
+
+TEST_F(ScreenGeometryTest, FlowTimePickerLeavesTheChartVisible) {
+    TFrmMain& w = start();
+    cast(w);
+    const int fitted = TeravEx->fontSize;
+    const QRect view = globalRect(w.ScrollBox1->viewport());
+    w.BtnXianClick();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.FrmClickXian && w.FrmClickXian->isVisible());
+    expectOnScreen(w.FrmClickXian, "flow-time picker");
+    const QRect chart = globalRect(w.Img) & view;
+    const QRect covered = chart & screen_fit::frameRect(w.FrmClickXian);
+    const double share = covered.isEmpty() ? 0.0 : double(covered.width()) * covered.height() / (chart.width() * chart.height());
+    // The whole chart stays in the view.
+    EXPECT_EQ(chart.size(), w.Img->size());
+    if (smallScreen())
+        EXPECT_LE(share, 0.25) << "covered " << covered.height() << " of " << chart.height() << " rows";
+    else
+        EXPECT_EQ(share, 0.0) << "covered " << covered.height() << " of " << chart.height() << " rows";
+
+    // Closed, it gives the chart its room back.
+    w.FrmClickXian->close();
+    EXPECT_EQ(TeravEx->fontSize, fitted);
+    expectPlaced(w);
+}
+
+TEST_F(ScreenGeometryTest, PrintPreviewAndLookupOpenWholeOnTheScreen) {
+    TFrmMain& w = start();
+    {
+        TFrmPrint preview(&w);
+        preview.printFile = dir->dat("prt_temp.rtf");
+        preview.show();
+        QApplication::processEvents();
+        expectOnScreen(&preview, "print preview");
+        if (smallScreen()) {
+            // Shrunk to the screen's height and centred on it (as far as the frame, guessed before the
+            // window was mapped, was right).
+            EXPECT_EQ(preview.width(), 1305);
+            EXPECT_LT(preview.height(), 853);
+            EXPECT_LE(std::abs(screen_fit::frameRect(&preview).center().y() - area().center().y()), 20);
+        } else {
+            EXPECT_EQ(preview.size(), QSize(1305, 853));
+        }
+    }
+    w.N15Click();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.FrmKnow->isVisible());
+    expectOnScreen(w.FrmKnow, "look-up");
+    EXPECT_GE(w.FrmKnow->height(), 300);
+    EXPECT_GT(w.FrmKnow->maximumHeight(), w.FrmKnow->height());  // the user can make it taller
+}
+
+TEST_F(ScreenGeometryTest, EveryWindowLiesOnTheScreenAlsoAtALargeFontStep) {
+    seedCases(1);
+    for (int step : {0, 6}) {
+        SCOPED_TRACE(step);
+        {
+            IniFile set(dir->dat("set.ini"));
+            set.WriteInteger("set", "iFontSizeVar", step);
+            // A main window kept from a larger screen.
+            IniFile z = zdinit();
+            z.WriteInteger("window", "left", 200);
+            z.WriteInteger("window", "top", 100);
+            z.WriteInteger("window", "width", 2400);
+            z.WriteInteger("window", "height", 1400);
+        }
+        TFrmMain& w = start();
+        expectOnScreen(&w, "main window");
+        cast(w);
+        const std::pair<const char*, std::function<QWidget*()>> windows[] = {
+            {"help", [&] { return new TFrmTxtHelp(&w); }},
+            {"star text", [&] { return new TFrmStarText(&w); }},
+            {"document viewer", [&] { return new TFrmHtml(&w); }},
+            {"script editor", [&] { return new TFrmScriptEdit(&w); }},
+            {"chart settings", [&] { return new TFrmSetcan(&w); }},
+            {"find", [&] { return new TFindDialog(true, &w); }},
+            {"print preview", [&] { return new TFrmPrint(&w); }},
+            {"category", [&] { return new TFrmFenLei(&w); }},
+            {"same name", [&] { return new TFrmSameName(&w); }},
+            {"export category", [&] { return new TFrmExportClass(&w); }},
+            {"category editor", [&] { return new TFrmEditClass(RecordBase, &w); }},
+            {"search", [&] { return new TFrmSearch(&w); }},
+            {"chart search", [&] { return new TFrmSearchEx(&w); }},
+            {"quick entry", [&] { return new TFrmFastDate(&w); }},
+            {"birthplace", [&] { return new TFrmBirthPlace(&w); }},
+            {"custom place", [&] { return new TFrmCustomAddress(&w); }},
+            {"coordinates", [&] { return new TFrmDiLi(&w); }},
+            {"perpetual calendar", [&] { return new TFrmWnl(&w); }},
+            {"pillar search", [&] { return new TFrmFanTui(&w); }},
+            {"look-up", [&] { return new TFrmKnow(&w); }},
+            {"flow-time picker", [&] { return new TFrmClickXian(&w); }},
+        };
+        for (const auto& [name, make] : windows) {
+            std::unique_ptr<QWidget> window(make());
+            window->show();
+            QApplication::processEvents();
+            expectOnScreen(window.get(), name);
+        }
+        stop();
+    }
+}
+
+}  // namespace

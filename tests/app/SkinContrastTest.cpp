@@ -1,0 +1,204 @@
+// Every text of the shipped skins against its ground: a contrast of at least 4.5:1 (the WCAG
+// ratio of relative luminances), read from the style sheets' own colour pairs; and the accent
+// tone that windows give single texts follows the skin.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "app/Skin.h"
+#include "entry/PerpetualCalendar.h"
+#include "platform/TextTone.h"
+#include "tests/support/TempAppDir.h"
+
+namespace {
+
+using Rules = std::map<QString, std::map<QString, QString>>;
+
+// Selector -> declarations, each selector of a comma list on its own, whitespace made single.
+Rules parseSheet(QString sheet) {
+    sheet.remove(QRegularExpression(R"(/\*.*?\*/)", QRegularExpression::DotMatchesEverythingOption));
+    Rules rules;
+    QRegularExpression rule(R"(([^{}]+)\{([^}]*)\})");
+    for (auto it = rule.globalMatch(sheet); it.hasNext();) {
+        auto m = it.next();
+        std::map<QString, QString> decls;
+        for (const QString& d : m.captured(2).split(';')) {
+            const int colon = static_cast<int>(d.indexOf(':'));
+            if (colon > 0) decls[d.left(colon).trimmed()] = d.mid(colon + 1).trimmed();
+        }
+        for (const QString& s : m.captured(1).split(',')) {
+            auto& r = rules[s.simplified()];
+            for (const auto& [k, v] : decls) r[k] = v;
+        }
+    }
+    return rules;
+}
+
+std::optional<QColor> colourOf(const QString& v) {
+    if (v == "transparent") return std::nullopt;
+    QRegularExpression rgb(R"(rgb\(\s*(\d+)\s*,\s*(\d+)\s*,\s*(\d+)\s*\))");
+    if (auto m = rgb.match(v); m.hasMatch()) return QColor(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    QColor c(v);
+    if (!c.isValid()) return std::nullopt;
+    return c;
+}
+
+double luminance(const QColor& c) {
+    auto channel = [](int v) {
+        double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Where a selector takes a property it does not set: without its state, without its sub-control,
+// without its attribute, its last widget alone.
+QStringList lookupChain(const QString& selector) {
+    QStringList out{selector};
+    QString s = selector;
+    s.remove(QRegularExpression(R"((?<!:):(?!:)[\w-]+$)"));
+    if (s != out.back()) out << s;
+    s.remove(QRegularExpression(R"(::[\w-]+$)"));
+    if (s != out.back()) out << s;
+    s.remove(QRegularExpression(R"(\[[^\]]*\])"));
+    if (s != out.back() && !s.isEmpty()) out << s;
+    const QString last = s.split(' ').last();
+    if (last != out.back() && !last.isEmpty()) out << last;
+    return out;
+}
+
+struct Skin {
+    QString name;
+    Rules rules;
+    QColor text, window;
+
+    std::optional<QColor> find(const QString& selector, std::initializer_list<const char*> props) const {
+        for (const QString& s : lookupChain(selector)) {
+            auto r = rules.find(s);
+            if (r == rules.end()) continue;
+            for (const char* p : props) {
+                auto d = r->second.find(p);
+                if (d == r->second.end()) continue;
+                if (auto c = colourOf(d->second)) return c;
+                return std::nullopt;  // transparent: the ground behind it
+            }
+        }
+        return std::nullopt;
+    }
+    QColor foreground(const QString& selector) const { return find(selector, {"color"}).value_or(text); }
+    QColor ground(const QString& selector) const {
+        // Text panes keep their own light ground (the user chooses the reading pane's).
+        static const QStringList panes = {"QTextEdit", "QTextBrowser", "QPlainTextEdit"};
+        const QColor behind = panes.contains(selector.split(':').first()) ? QColor(Qt::white) : window;
+        return find(selector, {"background", "background-color"}).value_or(behind);
+    }
+};
+
+std::vector<Skin> shippedSkins() {
+    std::vector<Skin> out;
+    const QString folder = QString::fromStdString(builtProgramDir() + "skins/");
+    for (const QFileInfo& fi : QDir(folder).entryInfoList({"*.skn"}, QDir::Files)) {
+        QFile f(fi.filePath());
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        Skin s;
+        s.name = fi.baseName();
+        s.rules = parseSheet(QString::fromUtf8(f.readAll()));
+        s.text = s.find("QWidget", {"color"}).value_or(Qt::black);
+        s.window = s.find("QMainWindow", {"background", "background-color"}).value_or(Qt::white);
+        out.push_back(s);
+    }
+    return out;
+}
+
+// Parts that draw no text of their own.
+bool drawsNoText(const QString& selector) {
+    static const QRegularExpression none(
+        R"(::(indicator|handle|separator|pane|drop-down)|^(QScrollArea|QScrollBar|QSplitter|TUpDown)\b)");
+    return none.match(selector).hasMatch();
+}
+
+}  // namespace
+
+TEST(SkinContrast, EveryTextOnItsGround) {
+    const auto skins = shippedSkins();
+    ASSERT_EQ(skins.size(), 3u);
+    for (const Skin& s : skins) {
+        SCOPED_TRACE(s.name.toStdString());
+        for (const auto& [selector, decls] : s.rules) {
+            if (drawsNoText(selector)) continue;
+            QColor fg = s.foreground(selector), bg = s.ground(selector);
+            EXPECT_GE(contrast(fg, bg), 4.5) << selector.toStdString() << ": " << fg.name().toStdString() << " on "
+                                              << bg.name().toStdString();
+            if (decls.count("selection-background-color")) {
+                QColor sfg = colourOf(decls.at("selection-color")).value_or(fg);
+                QColor sbg = *colourOf(decls.at("selection-background-color"));
+                EXPECT_GE(contrast(sfg, sbg), 4.5) << selector.toStdString() << " selected";
+            }
+        }
+        // An accent stands on buttons, lists and the window.
+        for (const auto& [selector, decls] : s.rules) {
+            if (!selector.contains("[tone=")) continue;
+            const QColor tone = s.foreground(selector);
+            for (const char* on : {"QPushButton", "QPushButton:hover", "QPushButton:pressed", "QListWidget", "QDialog"})
+                EXPECT_GE(contrast(tone, s.ground(on)), 4.5) << selector.toStdString() << " on " << on;
+        }
+    }
+}
+
+// The accent of 存旧 is the skin's own on a dark skin, and the plain blue without a skin.
+TEST(SkinContrast, AccentToneFollowsTheSkin) {
+    QPushButton b("存旧");
+    text_tone::Set(&b, text_tone::kBlue);
+    TSkinData skin;
+    skin.SetActive(false);
+    b.ensurePolished();
+    EXPECT_EQ(b.palette().color(QPalette::ButtonText), QColor(0, 0, 255));
+    ASSERT_TRUE(skin.LoadFromFile(QString::fromStdString(builtProgramDir() + "skins/夜墨.skn")));
+    skin.SetActive(true);
+    QApplication::processEvents();
+    const QColor fg = b.palette().color(QPalette::ButtonText), bg = b.palette().color(QPalette::Button);
+    EXPECT_GE(contrast(fg, bg), 4.5) << fg.name().toStdString() << " on " << bg.name().toStdString();
+    EXPECT_TRUE(b.styleSheet().isEmpty());
+    text_tone::Set(&b, nullptr);
+    EXPECT_EQ(b.palette().color(QPalette::ButtonText), QColor("#f0ece2"));
+    text_tone::Set(&b, text_tone::kBlue);
+    skin.SetActive(false);  // back to the plain blue
+    b.ensurePolished();
+    EXPECT_EQ(b.palette().color(QPalette::ButtonText), QColor(0, 0, 255));
+}
+
+// The perpetual calendar keeps its light yellow ground under every skin: its heading stays dark.
+TEST(SkinContrast, TheCalendarsHeadingOnItsOwnGround) {
+    TSkinData skin;
+    for (const QString& name : {QString(), QStringLiteral("Mx1"), QStringLiteral("青瓷"), QStringLiteral("夜墨")}) {
+        SCOPED_TRACE(name.toStdString());
+        if (name.isEmpty()) {
+            skin.SetActive(false);
+        } else {
+            ASSERT_TRUE(skin.LoadFromFile(QString::fromStdString(builtProgramDir() + "skins/") + name + ".skn"));
+            skin.SetActive(true);
+        }
+        TFrmWnl calendar;
+        TYiDate day{1988, 3, 15, 10, 30};
+        calendar.ShowDate(&day);
+        calendar.show();
+        QApplication::processEvents();
+        const QColor fg = calendar.LabShow->palette().color(QPalette::WindowText);
+        const QColor bg = calendar.palette().color(QPalette::Window);
+        EXPECT_GE(contrast(fg, bg), 4.5) << fg.name().toStdString() << " on " << bg.name().toStdString();
+    }
+    skin.SetActive(false);
+}
