@@ -77,7 +77,6 @@ const char* const kTitle = "OrvaneTerav 3.9 ";
 TeravProcess::TeravProcess() {
     remark_rtf::Install();
     recordBase_ = std::make_unique<MRecordBase>();
-    recordBase_->remarkTextReader = ReadRemarkPlainText;
     RecordBase = recordBase_.get();
     AppDir.clear();
     teravEx_ = std::make_unique<MTeravEx>();

@@ -1,13 +1,11 @@
 // The condition search and the keyword search of the case store (MRecordBase::Search, FuzzySearch):
-// one ordered pass over every stored case, the matching done here, never in SQL. A remark file is
-// read only when its text can still decide the case, since reading it costs more than the rest.
+// one ordered pass over every stored case, the matching done here, never in SQL. A remark is asked
+// for only when its text can still decide the case, and the remarks asked for are found together
+// after the pass (cases/KeptRemarkTexts.h), since looking at a file costs more than the rest.
 #include "cases/CaseSearch.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 
 #include "cases/CaseStore.h"
 #include "chart/ChartNames.h"
@@ -54,73 +52,76 @@ std::string MRecordBase::RemarkFolderPath() const {
     return folder + kRecordBaseName + "_f/";
 }
 
-void MRecordBase::DropRemarkText(RemarkTexts::iterator it) const {
-    if (it == remarkTexts.end()) return;
-    remarkTextBytes -= it->second.text.size() + it->first.size();
-    remarkTexts.erase(it);
+void MRecordBase::BeginRemarks(bool everyFile) {
+    const std::string folder = appFolder.empty() ? app_paths::AppDir() : appFolder;
+    remarkTexts.Begin(RemarkFolderPath(), strfmt("%sdat/%s_f.idx", folder.c_str(), kRecordBaseName), everyFile);
 }
 
-void MRecordBase::SyncRemarkWatch() const {
-    const std::string folder = RemarkFolderPath();
-    if (remarkWatch.Active() && remarkWatch.Folder() != folder) remarkWatch.Stop();
-    if (remarkWatch.Active()) {
-        std::vector<std::string> names;
-        const bool tracked = remarkWatch.Changes(names);
-        for (const std::string& name : names) DropRemarkText(remarkTexts.find(folder + name));
-        if (tracked) return;
+void MRecordBase::EndRemarks() {
+    // Entries of files no case names any more are dropped, when every case's stem is at hand.
+    std::vector<std::string_view> stems;
+    if (searched.valid) {
+        stems.reserve(searched.rows.size());
+        for (const SearchedRows::Row& row : searched.rows)
+            stems.emplace_back(searched.texts.data() + row.at + row.len[0] + row.len[1] + row.len[2], row.len[3]);
     }
-    // A new watch: what was kept before it is checked against its file once more.
-    if (remarkWatch.Start(folder)) ++remarkWatchRuns;
+    remarkTexts.End(searched.valid ? &stems : nullptr);
 }
 
-const std::string& MRecordBase::KeptRemarkText(const std::string& stem) const {
-    static const std::string kNone;
-    const std::string path = RemarkFilePath(stem);
-    if (path.empty()) return kNone;
-    const unsigned run = remarkWatch.Active() ? remarkWatchRuns : 0;
-    auto it = remarkTexts.find(path);
-    if (it != remarkTexts.end() && run != 0 && it->second.watchRun == run) return it->second.text;
+namespace {
 
-    // Texts are kept up to a budget; past it the files are read every time.
-    constexpr size_t kBudget = 64u << 20;
-    auto keep = [&](RemarkText entry) -> const std::string& {
-        DropRemarkText(it);
-        if (remarkTextBytes + entry.text.size() + path.size() > kBudget) {
-            remarkScratch = std::move(entry.text);
-            return remarkScratch;
+// The cases a remark decides, gathered during the pass over the rows (stem and column copied, as the
+// record handed over is refilled for the next row) and answered together.
+class RemarkQuestions {
+public:
+    // At most cases questions are expected.
+    explicit RemarkQuestions(int cases) : cases_(static_cast<size_t>(std::clamp(cases, 0, 1 << 20))) {}
+
+    void Add(const TRecordData& r, size_t tag) {
+        // A stem that is no plain file name has no file: an empty text, which holds no word.
+        if (!MRecordBase::IsPlainStem(r.remarkFile)) return;
+        // Room for the rest as the first ones need it, so that the bytes are not moved again and again.
+        if (asked_.size() == 1024) {
+            asked_.reserve(cases_);
+            bytes_.reserve(bytes_.size() / 1024 * cases_ * 9 / 8);
         }
-        remarkTextBytes += entry.text.size() + path.size();
-        return remarkTexts.insert_or_assign(path, std::move(entry)).first->second.text;
-    };
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        // Only a watch can tell when a missing file turns up.
-        if (run != 0) return keep(RemarkText{0, 0, 0, true, run, {}});
-        DropRemarkText(it);
-        return kNone;
+        const size_t at = bytes_.size();
+        bytes_ += r.remarkFile;
+        // The column keeps line ends as CR LF, the file's text as "\n".
+        const std::string& column = r.remarkText;
+        for (size_t i = 0, from = 0;; i += 2) {
+            i = column.find("\r\n", i);
+            bytes_.append(column, from, i == std::string::npos ? std::string::npos : i - from);
+            if (i == std::string::npos) break;
+            from = i + 1;
+        }
+        asked_.push_back({r.id, tag, at, r.remarkFile.size(), bytes_.size() - at - r.remarkFile.size()});
     }
-    const long long mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    if (it != remarkTexts.end() && !it->second.missing && it->second.mtimeNs == mtimeNs &&
-        it->second.size == st.st_size && it->second.inode == st.st_ino) {
-        it->second.watchRun = run;
-        return it->second.text;
+    // Finds the remark texts; each(id, tag, text) in the order the cases were added.
+    template <typename Each>
+    void Answer(KeptRemarkTexts& texts, Each each) {
+        std::vector<KeptRemarkTexts::Request> requests;
+        requests.reserve(asked_.size());
+        for (const Asked& a : asked_) {
+            const std::string_view at = std::string_view(bytes_).substr(a.at);
+            requests.push_back({a.id, at.substr(0, a.stemLen), at.substr(a.stemLen, a.columnLen), {}});
+        }
+        texts.Resolve(requests);
+        for (size_t i = 0; i < asked_.size(); ++i) each(asked_[i].id, asked_[i].tag, requests[i].text);
     }
-    std::string out;
-    if (remarkTextReader) {
-        if (!remarkTextReader(path, &out)) return kNone;
-    } else {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return kNone;
-        out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        out = text::toUtf8Guess(out);
-    }
-    return keep(RemarkText{mtimeNs, static_cast<long long>(st.st_size), st.st_ino, false, run, std::move(out)});
-}
 
-std::string MRecordBase::RemarkPlainText(const std::string& stem) const {
-    SyncRemarkWatch();
-    return KeptRemarkText(stem);
-}
+private:
+    struct Asked {
+        int id;
+        size_t tag;
+        size_t at, stemLen, columnLen;
+    };
+    size_t cases_;
+    std::vector<Asked> asked_;
+    std::string bytes_;
+};
+
+}  // namespace
 
 void MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
     ids.clear();
@@ -128,7 +129,10 @@ void MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
         CloseSession();
         return;
     }
-    if (cond.bRemark) SyncRemarkWatch();
+    // With the remark as the only test, every case's file is asked for.
+    if (cond.bRemark)
+        BeginRemarks(cond.nameMode == 0 && cond.classMode == 0 && !cond.bSex && !cond.bYear && cond.iProv == -1);
+    RemarkQuestions remarks(LastId());
     ReadSearchedRecords([&](const TRecordData& r) {
         if (!textMatches(cond.nameMode, r.name, cond.name)) return true;
         if (!textMatches(cond.classMode, r.className, cond.className)) return true;
@@ -136,10 +140,16 @@ void MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
         if (cond.bYear && (r.date[0] < cond.yearFrom || r.date[0] > cond.yearTo)) return true;
         if (cond.iProv != -1 && r.iProv != cond.iProv) return true;
         // Last, as the costly test: a missing file is an empty text and fails.
-        if (cond.bRemark && KeptRemarkText(r.remarkFile).find(cond.remark) == std::string::npos) return true;
-        ids.push_back(r.id);
+        if (cond.bRemark) remarks.Add(r, 0);
+        else ids.push_back(r.id);
         return true;
-    });
+    }, cond.bRemark != 0);
+    if (cond.bRemark) {
+        remarks.Answer(remarkTexts, [&](int id, size_t, std::string_view text) {
+            if (text.find(cond.remark) != std::string_view::npos) ids.push_back(id);
+        });
+        EndRemarks();
+    }
     CloseSession();
 }
 
@@ -167,9 +177,11 @@ void MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vec
         CloseSession();
         return;
     }
-    SyncRemarkWatch();
+    // One keyword: the remark is asked for wherever the other fields lack it, nearly everywhere.
+    BeginRemarks(n == 1);
     std::vector<std::string> fields;
     std::vector<char> struck(n);
+    RemarkQuestions remarks(LastId());
     ReadSearchedRecords([&](const TRecordData& r) {
         RecordToFields(r, fields);
         std::fill(struck.begin(), struck.end(), 0);
@@ -184,15 +196,21 @@ void MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vec
                     break;
                 }
         }
+        if (count == n) ids.push_back(r.id);
         // The remark, the ninth field, can only take one more keyword: it is read only when exactly one
         // is left.
-        if (count + 1 == n) {
-            const std::string& remark = KeptRemarkText(r.remarkFile);
-            for (size_t k = 0; k < n; ++k)
-                if (!struck[k] && remark.find(keywords[k]) != std::string::npos) ++count;
-        }
-        if (count == n) ids.push_back(r.id);
+        if (count + 1 == n) remarks.Add(r, static_cast<size_t>(std::find(struck.begin(), struck.end(), 0) - struck.begin()));
         return true;
+    }, true);
+    std::vector<int> byRemark;
+    remarks.Answer(remarkTexts, [&](int id, size_t left, std::string_view text) {
+        if (text.find(keywords[left]) != std::string_view::npos) byRemark.push_back(id);
     });
+    EndRemarks();
     CloseSession();
+    if (!byRemark.empty()) {
+        std::vector<int> both(ids.size() + byRemark.size());
+        std::merge(ids.begin(), ids.end(), byRemark.begin(), byRemark.end(), both.begin());
+        ids.swap(both);
+    }
 }

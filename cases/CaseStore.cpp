@@ -50,6 +50,9 @@ const char* const kSqlRangeUp = "select * from case_data where id between ? and 
 const char* const kSqlRangeUpSearched =
     "select id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,remarkFile from case_data "
     "where id between ? and ? order by id;";
+const char* const kSqlRangeUpSearchedRemarks =
+    "select id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,remarkFile,remarkText from case_data "
+    "where id between ? and ? order by id;";
 
 const char* const kDefaultClass = "临时保存";
 const char* const kDefaultRemark = "输入自己的评语：";
@@ -94,12 +97,14 @@ size_t seqLength(unsigned char c) {
     return 1;
 }
 
-// A column's bytes as sqlite3_column_text gives them; empty for NULL or a missing column.
+// A column's bytes as sqlite3_column_text gives them; empty for NULL or a missing column. A stored
+// text is taken as it lies in the row, without the copy that would end it with a NUL.
 std::string_view columnView(sqlite3_stmt* stmt, int column) {
     if (column < 0) return {};
-    const unsigned char* v = sqlite3_column_text(stmt, column);
+    const void* v = sqlite3_column_type(stmt, column) == SQLITE_TEXT ? sqlite3_column_blob(stmt, column)
+                                                                     : sqlite3_column_text(stmt, column);
     if (!v) return {};
-    return {reinterpret_cast<const char*>(v), static_cast<size_t>(sqlite3_column_bytes(stmt, column))};
+    return {static_cast<const char*>(v), static_cast<size_t>(sqlite3_column_bytes(stmt, column))};
 }
 
 // A column as toIntDef reads its text, without making the text of a stored integer.
@@ -605,7 +610,7 @@ bool MRecordBase::ReadRecords(const std::vector<int>& ids, const std::function<b
     return true;
 }
 
-bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData&)>& each) {
+bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData&)>& each, bool withRemarks) {
     if (primaryId < 1) return true;
     sqldb::Connection& c = inSession ? conn : Conn();
     sqlite3_stmt* version = c.Cached("pragma data_version;");
@@ -624,17 +629,18 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
     }
     const long long changes = sqlite3_total_changes64(c.Handle());
     TRecordData r;
+    r.remarkText.clear();
     SearchedRows& kept = searched;
     if (kept.valid && kept.connOpens == connOpens && kept.changes == changes && kept.dataVersion == dataVersion &&
-        kept.lastId == primaryId) {
+        kept.lastId == primaryId && (kept.withRemarks || !withRemarks)) {
         for (const SearchedRows::Row& row : kept.rows) {
             r.id = row.id;
             std::copy(row.date, row.date + 4, r.date);
             r.iProv = row.iProv;
             r.bMale = row.bMale;
             size_t at = row.at;
-            std::string* texts[] = {&r.name, &r.className, &r.addrName, &r.remarkFile};
-            for (size_t k = 0; k < 4; ++k) {
+            std::string* texts[] = {&r.name, &r.className, &r.addrName, &r.remarkFile, &r.remarkText};
+            for (size_t k = 0; k < 5; ++k) {
                 texts[k]->assign(kept.texts, at, row.len[k]);
                 at += row.len[k];
             }
@@ -643,7 +649,7 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
         return true;
     }
 
-    sqlite3_stmt* stmt = c.Cached(kSqlRangeUpSearched);
+    sqlite3_stmt* stmt = c.Cached(withRemarks ? kSqlRangeUpSearchedRemarks : kSqlRangeUpSearched);
     if (!stmt) {
         lastMessage = c.ErrorText();
         return false;
@@ -678,17 +684,26 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
         r.addrName.resize(text::cutGbkLength(r.addrName, 300));
         textColumn(stmt, columns[10], r.remarkFile);
         if (r.remarkFile.empty()) r.remarkFile = " ";
+        // The remark column's bytes as stored (no default for an empty one, no conversion): it stands
+        // for the remark file only where it was found to be the file's text.
+        if (withRemarks) r.remarkText.assign(columnView(stmt, columns[13]));
 
-        const std::string* texts[] = {&r.name, &r.className, &r.addrName, &r.remarkFile};
+        const std::string* texts[] = {&r.name, &r.className, &r.addrName, &r.remarkFile, &r.remarkText};
         // A text too long to keep (a category or stem no program writes) leaves the rows unkept.
         keepable = keepable && std::all_of(std::begin(texts), std::end(texts), [&](const std::string* t) {
-            return t->size() < UINT16_MAX && kept.texts.size() + t->size() < UINT32_MAX;
+            return kept.texts.size() + t->size() < UINT32_MAX;
         });
+        if (keepable && kept.rows.size() == 1024) {
+            // Room for every row as the first ones need it, so the kept texts are not moved again and again.
+            const size_t rows = static_cast<size_t>(std::min(primaryId, 1 << 20));
+            kept.rows.reserve(rows);
+            kept.texts.reserve(kept.texts.size() / 1024 * rows * 9 / 8);
+        }
         if (keepable) {
             SearchedRows::Row row{r.id, {r.date[0], r.date[1], r.date[2], r.date[3]}, r.iProv, r.bMale,
                                   static_cast<uint32_t>(kept.texts.size()), {}};
-            for (size_t k = 0; k < 4; ++k) {
-                row.len[k] = static_cast<uint16_t>(texts[k]->size());
+            for (size_t k = 0; k < 5; ++k) {
+                row.len[k] = static_cast<uint32_t>(texts[k]->size());
                 kept.texts += *texts[k];
             }
             kept.rows.push_back(row);
@@ -705,6 +720,7 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
         kept.changes = changes;
         kept.dataVersion = dataVersion;
         kept.lastId = primaryId;
+        kept.withRemarks = withRemarks;
     } else {
         lastMessage = c.ErrorText();
     }

@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cases/FolderWatch.h"
+#include "cases/KeptRemarkTexts.h"
 #include "cases/SqlDb.h"
 #include "chart/BirthRecord.h"
 
@@ -134,16 +134,13 @@ public:
     // The eight field texts of the keyword search: name, 男/女, place, category, "%d年", "%d月", "%d日",
     // the branch of the double-hour + "时".
     static void RecordToFields(const TRecordData& record, std::vector<std::string>& fields);
-    // The plain text of a case's remark file; empty when the stem is not a plain name or the file is
-    // missing or unreadable.
-    std::string RemarkPlainText(const std::string& stem) const;
-    // Reads a remark file as plain text (false when it cannot). The program installs a rich-text reader;
-    // without one the file's bytes are taken as text.
-    std::function<bool(const std::string& path, std::string* text)> remarkTextReader;
+    // Remark files the searches of this store have read so far (the rest were answered by kept texts).
+    unsigned long long RemarkFilesRead() const { return remarkTexts.FilesRead(); }
     // Every stored case in ascending id order, with only the columns the searches test read: the
-    // coordinates, the chart kind and the remark column keep their defaults. False when a read fails.
-    // The record handed over is one object refilled for every case.
-    bool ReadSearchedRecords(const std::function<bool(const TRecordData&)>& each);
+    // coordinates and the chart kind keep their defaults, and the remark column is read (as stored,
+    // empty when empty) only withRemarks. False when a read fails. The record handed over is one
+    // object refilled for every case.
+    bool ReadSearchedRecords(const std::function<bool(const TRecordData&)>& each, bool withRemarks = false);
 
     // Erases the section "classes" (an older version's category list) of dat/zdinit.ini.
     void EraseLegacyCategories();
@@ -240,6 +237,10 @@ private:
     int WriteMissingRemarks(const std::string& folder, const std::vector<TRecordData>& records,
                             std::vector<std::string>* written = nullptr);
     std::string RemarkFolder() const;  // with a trailing '/'
+    // Fills this (new, empty) store with every case of the database file source, renumbered from 1 in
+    // id order, and the categories its cases use; the number of cases, -1 (nothing kept, lastMessage
+    // says why) on failure.
+    long long CopyRenumbered(const std::string& source);
     // The stems a batch has handed out (their files not yet written), and per base stem how far its
     // suffixes were found taken, on disk or in the batch.
     struct StemBatch {
@@ -285,30 +286,13 @@ private:
     sqldb::Connection noConnection;  // never opened
     unsigned long long connOpens = 0;  // connections opened so far: a new one may be on another file
 
-    // Plain texts of remark files already read (and files found missing), each valid while its file
-    // is unchanged: an entry made while the remark folder is watched holds until the watch reports
-    // its file; any other is checked against the file's identity, size and time first.
-    struct RemarkText {
-        long long mtimeNs = 0;
-        long long size = 0;
-        ino_t inode = 0;
-        bool missing = false;
-        unsigned watchRun = 0;  // the watch it was made or checked under; 0 none
-        std::string text;
-    };
-    using RemarkTexts = std::unordered_map<std::string, RemarkText>;
-    mutable RemarkTexts remarkTexts;
-    mutable size_t remarkTextBytes = 0;  // kept within a budget
-    void DropRemarkText(RemarkTexts::iterator it) const;  // end() is passed over
-    mutable FolderWatch remarkWatch;
-    mutable unsigned remarkWatchRuns = 0;  // watches started so far
-    mutable std::string remarkScratch;     // a text read but not kept
-    // Takes in what the remark folder's watch reported (starting it when needed); kept texts then
-    // stand for the rest of a search without a look at their files.
-    void SyncRemarkWatch() const;
-    // The plain text of a remark file as RemarkPlainText gives it, valid until the next call.
-    const std::string& KeptRemarkText(const std::string& stem) const;
+    // The remark files' plain texts as the searches read them.
+    KeptRemarkTexts remarkTexts;
     std::string RemarkFolderPath() const;  // with a trailing '/'
+    // Starts and ends the remark texts' pass of a search; everyFile when it asks for nearly every
+    // case's remark.
+    void BeginRemarks(bool everyFile);
+    void EndRemarks();
 
     // The searched columns of every row from 1 to primaryId, kept between searches while the file
     // and its contents stay the same: same connection, no change made through it (total changes) or
@@ -319,13 +303,14 @@ private:
         long long changes = 0;
         long long dataVersion = 0;
         int lastId = 0;
+        bool withRemarks = false;  // the remark column was read
         struct Row {
             int id;
             int16_t date[4];
             int16_t iProv;
             uint8_t bMale;
-            uint32_t at;       // name, category, place and remark stem, one after another in texts
-            uint16_t len[4];
+            uint32_t at;       // name, category, place, remark stem and remark column, one after another in texts
+            uint32_t len[5];
         };
         std::vector<Row> rows;
         std::string texts;

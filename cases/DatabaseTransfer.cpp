@@ -3,7 +3,6 @@
 // rename once it is complete and checked, so the live database is never without its cases.
 #include <sqlite3.h>
 
-#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -215,6 +214,64 @@ int MRecordBase::ExportDatabase(const std::string& path, const std::vector<std::
 
 // ---- Compaction ----
 
+long long MRecordBase::CopyRenumbered(const std::string& source) {
+    sqldb::Connection& c = Conn();
+    TContentValues rows;
+    // The file needs to be on the disk only once it is checked, and the rename flushes it first.
+    if (c.Exec("pragma synchronous=off;") != SQLITE_OK || c.Query("pragma journal_mode=memory;", {}, rows) != SQLITE_OK ||
+        c.Exec("attach database ? as source;", {TSqlValue::Text(source)}) != SQLITE_OK) {
+        lastMessage = c.ErrorText();
+        return -1;
+    }
+    long long count = -1;
+    if (c.Query("select name from pragma_table_info('case_data', 'source');", {}, rows) != SQLITE_OK) {
+        lastMessage = c.ErrorText();
+    } else {
+        // Every row in id order as ids 1, 2, 3 ..., its values as stored; a column the source lacks is
+        // copied as NULL, which reads as the missing column does.
+        std::string columns, values;
+        for (const std::string& name : ColumnNames()) {
+            if (name == "id") continue;
+            bool present = false;
+            for (TMapValue& row : rows) present = present || text::sameText(row["name"], name);
+            columns += "," + name;
+            values += present ? "," + name : ",NULL";
+        }
+        const std::string copy = "insert into main.case_data(id" + columns +
+                                 ") select row_number() over (order by id)" + values +
+                                 " from source.case_data order by id;";
+        TContentValues total, met;
+        if (c.Exec("begin;") != SQLITE_OK || c.Exec(copy.c_str()) != SQLITE_OK) {
+            lastMessage = c.ErrorText();
+        } else if (const long long copied = c.Changes();
+                   c.Query("select count(*) as n from source.case_data;", {}, total) != SQLITE_OK || total.empty() ||
+                   text::parseInt(total[0]["n"]).value_or(-1) != copied) {
+            lastMessage = strfmt("%lld / %s", copied, total.empty() ? "?" : total[0]["n"].c_str());
+        } else if (c.Query("select className from main.case_data group by className order by min(id);", {}, met) !=
+                   SQLITE_OK) {
+            lastMessage = c.ErrorText();
+        } else {
+            // The categories in the order their first case comes, each as a load reads it; the ones no
+            // case uses are dropped.
+            std::vector<std::string> names;
+            for (const TMapValue& row : met) {
+                TRecordData r;
+                StringsToRecord(RowToStrings(row), &r);
+                if (!listed(names, r.className)) names.push_back(r.className);
+            }
+            if (c.Exec("update case_extra set primaryId=?;", {TSqlValue::Int(copied)}) != SQLITE_OK)
+                lastMessage = c.ErrorText();
+            else if (WriteCategories(names) && c.Exec("commit;") == SQLITE_OK)
+                count = copied;
+            else if (lastMessage.empty())
+                lastMessage = c.ErrorText();
+        }
+        if (count < 0) c.Exec("rollback;");
+    }
+    c.Exec("detach database source;");
+    return count;
+}
+
 int MRecordBase::Compact(const Progress& progress) {
     store_files::DataLock lock(LockPath());
     if (!LockData(lock)) return 0;
@@ -226,11 +283,7 @@ int MRecordBase::Compact(const Progress& progress) {
     {
         // The live file stays locked for writing while it is copied, so no case saved meanwhile is missed.
         Transaction live(*this);
-        std::vector<TRecordData> records;
-        TContentValues rows;
-        if (!live.Active() || !ReadRowsOn(conn, LLONG_MIN, LLONG_MAX, records) ||
-            conn.Query("select count(*) as n from case_data;", {}, rows) != SQLITE_OK || rows.empty() ||
-            text::parseInt(rows[0]["n"]).value_or(-1) != static_cast<long long>(records.size())) {
+        if (!live.Active()) {
             lastMessage = withDetail("无法读取全部案例，整理已取消，数据没有改动！", lastMessage);
             return 0;
         }
@@ -240,25 +293,14 @@ int MRecordBase::Compact(const Progress& progress) {
             store_files::RemoveDatabase(work);
             return 0;
         }
-        {
-            Transaction t(target);
-            ProgressText shown(progress, "整理进度：", static_cast<long long>(records.size()));
-            std::vector<std::string> met;
-            bool ok = t.Active();
-            for (size_t i = 0; ok && i < records.size(); ++i) {
-                ok = target.AddOn(target.conn, &records[i]) >= 0;
-                if (!listed(met, records[i].className)) met.push_back(records[i].className);
-                shown.Done(static_cast<long long>(i + 1));
-            }
-            // The categories no case uses are dropped.
-            if (!ok || !target.WriteCategories(met) || !t.Commit()) {
-                lastMessage = withDetail("整理数据失败，数据没有改动！", target.lastMessage);
-                target.CloseConnection();
-                store_files::RemoveDatabase(work);
-                return 0;
-            }
+        const long long copied = target.CopyRenumbered(dbPath);
+        if (copied < 0) {
+            lastMessage = withDetail("整理数据失败，数据没有改动！", target.lastMessage);
+            target.CloseConnection();
+            store_files::RemoveDatabase(work);
+            return 0;
         }
-        count = static_cast<int>(records.size());
+        count = static_cast<int>(copied);
         target.CloseConnection();
         std::string error;
         if (!store_files::CheckDatabase(work, &error)) {

@@ -11,7 +11,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -27,16 +26,8 @@
 #include "platform/QtText.h"
 #include "platform/TextTone.h"
 #include "platform/RadioGroup.h"
-#include "platform/RichTextFile.h"
 #include "platform/Text.h"
 #include "platform/UiDialogs.h"
-
-bool ReadRemarkPlainText(const std::string& path, std::string* out) {
-    QTextDocument doc;
-    if (!rich_text_file::Load(path, &doc)) return false;
-    *out = ss(doc.toPlainText());
-    return true;
-}
 
 namespace {
 

@@ -22,9 +22,6 @@ class QProgressBar;
 class QPushButton;
 class RadioGroup;
 
-// Reads a remark file (rich text or plain) as the plain text a rich-text control shows for it.
-bool ReadRemarkPlainText(const std::string& path, std::string* text);
-
 class TFrmSearch : public QDialog {
     Q_OBJECT
 public:

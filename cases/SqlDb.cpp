@@ -13,6 +13,7 @@ namespace sqldb {
 int Connection::Open(const std::string& path, bool create, bool readOnly) {
     Close();
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    flags |= SQLITE_OPEN_NOMUTEX;
     sqlite3* h = nullptr;
     openRc_ = sqlite3_open_v2(path.c_str(), &h, flags, nullptr);
     if (openRc_ != SQLITE_OK) {

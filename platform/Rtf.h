@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/RtfScan.h"  // LooksLikeRtf, PlainText
+
 class QTextDocument;
 
 namespace rtf {
@@ -24,9 +26,6 @@ constexpr int MaxCharacters = 4000000;  // UTF-16 units
 // gives false and leaves the document empty; damaged or truncated RTF reads as far as it goes.
 // limited, when given, tells whether the read stopped at one of the limits above.
 bool Read(std::string_view bytes, QTextDocument* doc, bool* limited = nullptr);
-
-// True when the bytes start (after blanks) with "{\rtf".
-bool LooksLikeRtf(std::string_view bytes);
 
 // Document units (pixels) per inch, the scale of indents in twips: the screen's logical resolution,
 // as the report pane uses for its indents.

@@ -1,150 +1,79 @@
-// RTF reader into QTextDocument (see Rtf.h). One pass over the bytes with a stack of group states;
-// every step moves forward, so damaged input ends, and deep nesting, the tables and the text are
-// capped. The text goes in as one edit: run by run outside one, a pane lays its paragraph out again
-// at every run.
+// RTF reader into QTextDocument (see Rtf.h): the scanner of platform/RtfScan.h hands over each
+// paragraph with its runs, and this sink gives them their block and character formats. The text goes
+// in as one edit: run by run outside one, a pane lays its paragraph out again at every run.
 #include <QColor>
 #include <QFont>
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <iconv.h>
-
-#include <cstring>
-#include <map>
 #include <vector>
 
-#include "platform/GbkTable.h"
 #include "platform/Rtf.h"
+#include "platform/RtfScan.h"
 
 namespace rtf {
 
-bool LooksLikeRtf(std::string_view bytes) {
-    size_t i = 0;
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
-    return bytes.substr(i, 5) == "{\\rtf";
-}
-
 namespace {
 
-constexpr size_t kMaxDepth = 512;
-constexpr size_t kMaxFonts = 4096;
-constexpr size_t kMaxFontNameBytes = 1024;
-constexpr size_t kMaxColors = 1 << 20;
+// Builds the document from the scanned paragraphs, with their formats.
+// Text beyond MaxParagraphs or MaxCharacters is dropped and the read marked as limited.
+class DocumentSink : public scan::Sink {
+public:
+    explicit DocumentSink(QTextDocument* doc) : cursor_(doc) { cursor_.beginEditBlock(); }
+    ~DocumentSink() override { cursor_.endEditBlock(); }
 
-enum class Dest { Text, Skip, FontTable, ColorTable };
+    bool WantsFontNames() const override { return true; }
+    bool Limited() const { return limited_; }
 
-struct CharState {
-    int font = -1;
-    int halfPoints = 0;
-    int color = 0;
-    bool bold = false, italic = false, underline = false, strike = false;
-    bool operator==(const CharState&) const = default;
-};
-
-struct ParaState {
-    int align = 0;  // 0 left, 1 centre, 2 right, 3 justified
-    int fi = 0, li = 0, ri = 0;
-};
-
-struct State {
-    CharState ch;
-    ParaState para;
-    Dest dest = Dest::Text;
-    int uc = 1;
-};
-
-struct Font {
-    QString name;
-    int codepage = 0;  // 0: the document's
-};
-
-// Code page of a font's character set.
-int charsetCodepage(int charset) {
-    switch (charset) {
-        case 0: return 1252;
-        case 128: return 932;
-        case 129: return 949;
-        case 134: return 936;
-        case 136: return 950;
-        case 161: return 1253;
-        case 162: return 1254;
-        case 177: return 1255;
-        case 178: return 1256;
-        case 186: return 1257;
-        case 204: return 1251;
-        case 222: return 874;
-        case 238: return 1250;
-        default: return 0;
-    }
-}
-
-const char16_t kCp1252High[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                  0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-
-void appendCodePoint(QString& out, char32_t cp) {
-    if (cp < 0x10000) {
-        out += QChar(static_cast<char16_t>(cp));
-    } else {
-        char32_t c = cp;
-        out += QString::fromUcs4(&c, 1);
-    }
-}
-
-void decode(const std::string& bytes, int codepage, QString& out) {
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t n = bytes.size();
-    if (codepage == 936 || codepage == 54936) {
-        for (size_t i = 0; i < n; ++i) {
-            unsigned char c = b[i];
-            if (c < 0x80) {
-                out += QChar(c);
-            } else if (c >= 0x81 && c <= 0xFE && i + 1 < n) {
-                char32_t cp = gbk_table::unicodeOf(c, b[i + 1]);
-                if (cp) {
-                    appendCodePoint(out, cp);
-                    ++i;
-                } else {
-                    out += QChar('?');
-                }
-            } else {
-                out += c == 0x80 ? QChar(0x20AC) : QChar('?');
-            }
+    void Paragraph(const scan::ParaState& p, std::vector<scan::Run>& runs, const scan::Tables& tables) override {
+        if (limited_) return;
+        for (const scan::Run& r : runs) characters_ += static_cast<long long>(r.text.size());
+        if (paragraphs_ >= MaxParagraphs || characters_ > MaxCharacters) {
+            limited_ = true;
+            return;
         }
-        return;
+        QTextBlockFormat bf;
+        bf.setAlignment(p.align == 1 ? Qt::AlignHCenter : p.align == 2 ? Qt::AlignRight
+                                                        : p.align == 3 ? Qt::AlignJustify
+                                                                       : Qt::AlignLeft);
+        const double scale = PixelsPerInch() / 1440.0;
+        if (p.fi) bf.setTextIndent(p.fi * scale);
+        if (p.li) bf.setLeftMargin(p.li * scale);
+        if (p.ri) bf.setRightMargin(p.ri * scale);
+        if (paragraphs_ == 0) cursor_.setBlockFormat(bf);
+        else cursor_.insertBlock(bf);
+        for (const scan::Run& r : runs) cursor_.insertText(QString::fromStdU16String(r.text), charFormat(r.fmt, tables));
+        ++paragraphs_;
     }
-    if (codepage == 1252 || codepage == 0) {
-        for (size_t i = 0; i < n; ++i) {
-            unsigned char c = b[i];
-            out += (c >= 0x80 && c < 0xA0) ? QChar(kCp1252High[c - 0x80]) : QChar(c);
+
+private:
+    static QTextCharFormat charFormat(const scan::CharState& ch, const scan::Tables& tables) {
+        QTextCharFormat f;
+        int fnum = ch.font >= 0 ? ch.font : tables.deff;
+        auto it = tables.fonts.find(fnum);
+        if (it != tables.fonts.end()) {
+            QString name = QString::fromStdU16String(it->second.name).trimmed();
+            if (name.startsWith('@')) name.remove(0, 1);
+            if (!name.isEmpty()) f.setFontFamilies({name});
         }
-        return;
+        if (ch.halfPoints > 0) f.setFontPointSize(ch.halfPoints / 2.0);
+        if (ch.color > 0 && static_cast<size_t>(ch.color) < tables.colors.size() && tables.colors[ch.color]) {
+            const auto& c = *tables.colors[ch.color];
+            f.setForeground(QColor(clamp8(c[0]), clamp8(c[1]), clamp8(c[2])));
+        }
+        if (ch.bold) f.setFontWeight(QFont::Bold);
+        if (ch.italic) f.setFontItalic(true);
+        if (ch.underline) f.setFontUnderline(true);
+        if (ch.strike) f.setFontStrikeOut(true);
+        return f;
     }
-    std::string name = codepage == 950 ? "BIG5" : "CP" + std::to_string(codepage);
-    iconv_t cd = iconv_open("UTF-8", name.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        decode(bytes, 1252, out);
-        return;
-    }
-    std::string utf8(n * 4 + 4, '\0');
-    char* src = const_cast<char*>(bytes.data());
-    size_t srcLeft = n;
-    char* dst = utf8.data();
-    size_t dstLeft = utf8.size();
-    while (srcLeft > 0) {
-        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
-        if (dstLeft == 0) break;
-        *dst++ = '?';
-        --dstLeft;
-        ++src;
-        --srcLeft;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    iconv_close(cd);
-    out += QString::fromUtf8(utf8.data(), dst - utf8.data());
-}
+    static int clamp8(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+    QTextCursor cursor_;
+    int paragraphs_ = 0;
+    long long characters_ = 0;
+    bool limited_ = false;
+};
 
 // An upper bound of the paragraphs a read makes: the words that end one, wherever they stand. A text
 // with more than a read takes is refused before a single paragraph is built.
@@ -166,395 +95,6 @@ long long paragraphMarks(std::string_view in) {
     return n;
 }
 
-class Reader {
-public:
-    Reader(std::string_view in, QTextDocument* doc) : in_(in), cursor_(doc) {}
-
-    void run() {
-        cursor_.beginEditBlock();
-        size_t start = in_.find('{');
-        pos_ = start == std::string_view::npos ? in_.size() : start;
-        while (pos_ < in_.size()) {
-            char c = in_[pos_++];
-            if (c == '{') {
-                flushBytes();
-                if (skipChars_ > 0) skipChars_ = 0;
-                if (stack_.size() >= kMaxDepth) ++overflow_;
-                else stack_.push_back(st_);
-            } else if (c == '}') {
-                flushBytes();
-                skipChars_ = 0;
-                if (overflow_ > 0) {
-                    --overflow_;
-                    continue;
-                }
-                if (stack_.empty()) break;
-                endGroup();
-                if (stack_.size() == 1) break;  // the document's own group: its state ends the text
-                st_ = stack_.back();
-                stack_.pop_back();
-            } else if (c == '\\') {
-                controlWord();
-            } else if (c == '\r' || c == '\n') {
-                continue;
-            } else {
-                textByte(static_cast<unsigned char>(c));
-            }
-        }
-        flushBytes();
-        pushRun();
-        if (!limited_ && (!para_.empty() || paragraphs_ == 0)) emitParagraph();
-        cursor_.endEditBlock();
-    }
-
-    bool limited() const { return limited_; }
-
-private:
-    // --- tokens
-
-    void controlWord() {
-        if (pos_ >= in_.size()) return;
-        char c = in_[pos_];
-        if (!isLetter(c)) {
-            ++pos_;
-            controlSymbol(c);
-            return;
-        }
-        char name[33];
-        int len = 0;
-        while (pos_ < in_.size() && isLetter(in_[pos_])) {
-            if (len < 32) name[len++] = in_[pos_];
-            ++pos_;
-        }
-        name[len] = 0;
-        bool hasParam = false;
-        bool neg = false;
-        long long param = 0;
-        if (pos_ < in_.size() && in_[pos_] == '-' && pos_ + 1 < in_.size() && isDigit(in_[pos_ + 1])) {
-            neg = true;
-            ++pos_;
-        }
-        int digits = 0;
-        while (pos_ < in_.size() && isDigit(in_[pos_])) {
-            if (digits < 10) param = param * 10 + (in_[pos_] - '0');
-            ++digits;
-            ++pos_;
-            hasParam = true;
-        }
-        if (neg) param = -param;
-        if (param > 0x7FFFFFFF) param = 0x7FFFFFFF;
-        if (param < -0x7FFFFFFF) param = -0x7FFFFFFF;
-        if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
-        word(name, hasParam, static_cast<int>(param));
-    }
-
-    void controlSymbol(char c) {
-        if (c == '\'') {
-            int hi = pos_ < in_.size() ? hexValue(in_[pos_]) : -1;
-            int lo = pos_ + 1 < in_.size() ? hexValue(in_[pos_ + 1]) : -1;
-            if (hi < 0 || lo < 0) return;
-            pos_ += 2;
-            textByte(static_cast<unsigned char>(hi * 16 + lo));
-            return;
-        }
-        if (c == '\\' || c == '{' || c == '}') {
-            textByte(static_cast<unsigned char>(c));
-            return;
-        }
-        if (skipChars_ > 0) {
-            --skipChars_;
-            return;
-        }
-        if (c == '*') {
-            st_.dest = Dest::Skip;
-        } else if (c == '~') {
-            textChar(0x00A0);
-        } else if (c == '_') {
-            textChar(0x2011);
-        } else if (c == '\r' || c == '\n') {
-            if (st_.dest == Dest::Text) endParagraph();
-        }
-        // "\-" (optional hyphen), "\:" and unknown symbols have no text.
-    }
-
-    void word(const char* w, bool hasParam, int p) {
-        if (std::strcmp(w, "bin") == 0) {
-            // Binary data: skipped whatever the destination.
-            flushBytes();
-            size_t n = hasParam && p > 0 ? static_cast<size_t>(p) : 0;
-            pos_ += std::min(n, in_.size() - pos_);
-            return;
-        }
-        if (st_.dest == Dest::Skip) return;
-        if (skipChars_ > 0) {
-            --skipChars_;
-            return;
-        }
-        flushBytes();
-        const int on = hasParam ? (p != 0) : 1;
-        if (st_.dest == Dest::FontTable) {
-            if (!std::strcmp(w, "f")) {
-                finishFont();
-                curFont_ = p;
-            } else if (!std::strcmp(w, "fcharset")) {
-                curCharset_ = p;
-            } else if (isSkippedDestination(w)) {
-                st_.dest = Dest::Skip;
-            }
-            return;
-        }
-        if (st_.dest == Dest::ColorTable) {
-            if (!std::strcmp(w, "red")) red_ = p, colorSet_ = true;
-            else if (!std::strcmp(w, "green")) green_ = p, colorSet_ = true;
-            else if (!std::strcmp(w, "blue")) blue_ = p, colorSet_ = true;
-            return;
-        }
-        // Document and destinations.
-        if (!std::strcmp(w, "ansicpg")) docCodepage_ = p;
-        else if (!std::strcmp(w, "ansi")) docCodepage_ = 1252;
-        else if (!std::strcmp(w, "pc")) docCodepage_ = 437;
-        else if (!std::strcmp(w, "pca")) docCodepage_ = 850;
-        else if (!std::strcmp(w, "deff")) deff_ = p;
-        else if (!std::strcmp(w, "fonttbl")) st_.dest = Dest::FontTable, curFont_ = -1, fontBytes_.clear();
-        else if (!std::strcmp(w, "colortbl")) st_.dest = Dest::ColorTable, colorSet_ = false;
-        else if (isSkippedDestination(w)) st_.dest = Dest::Skip;
-        // Breaks and special characters.
-        else if (!std::strcmp(w, "par") || !std::strcmp(w, "sect") || !std::strcmp(w, "page") || !std::strcmp(w, "row"))
-            endParagraph();
-        else if (!std::strcmp(w, "line")) textChar(0x2028);
-        else if (!std::strcmp(w, "tab") || !std::strcmp(w, "cell")) textChar('\t');
-        else if (!std::strcmp(w, "u")) {
-            const char16_t u = static_cast<char16_t>(p < 0 ? p + 65536 : p);
-            if (hasParam && (u >= 0x20 || u == '\t')) textChar(u);
-            skipChars_ = st_.uc;
-        } else if (!std::strcmp(w, "uc")) st_.uc = std::max(0, std::min(p, 16));
-        else if (!std::strcmp(w, "emdash")) textChar(0x2014);
-        else if (!std::strcmp(w, "endash")) textChar(0x2013);
-        else if (!std::strcmp(w, "bullet")) textChar(0x2022);
-        else if (!std::strcmp(w, "lquote")) textChar(0x2018);
-        else if (!std::strcmp(w, "rquote")) textChar(0x2019);
-        else if (!std::strcmp(w, "ldblquote")) textChar(0x201C);
-        else if (!std::strcmp(w, "rdblquote")) textChar(0x201D);
-        else if (!std::strcmp(w, "emspace")) textChar(0x2003);
-        else if (!std::strcmp(w, "enspace")) textChar(0x2002);
-        // Paragraph attributes.
-        else if (!std::strcmp(w, "pard")) st_.para = ParaState{};
-        else if (!std::strcmp(w, "ql")) st_.para.align = 0;
-        else if (!std::strcmp(w, "qc")) st_.para.align = 1;
-        else if (!std::strcmp(w, "qr")) st_.para.align = 2;
-        else if (!std::strcmp(w, "qj")) st_.para.align = 3;
-        else if (!std::strcmp(w, "fi")) st_.para.fi = p;
-        else if (!std::strcmp(w, "li")) st_.para.li = p;
-        else if (!std::strcmp(w, "ri")) st_.para.ri = p;
-        // Character attributes.
-        else if (!std::strcmp(w, "plain")) st_.ch = CharState{};
-        else if (!std::strcmp(w, "f")) st_.ch.font = p;
-        else if (!std::strcmp(w, "fs")) st_.ch.halfPoints = std::max(0, std::min(p, 3276));
-        else if (!std::strcmp(w, "cf")) st_.ch.color = std::max(0, p);
-        else if (!std::strcmp(w, "b")) st_.ch.bold = on;
-        else if (!std::strcmp(w, "i")) st_.ch.italic = on;
-        else if (!std::strcmp(w, "strike")) st_.ch.strike = on;
-        else if (!std::strcmp(w, "ulnone")) st_.ch.underline = false;
-        else if (w[0] == 'u' && w[1] == 'l' && std::strncmp(w, "ulc", 3) != 0) st_.ch.underline = on;
-        // Anything else changes nothing we show.
-    }
-
-    static bool isSkippedDestination(const char* w) {
-        static const char* const kSkipped[] = {
-            "stylesheet", "info",     "pict",       "object",    "header",       "headerl",    "headerr",
-            "headerf",    "footer",   "footerl",    "footerr",   "footerf",      "footnote",   "annotation",
-            "listtable",  "listoverridetable", "revtbl", "rsidtbl", "generator", "xmlnstbl", "fldinst",
-            "themedata",  "colorschememapping", "latentstyles", "datastore", "filetbl", "nonshppict",
-            "private",    "template", "atnid",      "atnauthor", "bkmkstart",    "bkmkend",    "falt",
-            "panose",     "mmathPr",  "pgdsctbl",   "userprops", "docvar",       "fchars",     "lchars"};
-        for (const char* s : kSkipped)
-            if (!std::strcmp(w, s)) return true;
-        return false;
-    }
-
-    // --- text
-
-    void textByte(unsigned char b) {
-        if (skipChars_ > 0) {
-            --skipChars_;
-            return;
-        }
-        switch (st_.dest) {
-            case Dest::Skip: return;
-            case Dest::FontTable:
-                if (b == ';') finishFont();
-                else if (fontBytes_.size() < kMaxFontNameBytes) fontBytes_ += static_cast<char>(b);
-                return;
-            case Dest::ColorTable:
-                if (b == ';') {
-                    if (colors_.size() < kMaxColors)
-                        colors_.push_back(colorSet_ ? qRgb(clamp8(red_), clamp8(green_), clamp8(blue_)) : 0);
-                    colorSet_ = false;
-                    red_ = green_ = blue_ = 0;
-                }
-                return;
-            case Dest::Text:
-                if (b == '\t') {
-                    textChar('\t');
-                    return;
-                }
-                if (b < 0x20) return;
-                if (!(runFmt_ == st_.ch) && (!runText_.isEmpty() || !bytes_.empty())) {
-                    flushBytes();
-                    pushRun();
-                }
-                runFmt_ = st_.ch;
-                bytes_ += static_cast<char>(b);
-                return;
-        }
-    }
-
-    void textChar(char16_t u) {
-        if (st_.dest != Dest::Text) return;
-        flushBytes();
-        if (!(runFmt_ == st_.ch) && !runText_.isEmpty()) pushRun();
-        runFmt_ = st_.ch;
-        runText_ += QChar(u);
-    }
-
-    int codepageFor(const CharState& ch) const {
-        int f = ch.font >= 0 ? ch.font : deff_;
-        auto it = fonts_.find(f);
-        if (it != fonts_.end() && it->second.codepage) return it->second.codepage;
-        return docCodepage_;
-    }
-
-    void flushBytes() {
-        if (bytes_.empty()) return;
-        decode(bytes_, codepageFor(runFmt_), runText_);
-        bytes_.clear();
-    }
-
-    void pushRun() {
-        if (runText_.isEmpty()) return;
-        characters_ += runText_.size();
-        if (characters_ > MaxCharacters) stop();
-        if (!para_.empty() && para_.back().fmt == runFmt_) para_.back().text += runText_;
-        else para_.push_back({runText_, runFmt_});
-        runText_.clear();
-    }
-
-    void endParagraph() {
-        flushBytes();
-        pushRun();
-        emitParagraph();
-    }
-
-    // Ends the read at a limit: the rest of the input is not looked at.
-    void stop() {
-        limited_ = true;
-        pos_ = in_.size();
-        para_.clear();
-        runText_.clear();
-        bytes_.clear();
-    }
-
-    void emitParagraph() {
-        if (limited_) return;
-        if (paragraphs_ >= MaxParagraphs) {
-            stop();
-            return;
-        }
-        QTextBlockFormat bf;
-        const ParaState& p = st_.para;
-        bf.setAlignment(p.align == 1 ? Qt::AlignHCenter : p.align == 2 ? Qt::AlignRight
-                                                        : p.align == 3 ? Qt::AlignJustify
-                                                                       : Qt::AlignLeft);
-        const double scale = PixelsPerInch() / 1440.0;
-        if (p.fi) bf.setTextIndent(p.fi * scale);
-        if (p.li) bf.setLeftMargin(p.li * scale);
-        if (p.ri) bf.setRightMargin(p.ri * scale);
-        if (paragraphs_ == 0) cursor_.setBlockFormat(bf);
-        else cursor_.insertBlock(bf);
-        for (const Run& r : para_) cursor_.insertText(r.text, charFormat(r.fmt));
-        para_.clear();
-        ++paragraphs_;
-    }
-
-    QTextCharFormat charFormat(const CharState& ch) const {
-        QTextCharFormat f;
-        int fnum = ch.font >= 0 ? ch.font : deff_;
-        auto it = fonts_.find(fnum);
-        if (it != fonts_.end() && !it->second.name.isEmpty()) f.setFontFamilies({it->second.name});
-        if (ch.halfPoints > 0) f.setFontPointSize(ch.halfPoints / 2.0);
-        if (ch.color > 0 && static_cast<size_t>(ch.color) < colors_.size() && colors_[ch.color])
-            f.setForeground(QColor(colors_[ch.color]));
-        if (ch.bold) f.setFontWeight(QFont::Bold);
-        if (ch.italic) f.setFontItalic(true);
-        if (ch.underline) f.setFontUnderline(true);
-        if (ch.strike) f.setFontStrikeOut(true);
-        return f;
-    }
-
-    // --- tables
-
-    void finishFont() {
-        if (curFont_ >= 0) {
-            Font f;
-            f.codepage = charsetCodepage(curCharset_);
-            QString name;
-            decode(fontBytes_, f.codepage ? f.codepage : docCodepage_, name);
-            f.name = name.trimmed();
-            if (f.name.startsWith('@')) f.name.remove(0, 1);
-            if (fonts_.size() < kMaxFonts) fonts_[curFont_] = f;
-        }
-        curFont_ = -1;
-        curCharset_ = -1;
-        fontBytes_.clear();
-    }
-
-    void endGroup() {
-        // A font entry written without its closing ';' ends with its group.
-        if (st_.dest == Dest::FontTable && curFont_ >= 0 && !stack_.empty() && stack_.back().dest == Dest::FontTable)
-            finishFont();
-    }
-
-    static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-    static int hexValue(char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    }
-    static int clamp8(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
-
-    struct Run {
-        QString text;
-        CharState fmt;
-    };
-
-    std::string_view in_;
-    size_t pos_ = 0;
-    QTextCursor cursor_;
-    std::vector<State> stack_;
-    State st_;
-    size_t overflow_ = 0;
-    int skipChars_ = 0;
-
-    int docCodepage_ = 936;
-    int deff_ = -1;
-    std::map<int, Font> fonts_;
-    int curFont_ = -1, curCharset_ = -1;
-    std::string fontBytes_;
-    std::vector<QRgb> colors_;  // 0: an entry without a colour
-    long long characters_ = 0;
-    bool limited_ = false;
-    int red_ = 0, green_ = 0, blue_ = 0;
-    bool colorSet_ = false;
-
-    std::string bytes_;
-    QString runText_;
-    CharState runFmt_;
-    std::vector<Run> para_;
-    int paragraphs_ = 0;
-};
-
 }  // namespace
 
 bool Read(std::string_view bytes, QTextDocument* doc, bool* limited) {
@@ -564,9 +104,9 @@ bool Read(std::string_view bytes, QTextDocument* doc, bool* limited) {
     bool ok = LooksLikeRtf(bytes);
     bool cut = ok && paragraphMarks(bytes) > MaxParagraphs;
     if (ok && !cut) {
-        Reader reader(bytes, doc);
-        reader.run();
-        cut = reader.limited();
+        DocumentSink sink(doc);
+        scan::Scan(bytes, sink);
+        cut = sink.Limited();
     }
     doc->setUndoRedoEnabled(undo);
     if (limited) *limited = cut;

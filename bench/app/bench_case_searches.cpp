@@ -13,68 +13,39 @@
 
 #include "bench/support/BenchRatio.h"
 #include "bench/support/ProgramFolder.h"
+#include "bench/support/SearchCases.h"
 #include "cases/CaseSearch.h"
 #include "cases/CaseStore.h"
 #include "cases/SearchDialogs.h"
 #include "chart/ChartEngine.h"
 #include "platform/FontSetup.h"
 #include "platform/Format.h"
+#include "platform/RichTextFile.h"
 #include "platform/Rtf.h"
 #include "platform/UiDialogs.h"
 #include "tests/support/FakeUiDialogs.h"
 
 namespace {
 
-const char* const kSurnames[] = {"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴"};
-const char* const kGiven[] = {"伟", "芳", "娜", "敏", "静", "强", "磊", "洋", "艳", "勇", "军", "杰"};
-const char* const kPlaces[] = {"北京市海淀区", "福建省福州市", "上海市", "广东省广州市", "未知地"};
-const char* const kClasses[] = {"家人", "亲戚朋友", "历史人物", "临时保存", "同学", "同事"};
-
-// A program folder with n cases and a remark file for each, written as the program writes them.
-std::unique_ptr<BenchProgramFolder> makeFolder(int n) {
-    auto h = std::make_unique<BenchProgramFolder>();
-    MRecordBase store;
-    store.Open(h->dat("Terav.db"), nullptr, false);
-    std::vector<TRecordData> batch;
-    batch.reserve(static_cast<size_t>(n));
-    for (int i = 1; i <= n; ++i) {
-        TRecordData r;
-        r.name = std::string(kSurnames[i % 10]) + kGiven[(i / 10) % 12] + kGiven[(i / 7) % 12];
-        r.date[0] = static_cast<int16_t>(1900 + i % 120);
-        r.date[1] = static_cast<int16_t>(1 + i % 12);
-        r.date[2] = static_cast<int16_t>(1 + i % 28);
-        r.date[3] = static_cast<int16_t>(i % 24);
-        r.date[4] = static_cast<int16_t>(i % 60);
-        r.bMale = static_cast<uint8_t>(i % 2);
-        r.className = kClasses[i % 6];
-        r.addrName = kPlaces[i % 5];
-        r.iProv = 34;
-        r.remarkFile = strfmt("case%d_x", i);
-        r.remarkText = strfmt("性格开朗，做事认真，喜欢读书。第%d例。", i);
-        QTextDocument doc;
-        doc.setPlainText(QString::fromStdString(r.remarkText));
-        std::ofstream(h->path() + "Terav_f/" + r.remarkFile + ".rtf", std::ios::binary) << rtf::Write(doc);
-        batch.push_back(std::move(r));
-    }
-    store.AddRecords(batch);
-    return h;
-}
-
 BenchProgramFolder& folder100000() {
-    static std::unique_ptr<BenchProgramFolder> f = makeFolder(100000);
+    static std::unique_ptr<BenchProgramFolder> f = search_cases::MakeFolder(100000);
     setenv("TERAV_HOME", f->path().c_str(), 1);
     return *f;
 }
 
 BenchProgramFolder& folder10000() {
-    static std::unique_ptr<BenchProgramFolder> f = makeFolder(10000);
+    static std::unique_ptr<BenchProgramFolder> f = search_cases::MakeFolder(10000);
     setenv("TERAV_HOME", f->path().c_str(), 1);
     return *f;
 }
 
-void openStore(MRecordBase& store, BenchProgramFolder& f) {
-    store.Open(f.dat("Terav.db"), nullptr, false);
-    store.remarkTextReader = ReadRemarkPlainText;
+void openStore(MRecordBase& store, BenchProgramFolder& f) { store.Open(f.dat("Terav.db"), nullptr, false); }
+
+// A remark file's text through a whole document, as searches read them before.
+std::string documentText(MRecordBase& store, const std::string& stem) {
+    QTextDocument doc;
+    rich_text_file::Load(store.RemarkFilePath(stem), &doc);
+    return doc.toPlainText().toStdString();
 }
 
 // Two words, a surname and a year, searched again: the rows the first search read and the remark
@@ -116,7 +87,7 @@ void BM_KeywordSearch100000_Today(benchmark::State& state) {
             TRecordData r;
             if (!store.LoadRecordInSession(id, &r)) continue;
             MRecordBase::RecordToFields(r, fields);
-            fields.push_back(store.RemarkPlainText(r.remarkFile));
+            fields.push_back(documentText(store, r.remarkFile));
             std::vector<std::string> left = words;
             for (const std::string& f : fields)
                 for (auto it = left.begin(); it != left.end(); ++it)

@@ -1,12 +1,17 @@
 // Whole-store work on 10,000 cases with their remark files, in a real program folder: a backup,
 // a compaction, an import of a database file (which writes every case's remark file), and imports of
 // birthday files whose lines all name one person at one time (each case needs a suffix of its own).
+// The compaction is set against its floor: one renumbering insert ... select of every row into a work
+// file that has its tables.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QGuiApplication>
 #include <filesystem>
 
+#include "bench/support/BenchRatio.h"
 #include "bench/support/ProgramFolder.h"
+#include "cases/StoreFiles.h"
 #include "cases/RemarkRtf.h"
 #include "tests/cases/CaseFixtures.h"
 
@@ -74,7 +79,39 @@ void BM_Compact(benchmark::State& state) {
         if (store.Compact({}) != kCases) state.SkipWithError(store.lastMessage.c_str());
     }
 }
-BENCHMARK(BM_Compact)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Compact)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
+
+void BM_Compact_Floor(benchmark::State& state) {
+    Source& s = source();
+    BenchProgramFolder work;
+    const std::string target = work.dat("work.db");
+    auto exec = [&](sqlite3* db, const char* sql) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) state.SkipWithError(sqlite3_errmsg(db));
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        store_files::RemoveDatabase(target);
+        {
+            MRecordBase made;  // the tables and the extra row, as a compaction's work file has them
+            made.Open(target, nullptr, false);
+        }
+        sqlite3* db = nullptr;
+        sqlite3_open(target.c_str(), &db);
+        const std::string attach = "attach database '" + s.folder.dat("Terav.db") + "' as source;";
+        state.ResumeTiming();
+        exec(db, attach.c_str());
+        exec(db, "begin;");
+        exec(db, "insert into main.case_data(id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,"
+                 "remarkFile,tag1,tag2,remarkText) select row_number() over (order by id),name,sex,className,dateY,"
+                 "dateNum,dateStyle,addrInd,addrName,addrNum,remarkFile,tag1,tag2,remarkText from source.case_data "
+                 "order by id;");
+        exec(db, "commit;");
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Compact_Floor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
 
 void BM_ImportDatabase(benchmark::State& state) {
     Source& s = source();
@@ -113,3 +150,8 @@ void BM_ImportEqualBirthdayLines(benchmark::State& state) {
 BENCHMARK(BM_ImportEqualBirthdayLines)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    bench_ratio::Goal("BM_Compact", 2.0);
+    return bench_ratio::Run(argc, argv);
+}

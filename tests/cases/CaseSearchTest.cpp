@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -146,6 +147,90 @@ TEST_F(CaseSearchTest, RemarkChangesThatKeepSizeAndTimeAreSeen) {
     dir.writeFile("Terav_f/赵六_file.rtf", "新写的");
     EXPECT_EQ(fuzzy({"新写的"}), Ids{8});
     EXPECT_EQ(fuzzy({"王五的朋友"}), Ids{});
+}
+
+// What one run learned about the remark files answers the next run's searches without reading a file,
+// as long as the file is unchanged; the answer is always the file's text, whatever the column holds.
+TEST_F(CaseSearchTest, RemarkTextsKeptBetweenRuns) {
+    // Files written just now count as long unchanged.
+    KeptRemarkTexts::SetClock([] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
+            .count();
+    });
+    struct ClockBack {
+        ~ClockBack() { KeptRemarkTexts::SetClock({}); }
+    } clockBack;
+    auto sql = [&](const char* statement) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK) << statement;
+        sqlite3_close(db);
+    };
+    // Case 1's column holds its file's text, as the program saves them (CR LF in the column).
+    dir.writeFile("Terav_f/ABC_file.rtf", "{\\rtf1\\ansicpg936 \\'d0\\'d4\\'b8\\'f1\\'bf\\'aa\\'c0\\'ca\\par "
+                                          "\\'cf\\'b2\\'bb\\'b6\\'b6\\'c1\\'ca\\'e9\\par}");
+    sql("update case_data set remarkText='性格开朗\r\n喜欢读书' where id=1;");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::pair<std::string, Ids>> searches;
+        unsigned long long filesRead;
+    };
+    const Step steps[] = {
+        {"the first run reads the four files", [] {}, {{"喜欢", {1}}, {"朋友", {5}}, {"男生", {3}}}, 4},
+        {"the next run reads none", [] {}, {{"喜欢", {1}}, {"朋友", {5}}, {"男生", {3}}}, 0},
+        {"a column changed apart from its file", [&] { sql("update case_data set remarkText='换了' where id=1;"); },
+         {{"换了", {}}, {"喜欢", {1}}}, 1},
+        {"a file rewritten with its size and times kept",
+         [&] {
+             const std::string file = dir.path() + "Terav_f/李四_file.rtf";
+             struct stat before;
+             ASSERT_EQ(::stat(file.c_str(), &before), 0);
+             dir.writeFile("Terav_f/李四_file.rtf", "王五的朋友");
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+         },
+         {{"张三的朋友", {}}, {"王五的朋友", {5}}}, 1},
+        {"a file removed", [&] { std::filesystem::remove(dir.path() + "Terav_f/张三_file.rtf"); }, {{"男生", {}}}, 0},
+        {"a damaged kept file is passed over", [&] { dir.writeFile("dat/Terav_f.idx", "TRVRMK02 damaged"); },
+         {{"喜欢", {1}}, {"王五的朋友", {5}}}, 3},
+        {"two cases name one file, one column is its text",
+         [&] {
+             sql("update case_data set remarkFile='ABC_file', remarkText='别的' where id=9;");
+             sql("update case_data set remarkText='性格开朗\r\n喜欢读书' where id=1;");
+         },
+         {{"喜欢", {1, 9}}, {"别的", {}}}, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        MRecordBase run;  // a new run of the program
+        ASSERT_EQ(run.Open(dir.dat("Terav.db"), nullptr, false), 0);
+        for (const auto& [word, expected] : step.searches) {
+            TSearchCondition c;
+            c.bRemark = 1;
+            c.remark = word;
+            std::vector<int> ids;
+            run.Search(c, ids);
+            EXPECT_EQ(ids, expected) << word;
+            run.FuzzySearch({word}, ids);
+            EXPECT_EQ(ids, expected) << word;
+        }
+        EXPECT_EQ(run.RemarkFilesRead(), step.filesRead);
+    }
+
+    // Files changed within the file system's clock tick before they were read are read again.
+    KeptRemarkTexts::SetClock({});
+    dir.writeFile("Terav_f/赵六_file.rtf", "1991");
+    for (int k = 0; k < 2; ++k) {
+        MRecordBase run;
+        ASSERT_EQ(run.Open(dir.dat("Terav.db"), nullptr, false), 0);
+        std::vector<int> ids;
+        run.FuzzySearch({"1991"}, ids);
+        EXPECT_EQ(ids, Ids{8});
+        EXPECT_EQ(run.RemarkFilesRead(), 1u) << "run " << k;
+    }
 }
 
 // The searched fields are read from each row as a full load reads them, also from rows another

@@ -659,6 +659,71 @@ TEST_F(DataSafety, CompactionRenumbersAndKeepsRemarkFileNames) {
     EXPECT_EQ(categories, (std::vector<std::string>{"家人", "历史人物"}));  // only those its cases use
 }
 
+// Rows are copied with their values as stored, whatever wrote them: a file with its columns in
+// another order and no remark column, a name too long for the record, texts in GBK, NULLs and a sex
+// that is no number. Each case reads back as it read before; the categories are those the cases
+// read as, in the order of their first case, with ASCII case ignored.
+TEST_F(DataSafety, CompactionKeepsForeignValuesAsStored) {
+    TempAppDir dir;
+    const std::string db = dir.dat("Terav.db");
+    sql(db, "create table case_data(name char(20),id integer primary key,className char(20),sex integer,dateY integer,"
+            "dateNum char(30),dateStyle char(5),addrInd char(30),addrName varchar(150),addrNum char(40),"
+            "remarkFile char(50),tag1 varchar(100),tag2 varchar(100));"
+            "create table case_extra(PlatformId,verCode,primaryId,className,baseType);"
+            "insert into case_extra values (0,1000,20,'家人','birthData');"
+            "insert into case_data values ('一二三四五六七八九十甲乙丙丁戊',3,'','abc',1990,'5 1 8 30','1 0','3 5 2',"
+            "NULL,'116.4 39.9 8','a','257',' ');"
+            "insert into case_data values (cast(X'D5C5C8FD' as text),7,'it名人',0,-5,'12 31 23 59','0 0','40',"
+            "'福州','x','b',NULL,NULL);"
+            "insert into case_data values ('王五',20,'IT名人',1,2000,'','','','','','',1,'');");
+    MRecordBase store;
+    ASSERT_EQ(store.Open(db, nullptr, false), 0);
+    auto rawRows = [&] {
+        std::vector<std::string> rows;
+        sqlite3* h = nullptr;
+        sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h,
+                           "select quote(name),quote(className),quote(sex),quote(dateY),quote(dateNum),quote(addrInd),"
+                           "quote(addrName),quote(addrNum),quote(tag1),quote(tag2) from case_data order by id;",
+                           -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::string row;
+            for (int k = 0; k < 10; ++k) row += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, k))) + "|";
+            rows.push_back(row);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        return rows;
+    };
+    const std::vector<std::string> before = rawRows();
+    std::vector<TRecordData> loaded;
+    for (int id : {3, 7, 20}) {
+        TRecordData r;
+        ASSERT_TRUE(store.LoadRecord(id, &r)) << id;
+        loaded.push_back(r);
+    }
+
+    ASSERT_EQ(store.Compact({}), 3) << store.lastMessage;
+    EXPECT_EQ(rawRows(), before);
+    // A record as the texts it writes, all its fields but the id.
+    auto columns = [](TRecordData r) {
+        r.id = 0;
+        std::vector<std::string> out;
+        for (const TSqlValue& v : MRecordBase::BuildValues(r)) out.push_back(v.isText ? v.text : std::to_string(v.number));
+        return out;
+    };
+    for (int id = 1; id <= 3; ++id) {
+        TRecordData r;
+        ASSERT_TRUE(store.LoadRecord(id, &r));
+        EXPECT_EQ(columns(r), columns(loaded[static_cast<size_t>(id - 1)])) << id;
+    }
+    std::vector<std::string> categories;
+    store.ReadCategories(categories);
+    EXPECT_EQ(categories, (std::vector<std::string>{"临时保存", "it名人"}));
+    EXPECT_EQ(ReadState(dir.path()).lastId, 3);
+}
+
 TEST_F(DataSafety, DatabaseImportAndExport) {
     TempAppDir dir;
     ASSERT_TRUE(FillStore(dir.path(), 10, "甲"));

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "platform/FileWrite.h"
 #include "platform/QtText.h"
@@ -171,6 +172,81 @@ TEST(Rtf, HostileInputNeitherCrashesNorHangs) {
         QTextDocument again;
         ASSERT_TRUE(rtf::Read(rtf::Write(doc), &again));
         EXPECT_EQ(again.toPlainText(), doc.toPlainText());
+    }
+}
+
+// The plain-text reader gives the text the document reader shows, read back as plain text: over the
+// files this program and older rich-edit controls write, and over seeded token soup of everything the
+// scanner knows (GBK pairs, \uN with its fallbacks, groups, font and colour tables, destinations).
+TEST(Rtf, PlainTextIsWhatTheDocumentShows) {
+    auto shown = [](std::string_view bytes) {
+        QTextDocument doc;
+        rtf::Read(bytes, &doc);
+        return ss(doc.toPlainText());
+    };
+    QTextDocument written;
+    QTextCursor c(&written);
+    c.insertText(QStringLiteral("命宫紫微 ABC {1}\\ \t"), fmt("宋体", 10.5, QColor(255, 0, 0), true));
+    c.insertText(QStringLiteral("\u2028ß😀 \u00a0尾"), fmt("Noto Sans CJK SC", 12));
+    c.insertBlock();
+    c.insertBlock();
+    c.insertText(QStringLiteral("第三段 it's \"评语\""));
+    const std::vector<std::string> files = {
+        rtf::Write(written),
+        "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f1\\fswiss\\fcharset0 "
+        "Arial;}}\r\n{\\colortbl ;\\red255\\green0\\blue0;}\r\n{\\*\\generator Riched20 5.50.99.2014;}\\viewkind4\\uc1"
+        "\\pard\\fi420\\f0\\fs20 \\'d6\\'d0\\'b9\\'fa\\cf1\\b\\f1 caf\\'e9\\cf0\\b0\\f0\\'b9\\'fa\\par\r\n\\pard\\qc"
+        "\\u20013?\\'b9\\'fa{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt \\'c1\\'b4}}\\par\r\n}\r\n",
+        // \uN with one, two and no fallback characters; a surrogate pair; halves alone; separators.
+        "{\\rtf1 \\u20013?\\uc2\\u22269\\'b9\\'fa\\uc0\\u25991 x\\uc1\\u-10179?\\u-8704?|\\u-10179?|\\u-8704?|"
+        "\\u8233?\\u8232?\\u160?\\u65024?\\u64976?\\u13?}",
+        // A lead byte split from its trail by a control word or a group; a bad pair; the euro sign.
+        "{\\rtf1 \\'d6\\b\\'d0 {\\'b9}\\'fa \\'81\\'20\\'80\\'ff\\'a0}",
+        "{\\rtf1 a\\par\\par b\\line c\\sect d\\page e\\row f\\cell g\\tab h\\\r\ni\\\nj}",
+        "{\\rtf1 {\\*\\unknown skipped {nested}} shown {\\*\\bkmkstart x}\\{\\}\\\\ \\~\\_\\-\\emdash\\bullet"
+        "\\lquote\\rdblquote\\bin3 abcd}",
+        "{\\rtf1\\pc \\'82\\'e9 {\\fonttbl{\\f2\\fcharset204 Cyr;}{\\f3\\fcharset136 Big5}}\\f2 \\'c0\\'e1\\f3 "
+        "\\'a4\\'a4\\'a4}",
+        "{\\rtf1\\ansicpg1251 \\'c0\\'e1 {\\fonttbl{\\f0\\fcharset128 J;}}\\f0 \\'82\\'a0\\'82}",
+        "{\\rtf1}",
+        "{\\rtf1 no closing \\par",
+        "\xEF\xBB\xBF  {\\rtf1 after a mark}",
+    };
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f.substr(0, 80));
+        EXPECT_EQ(rtf::PlainText(f), shown(f));
+    }
+
+    const std::vector<std::string> pieces = {
+        "{", "}", "}", "\\par ", "\\line ", "\\tab ", "\\'d6\\'d0", "\\'b9", "\\'fa", "\\'a0", "\\'0d", "\\'e9",
+        "\\u20013?", "\\u-10179?", "\\u-8704 ", "\\u8233?", "\\uc0 ", "\\uc2 ", "\\uc1 ", "\\f0 ", "\\f1 ", "\\f7 ",
+        "{\\fonttbl{\\f1\\fcharset0 A;}{\\f0\\fcharset134 B;}}", "{\\colortbl;\\red1\\green2\\blue3;}", "\\*", "{\\*\\x ",
+        "\\b ", "\\plain ", "\\pard ", "\\~", "\\\\", "\\{", "\\}", "\\\r\n", "\r\n", "ab", " ", "中", "\xb9\xfa",
+        "\\bin2 ", "\\ansicpg1252 ", "\\ansicpg936 ", "\\deff1 ", "\\emdash ", "\\'", "\\u", "\\cf1 ", "x",
+    };
+    std::mt19937 random(47);
+    for (int k = 0; k < 3000; ++k) {
+        std::string f = "{\\rtf1 ";
+        const int n = 1 + static_cast<int>(random() % 40);
+        for (int i = 0; i < n; ++i) f += pieces[random() % pieces.size()];
+        ASSERT_EQ(rtf::PlainText(f), shown(f)) << f;
+    }
+}
+
+// A remark file that is no RTF reads as the file loader shows it.
+TEST(Rtf, FilePlainTextOfPlainFiles) {
+    const std::string dir = ::testing::TempDir() + "rtf_file_plain/";
+    std::filesystem::create_directories(dir);
+    const std::vector<std::string> files = {
+        text::utf8ToGbk("命宫\r\n第二行\r第三行\n"), "\xEF\xBB\xBF" "中文 a\xC2\xA0" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d",
+        "plain \xEF\xB7\x90 frame", "", rtf::Write(QTextDocument(QStringLiteral("富文本"))),
+    };
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f.substr(0, 40));
+        ASSERT_TRUE(file_write::replaceFile(dir + "f", f));
+        QTextDocument doc;
+        ASSERT_TRUE(rich_text_file::Load(dir + "f", &doc));
+        EXPECT_EQ(rtf::FilePlainText(f), ss(doc.toPlainText()));
     }
 }
 

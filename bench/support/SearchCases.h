@@ -1,0 +1,55 @@
+// The cases the search benchmarks search: a program folder with n cases saved as the program saves
+// them (the remark column is the comment pane's text with CR LF line ends, the remark file its RTF)
+// and varied names, dates, places and categories.
+#pragma once
+
+#include <QTextDocument>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/ProgramFolder.h"
+#include "cases/CaseStore.h"
+#include "platform/FileWrite.h"
+#include "platform/Format.h"
+#include "platform/QtText.h"
+#include "platform/Rtf.h"
+
+namespace search_cases {
+
+inline std::unique_ptr<BenchProgramFolder> MakeFolder(int n) {
+    static const char* const surnames[] = {"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴"};
+    static const char* const given[] = {"伟", "芳", "娜", "敏", "静", "强", "磊", "洋", "艳", "勇", "军", "杰"};
+    static const char* const places[] = {"北京市海淀区", "福建省福州市", "上海市", "广东省广州市", "未知地"};
+    static const char* const classes[] = {"家人", "亲戚朋友", "历史人物", "临时保存", "同学", "同事"};
+    auto h = std::make_unique<BenchProgramFolder>();
+    MRecordBase store;
+    store.Open(h->dat("Terav.db"), nullptr, false);
+    std::vector<TRecordData> batch;
+    batch.reserve(static_cast<size_t>(n));
+    for (int i = 1; i <= n; ++i) {
+        TRecordData r;
+        r.name = std::string(surnames[i % 10]) + given[(i / 10) % 12] + given[(i / 7) % 12];
+        r.date[0] = static_cast<int16_t>(1900 + i % 120);
+        r.date[1] = static_cast<int16_t>(1 + i % 12);
+        r.date[2] = static_cast<int16_t>(1 + i % 28);
+        r.date[3] = static_cast<int16_t>(i % 24);
+        r.date[4] = static_cast<int16_t>(i % 60);
+        r.bMale = static_cast<uint8_t>(i % 2);
+        r.className = classes[i % 6];
+        r.addrName = places[i % 5];
+        r.iProv = 34;
+        r.remarkFile = strfmt("case%d_x", i);
+        const std::string remark = strfmt("性格开朗，做事认真，喜欢读书。\n第%d例，命宫紫微。", i);
+        QTextDocument doc;
+        doc.setPlainText(qs(remark));
+        file_write::replaceFile(h->path() + "Terav_f/" + r.remarkFile + ".rtf", rtf::Write(doc));
+        r.remarkText = strfmt("性格开朗，做事认真，喜欢读书。\r\n第%d例，命宫紫微。", i);
+        batch.push_back(std::move(r));
+    }
+    store.AddRecords(batch);
+    return h;
+}
+
+}  // namespace search_cases
