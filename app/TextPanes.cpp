@@ -58,7 +58,7 @@ bool Import(QTextEdit* pane) {
     if (!rich_text_file::Load(choice->paths.front(), pane->document(), &status)) {
         // Trying again would not help a file that is too large: the box says why instead.
         if (status == file_write::ReadStatus::TooLarge)
-            dialogs().message(rich_text_file::TooLargeMessage(choice->paths.front()), "重试一次", MsgButtons::Ok,
+            dialogs().message(rich_text_file::TooLargeMessage(choice->paths.front()), "文件过大", MsgButtons::Ok,
                               MsgIcon::None);
         else
             dialogs().message("导入文件出错,请重试一次", "重试一次", MsgButtons::Ok, MsgIcon::None);

@@ -85,7 +85,7 @@ bool readInteger(std::u16string_view s, int& value) {
     if (s.empty() || !isDecimalDigit(s.back())) return false;
     size_t i = 0;
     bool negative = false;
-    if (!s.empty() && (s[0] == u'-' || s[0] == u'－')) {
+    if (s[0] == u'-' || s[0] == u'－') {
         negative = true;
         i = 1;
     }
