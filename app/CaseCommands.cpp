@@ -170,13 +170,17 @@ void TFrmMain::pop_ming_paiClick() {
     bCaseStored = true;
     iCaseId = id;
     CommentFile = RecordBase->RemarkFilePath(record.remarkFile);
-    if (!CommentFile.empty() && fs::exists(CommentFile)) {
+    const bool hasFile = !CommentFile.empty() && fs::exists(CommentFile);
+    file_write::ReadStatus status = file_write::ReadStatus::Read;
+    if (hasFile) {
         RedtPingYu->clear();
-        rich_text_file::Load(CommentFile, RedtPingYu->document());
+        rich_text_file::Load(CommentFile, RedtPingYu->document(), &status);
         RedtPingYu->document()->setModified(false);
-    } else {
-        SetCommentPlainText(record.remarkText);
+        // The stored text stands in for a file too large to show; the file itself stays.
+        if (status == file_write::ReadStatus::TooLarge)
+            dialogs().showMessage(rich_text_file::TooLargeMessage(CommentFile));
     }
+    if (!hasFile || status == file_write::ReadStatus::TooLarge) SetCommentPlainText(record.remarkText);
     ShowSaveButton(true);
 
     SetInputFromRecord(&inputRecord);

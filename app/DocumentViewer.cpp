@@ -1,6 +1,6 @@
 #include "app/DocumentViewer.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QPdfView>
@@ -9,8 +9,14 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <vector>
+
 #include "app/MainWindow.h"
 #include "app/UiFontScaler.h"
+#include "platform/FileWrite.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
 #include "platform/ScreenFit.h"
@@ -19,17 +25,119 @@
 
 namespace {
 
-bool readAll(const std::string& path, QByteArray* out) {
-    QFile f(qs(path));
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    *out = f.readAll();
-    return f.error() == QFileDevice::NoError;
+// Deeper nesting than any real document has; the browser's parser takes time in its square.
+constexpr int kMaxHtmlDepth = 500;
+// Layout work a document may ask for, in elements: each element, and each 16 bytes of text, counts
+// 2^d at table depth d, as every table level lays its cells out about twice. At the limit a plain
+// document shows in a few seconds and a few hundred MB.
+constexpr double kMaxHtmlWork = 300000;
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
 }
 
-// Documents are written in GBK by older tools and in UTF-8 by newer ones.
-QString decode(const QByteArray& bytes) {
-    return qs(text::toUtf8Guess(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))));
+bool isOneOf(const std::string& name, std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
 }
+
+// A light scan of the tags, before the browser gets the text: false when the nesting is deeper or the
+// layout work larger than the bounds above. Elements without content and those the browser closes by
+// itself (a new <p> ends the last) do not nest; a closing tag closes up to its element when open.
+bool HtmlWithinBounds(const std::string& html) {
+    std::vector<std::string> open;
+    int tables = 0;
+    double work = 0;
+    auto weight = [&] { return static_cast<double>(1ULL << std::min(tables, 60)); };
+    size_t i = 0;
+    const size_t n = html.size();
+    while (i < n) {
+        const size_t lt = html.find('<', i);
+        const size_t textEnd = lt == std::string::npos ? n : lt;
+        work += weight() * static_cast<double>(textEnd - i) / 16;
+        if (lt == std::string::npos || work > kMaxHtmlWork) break;
+        i = lt + 1;
+        if (html.compare(lt, 4, "<!--") == 0) {
+            const size_t end = html.find("-->", lt + 4);
+            i = end == std::string::npos ? n : end + 3;
+            continue;
+        }
+        const bool closing = i < n && html[i] == '/';
+        if (closing) ++i;
+        size_t nameEnd = i;
+        while (nameEnd < n && (std::isalnum(static_cast<unsigned char>(html[nameEnd])) != 0)) ++nameEnd;
+        if (nameEnd == i) continue;  // "<" as text, "<!doctype" and the like
+        const std::string name = lowerAscii(html.substr(i, nameEnd - i));
+        // The tag ends at the first ">" outside quotes.
+        char quote = 0;
+        size_t end = nameEnd;
+        for (; end < n; ++end) {
+            const char c = html[end];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        const bool selfClosed = end < n && end > nameEnd && html[end - 1] == '/';
+        i = end < n ? end + 1 : n;
+        if (closing) {
+            const auto it = std::find(open.rbegin(), open.rend(), name);
+            if (it == open.rend()) continue;
+            const auto from = it.base() - 1;
+            tables -= static_cast<int>(std::count(from, open.end(), "table"));
+            open.erase(from, open.end());
+            continue;
+        }
+        work += weight();
+        if (selfClosed ||
+            isOneOf(name, {"area", "base", "basefont", "br", "col", "embed", "frame", "hr", "img", "input", "link",
+                           "meta", "param", "source", "track", "wbr", "p", "li", "dt", "dd", "tr", "td", "th",
+                           "thead", "tbody", "tfoot", "caption"}))
+            continue;
+        open.push_back(name);
+        if (name == "table") ++tables;
+        if (static_cast<int>(open.size()) > kMaxHtmlDepth) return false;
+    }
+    return work <= kMaxHtmlWork;
+}
+
+// The folder whose files a document may use: the nearest folder named doc above it, else its own.
+QString ResourceRoot(const QString& document) {
+    const QFileInfo info(document);
+    QDir dir(info.canonicalPath().isEmpty() ? info.absolutePath() : info.canonicalPath());
+    const QString own = dir.path();
+    do {
+        if (dir.dirName() == QLatin1String("doc")) return dir.path();
+    } while (dir.cdUp());
+    return own;
+}
+
+// A text browser that loads a document's pictures and style sheets only from regular files inside
+// its folder: no device, pipe or file elsewhere is ever opened, and none larger than a window takes.
+class DocumentBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+    QString root;
+
+    QVariant loadResource(int type, const QUrl& name) override {
+        const QUrl url = name.isRelative() ? document()->baseUrl().resolved(name) : name;
+        // Inline data the document decodes itself: a null answer lets it.
+        if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) return {};
+        // An empty answer, not a null one: on a null one the document opens the file itself.
+        const QVariant refused = QByteArray();
+        if (!url.isLocalFile() || root.isEmpty()) return refused;
+        const QString path = QFileInfo(url.toLocalFile()).canonicalFilePath();
+        if (path.isEmpty() || !path.startsWith(root + '/')) return refused;
+        std::string bytes;
+        if (file_write::readRegularFile(ss(path), rich_text_file::MaxLoadBytes, &bytes) != file_write::ReadStatus::Read)
+            return refused;
+        return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+};
 
 }  // namespace
 
@@ -57,7 +165,7 @@ TFrmHtml::TFrmHtml(QWidget* parent) : QDialog(parent) {
     WebPan->setObjectName("WebPan");
     v->addWidget(WebPan);
 
-    Browser = new QTextBrowser(WebPan);
+    Browser = new DocumentBrowser(WebPan);
     Browser->setObjectName("Browser");
     Browser->setOpenLinks(false);
     {
@@ -87,7 +195,10 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
     };
     const Kind kind = KindOf(path);
     if (kind == Kind::Other) return fail("这种文件不能在这里显示");
+    const std::string tooLarge = "文件过大（" + rich_text_file::LimitsText() + "）";
     if (kind == Kind::Pdf) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) return fail("PDF 文件无法读取");
         PdfDoc->close();
         if (PdfDoc->load(qs(path)) != QPdfDocument::Error::None || PdfDoc->pageCount() < 1)
             return fail("PDF 文件无法读取");
@@ -99,13 +210,29 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
     Browser->clear();
     Browser->setSearchPaths({dir});
     Browser->document()->setBaseUrl(QUrl::fromLocalFile(dir + "/"));
+    static_cast<DocumentBrowser*>(Browser)->root = ResourceRoot(qs(path));
     if (kind == Kind::Rtf) {
-        if (!rich_text_file::Load(path, Browser->document())) return fail("文件无法读取");
+        file_write::ReadStatus status;
+        if (!rich_text_file::Load(path, Browser->document(), &status))
+            return fail(status == file_write::ReadStatus::TooLarge ? tooLarge : "文件无法读取");
     } else {
-        QByteArray bytes;
-        if (!readAll(path, &bytes)) return fail("文件无法读取");
-        if (kind == Kind::Html) Browser->setHtml(decode(bytes));
-        else Browser->setPlainText(decode(bytes));
+        std::string bytes;
+        const file_write::ReadStatus status = file_write::readRegularFile(path, rich_text_file::MaxLoadBytes, &bytes);
+        if (status != file_write::ReadStatus::Read)
+            return fail(status == file_write::ReadStatus::TooLarge ? tooLarge : "文件无法读取");
+        // Documents are written in GBK by older tools and in UTF-8 by newer ones.
+        std::string utf8 = text::toUtf8Guess(bytes);
+        bytes = std::string();
+        if (kind == Kind::Html) {
+            if (!HtmlWithinBounds(utf8)) return fail("文档嵌套过深或内容过多");
+            Browser->setHtml(qs(utf8));
+        } else {
+            QString t = qs(utf8);
+            t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            t.replace(QChar('\r'), QChar('\n'));
+            if (!rich_text_file::WithinBounds(t)) return fail(tooLarge);
+            Browser->setPlainText(t);
+        }
     }
     WebPan->setCurrentWidget(Browser);
     path_ = path;

@@ -206,7 +206,9 @@ void TFrmPrint::FormShow() {
 void TFrmPrint::FormActivate() {
     built_ = true;
     FrmQuickRep = std::make_unique<TFrmQuickRep>();
-    rich_text_file::Load(printFile, &FrmQuickRep->Redt);
+    file_write::ReadStatus status;
+    if (!rich_text_file::Load(printFile, &FrmQuickRep->Redt, &status) && status == file_write::ReadStatus::TooLarge)
+        dialogs().showMessage(rich_text_file::TooLargeMessage(printFile));
     pages_ = FrmQuickRep->PageCount(&printer_);
     Preview->updatePreview();
     Preview->setCurrentPage(1);

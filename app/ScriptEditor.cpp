@@ -214,12 +214,17 @@ void TFrmScriptEdit::FormShow() {
     if (UiFont) UiFont->ApplyToForm(this, nullptr);
     ini = std::make_unique<IniFile>(app_paths::DatDir() + "bzinit.ini");
     std::string bytes;
-    if (!file_write::readFile(FileName, &bytes)) {
-        dialogs().error("无法读取脚本文件：" + FileName);
+    const file_write::ReadStatus status = file_write::readRegularFile(FileName, rich_text_file::MaxLoadBytes, &bytes);
+    QString script = TextFromFile(bytes);
+    bytes = std::string();
+    if (status != file_write::ReadStatus::Read || !rich_text_file::WithinBounds(script)) {
+        dialogs().error(status == file_write::ReadStatus::Unreadable ? "无法读取脚本文件：" + FileName
+                                                                     : rich_text_file::TooLargeMessage(FileName));
+        script.clear();
         Memo1->setReadOnly(true);
         ToolButton1->setEnabled(false);
     }
-    Memo1->setPlainText(TextFromFile(bytes));
+    Memo1->setPlainText(script);
     Memo1->setFocus();
     UpdateStatusBar();
     applyFont();

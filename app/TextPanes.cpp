@@ -54,8 +54,14 @@ bool Import(QTextEdit* pane) {
     base.setFontItalic(false);
     base.setFontUnderline(false);
     pane->setCurrentCharFormat(base);
-    if (!rich_text_file::Load(choice->paths.front(), pane->document())) {
-        dialogs().message("导入文件出错,请重试一次", "重试一次", MsgButtons::Ok, MsgIcon::None);
+    file_write::ReadStatus status;
+    if (!rich_text_file::Load(choice->paths.front(), pane->document(), &status)) {
+        // Trying again would not help a file that is too large: the box says why instead.
+        if (status == file_write::ReadStatus::TooLarge)
+            dialogs().message(rich_text_file::TooLargeMessage(choice->paths.front()), "文件过大", MsgButtons::Ok,
+                              MsgIcon::None);
+        else
+            dialogs().message("导入文件出错,请重试一次", "重试一次", MsgButtons::Ok, MsgIcon::None);
         return false;
     }
     return true;

@@ -1,9 +1,11 @@
-// Rich-text files: reading and writing a 200 KB remark file, and a long fuzz run of the RTF reader
-// (random damage to a real file: flipped bytes, cuts, stray braces and backslashes).
+// Rich-text files: reading and writing a 200 KB remark file, reading a paragraph of 28,000 runs into a
+// pane, writing 200,000 paragraphs of as many colours, and a long fuzz run of the RTF reader (random
+// damage to a real file: flipped bytes, cuts, stray braces and backslashes).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QTextDocument>
 
 #include <cstdlib>
@@ -91,6 +93,39 @@ void BM_ReadRemarkFile200K(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
 }
 BENCHMARK(BM_ReadRemarkFile200K)->Unit(benchmark::kMillisecond);
+
+// One paragraph whose formatting changes 28,000 times, read into a pane as the comment pane reads it.
+void BM_ReadManyRunsIntoPane(benchmark::State& state) {
+    app();
+    std::string rtf = "{\\rtf1\\ansi\\ansicpg936 ";
+    for (int i = 0; i < 28000; ++i) rtf += i % 2 ? "\\b0 ab" : "\\b ab";
+    rtf += "\\par}";
+    const std::string path = dir() + "runs.rtf";
+    file_write::replaceFile(path, rtf);
+    QTextEdit pane;
+    for (auto _ : state) {
+        if (!rich_text_file::Load(path, pane.document())) state.SkipWithError("not read");
+        benchmark::DoNotOptimize(pane.document()->characterCount());
+    }
+}
+BENCHMARK(BM_ReadManyRunsIntoPane)->Unit(benchmark::kMillisecond);
+
+// 200,000 paragraphs, each in a colour of its own.
+void BM_WriteManyColours(benchmark::State& state) {
+    app();
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.beginEditBlock();
+    for (int i = 0; i < 200000; ++i) {
+        QTextCharFormat f;
+        f.setForeground(QColor(QRgb(0xFF000000u | static_cast<unsigned>(i) * 83)));
+        if (i) c.insertBlock();
+        c.insertText(QStringLiteral("色"), f);
+    }
+    c.endEditBlock();
+    for (auto _ : state) benchmark::DoNotOptimize(rtf::Write(doc).size());
+}
+BENCHMARK(BM_WriteManyColours)->Unit(benchmark::kMillisecond);
 
 // Each iteration reads one damaged copy of a small real file; any crash or hang fails the run.
 void BM_FuzzReader(benchmark::State& state) {

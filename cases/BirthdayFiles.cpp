@@ -47,17 +47,19 @@ bool takeBefore(std::string& rest, char sep, std::string& out) {
     return true;
 }
 
-std::vector<std::string> splitLines(const std::string& s) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\r' && s[i] != '\n') continue;
-        lines.push_back(s.substr(start, i - start));
-        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
-        start = i + 1;
+// The line of s that starts at at (CR LF, CR or LF ends it), with at moved past its end; false after
+// the last line. Lines are read one at a time: a file of nothing but line ends holds no list of them.
+bool nextLine(std::string_view s, size_t& at, std::string_view& line) {
+    if (at >= s.size()) return false;
+    const size_t end = s.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) {
+        line = s.substr(at);
+        at = s.size();
+        return true;
     }
-    if (start < s.size()) lines.push_back(s.substr(start));
-    return lines;
+    line = s.substr(at, end - at);
+    at = end + (s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n' ? 2 : 1);
+    return true;
 }
 
 }  // namespace
@@ -169,9 +171,12 @@ int MRecordBase::ImportBirthdayFile(const std::string& path) {
     base.className = category;
 
     AddCategory(category);
-    std::set<std::string> stems;
+    StemBatch stems;
     std::vector<TRecordData> records;
-    for (const std::string& raw : splitLines(text::toUtf8Guess(bytes))) {
+    const std::string utf8 = text::toUtf8Guess(bytes);
+    bytes = std::string();
+    size_t at = 0;
+    for (std::string_view raw; nextLine(utf8, at, raw);) {
         std::string rest = trimControl(raw);
         if (text::gbkLength(rest) < 10) continue;
         TRecordData r = base;

@@ -838,7 +838,8 @@ bool MRecordBase::SanitizeRecord(TRecordData* record, std::string* oldRemarkPath
     return true;
 }
 
-std::string MRecordBase::MakeRemarkFileName(const TRecordData* record, std::string& stem) const {
+std::string MRecordBase::MakeRemarkFileName(const TRecordData* record, std::string& stem,
+                                            std::unordered_map<std::string, int>* onDisk) const {
     if (!record) return stem;
     // A cleaned name has no path separators; a name that skipped the cleaning must not gain a folder.
     std::string name;
@@ -846,10 +847,13 @@ std::string MRecordBase::MakeRemarkFileName(const TRecordData* record, std::stri
         if (ch != '/' && ch != '\\' && ch != '\0') name += ch;
     const std::string plain = name + strfmt("_%04d%02d%02d%02d%02d", record->date[0], record->date[1],
                                             record->date[2], record->date[3], record->date[4]);
-    std::string candidate = plain;
+    // Candidate k is the plain stem for 0 and plain + "_(k-1)" after it.
+    int k = onDisk ? (*onDisk)[plain] : 0;
+    auto candidate = [&plain](int k) { return k == 0 ? plain : plain + strfmt("_%d", k - 1); };
     std::error_code ec;
-    for (int n = 0; fs::exists(RemarkFilePath(candidate), ec); ++n) candidate = plain + strfmt("_%d", n);
-    stem = candidate;
+    while (fs::exists(RemarkFilePath(candidate(k)), ec)) ++k;
+    if (onDisk) (*onDisk)[plain] = k;
+    stem = candidate(k);
     return stem;
 }
 

@@ -115,8 +115,11 @@ public:
     // caller deletes it once the record is safely stored. True when the name changed.
     bool SanitizeRecord(TRecordData* record, std::string* oldRemarkPath = nullptr);
     // A free remark file stem: name + "_YYYYMMDDhhmm", then "_0", "_1" ... while that file exists.
-    // Stored in stem and returned; the file itself is not created.
-    std::string MakeRemarkFileName(const TRecordData* record, std::string& stem) const;
+    // Stored in stem and returned; the file itself is not created. A batch that makes many stems
+    // passes onDisk, where each base stem keeps how far its suffixes were found taken, so the next
+    // case of the same name and date starts there (files only come, never go, during a batch).
+    std::string MakeRemarkFileName(const TRecordData* record, std::string& stem,
+                                   std::unordered_map<std::string, int>* onDisk = nullptr) const;
     // Path of the remark file of a stem: appFolder + "Terav_f/" + stem + ".rtf". Empty for a stem that
     // is not a plain file name (a foreign file may carry "../x", or a name too long for the file
     // system), so such a stem never reaches the disk; imports give its case a fresh one.
@@ -238,8 +241,14 @@ private:
     // id order, and the categories its cases use; the number of cases, -1 (nothing kept, lastMessage
     // says why) on failure.
     long long CopyRenumbered(const std::string& source);
-    // A stem for the record that no file has and no stem of taken (the batch not yet written) has.
-    std::string BatchStem(const TRecordData& record, std::set<std::string>& taken) const;
+    // The stems a batch has handed out (their files not yet written), and per base stem how far its
+    // suffixes were found taken, on disk or in the batch.
+    struct StemBatch {
+        std::set<std::string> taken;
+        std::unordered_map<std::string, int> onDisk, inBatch;
+    };
+    // A stem for the record that no file has and no stem the batch handed out has.
+    std::string BatchStem(const TRecordData& record, StemBatch& batch) const;
     bool TableExists(sqldb::Connection& c, const char* table);
     bool CreateDataTable(sqldb::Connection& c);
     bool CreateExtraTable(sqldb::Connection& c, int lastId);

@@ -51,16 +51,22 @@ std::string withDetail(const std::string& message, const std::string& detail) {
 
 }  // namespace
 
-std::string MRecordBase::BatchStem(const TRecordData& record, std::set<std::string>& taken) const {
+std::string MRecordBase::BatchStem(const TRecordData& record, StemBatch& batch) const {
     std::string stem;
-    MakeRemarkFileName(&record, stem);
-    const std::string plain = stem;
-    std::error_code ec;
-    for (int n = 0; taken.count(stem) != 0; ++n) {
-        stem = plain + strfmt("_%d", n);
-        if (fs::exists(RemarkFilePath(stem), ec)) taken.insert(stem);
+    MakeRemarkFileName(&record, stem, &batch.onDisk);
+    if (batch.taken.count(stem) != 0) {
+        // Suffixes below n are taken already: handed out in this batch or found on disk.
+        const std::string plain = stem;
+        int& n = batch.inBatch[plain];
+        std::error_code ec;
+        for (;; ++n) {
+            stem = plain + strfmt("_%d", n);
+            if (fs::exists(RemarkFilePath(stem), ec)) batch.taken.insert(stem);
+            if (batch.taken.count(stem) == 0) break;
+        }
+        ++n;
     }
-    taken.insert(stem);
+    batch.taken.insert(stem);
     return stem;
 }
 
@@ -128,10 +134,11 @@ int MRecordBase::ImportDatabase(const std::string& path, const Progress& progres
     std::error_code ec;
     fs::create_directories(RemarkFolder(), ec);
     int added = 0;
+    std::unordered_map<std::string, int> onDisk;
     for (TRecordData& r : records) {
         // A stem another case here already has, or one that is no plain file name, is replaced.
         if (!IsPlainStem(r.remarkFile) || fs::exists(RemarkFilePath(r.remarkFile), ec))
-            MakeRemarkFileName(&r, r.remarkFile);
+            MakeRemarkFileName(&r, r.remarkFile, &onDisk);
         if (AddOn(conn, &r) < 0) continue;
         ++added;
         if (!listed(categories, r.className)) categories.push_back(r.className);

@@ -141,7 +141,7 @@ int MRecordBase::ConvertLegacy() {
     file.OpenOrCreate(appFolder, 0);
     std::vector<TRecordData> records;
     std::vector<std::string> categories, oldRemarks;
-    std::set<std::string> stems;
+    StemBatch stems;
     if (file.OpenForRead()) {
         uint8_t buffer[MDataBase::RecordSize];
         for (int i = 0; i < file.count; ++i) {

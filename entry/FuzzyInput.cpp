@@ -61,6 +61,15 @@ const WordList& dayWords(int d) {
 
 bool isSeparator(char16_t c) { return kSeparators.find(c) != std::u16string::npos; }
 
+// The cycle index (0..59, 0 = 癸亥) named by a stem followed by a branch; -1 when they name none.
+int cycleIndexOf(char16_t stem, char16_t branch) {
+    const size_t s = kStems.find(stem), b = kBranches.find(branch);
+    if (s == std::u16string::npos || b == std::u16string::npos) return -1;
+    for (size_t i = s; i < 60; i += 10)
+        if (i % 12 == b) return static_cast<int>(i);
+    return -1;
+}
+
 bool inList(char16_t c, const std::vector<WordList>& list) {
     for (const WordList& e : list)
         for (const std::u16string& w : e)
@@ -68,11 +77,15 @@ bool inList(char16_t c, const std::vector<WordList>& list) {
     return false;
 }
 
+bool isDecimalDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９'); }
+
 // An optional minus, then decimal digits (ASCII or full width); nothing else, and it must fit an int.
-bool readInteger(const std::u16string& s, int& value) {
+bool readInteger(std::u16string_view s, int& value) {
+    // A long word that ends in no digit is refused at once: the year pass retries ever longer ones.
+    if (s.empty() || !isDecimalDigit(s.back())) return false;
     size_t i = 0;
     bool negative = false;
-    if (!s.empty() && (s[0] == u'-' || s[0] == u'－')) {
+    if (s[0] == u'-' || s[0] == u'－') {
         negative = true;
         i = 1;
     }
@@ -95,11 +108,22 @@ std::u16string u16(const std::string& s) { return text::utf8ToUtf16(s); }
 }  // namespace
 
 void MFuzzyInput::cut(int p, int n) {
-    text.replace(static_cast<size_t>(p - 1), static_cast<size_t>(n), u" ");
+    text.replace(static_cast<size_t>(p - 1), static_cast<size_t>(n), 1, u' ');
     ++version_;
 }
 
 int MFuzzyInput::FindSeparator(int start, int step) const {
+    if (step < 0) {
+        // The date passes search back from ever later anchors of one text: a table answers them all.
+        if (start < 1 || start > length()) return 0;
+        if (separatorsVersion_ != version_ || previousSeparator_.size() != text.size() + 1) {
+            previousSeparator_.assign(text.size() + 1, 0);
+            for (int p = 1; p <= length(); ++p)
+                previousSeparator_[static_cast<size_t>(p)] = isSeparator(at(p)) ? p : previousSeparator_[static_cast<size_t>(p - 1)];
+            separatorsVersion_ = version_;
+        }
+        return previousSeparator_[static_cast<size_t>(start)];
+    }
     for (int p = start; p >= 1 && p <= length(); p += step)
         if (isSeparator(at(p))) return p;
     return 0;
@@ -111,8 +135,8 @@ int MFuzzyInput::ScanBackOver(int p, const std::vector<WordList>& list) const {
     return q + 1;
 }
 
-int MFuzzyInput::FindNumberBeforeUnit(const std::u16string& units, int& pos, int& len, std::u16string& before) {
-    before.clear();
+int MFuzzyInput::FindNumberBeforeUnit(const std::u16string& units, int& pos, int& len, std::u16string_view& before) {
+    before = {};
     len = 0;
     if (pos < 1) return NotFound;
     int anchor = 0;
@@ -136,7 +160,7 @@ int MFuzzyInput::FindNumberBeforeUnit(const std::u16string& units, int& pos, int
     pos = start;
     len = anchor - start + 1;
     if (start >= anchor) return NotFound;
-    before = text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(anchor - start));
+    before = std::u16string_view(text).substr(static_cast<size_t>(start - 1), static_cast<size_t>(anchor - start));
     int v;
     return readInteger(before, v) ? v : NotFound;
 }
@@ -164,19 +188,24 @@ void MFuzzyInput::ParseCalendarWord() {
     cut(pos, len);
 }
 
-bool MFuzzyInput::ParseCyclicYear(const std::u16string& word, int& year) {
-    for (int i = 0; i < 60; ++i) {
-        const std::u16string name{kStems[static_cast<size_t>(i % 10)], kBranches[static_cast<size_t>(i % 12)]};
-        if (word.find(name) == std::u16string::npos) continue;
-        const int Y = appClock().now().year;
-        const int c = text::floorMod(Y + 6897, 60);
-        year = Y - text::floorMod(c - i, 60);
-        return true;
+bool MFuzzyInput::ParseCyclicYear(std::u16string_view word, int& year) {
+    // The first name in cycle order is the least index of the names the word holds.
+    CycleCache& c = cycleCache_;
+    if (c.version != version_ || c.start != word.data() || c.scanned > word.size())
+        c = CycleCache{version_, word.data(), 0, -1};
+    for (size_t k = c.scanned > 0 ? c.scanned - 1 : 0; k + 1 < word.size(); ++k) {
+        const int i = cycleIndexOf(word[k], word[k + 1]);
+        if (i >= 0 && (c.least < 0 || i < c.least)) c.least = i;
     }
-    return false;
+    c.scanned = word.size();
+    if (c.least < 0) return false;
+    const int Y = appClock().now().year;
+    const int cycle = text::floorMod(Y + 6897, 60);
+    year = Y - text::floorMod(cycle - c.least, 60);
+    return true;
 }
 
-bool MFuzzyInput::ParseChineseDigits(const std::u16string& word, int& n) {
+bool MFuzzyInput::ParseChineseDigits(std::u16string_view word, int& n) {
     if (word.empty() || word.size() > 9) return false;  // ten digits would not fit
     long long sum = 0, weight = 1;
     for (size_t k = word.size(); k-- > 0; weight *= 10) {
@@ -197,7 +226,7 @@ int MFuzzyInput::ApplyMinguo(int v) const {
 
 int MFuzzyInput::ParseYear(int& pos, int& len) {
     static const std::u16string unit = u"年";
-    std::u16string before;
+    std::u16string_view before;
     const int v = FindNumberBeforeUnit(unit, pos, len, before);
     if (v != NotFound) return ApplyMinguo(v);
     int y;
@@ -212,7 +241,7 @@ int MFuzzyInput::ParseYear(int& pos, int& len) {
     return NotFound;
 }
 
-int MFuzzyInput::ParseMonthName(const std::u16string& word) {
+int MFuzzyInput::ParseMonthName(std::u16string_view word) {
     for (size_t m = 0; m < kMonthNames.size(); ++m)
         for (const std::u16string& w : kMonthNames[m])
             if (w == word) return static_cast<int>(m) + 1;
@@ -221,7 +250,7 @@ int MFuzzyInput::ParseMonthName(const std::u16string& word) {
 
 int MFuzzyInput::ParseMonth(int& pos, int& len) {
     static const std::u16string unit = u"月";
-    std::u16string before;
+    std::u16string_view before;
     const int v = FindNumberBeforeUnit(unit, pos, len, before);
     if (v != NotFound) return v;
     if (const int m = ParseMonthName(before)) {
@@ -231,7 +260,7 @@ int MFuzzyInput::ParseMonth(int& pos, int& len) {
     return NotFound;
 }
 
-int MFuzzyInput::ParseDayName(const std::u16string& word) {
+int MFuzzyInput::ParseDayName(std::u16string_view word) {
     for (int d = 1; d <= 30; ++d)
         for (const std::u16string& w : dayWords(d))
             if (w == word) return d;
@@ -240,7 +269,7 @@ int MFuzzyInput::ParseDayName(const std::u16string& word) {
 
 int MFuzzyInput::ParseDay(int& pos, int& len) {
     static const std::u16string unit = u"日";
-    std::u16string before;
+    std::u16string_view before;
     const int v = FindNumberBeforeUnit(unit, pos, len, before);
     if (v != NotFound) return v;
     if (const int d = ParseDayName(before)) {
@@ -252,7 +281,7 @@ int MFuzzyInput::ParseDay(int& pos, int& len) {
 
 int MFuzzyInput::ParseHour(int& pos, int& len) {
     static const std::u16string units = u"点时";
-    std::u16string before;
+    std::u16string_view before;
     const int v = FindNumberBeforeUnit(units, pos, len, before);
     if (v != NotFound) return v;
     if (before.size() == 1) {
@@ -264,7 +293,7 @@ int MFuzzyInput::ParseHour(int& pos, int& len) {
 
 int MFuzzyInput::ParseMinute(int& pos, int& len) {
     static const std::u16string unit = u"分";
-    std::u16string before;
+    std::u16string_view before;
     return FindNumberBeforeUnit(unit, pos, len, before);
 }
 

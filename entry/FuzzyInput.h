@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chart/BirthRecord.h"
@@ -30,17 +31,18 @@ private:
 
     int FindSeparator(int start, int step) const;
     int ScanBackOver(int p, const std::vector<WordList>& list) const;
-    int FindNumberBeforeUnit(const std::u16string& units, int& pos, int& len, std::u16string& before);
+    // before is a view into text, valid until the next cut.
+    int FindNumberBeforeUnit(const std::u16string& units, int& pos, int& len, std::u16string_view& before);
     int FindKeyword(const std::vector<WordList>& list, int& pos, int& len) const;
     void ParseCalendarWord();
     int ParseYear(int& pos, int& len);
-    static bool ParseCyclicYear(const std::u16string& word, int& year);
-    static bool ParseChineseDigits(const std::u16string& word, int& n);
+    bool ParseCyclicYear(std::u16string_view word, int& year);
+    static bool ParseChineseDigits(std::u16string_view word, int& n);
     int ApplyMinguo(int v) const;
     int ParseMonth(int& pos, int& len);
-    static int ParseMonthName(const std::u16string& word);
+    static int ParseMonthName(std::u16string_view word);
     int ParseDay(int& pos, int& len);
-    static int ParseDayName(const std::u16string& word);
+    static int ParseDayName(std::u16string_view word);
     int ParseHour(int& pos, int& len);
     int ParseMinute(int& pos, int& len);
     // Per province row: its full name, its short name, then the keys of its section.
@@ -58,5 +60,16 @@ private:
         size_t version = 0;
         int from = 0, found = 0;
     } unitCache_;
+    // For each position, the nearest separator at or before it (0: none); built once per text version.
+    mutable std::vector<int> previousSeparator_;
+    mutable size_t separatorsVersion_ = 0;
+    // The least cycle index named in a word that starts where the last one did and only grew: a year
+    // pass that fails retries ever longer items from one separator, and must not read them again.
+    struct CycleCache {
+        size_t version = 0;
+        const char16_t* start = nullptr;
+        size_t scanned = 0;
+        int least = -1;
+    } cycleCache_;
     size_t version_ = 0;  // bumped by every cut
 };

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -103,6 +104,44 @@ bool readFile(const std::string& path, std::string* bytes) {
     bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
+}
+
+ReadStatus readRegularFile(const std::string& path, long long maxBytes, std::string* bytes) {
+    bytes->clear();
+    // Not blocking: opening a pipe with no writer would wait for one.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return ReadStatus::Unreadable;
+    struct stat st {};
+    ReadStatus status = ReadStatus::Read;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) status = ReadStatus::Unreadable;
+    else if (st.st_size > maxBytes) status = ReadStatus::TooLarge;
+    if (status == ReadStatus::Read) {
+        bytes->resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        // One byte more than allowed shows a file that grew past the limit while it was read.
+        char extra[1];
+        for (;;) {
+            const bool full = got == bytes->size();
+            if (full && static_cast<long long>(got) >= maxBytes) {
+                const ssize_t n = ::read(fd, extra, 1);
+                if (n > 0) status = ReadStatus::TooLarge;
+                else if (n < 0) status = ReadStatus::Unreadable;
+                break;
+            }
+            if (full) bytes->resize(std::min<size_t>(static_cast<size_t>(maxBytes), got + 65536));
+            const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
+            if (n < 0) {
+                status = ReadStatus::Unreadable;
+                break;
+            }
+            if (n == 0) break;
+            got += static_cast<size_t>(n);
+        }
+        bytes->resize(got);
+    }
+    ::close(fd);
+    if (status != ReadStatus::Read) bytes->clear();
+    return status;
 }
 
 }  // namespace file_write

@@ -20,4 +20,11 @@ std::string writeTarget(const std::string& path);
 // The whole file, or nothing when it cannot be read.
 bool readFile(const std::string& path, std::string* bytes);
 
+enum class ReadStatus { Read, Unreadable, TooLarge };
+
+// The whole of a regular file of at most maxBytes (a link counts as its target). A device, a pipe or a
+// folder is unreadable, as it may never end or block; a larger file is refused before it is read. Any
+// status but Read leaves bytes empty.
+ReadStatus readRegularFile(const std::string& path, long long maxBytes, std::string* bytes);
+
 }  // namespace file_write

@@ -17,9 +17,15 @@ namespace rtf {
 // alignment, first-line and side indents are kept; every paragraph ends with \par.
 std::string Write(const QTextDocument& doc);
 
+// What one read puts into a document at most. A real text stays far below; more would take gigabytes
+// of layout in a pane, so a read stops there.
+constexpr int MaxParagraphs = 200000;
+constexpr int MaxCharacters = 4000000;  // UTF-16 units
+
 // Replaces the document's content with the RTF text. Input that is not RTF at all (no "{\rtf")
 // gives false and leaves the document empty; damaged or truncated RTF reads as far as it goes.
-bool Read(std::string_view bytes, QTextDocument* doc);
+// limited, when given, tells whether the read stopped at one of the limits above.
+bool Read(std::string_view bytes, QTextDocument* doc, bool* limited = nullptr);
 
 // Document units (pixels) per inch, the scale of indents in twips: the screen's logical resolution,
 // as the report pane uses for its indents.

@@ -1,5 +1,6 @@
 // RTF reader into QTextDocument (see Rtf.h): the scanner of platform/RtfScan.h hands over each
-// paragraph with its runs, and this sink gives them their block and character formats.
+// paragraph with its runs, and this sink gives them their block and character formats. The text goes
+// in as one edit: run by run outside one, a pane lays its paragraph out again at every run.
 #include <QColor>
 #include <QFont>
 #include <QTextCursor>
@@ -15,13 +16,22 @@ namespace rtf {
 namespace {
 
 // Builds the document from the scanned paragraphs, with their formats.
+// Text beyond MaxParagraphs or MaxCharacters is dropped and the read marked as limited.
 class DocumentSink : public scan::Sink {
 public:
-    explicit DocumentSink(QTextDocument* doc) : cursor_(doc) {}
+    explicit DocumentSink(QTextDocument* doc) : cursor_(doc) { cursor_.beginEditBlock(); }
+    ~DocumentSink() override { cursor_.endEditBlock(); }
 
     bool WantsFontNames() const override { return true; }
+    bool Limited() const { return limited_; }
 
     void Paragraph(const scan::ParaState& p, std::vector<scan::Run>& runs, const scan::Tables& tables) override {
+        if (limited_) return;
+        for (const scan::Run& r : runs) characters_ += static_cast<long long>(r.text.size());
+        if (paragraphs_ >= MaxParagraphs || characters_ > MaxCharacters) {
+            limited_ = true;
+            return;
+        }
         QTextBlockFormat bf;
         bf.setAlignment(p.align == 1 ? Qt::AlignHCenter : p.align == 2 ? Qt::AlignRight
                                                         : p.align == 3 ? Qt::AlignJustify
@@ -61,20 +71,45 @@ private:
 
     QTextCursor cursor_;
     int paragraphs_ = 0;
+    long long characters_ = 0;
+    bool limited_ = false;
 };
+
+// An upper bound of the paragraphs a read makes: the words that end one, wherever they stand. A text
+// with more than a read takes is refused before a single paragraph is built.
+long long paragraphMarks(std::string_view in) {
+    long long n = 0;
+    for (size_t i = in.find('\\'); i != std::string_view::npos; i = in.find('\\', i + 1)) {
+        const std::string_view rest = in.substr(i + 1);
+        if (!rest.empty() && (rest[0] == '\r' || rest[0] == '\n')) {
+            ++n;
+            continue;
+        }
+        for (std::string_view w : {"par", "sect", "page", "row"}) {
+            if (rest.substr(0, w.size()) != w) continue;
+            const char next = rest.size() > w.size() ? rest[w.size()] : ' ';
+            if (!((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'))) ++n;
+            break;
+        }
+    }
+    return n;
+}
 
 }  // namespace
 
-bool Read(std::string_view bytes, QTextDocument* doc) {
+bool Read(std::string_view bytes, QTextDocument* doc, bool* limited) {
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
     doc->clear();
     bool ok = LooksLikeRtf(bytes);
-    if (ok) {
+    bool cut = ok && paragraphMarks(bytes) > MaxParagraphs;
+    if (ok && !cut) {
         DocumentSink sink(doc);
         scan::Scan(bytes, sink);
+        cut = sink.Limited();
     }
     doc->setUndoRedoEnabled(undo);
+    if (limited) *limited = cut;
     return ok;
 }
 

@@ -22,6 +22,9 @@ namespace scan {
 namespace {
 
 constexpr size_t kMaxDepth = 512;
+constexpr size_t kMaxFonts = 4096;
+constexpr size_t kMaxFontNameBytes = 1024;
+constexpr size_t kMaxColors = 1 << 20;
 
 enum class Dest { Text, Skip, FontTable, ColorTable };
 
@@ -342,10 +345,10 @@ private:
             case Dest::Skip: return;
             case Dest::FontTable:
                 if (b == ';') finishFont();
-                else fontBytes_ += static_cast<char>(b);
+                else if (fontBytes_.size() < kMaxFontNameBytes) fontBytes_ += static_cast<char>(b);
                 return;
             case Dest::ColorTable:
-                if (b == ';') {
+                if (b == ';' && tables_.colors.size() < kMaxColors) {
                     if (colorSet_) tables_.colors.push_back(std::array<int, 3>{red_, green_, blue_});
                     else tables_.colors.push_back(std::nullopt);
                     colorSet_ = false;
@@ -415,7 +418,7 @@ private:
             Font f;
             f.codepage = charsetCodepage(curCharset_);
             if (names_) decode(fontBytes_, f.codepage ? f.codepage : docCodepage_, f.name);
-            if (tables_.fonts.size() < 4096) tables_.fonts[curFont_] = std::move(f);
+            if (tables_.fonts.size() < kMaxFonts) tables_.fonts[curFont_] = std::move(f);
         }
         curFont_ = -1;
         curCharset_ = -1;

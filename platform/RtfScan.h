@@ -1,7 +1,8 @@
 // The RTF scanner under both readers of rich text: the document reader (rtf::Read, which builds a
 // QTextDocument) and the plain-text reader rtf::PlainText, which gives the same text without building
 // a document (a search over thousands of remark files). One pass over the bytes with a stack of group
-// states; every step moves forward, so damaged input ends, and deep nesting is capped. No Qt here.
+// states; every step moves forward, so damaged input ends, and deep nesting and the font and colour
+// tables are capped. No Qt here.
 #pragma once
 
 #include <array>

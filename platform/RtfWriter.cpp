@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/GbkTable.h"
@@ -77,10 +78,9 @@ private:
     }
 
     int colorIndex(QRgb c) {
-        for (size_t i = 0; i < colors_.size(); ++i)
-            if (colors_[i] == c) return static_cast<int>(i) + 1;
-        colors_.push_back(c);
-        return static_cast<int>(colors_.size());
+        auto [it, added] = colorMap_.try_emplace(c, static_cast<int>(colors_.size()) + 1);
+        if (added) colors_.push_back(c);
+        return it->second;
     }
 
     int twips(qreal px) const { return static_cast<int>(std::lround(px * 1440.0 / ppi_)); }
@@ -184,6 +184,7 @@ private:
     std::vector<QString> fonts_;
     std::map<QString, int> fontMap_;
     std::vector<QRgb> colors_;
+    std::unordered_map<QRgb, int> colorMap_;
 };
 
 }  // namespace

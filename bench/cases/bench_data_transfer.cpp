@@ -1,6 +1,7 @@
 // Whole-store work on 10,000 cases with their remark files, in a real program folder: a backup,
-// a compaction, and an import of a database file (which writes every case's remark file). The
-// compaction is set against its floor: one renumbering insert ... select of every row into a work
+// a compaction, an import of a database file (which writes every case's remark file), and imports of
+// birthday files whose lines all name one person at one time (each case needs a suffix of its own).
+// The compaction is set against its floor: one renumbering insert ... select of every row into a work
 // file that has its tables.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -20,17 +21,22 @@ namespace {
 
 constexpr int kCases = 10000;
 
+// Remark files as the program writes them, which takes the application object.
+void writeRemarksAsRtf() {
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QGuiApplication app(argc, argv);
+    remark_rtf::Install();
+}
+
 // One folder of 10,000 cases and its export, made once for all runs.
 struct Source {
     BenchProgramFolder folder;
     std::string exported;
     Source() {
-        static int argc = 1;
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static QGuiApplication app(argc, argv);
-        remark_rtf::Install();
+        writeRemarksAsRtf();
         case_fixtures::FillStore(folder.path(), kCases, "甲");
         MRecordBase store;
         store.Open(folder.dat("Terav.db"), nullptr, false);
@@ -122,6 +128,26 @@ void BM_ImportDatabase(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImportDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportEqualBirthdayLines(benchmark::State& state) {
+    writeRemarksAsRtf();
+    std::string lines;
+    for (int i = 0; i < state.range(0); ++i) lines += "李明 男 1980-5-17-8:30 北京市朝阳区\r\n";
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto work = std::make_unique<BenchProgramFolder>();
+        work->writeFile("家人.txt", lines);
+        MRecordBase store;
+        store.Open(work->dat("Terav.db"), nullptr, false);
+        state.ResumeTiming();
+        if (store.ImportBirthdayFile(work->path() + "家人.txt") != state.range(0))
+            state.SkipWithError("not every line imported");
+        state.PauseTiming();
+        work.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ImportEqualBirthdayLines)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Quick entry: parsing one free text (with the program folder's dat/address.ini, which a parse reads
-// again only when it changed), reading pillar text, and one reverse four-pillar search that runs to 9999.
+// again only when it changed) and a long one without separators, reading pillar text, and one reverse
+// four-pillar search that runs to 9999.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -23,6 +24,16 @@ void BM_ParseFreeText(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(parser.Parse(texts[i++ % 3]));
 }
 BENCHMARK(BM_ParseFreeText)->Unit(benchmark::kMicrosecond);
+
+// A pasted text of 100 KB or 300 KB with one unit character after a name and no separator between them.
+void BM_ParseFreeTextWithoutSeparators(benchmark::State& state) {
+    useProgramFolder();
+    MFuzzyInput parser;
+    std::string text = "张三 ";
+    while (text.size() < static_cast<size_t>(state.range(0)) * 1024) text += "年";
+    for (auto _ : state) benchmark::DoNotOptimize(parser.Parse(text));
+}
+BENCHMARK(BM_ParseFreeTextWithoutSeparators)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 
 void BM_ParsePillarText(benchmark::State& state) {
     int16_t s[4], b[4];

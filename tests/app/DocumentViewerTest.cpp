@@ -1,14 +1,23 @@
 // The document viewer on its own: kinds, encodings, links, and every document the program ships.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QDirIterator>
+#include <QImage>
 #include <QPdfDocument>
 #include <QStackedWidget>
 #include <QTextBrowser>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/DocumentViewer.h"
 #include "platform/QtText.h"
+#include "platform/RichTextFile.h"
+#include "platform/Rtf.h"
 #include "platform/Text.h"
 #include "tests/support/TempAppDir.h"
 
@@ -74,4 +83,105 @@ TEST(DocumentViewer, OpensEveryShippedDocument) {
         ++shown;
     }
     EXPECT_GE(shown, 3);
+}
+
+namespace {
+
+std::string repeated(const std::string& piece, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += piece;
+    return s;
+}
+
+// Shows the viewer and lays the document out, as opening it does.
+void layOut(TFrmHtml& v) {
+    v.show();
+    v.Browser->document()->documentLayout()->documentSize();
+    v.close();
+}
+
+}  // namespace
+
+// Documents a viewer must not hang or die on are refused with the reason; sloppy and moderately nested
+// ones, as old pages are, still show.
+TEST(DocumentViewer, HostileDocumentsAreRefusedWithTheReason) {
+    namespace fs = std::filesystem;
+    TempAppDir dir;
+    const std::string x = dir.path() + "doc/x/";
+    dir.writeFile("doc/x/keep", "");
+    ASSERT_EQ(::mkfifo((x + "pipe.html").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", x + "zero.txt");
+    fs::create_directory(x + "folder.rtf");
+    { std::ofstream(x + "big.txt"); }
+    fs::resize_file(x + "big.txt", rich_text_file::MaxLoadBytes + 1);  // sparse: nothing is written
+    dir.writeFile("doc/x/lines.txt", std::string(rtf::MaxParagraphs, '\n'));
+    dir.writeFile("doc/x/tables.html", repeated("<table><tr><td>", 4000) + "x" + repeated("</td></tr></table>", 4000));
+    dir.writeFile("doc/x/tables20.html", repeated("<table><tr><td>", 20) + "x" + repeated("</td></tr></table>", 20));
+    dir.writeFile("doc/x/divs.html", repeated("<div>", 600) + "x");
+    dir.writeFile("doc/x/spans.html", repeated("<span>", 100000) + "x");
+    dir.writeFile("doc/x/pipe.pdf", "");
+    fs::remove(x + "pipe.pdf");
+    ASSERT_EQ(::mkfifo((x + "pipe.pdf").c_str(), 0600), 0);
+    // Shown: paragraphs and items nobody closed, tables six deep, lists two hundred deep.
+    dir.writeFile("doc/x/sloppy.html", repeated("<p>段<li>项<td>格", 3000) + repeated("<font color=red>", 100));
+    dir.writeFile("doc/x/nested.html",
+                  repeated("<table><tr><td>", 6) + repeated("<p>格</p>", 50) + repeated("</td></tr></table>", 6) +
+                      repeated("<ul><li>", 200) + "项" + repeated("</li></ul>", 200));
+    const std::string tooLarge = "文件过大（" + rich_text_file::LimitsText() + "）";
+    const std::pair<const char*, std::string> cases[] = {
+        {"pipe.html", "文件无法读取"},   {"zero.txt", "文件无法读取"},       {"folder.rtf", "文件无法读取"},
+        {"pipe.pdf", "PDF 文件无法读取"}, {"big.txt", tooLarge},             {"lines.txt", tooLarge},
+        {"tables.html", "文档嵌套过深或内容过多"}, {"tables20.html", "文档嵌套过深或内容过多"},
+        {"divs.html", "文档嵌套过深或内容过多"},   {"spans.html", "文档嵌套过深或内容过多"},
+        {"sloppy.html", ""},             {"nested.html", ""},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        TFrmHtml v;
+        std::string error;
+        EXPECT_EQ(v.Navigate(x + name, &error), reason.empty());
+        EXPECT_EQ(error, reason);
+        if (reason.empty()) {
+            layOut(v);
+            EXPECT_TRUE(v.Browser->toPlainText().contains(QStringLiteral("格")));
+        }
+    }
+}
+
+// Pictures and style sheets come only from regular files inside the doc folder the document is in,
+// however the name is written: never a device, a pipe, or a file elsewhere.
+TEST(DocumentViewer, ResourcesAreRegularFilesOfTheDocFolder) {
+    namespace fs = std::filesystem;
+    TempAppDir dir;
+    TempAppDir outside;
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    dir.writeFile("doc/x/keep", "");
+    ASSERT_TRUE(picture.save(qs(dir.path() + "doc/x/own.png")));
+    ASSERT_TRUE(picture.save(qs(dir.path() + "doc/shared.png")));
+    ASSERT_TRUE(picture.save(qs(outside.path() + "away.png")));
+    const std::string x = dir.path() + "doc/x/";
+    ASSERT_EQ(::mkfifo((x + "pipe.png").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", x + "zero.png");
+    fs::create_symlink(outside.path() + "away.png", x + "away.png");
+    fs::create_symlink(x + "own.png", x + "alias.png");
+    const std::pair<std::string, bool> sources[] = {
+        {"own.png", true},         {"alias.png", true},   {"../shared.png", true},     {"./../x/own.png", true},
+        {"/dev/zero", false},      {"pipe.png", false},   {"zero.png", false},         {"away.png", false},
+        {outside.path() + "away.png", false}, {"../../../" + outside.path() + "away.png", false},
+        {"file://" + outside.path() + "away.png", false}, {"missing.png", false},
+    };
+    std::string html = "<link rel=stylesheet href=\"/dev/zero\">";
+    for (const auto& [src, shown] : sources) html += "<p><img src=\"" + src + "\"></p>";
+    dir.writeFile("doc/x/a.html", html + "<p>格</p>");
+    TFrmHtml v;
+    ASSERT_TRUE(v.Navigate(x + "a.html"));
+    layOut(v);  // a single read of the device or the pipe would never end
+    QTextDocument* doc = v.Browser->document();
+    for (const auto& [src, shown] : sources) {
+        SCOPED_TRACE(src);
+        const QVariant r = doc->resource(QTextDocument::ImageResource, QUrl(qs(src)));
+        const bool loaded = r.isValid() && !(r.userType() == QMetaType::QByteArray && r.toByteArray().isEmpty());
+        EXPECT_EQ(loaded, shown);
+    }
 }

@@ -1,18 +1,26 @@
 // Files as an attacker or a clumsy user leaves them: each is started or loaded in-process and ends in
 // a message or a clean refusal, with memory bounded and nothing outside the program folder written.
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QMessageBox>
+#include <QTextBrowser>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "app/DocumentViewer.h"
+#include "app/TextPanes.h"
 #include "chart/ChartEngine.h"
 #include "entry/PlaceFiles.h"
 #include "platform/QtText.h"
 #include "platform/QtUiDialogs.h"
+#include "platform/RichTextFile.h"
+#include "platform/Rtf.h"
 #include "platform/Text.h"
 #include "script/LuaMachine.h"
 #include "tests/app/MainWindowFixture.h"
@@ -216,6 +224,57 @@ TEST_F(HostileFilesTest, EachEndsInAMessageOrACleanRefusal) {
              start();
              stop();  // closing writes the settings
              EXPECT_TRUE(zdinit().SectionExists("window"));
+         }},
+        {"a comment file of one colour table",
+         [&] {
+             seedCases(1);
+             dir->writeFile("Terav_f/人1_x.rtf", "{\\rtf1{\\colortbl" + std::string(30 << 20, ';') + "}ok\\par}");
+             TFrmMain& w = start();
+             w.Tree->setCurrentItem(w.FindCaseNode(1));
+             w.pop_ming_paiClick();
+             EXPECT_EQ(ss(w.RedtPingYu->toPlainText()), "ok");
+         }},
+        {"a comment file of too many paragraphs",
+         [&] {
+             seedCases(1, 1, {}, [](int, TRecordData& r) { r.remarkText = "存着的评语"; });
+             std::string rtf = "{\\rtf1 ";
+             for (int i = 0; i <= rtf::MaxParagraphs; ++i) rtf += "\\par ";
+             dir->writeFile("Terav_f/人1_x.rtf", rtf + "}");
+             TFrmMain& w = start();
+             w.Tree->setCurrentItem(w.FindCaseNode(1));
+             w.pop_ming_paiClick();
+             EXPECT_TRUE(anyTextContains(fake->texts(), rich_text_file::TooLargeMessage(dir->path() + "Terav_f/人1_x.rtf")));
+             EXPECT_EQ(ss(w.RedtPingYu->toPlainText()), "存着的评语");
+         }},
+        {"a text of too many lines for a pane",
+         [&] {
+             dir->writeFile("lines.txt", std::string(4 << 20, '\n'));
+             QTextEdit pane;
+             fake->fileAnswers.push_back(FileChoice{{dir->path() + "lines.txt"}, 2});
+             EXPECT_FALSE(text_panes::Import(&pane));
+             EXPECT_TRUE(anyTextContains(fake->texts(), rich_text_file::TooLargeMessage(dir->path() + "lines.txt")));
+         }},
+        {"a birthday file of nothing but line ends",
+         [&] {
+             dir->writeFile("家人.txt", std::string(24 << 20, '\n'));
+             start();
+             EXPECT_EQ(RecordBase->ImportBirthdayFile(dir->path() + "家人.txt"), 0);
+         }},
+        {"a document naming a device, a pipe and tables 4,000 deep",
+         [&] {
+             ASSERT_EQ(::mkfifo((dir->path() + "doc/pipe.png").c_str(), 0600), 0);
+             dir->writeFile("doc/x/a.html", "<img src=/dev/zero><img src=../pipe.png><p>图</p>");
+             std::string tables;
+             for (int i = 0; i < 4000; ++i) tables = "<table><tr><td>" + tables + "</td></tr></table>";
+             dir->writeFile("doc/x/b.html", tables);
+             TFrmHtml viewer;
+             ASSERT_TRUE(viewer.Navigate(dir->path() + "doc/x/a.html"));
+             viewer.show();
+             viewer.Browser->document()->documentLayout()->documentSize();
+             EXPECT_TRUE(viewer.Browser->toPlainText().contains(qs("图")));
+             std::string error;
+             EXPECT_FALSE(viewer.Navigate(dir->path() + "doc/x/b.html", &error));
+             EXPECT_EQ(error, "文档嵌套过深或内容过多");
          }},
         {"a precompiled chunk",
          [&] {

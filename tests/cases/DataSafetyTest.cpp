@@ -891,6 +891,30 @@ TEST_F(DataSafety, BirthdayLinesImport) {
     EXPECT_EQ(store.ImportBirthdayFile(dir.path() + "空.txt"), 0);
 }
 
+// Equal lines take the suffixes in turn, a file already there is passed over, and a second import of
+// the same file goes on where the files end (its first stem taken in the batch, the rest under it).
+TEST_F(DataSafety, EqualBirthdayLinesTakeStemsInTurn) {
+    TempAppDir dir;
+    std::string file;
+    for (int i = 0; i < 4; ++i) file += "李明 男 1980-5-17-8:30\r\n";
+    writeBytes(dir.path() + "家人.txt", file);
+    writeBytes(dir.path() + "Terav_f/李明_198005170830_1.rtf", "mine");
+    MRecordBase store;
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+    ASSERT_EQ(store.ImportBirthdayFile(dir.path() + "家人.txt"), 4);
+    ASSERT_EQ(store.ImportBirthdayFile(dir.path() + "家人.txt"), 4);
+    const std::string plain = "李明_198005170830";
+    const std::vector<std::string> want = {plain,        plain + "_0",   plain + "_2",   plain + "_3",
+                                           plain + "_4", plain + "_4_0", plain + "_4_1", plain + "_4_2"};
+    for (int id = 1; id <= 8; ++id) {
+        TRecordData r;
+        ASSERT_TRUE(store.LoadRecord(id, &r));
+        EXPECT_EQ(r.remarkFile, want[id - 1]) << id;
+        EXPECT_TRUE(fs::exists(store.RemarkFilePath(r.remarkFile))) << id;
+    }
+    EXPECT_EQ(readBytes(dir.path() + "Terav_f/李明_198005170830_1.rtf"), "mine");
+}
+
 TEST_F(DataSafety, BirthdayFilesExport) {
     TempAppDir dir;
     MRecordBase store;

@@ -3,6 +3,8 @@
 // dat/address.ini (湖南省 lists 长沙市 first).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 
@@ -80,6 +82,8 @@ TEST_F(FuzzyInputTest, Texts) {
         {"刘某 乾造 丙午年 三月 初九日 子时 ", {2026, 3, 9, 0, N}, 1, 1, "刘某", nullptr},
         {"出生：１９９０年１２月３１日２３时５９分 ", {1990, 12, 31, 23, 59}, 0, 1, "出生", nullptr},
         {"姓名:李四\n性别:女\n出生日期:1988年8月8日\n出生时间:8点\n", {1988, 8, 8, 8, N}, 0, 0, "姓名", nullptr},
+        // Each failed item is retried longer from the blank: the third holds 乙丑.
+        {" 甲b年子c年乙丑d年 ", {1985, N, N, N, N}, 1, 1, "", nullptr},
     };
     for (const Expect& c : cases) {
         SCOPED_TRACE(c.input);
@@ -170,4 +174,31 @@ TEST_F(FuzzyInputTest, HostileTexts) {
     }
     parser.Parse("99999999999999999999年 ");
     EXPECT_EQ(parser.info.date[0], N);
+}
+
+// Texts of one unit character, with or without a separator in front, take time in proportion to their
+// length: ten times the text may take ten times as long, not a hundred.
+TEST_F(FuzzyInputTest, LongTextsTakeLinearTime) {
+    auto repeated = [](const std::string& piece, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += piece;
+        return s;
+    };
+    auto fastest = [&](const std::string& t) {
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            parser.Parse(t);
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    };
+    for (const char* lead : {"", " ", "张三 "}) {
+        for (const char* unit : {"年", "时"}) {
+            SCOPED_TRACE(std::string(lead) + unit);
+            const double small = fastest(lead + repeated(unit, 3000));
+            const double large = fastest(lead + repeated(unit, 30000));
+            EXPECT_LT(large, 30 * small + 0.05);
+        }
+    }
 }

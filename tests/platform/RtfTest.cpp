@@ -5,6 +5,8 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -272,4 +274,39 @@ TEST(RichTextFile, PlainTextIsGbkWithCrLf) {
     // A save that cannot be written says so; a missing file does not load.
     EXPECT_FALSE(rich_text_file::SaveRtf(dir + "no/such/folder/c.rtf", doc));
     EXPECT_FALSE(rich_text_file::Load(dir + "missing.rtf", &loaded));
+}
+
+// A file a window loads is a regular file within the bounds, or it is refused and the document is left
+// empty: devices and pipes are never read, text beyond the lines or characters is never laid out.
+TEST(RichTextFile, OnlyRegularFilesWithinTheBoundsLoad) {
+    using file_write::ReadStatus;
+    const std::string dir = ::testing::TempDir() + "rtf_bounds/";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(::mkfifo((dir + "pipe.rtf").c_str(), 0600), 0);
+    std::string pars = "{\\rtf1 ";
+    for (int i = 0; i <= rtf::MaxParagraphs; ++i) pars += "x\\par ";
+    const std::pair<std::string, std::string> files[] = {
+        {"chars.rtf", "{\\rtf1 " + std::string(rtf::MaxCharacters + 1, 'a') + "}"},
+        {"pars.rtf", pars + "}"},
+        {"chars.txt", std::string(rtf::MaxCharacters + 1, 'a')},
+        {"lines.txt", std::string(rtf::MaxParagraphs, '\n')},
+        {"fine.txt", std::string(1000, '\n')},
+    };
+    for (const auto& [name, bytes] : files) ASSERT_TRUE(file_write::replaceFile(dir + name, bytes));
+    const std::pair<std::string, ReadStatus> cases[] = {
+        {dir + "chars.rtf", ReadStatus::TooLarge}, {dir + "pars.rtf", ReadStatus::TooLarge},
+        {dir + "chars.txt", ReadStatus::TooLarge}, {dir + "lines.txt", ReadStatus::TooLarge},
+        {dir + "fine.txt", ReadStatus::Read},      {dir + "pipe.rtf", ReadStatus::Unreadable},
+        {"/dev/zero", ReadStatus::Unreadable},     {dir, ReadStatus::Unreadable},
+    };
+    for (const auto& [path, want] : cases) {
+        SCOPED_TRACE(path);
+        QTextDocument doc;
+        doc.setPlainText(QStringLiteral("旧"));
+        ReadStatus status = ReadStatus::Read;
+        EXPECT_EQ(rich_text_file::Load(path, &doc, &status), want == ReadStatus::Read);
+        EXPECT_EQ(status, want);
+        if (want != ReadStatus::Read) EXPECT_TRUE(doc.isEmpty());
+    }
 }
