@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "bench/support/BenchRatio.h"
 #include "bench/support/ProgramFolder.h"
+#include "bench/support/SearchCases.h"
 #include "cases/CaseStore.h"
 #include "platform/FontSetup.h"
 #include "platform/Format.h"
@@ -31,12 +32,7 @@ BenchProgramFolder& folder() {
         for (int i = 1; i <= kCases; ++i) {
             TRecordData r;
             r.name = strfmt("张%d", i);
-            r.date[0] = static_cast<int16_t>(1900 + i % 120);
-            r.date[1] = static_cast<int16_t>(1 + i % 12);
-            r.date[2] = static_cast<int16_t>(1 + i % 28);
-            r.date[3] = static_cast<int16_t>(i % 24);
-            r.date[4] = static_cast<int16_t>(i % 60);
-            r.bMale = static_cast<uint8_t>(i % 2);
+            search_cases::SpreadBirth(r, i);
             r.className = classes[i % 4];
             r.addrName = "未知地";
             r.remarkFile = strfmt("张%d_x", i);

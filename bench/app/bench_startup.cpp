@@ -11,6 +11,7 @@
 #include <QTextEdit>
 
 #include "app/MainWindow.h"
+#include "bench/support/SearchCases.h"
 #include "cases/CaseDialogs.h"
 #include "platform/ModalRunner.h"
 #include "cases/CaseStore.h"
@@ -57,12 +58,7 @@ std::string makeFolder(int n) {
         TRecordData r;
         r.id = i;
         r.name = strfmt("张%d", i);
-        r.date[0] = static_cast<int16_t>(1900 + i % 120);
-        r.date[1] = static_cast<int16_t>(1 + i % 12);
-        r.date[2] = static_cast<int16_t>(1 + i % 28);
-        r.date[3] = static_cast<int16_t>(i % 24);
-        r.date[4] = static_cast<int16_t>(i % 60);
-        r.bMale = static_cast<uint8_t>(i % 2);
+        search_cases::SpreadBirth(r, i);
         r.className = classes[i % 4];
         r.iProv = 34;
         r.addrName = "未知地";
