@@ -47,12 +47,15 @@ const char* const kSqlReadLastId = "select primaryId from case_extra";
 const char* const kSqlMaxId = "select max(id) as maxId from case_data;";
 const char* const kSqlRangeDown = "select * from case_data where id between ? and ? order by id desc;";
 const char* const kSqlRangeUp = "select * from case_data where id between ? and ? order by id;";
+// The searched columns go to a function of the connection (one call a row rather than one for each
+// column), with ?3 the record it fills.
+const char* const kSearchedRowFunction = "searched_row";
 const char* const kSqlRangeUpSearched =
-    "select id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,remarkFile from case_data "
-    "where id between ? and ? order by id;";
+    "select searched_row(?3,id,name,sex,className,dateY,dateNum,addrInd,addrName,remarkFile) from case_data "
+    "where id between ?1 and ?2 order by id;";
 const char* const kSqlRangeUpSearchedRemarks =
-    "select id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,remarkFile,remarkText from case_data "
-    "where id between ? and ? order by id;";
+    "select searched_row(?3,id,name,sex,className,dateY,dateNum,addrInd,addrName,remarkFile,remarkText) "
+    "from case_data where id between ?1 and ?2 order by id;";
 
 const char* const kDefaultClass = "临时保存";
 const char* const kDefaultRemark = "输入自己的评语：";
@@ -97,28 +100,26 @@ size_t seqLength(unsigned char c) {
     return 1;
 }
 
-// A column's bytes as sqlite3_column_text gives them; empty for NULL or a missing column. A stored
-// text is taken as it lies in the row, without the copy that would end it with a NUL.
-std::string_view columnView(sqlite3_stmt* stmt, int column) {
-    if (column < 0) return {};
-    const void* v = sqlite3_column_type(stmt, column) == SQLITE_TEXT ? sqlite3_column_blob(stmt, column)
-                                                                     : sqlite3_column_text(stmt, column);
+// A value's bytes as sqlite3_value_text gives them; empty for NULL. A stored text is taken as it
+// lies in the row, without the copy that would end it with a NUL.
+std::string_view valueView(sqlite3_value* value) {
+    const void* v = sqlite3_value_type(value) == SQLITE_TEXT ? sqlite3_value_blob(value) : sqlite3_value_text(value);
     if (!v) return {};
-    return {static_cast<const char*>(v), static_cast<size_t>(sqlite3_column_bytes(stmt, column))};
+    return {static_cast<const char*>(v), static_cast<size_t>(sqlite3_value_bytes(value))};
 }
 
-// A column as toIntDef reads its text, without making the text of a stored integer.
-int intColumn(sqlite3_stmt* stmt, int column, int def) {
-    if (column >= 0 && sqlite3_column_type(stmt, column) == SQLITE_INTEGER) {
-        const long long v = sqlite3_column_int64(stmt, column);
+// A value as toIntDef reads its text, without making the text of a stored integer.
+int intValue(sqlite3_value* value, int def) {
+    if (sqlite3_value_type(value) == SQLITE_INTEGER) {
+        const long long v = sqlite3_value_int64(value);
         if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<int>(v);
     }
-    return text::toIntDef(columnView(stmt, column), def);
+    return text::toIntDef(valueView(value), def);
 }
 
-// A text column into a kept string: UTF-8 as stored, anything else read as GBK.
-void textColumn(sqlite3_stmt* stmt, int column, std::string& out) {
-    const std::string_view v = columnView(stmt, column);
+// A text value into a kept string: UTF-8 as stored, anything else read as GBK.
+void textValue(sqlite3_value* value, std::string& out) {
+    const std::string_view v = valueView(value);
     if (text::isValidUtf8(v))
         out.assign(v);
     else
@@ -155,6 +156,51 @@ uint8_t maleFromText(std::string_view sex) { return sex.empty() ? 1 : (text::toI
 int16_t provinceFromText(std::string_view word) {
     const int16_t v = toInt16(text::toIntDef(word, 0));
     return v < 0 || v > 34 ? 34 : v;
+}
+
+// What searched_row fills: the record of the row, each field read as StringsToRecord reads it.
+constexpr const char* kSearchedRecordType = "searched record";
+struct SearchedRecord {
+    TRecordData* record;
+    bool failed = false;
+};
+
+void searchedRow(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    auto* into = argc >= 10 ? static_cast<SearchedRecord*>(sqlite3_value_pointer(argv[0], kSearchedRecordType)) : nullptr;
+    if (!into) {
+        sqlite3_result_error(context, "searched_row: no record", -1);
+        return;
+    }
+    // No exception may unwind through SQLite.
+    try {
+        TRecordData& r = *into->record;
+        sqlite3_value** v = argv + 1;
+        r.id = intValue(v[0], 0);
+        textValue(v[1], r.name);
+        r.name.resize(text::cutGbkLength(r.name, 20));
+        if (sqlite3_value_type(v[2]) == SQLITE_INTEGER)
+            r.bMale = sqlite3_value_int64(v[2]) == 1 ? 1 : 0;
+        else
+            r.bMale = maleFromText(valueView(v[2]));
+        textValue(v[3], r.className);
+        if (r.className.empty()) r.className = kDefaultClass;
+        r.date[0] = toInt16(intValue(v[4], 1900));
+        std::string_view words[3];
+        size_t n = firstWords(valueView(v[5]), words, 3);
+        for (size_t k = 0; k < 3; ++k) r.date[k + 1] = toInt16(k < n ? text::toIntDef(words[k], 1) : 1);
+        n = firstWords(valueView(v[6]), words, 1);
+        r.iProv = provinceFromText(n > 0 ? words[0] : std::string_view());
+        textValue(v[7], r.addrName);
+        r.addrName.resize(text::cutGbkLength(r.addrName, 300));
+        textValue(v[8], r.remarkFile);
+        if (r.remarkFile.empty()) r.remarkFile = " ";
+        // The remark column's bytes as stored (no default for an empty one, no conversion): it stands
+        // for the remark file only where it was found to be the file's text.
+        if (argc > 10) r.remarkText.assign(valueView(v[9]));
+    } catch (...) {
+        into->failed = true;
+        sqlite3_result_error_nomem(context);
+    }
 }
 
 // Resets a kept statement when a read ends, so the kept connection holds no lock afterwards.
@@ -368,8 +414,8 @@ sqldb::Connection& MRecordBase::Conn() {
         connDevice = st.st_dev;
         connInode = st.st_ino;
         ++connOpens;
-        // Pages are read from a mapping of the file rather than copied: a search reads every row.
-        conn.Exec("pragma mmap_size=268435456;");
+        sqlite3_create_function_v2(conn.Handle(), kSearchedRowFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                   searchedRow, nullptr, nullptr, nullptr);
     }
     return conn;
 }
@@ -655,39 +701,17 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
         return false;
     }
     ResetOnExit reset{stmt};
+    SearchedRecord into{&r};
     int rc = sqldb::Bind(stmt, {TSqlValue::Int(1), TSqlValue::Int(primaryId)});
-    const std::array<int, 14> columns = ColumnPositions(stmt);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_pointer(stmt, 3, &into, kSearchedRecordType, nullptr);
     kept.valid = false;
     kept.rows.clear();
     kept.texts.clear();
     bool keepable = true, stopped = false;
     // One record for every row: its texts keep their buffers, and the fields no search tests keep
-    // their defaults. Each field is read as StringsToRecord reads it.
-    std::string_view words[3];
+    // their defaults.
     while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         rc = SQLITE_OK;
-        r.id = intColumn(stmt, columns[0], 0);
-        textColumn(stmt, columns[1], r.name);
-        r.name.resize(text::cutGbkLength(r.name, 20));
-        if (columns[2] >= 0 && sqlite3_column_type(stmt, columns[2]) == SQLITE_INTEGER)
-            r.bMale = sqlite3_column_int64(stmt, columns[2]) == 1 ? 1 : 0;
-        else
-            r.bMale = maleFromText(columnView(stmt, columns[2]));
-        textColumn(stmt, columns[3], r.className);
-        if (r.className.empty()) r.className = kDefaultClass;
-        r.date[0] = toInt16(intColumn(stmt, columns[4], 1900));
-        size_t n = firstWords(columnView(stmt, columns[5]), words, 3);
-        for (size_t k = 0; k < 3; ++k) r.date[k + 1] = toInt16(k < n ? text::toIntDef(words[k], 1) : 1);
-        n = firstWords(columnView(stmt, columns[7]), words, 1);
-        r.iProv = provinceFromText(n > 0 ? words[0] : std::string_view());
-        textColumn(stmt, columns[8], r.addrName);
-        r.addrName.resize(text::cutGbkLength(r.addrName, 300));
-        textColumn(stmt, columns[10], r.remarkFile);
-        if (r.remarkFile.empty()) r.remarkFile = " ";
-        // The remark column's bytes as stored (no default for an empty one, no conversion): it stands
-        // for the remark file only where it was found to be the file's text.
-        if (withRemarks) r.remarkText.assign(columnView(stmt, columns[13]));
-
         const std::string* texts[] = {&r.name, &r.className, &r.addrName, &r.remarkFile, &r.remarkText};
         // A text too long to keep (a category or stem no program writes) leaves the rows unkept.
         keepable = keepable && std::all_of(std::begin(texts), std::end(texts), [&](const std::string* t) {

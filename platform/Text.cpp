@@ -70,6 +70,13 @@ bool isCommonHanzi(std::string_view ch) {
     return cp >= 0x4E00 && cp <= 0x9FA5;
 }
 
+std::string_view trimmed(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+    return s.substr(b, e - b);
+}
+
 // GB18030 length of one code point.
 int gbCharLen(std::string_view ch) {
     if (ch.size() == 1) return 1;
@@ -138,6 +145,8 @@ std::string cutGbk(std::string_view utf8, int maxBytes) {
 
 size_t cutGbkLength(std::string_view utf8, int maxBytes) {
     if (maxBytes <= 0) return 0;
+    // No character takes more GBK bytes than twice its UTF-8 bytes.
+    if (utf8.size() <= static_cast<size_t>(maxBytes) / 2) return utf8.size();
     int total = 0;
     size_t i = 0;
     while (i < utf8.size()) {
@@ -185,12 +194,7 @@ int compareText(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-std::string trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
-    return std::string(s.substr(b, e - b));
-}
+std::string trim(std::string_view s) { return std::string(trimmed(s)); }
 
 std::string trimControls(std::string_view s) {
     size_t b = 0, e = s.size();
@@ -200,7 +204,7 @@ std::string trimControls(std::string_view s) {
 }
 
 std::optional<long long> parseInt(std::string_view sv) {
-    std::string s = trim(sv);
+    const std::string_view s = trimmed(sv);
     if (s.empty()) return std::nullopt;
     size_t i = 0;
     bool neg = false;

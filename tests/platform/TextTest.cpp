@@ -23,6 +23,11 @@ TEST(Text, CutNeverSplitsACharacter) {
     EXPECT_EQ(cutGbk("甲乙丙", 6), "甲乙丙");
     EXPECT_EQ(cutGbk("a甲", 2), "a");
     EXPECT_EQ(cutGbk("abc", 0), "");
+    // Two UTF-8 bytes that take four GBK bytes each: a text can be twice as long in GBK.
+    const std::string wide = "\xC2\x80\xC2\x80";
+    EXPECT_EQ(cutGbk(wide, 8), wide);
+    EXPECT_EQ(cutGbk(wide, 7), "\xC2\x80");
+    EXPECT_EQ(cutGbk(wide, 4), "\xC2\x80");
 }
 
 TEST(Text, CharactersOfAText) {
