@@ -5,12 +5,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <limits>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <filesystem>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "cases/StoreFiles.h"
 #include "platform/AppPaths.h"
@@ -117,15 +124,6 @@ int intValue(sqlite3_value* value, int def) {
     return text::toIntDef(valueView(value), def);
 }
 
-// A text value into a kept string: UTF-8 as stored, anything else read as GBK.
-void textValue(sqlite3_value* value, std::string& out) {
-    const std::string_view v = valueView(value);
-    if (text::isValidUtf8(v))
-        out.assign(v);
-    else
-        out = text::gbkToUtf8(v);
-}
-
 // The words of a text: single blanks separate them; a run of blanks or a leading blank ends the
 // splitting and the rest becomes the last word. each(word) returns false to stop.
 template <typename Each>
@@ -158,49 +156,144 @@ int16_t provinceFromText(std::string_view word) {
     return v < 0 || v > 34 ? 34 : v;
 }
 
-// What searched_row fills: the record of the row, each field read as StringsToRecord reads it.
-constexpr const char* kSearchedRecordType = "searched record";
-struct SearchedRecord {
-    TRecordData* record;
-    bool failed = false;
+// Searched rows as the statement's thread reads them, handed to the caller's thread a block at a
+// time: the numbers a search tests, and the bytes of the texts as stored (name, category, date
+// words, place words, place, remark stem, remark column), one after another.
+struct RowBlock {
+    struct Row {
+        int id;
+        int16_t year;
+        uint8_t bMale;
+        uint32_t at;  // a block stays far below 4 GB: it is full past 1 MB, a value is at most 32 MB
+        uint32_t len[7];
+    };
+    std::vector<Row> rows;
+    std::string texts;
+    bool Full() const { return rows.size() >= 1024 || texts.size() >= (1u << 20); }
 };
 
+class RowHandover {
+public:
+    // The reading side: an empty block (one the caller is done with, when there is one); a full one
+    // handed over; the end of the read, with its result code.
+    std::unique_ptr<RowBlock> Empty() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!spare_.empty()) {
+                std::unique_ptr<RowBlock> b = std::move(spare_.back());
+                spare_.pop_back();
+                b->rows.clear();
+                b->texts.clear();
+                return b;
+            }
+        }
+        return std::make_unique<RowBlock>();
+    }
+    void Hand(std::unique_ptr<RowBlock> b) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ready_.push_back(std::move(b));
+        wake_.notify_one();
+    }
+    void Finish(int rc) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        rc_ = rc;
+        done_ = true;
+        wake_.notify_one();
+    }
+    bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
+    // The caller's side: the next block, or nullptr once the read has ended (Result then holds).
+    std::unique_ptr<RowBlock> Next() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return !ready_.empty() || done_; });
+        if (ready_.empty()) return nullptr;
+        std::unique_ptr<RowBlock> b = std::move(ready_.front());
+        ready_.pop_front();
+        return b;
+    }
+    void Done(std::unique_ptr<RowBlock> b) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        spare_.push_back(std::move(b));
+    }
+    void Stop() { stop_ = true; }
+    int Result() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return rc_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::unique_ptr<RowBlock>> ready_, spare_;
+    bool done_ = false;
+    std::atomic<bool> stop_{false};
+    int rc_ = SQLITE_OK;
+};
+
+// searched_row(into, id, name, sex, className, dateY, dateNum, addrInd, addrName, remarkFile
+// [, remarkText]): appends the row to the block into points at.
+constexpr const char* kRowBlockType = "searched rows";
+
 void searchedRow(sqlite3_context* context, int argc, sqlite3_value** argv) {
-    auto* into = argc >= 10 ? static_cast<SearchedRecord*>(sqlite3_value_pointer(argv[0], kSearchedRecordType)) : nullptr;
-    if (!into) {
-        sqlite3_result_error(context, "searched_row: no record", -1);
+    auto* into = argc >= 10 ? static_cast<RowBlock**>(sqlite3_value_pointer(argv[0], kRowBlockType)) : nullptr;
+    RowBlock* block = into ? *into : nullptr;
+    if (!block) {
+        sqlite3_result_error(context, "searched_row: no block", -1);
         return;
     }
     // No exception may unwind through SQLite.
     try {
-        TRecordData& r = *into->record;
         sqlite3_value** v = argv + 1;
-        r.id = intValue(v[0], 0);
-        textValue(v[1], r.name);
-        r.name.resize(text::cutGbkLength(r.name, 20));
+        RowBlock::Row& row = block->rows.emplace_back();
+        row.id = intValue(v[0], 0);
         if (sqlite3_value_type(v[2]) == SQLITE_INTEGER)
-            r.bMale = sqlite3_value_int64(v[2]) == 1 ? 1 : 0;
+            row.bMale = sqlite3_value_int64(v[2]) == 1 ? 1 : 0;
         else
-            r.bMale = maleFromText(valueView(v[2]));
-        textValue(v[3], r.className);
-        if (r.className.empty()) r.className = kDefaultClass;
-        r.date[0] = toInt16(intValue(v[4], 1900));
-        std::string_view words[3];
-        size_t n = firstWords(valueView(v[5]), words, 3);
-        for (size_t k = 0; k < 3; ++k) r.date[k + 1] = toInt16(k < n ? text::toIntDef(words[k], 1) : 1);
-        n = firstWords(valueView(v[6]), words, 1);
-        r.iProv = provinceFromText(n > 0 ? words[0] : std::string_view());
-        textValue(v[7], r.addrName);
-        r.addrName.resize(text::cutGbkLength(r.addrName, 300));
-        textValue(v[8], r.remarkFile);
-        if (r.remarkFile.empty()) r.remarkFile = " ";
-        // The remark column's bytes as stored (no default for an empty one, no conversion): it stands
-        // for the remark file only where it was found to be the file's text.
-        if (argc > 10) r.remarkText.assign(valueView(v[9]));
+            row.bMale = maleFromText(valueView(v[2]));
+        row.year = toInt16(intValue(v[4], 1900));
+        std::string& texts = block->texts;
+        row.at = static_cast<uint32_t>(texts.size());
+        const int columns[7] = {1, 3, 5, 6, 7, 8, 9};
+        for (size_t k = 0; k < 7; ++k) {
+            const std::string_view t = columns[k] + 1 < argc ? valueView(v[columns[k]]) : std::string_view();
+            texts.append(t);
+            row.len[k] = static_cast<uint32_t>(t.size());
+        }
     } catch (...) {
-        into->failed = true;
         sqlite3_result_error_nomem(context);
     }
+}
+
+// A stored text as a field: UTF-8 as stored, anything else read as GBK, cut to at most cut GBK bytes
+// (0: no cut).
+void textField(std::string_view stored, std::string& out, int cut = 0) {
+    if (text::isValidUtf8(stored))
+        out.assign(stored);
+    else
+        out = text::gbkToUtf8(stored);
+    if (cut > 0) out.resize(text::cutGbkLength(out, cut));
+}
+
+// A block's row as the record's searched fields, each read as StringsToRecord reads it.
+void rowToRecord(const RowBlock& block, const RowBlock::Row& row, TRecordData& r) {
+    std::string_view t[7];
+    for (size_t k = 0, at = row.at; k < 7; at += row.len[k++]) t[k] = std::string_view(block.texts).substr(at, row.len[k]);
+    r.id = row.id;
+    r.bMale = row.bMale;
+    r.date[0] = row.year;
+    textField(t[0], r.name, 20);
+    textField(t[1], r.className);
+    if (r.className.empty()) r.className = kDefaultClass;
+    std::string_view words[3];
+    size_t n = firstWords(t[2], words, 3);
+    for (size_t k = 0; k < 3; ++k) r.date[k + 1] = toInt16(k < n ? text::toIntDef(words[k], 1) : 1);
+    n = firstWords(t[3], words, 1);
+    r.iProv = provinceFromText(n > 0 ? words[0] : std::string_view());
+    textField(t[4], r.addrName, 300);
+    textField(t[5], r.remarkFile);
+    if (r.remarkFile.empty()) r.remarkFile = " ";
+    // The remark column's bytes as stored (no default for an empty one, no conversion): it stands
+    // for the remark file only where it was found to be the file's text.
+    r.remarkText.assign(t[6]);
 }
 
 // Resets a kept statement when a read ends, so the kept connection holds no lock afterwards.
@@ -701,42 +794,103 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
         return false;
     }
     ResetOnExit reset{stmt};
-    SearchedRecord into{&r};
-    int rc = sqldb::Bind(stmt, {TSqlValue::Int(1), TSqlValue::Int(primaryId)});
-    if (rc == SQLITE_OK) rc = sqlite3_bind_pointer(stmt, 3, &into, kSearchedRecordType, nullptr);
     kept.valid = false;
     kept.rows.clear();
     kept.texts.clear();
     bool keepable = true, stopped = false;
-    // One record for every row: its texts keep their buffers, and the fields no search tests keep
-    // their defaults.
-    while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        rc = SQLITE_OK;
+    // Adds the record of a block's row to the kept rows, while they can be kept.
+    auto keep = [&](const TRecordData& r, const RowBlock& block) {
         const std::string* texts[] = {&r.name, &r.className, &r.addrName, &r.remarkFile, &r.remarkText};
         // A text too long to keep (a category or stem no program writes) leaves the rows unkept.
         keepable = keepable && std::all_of(std::begin(texts), std::end(texts), [&](const std::string* t) {
             return kept.texts.size() + t->size() < UINT32_MAX;
         });
-        if (keepable && kept.rows.size() == 1024) {
+        if (!keepable) return;
+        if (kept.rows.empty()) {
             // Room for every row as the first ones need it, so the kept texts are not moved again and again.
             const size_t rows = static_cast<size_t>(std::min(primaryId, 1 << 20));
             kept.rows.reserve(rows);
-            kept.texts.reserve(kept.texts.size() / 1024 * rows * 9 / 8);
+            kept.texts.reserve(block.texts.size() / block.rows.size() * rows);
         }
-        if (keepable) {
-            SearchedRows::Row row{r.id, {r.date[0], r.date[1], r.date[2], r.date[3]}, r.iProv, r.bMale,
-                                  static_cast<uint32_t>(kept.texts.size()), {}};
-            for (size_t k = 0; k < 5; ++k) {
-                row.len[k] = static_cast<uint32_t>(texts[k]->size());
-                kept.texts += *texts[k];
-            }
-            kept.rows.push_back(row);
+        SearchedRows::Row row{r.id, {r.date[0], r.date[1], r.date[2], r.date[3]}, r.iProv, r.bMale,
+                              static_cast<uint32_t>(kept.texts.size()), {}};
+        for (size_t k = 0; k < 5; ++k) {
+            row.len[k] = static_cast<uint32_t>(texts[k]->size());
+            kept.texts += *texts[k];
         }
-        if (!each(r)) {
-            stopped = true;
-            break;
+        kept.rows.push_back(row);
+    };
+
+    // The statement runs on a thread of its own, which takes each row's values as stored; this one
+    // makes the fields, keeps them and hands them to each.
+    RowHandover handover;
+    RowBlock* current = nullptr;
+    struct Unbind {
+        sqlite3_stmt* stmt;
+        ~Unbind() {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
         }
+    } unbind{stmt};
+    int rc = sqldb::Bind(stmt, {TSqlValue::Int(1), TSqlValue::Int(primaryId)});
+    if (rc == SQLITE_OK) rc = sqlite3_bind_pointer(stmt, 3, &current, kRowBlockType, nullptr);
+    if (rc != SQLITE_OK) {
+        lastMessage = c.ErrorText();
+        return false;
     }
+    auto readRows = [&handover, &current, stmt] {
+        int result = SQLITE_OK;
+        try {
+            std::unique_ptr<RowBlock> block = handover.Empty();
+            current = block.get();
+            while (!handover.Stopped() && (result = sqlite3_step(stmt)) == SQLITE_ROW) {
+                if (block->Full()) {
+                    handover.Hand(std::move(block));
+                    block = handover.Empty();
+                    current = block.get();
+                }
+            }
+            if (!block->rows.empty()) handover.Hand(std::move(block));
+        } catch (...) {
+            result = SQLITE_NOMEM;
+        }
+        handover.Finish(result);
+    };
+    std::thread reader;
+    try {
+        reader = std::thread(readRows);
+    } catch (const std::system_error&) {
+        readRows();  // no thread to spare: every row is read first
+    }
+    // The reading thread ends before this function does, whatever each does.
+    struct JoinOnExit {
+        RowHandover& handover;
+        std::thread& reader;
+        void Now() {
+            handover.Stop();
+            while (handover.Next()) {
+            }
+            if (reader.joinable()) reader.join();
+        }
+        ~JoinOnExit() { Now(); }
+    } join{handover, reader};
+    // One record for every row: its texts keep their buffers, and the fields no search tests keep
+    // their defaults.
+    while (!stopped) {
+        std::unique_ptr<RowBlock> block = handover.Next();
+        if (!block) break;
+        for (const RowBlock::Row& row : block->rows) {
+            rowToRecord(*block, row, r);
+            keep(r, *block);
+            if (!each(r)) {
+                stopped = true;
+                break;
+            }
+        }
+        handover.Done(std::move(block));
+    }
+    join.Now();
+    rc = handover.Result();
     const bool read = stopped || rc == SQLITE_DONE;
     if (read) {
         kept.valid = keepable && !stopped;

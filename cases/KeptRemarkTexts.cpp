@@ -40,13 +40,10 @@ int64_t nowNs() {
     return static_cast<int64_t>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
 }
 
-uint64_t mix(uint64_t x) {
-    x ^= x >> 33;
-    x *= 0xFF51AFD7ED558CCDULL;
-    x ^= x >> 33;
-    x *= 0xC4CEB9FE1A85EC53ULL;
-    x ^= x >> 33;
-    return x;
+// The two halves of a 128-bit product, folded into one word.
+uint64_t fold(uint64_t x, uint64_t y) {
+    const unsigned __int128 r = static_cast<unsigned __int128>(x) * y;
+    return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
 }
 
 // Little-endian fields of the kept file.
@@ -167,18 +164,28 @@ KeptRemarkTexts::~KeptRemarkTexts() {
 }
 
 KeptRemarkTexts::Digest KeptRemarkTexts::DigestOf(std::string_view text) {
-    // Two independent lanes over 8-byte words.
-    uint64_t a = 0x9E3779B97F4A7C15ULL ^ text.size(), b = 0xD6E8FEB86659FD93ULL + text.size();
+    // Two lanes over 16-byte blocks, each folding a block with one 64 x 64 -> 128-bit product.
+    const uint64_t n = text.size();
+    uint64_t a = 0x9E3779B97F4A7C15ULL ^ n, b = 0xD6E8FEB86659FD93ULL + n;
     size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        uint64_t w;
-        std::memcpy(&w, text.data() + i, 8);
-        a = mix(a ^ w) + 0x632BE59BD9B4E019ULL;
-        b = mix(b + w) ^ 0x8CB92BA72F3D8DD7ULL;
+    uint64_t w0, w1;
+    for (; i + 16 <= n; i += 16) {
+        std::memcpy(&w0, text.data() + i, 8);
+        std::memcpy(&w1, text.data() + i + 8, 8);
+        a = fold(w0 ^ a ^ 0x632BE59BD9B4E019ULL, w1 ^ 0x8CB92BA72F3D8DD7ULL);
+        b = fold(w1 ^ b ^ 0xA0761D6478BD642FULL, w0 ^ 0xE7037ED1A0B428DBULL);
     }
-    uint64_t tail = 0;
-    if (i < text.size()) std::memcpy(&tail, text.data() + i, text.size() - i);
-    return {mix(a ^ tail ^ 0x1F), mix(b + tail + 0x2F)};
+    w0 = w1 = 0;
+    if (n - i > 8) {
+        std::memcpy(&w0, text.data() + i, 8);
+        std::memcpy(&w1, text.data() + i + 8, n - i - 8);
+    } else {
+        std::memcpy(&w0, text.data() + i, n - i);
+    }
+    a = fold(w0 ^ a ^ 0x589965CC75374CC3ULL, w1 ^ 0x1D8E4E27C47D124FULL);
+    b = fold(w1 ^ b ^ 0x9E3779B97F4A7C15ULL, w0 ^ 0xD6E8FEB86659FD93ULL);
+    return {fold(a ^ 0x632BE59BD9B4E019ULL, n ^ 0xA0761D6478BD642FULL),
+            fold(b ^ 0x8CB92BA72F3D8DD7ULL, n ^ 0xE7037ED1A0B428DBULL)};
 }
 
 uint64_t KeptRemarkTexts::HashOf(std::string_view stem) { return std::hash<std::string_view>()(stem); }
