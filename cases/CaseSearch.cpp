@@ -5,7 +5,9 @@
 #include "cases/CaseSearch.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 
 #include "cases/CaseStore.h"
 #include "chart/ChartNames.h"
@@ -100,7 +102,7 @@ public:
     // Finds the remark texts; each(id, tag, text) in the order the cases were added.
     template <typename Each>
     void Answer(KeptRemarkTexts& texts, Each each) {
-        std::vector<KeptRemarkTexts::Request> requests;
+    std::vector<KeptRemarkTexts::Request> requests;
         requests.reserve(asked_.size());
         for (const Asked& a : asked_) {
             const std::string_view at = std::string_view(bytes_).substr(a.at);
@@ -153,20 +155,43 @@ void MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
     CloseSession();
 }
 
+namespace {
+
+// The eight field texts of the keyword search for one record, as views into the record and into
+// buffers of their own (the keyword search makes them for every case).
+struct KeywordFields {
+    std::string_view text[8];
+    char numbers[3][16];
+
+    explicit KeywordFields(const TRecordData& r) {
+        static const char* const units[] = {"年", "月", "日"};
+        static const std::array<std::string, 12> hours = [] {
+            std::array<std::string, 12> h;
+            for (size_t b = 0; b < h.size(); ++b) h[b] = std::string(chart_names::BranchNames[b]) + "时";
+            return h;
+        }();
+        text[0] = r.name;
+        text[1] = r.bMale ? "男" : "女";
+        text[2] = r.addrName;
+        text[3] = r.className;
+        for (int k = 0; k < 3; ++k) {
+            char* const at = numbers[k];
+            char* const end = std::to_chars(at, at + 8, r.date[k]).ptr;
+            const size_t unit = std::strlen(units[k]);
+            std::memcpy(end, units[k], unit);
+            text[4 + k] = std::string_view(at, static_cast<size_t>(end - at) + unit);
+        }
+        text[7] = hours[static_cast<size_t>(case_search::DoubleHourBranch(r.date[3]))];
+    }
+};
+
+}  // namespace
+
 void MRecordBase::RecordToFields(const TRecordData& r, std::vector<std::string>& fields) {
     // Filled in place, so a caller that keeps the list reuses its texts' buffers row after row.
+    const KeywordFields f(r);
     fields.resize(8);
-    fields[0].assign(r.name);
-    fields[1].assign(r.bMale ? "男" : "女");
-    fields[2].assign(r.addrName);
-    fields[3].assign(r.className);
-    const char* const units[] = {"年", "月", "日"};
-    char number[8];
-    for (int k = 0; k < 3; ++k) {
-        const auto end = std::to_chars(number, number + sizeof number, r.date[k]).ptr;
-        fields[static_cast<size_t>(4 + k)].assign(number, end).append(units[k]);
-    }
-    fields[7].assign(chart_names::BranchNames[case_search::DoubleHourBranch(r.date[3])]).append("时");
+    for (size_t k = 0; k < 8; ++k) fields[k].assign(f.text[k]);
 }
 
 void MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vector<int>& ids) {
@@ -179,15 +204,14 @@ void MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vec
     }
     // One keyword: the remark is asked for wherever the other fields lack it, nearly everywhere.
     BeginRemarks(n == 1);
-    std::vector<std::string> fields;
     std::vector<char> struck(n);
     RemarkQuestions remarks(LastId());
     ReadSearchedRecords([&](const TRecordData& r) {
-        RecordToFields(r, fields);
+        const KeywordFields fields(r);
         std::fill(struck.begin(), struck.end(), 0);
         size_t count = 0;
         // Fields in order; each takes the first keyword, in the caller's order, that it contains.
-        for (const std::string& f : fields) {
+        for (const std::string_view f : fields.text) {
             if (count == n) break;
             for (size_t k = 0; k < n; ++k)
                 if (!struck[k] && f.find(keywords[k]) != std::string::npos) {

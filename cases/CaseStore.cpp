@@ -5,12 +5,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <limits>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <filesystem>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "cases/StoreFiles.h"
 #include "platform/AppPaths.h"
@@ -47,12 +54,15 @@ const char* const kSqlReadLastId = "select primaryId from case_extra";
 const char* const kSqlMaxId = "select max(id) as maxId from case_data;";
 const char* const kSqlRangeDown = "select * from case_data where id between ? and ? order by id desc;";
 const char* const kSqlRangeUp = "select * from case_data where id between ? and ? order by id;";
+// The searched columns go to a function of the connection (one call a row rather than one for each
+// column), with ?3 the record it fills.
+const char* const kSearchedRowFunction = "searched_row";
 const char* const kSqlRangeUpSearched =
-    "select id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,remarkFile from case_data "
-    "where id between ? and ? order by id;";
+    "select searched_row(?3,id,name,sex,className,dateY,dateNum,addrInd,addrName,remarkFile) from case_data "
+    "where id between ?1 and ?2 order by id;";
 const char* const kSqlRangeUpSearchedRemarks =
-    "select id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,remarkFile,remarkText from case_data "
-    "where id between ? and ? order by id;";
+    "select searched_row(?3,id,name,sex,className,dateY,dateNum,addrInd,addrName,remarkFile,remarkText) "
+    "from case_data where id between ?1 and ?2 order by id;";
 
 const char* const kDefaultClass = "临时保存";
 const char* const kDefaultRemark = "输入自己的评语：";
@@ -97,32 +107,21 @@ size_t seqLength(unsigned char c) {
     return 1;
 }
 
-// A column's bytes as sqlite3_column_text gives them; empty for NULL or a missing column. A stored
-// text is taken as it lies in the row, without the copy that would end it with a NUL.
-std::string_view columnView(sqlite3_stmt* stmt, int column) {
-    if (column < 0) return {};
-    const void* v = sqlite3_column_type(stmt, column) == SQLITE_TEXT ? sqlite3_column_blob(stmt, column)
-                                                                     : sqlite3_column_text(stmt, column);
+// A value's bytes as sqlite3_value_text gives them; empty for NULL. A stored text is taken as it
+// lies in the row, without the copy that would end it with a NUL.
+std::string_view valueView(sqlite3_value* value) {
+    const void* v = sqlite3_value_type(value) == SQLITE_TEXT ? sqlite3_value_blob(value) : sqlite3_value_text(value);
     if (!v) return {};
-    return {static_cast<const char*>(v), static_cast<size_t>(sqlite3_column_bytes(stmt, column))};
+    return {static_cast<const char*>(v), static_cast<size_t>(sqlite3_value_bytes(value))};
 }
 
-// A column as toIntDef reads its text, without making the text of a stored integer.
-int intColumn(sqlite3_stmt* stmt, int column, int def) {
-    if (column >= 0 && sqlite3_column_type(stmt, column) == SQLITE_INTEGER) {
-        const long long v = sqlite3_column_int64(stmt, column);
+// A value as toIntDef reads its text, without making the text of a stored integer.
+int intValue(sqlite3_value* value, int def) {
+    if (sqlite3_value_type(value) == SQLITE_INTEGER) {
+        const long long v = sqlite3_value_int64(value);
         if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<int>(v);
     }
-    return text::toIntDef(columnView(stmt, column), def);
-}
-
-// A text column into a kept string: UTF-8 as stored, anything else read as GBK.
-void textColumn(sqlite3_stmt* stmt, int column, std::string& out) {
-    const std::string_view v = columnView(stmt, column);
-    if (text::isValidUtf8(v))
-        out.assign(v);
-    else
-        out = text::gbkToUtf8(v);
+    return text::toIntDef(valueView(value), def);
 }
 
 // The words of a text: single blanks separate them; a run of blanks or a leading blank ends the
@@ -155,6 +154,146 @@ uint8_t maleFromText(std::string_view sex) { return sex.empty() ? 1 : (text::toI
 int16_t provinceFromText(std::string_view word) {
     const int16_t v = toInt16(text::toIntDef(word, 0));
     return v < 0 || v > 34 ? 34 : v;
+}
+
+// Searched rows as the statement's thread reads them, handed to the caller's thread a block at a
+// time: the numbers a search tests, and the bytes of the texts as stored (name, category, date
+// words, place words, place, remark stem, remark column), one after another.
+struct RowBlock {
+    struct Row {
+        int id;
+        int16_t year;
+        uint8_t bMale;
+        uint32_t at;  // a block stays far below 4 GB: it is full past 1 MB, a value is at most 32 MB
+        uint32_t len[7];
+    };
+    std::vector<Row> rows;
+    std::string texts;
+    bool Full() const { return rows.size() >= 1024 || texts.size() >= (1u << 20); }
+};
+
+class RowHandover {
+public:
+    // The reading side: an empty block (one the caller is done with, when there is one); a full one
+    // handed over; the end of the read, with its result code.
+    std::unique_ptr<RowBlock> Empty() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!spare_.empty()) {
+                std::unique_ptr<RowBlock> b = std::move(spare_.back());
+                spare_.pop_back();
+                b->rows.clear();
+                b->texts.clear();
+                return b;
+            }
+        }
+        return std::make_unique<RowBlock>();
+    }
+    void Hand(std::unique_ptr<RowBlock> b) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ready_.push_back(std::move(b));
+        wake_.notify_one();
+    }
+    void Finish(int rc) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        rc_ = rc;
+        done_ = true;
+        wake_.notify_one();
+    }
+    bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
+    // The caller's side: the next block, or nullptr once the read has ended (Result then holds).
+    std::unique_ptr<RowBlock> Next() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return !ready_.empty() || done_; });
+        if (ready_.empty()) return nullptr;
+        std::unique_ptr<RowBlock> b = std::move(ready_.front());
+        ready_.pop_front();
+        return b;
+    }
+    void Done(std::unique_ptr<RowBlock> b) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        spare_.push_back(std::move(b));
+    }
+    void Stop() { stop_ = true; }
+    int Result() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return rc_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::unique_ptr<RowBlock>> ready_, spare_;
+    bool done_ = false;
+    std::atomic<bool> stop_{false};
+    int rc_ = SQLITE_OK;
+};
+
+// searched_row(into, id, name, sex, className, dateY, dateNum, addrInd, addrName, remarkFile
+// [, remarkText]): appends the row to the block into points at.
+constexpr const char* kRowBlockType = "searched rows";
+
+void searchedRow(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    auto* into = argc >= 10 ? static_cast<RowBlock**>(sqlite3_value_pointer(argv[0], kRowBlockType)) : nullptr;
+    RowBlock* block = into ? *into : nullptr;
+    if (!block) {
+        sqlite3_result_error(context, "searched_row: no block", -1);
+        return;
+    }
+    // No exception may unwind through SQLite.
+    try {
+        sqlite3_value** v = argv + 1;
+        RowBlock::Row& row = block->rows.emplace_back();
+        row.id = intValue(v[0], 0);
+        if (sqlite3_value_type(v[2]) == SQLITE_INTEGER)
+            row.bMale = sqlite3_value_int64(v[2]) == 1 ? 1 : 0;
+        else
+            row.bMale = maleFromText(valueView(v[2]));
+        row.year = toInt16(intValue(v[4], 1900));
+        std::string& texts = block->texts;
+        row.at = static_cast<uint32_t>(texts.size());
+        const int columns[7] = {1, 3, 5, 6, 7, 8, 9};
+        for (size_t k = 0; k < 7; ++k) {
+            const std::string_view t = columns[k] + 1 < argc ? valueView(v[columns[k]]) : std::string_view();
+            texts.append(t);
+            row.len[k] = static_cast<uint32_t>(t.size());
+        }
+    } catch (...) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
+// A stored text as a field: UTF-8 as stored, anything else read as GBK, cut to at most cut GBK bytes
+// (0: no cut).
+void textField(std::string_view stored, std::string& out, int cut = 0) {
+    if (text::isValidUtf8(stored))
+        out.assign(stored);
+    else
+        out = text::gbkToUtf8(stored);
+    if (cut > 0) out.resize(text::cutGbkLength(out, cut));
+}
+
+// A block's row as the record's searched fields, each read as StringsToRecord reads it.
+void rowToRecord(const RowBlock& block, const RowBlock::Row& row, TRecordData& r) {
+    std::string_view t[7];
+    for (size_t k = 0, at = row.at; k < 7; at += row.len[k++]) t[k] = std::string_view(block.texts).substr(at, row.len[k]);
+    r.id = row.id;
+    r.bMale = row.bMale;
+    r.date[0] = row.year;
+    textField(t[0], r.name, 20);
+    textField(t[1], r.className);
+    if (r.className.empty()) r.className = kDefaultClass;
+    std::string_view words[3];
+    size_t n = firstWords(t[2], words, 3);
+    for (size_t k = 0; k < 3; ++k) r.date[k + 1] = toInt16(k < n ? text::toIntDef(words[k], 1) : 1);
+    n = firstWords(t[3], words, 1);
+    r.iProv = provinceFromText(n > 0 ? words[0] : std::string_view());
+    textField(t[4], r.addrName, 300);
+    textField(t[5], r.remarkFile);
+    if (r.remarkFile.empty()) r.remarkFile = " ";
+    // The remark column's bytes as stored (no default for an empty one, no conversion): it stands
+    // for the remark file only where it was found to be the file's text.
+    r.remarkText.assign(t[6]);
 }
 
 // Resets a kept statement when a read ends, so the kept connection holds no lock afterwards.
@@ -368,8 +507,8 @@ sqldb::Connection& MRecordBase::Conn() {
         connDevice = st.st_dev;
         connInode = st.st_ino;
         ++connOpens;
-        // Pages are read from a mapping of the file rather than copied: a search reads every row.
-        conn.Exec("pragma mmap_size=268435456;");
+        sqlite3_create_function_v2(conn.Handle(), kSearchedRowFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                   searchedRow, nullptr, nullptr, nullptr);
     }
     return conn;
 }
@@ -655,64 +794,103 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
         return false;
     }
     ResetOnExit reset{stmt};
-    int rc = sqldb::Bind(stmt, {TSqlValue::Int(1), TSqlValue::Int(primaryId)});
-    const std::array<int, 14> columns = ColumnPositions(stmt);
     kept.valid = false;
     kept.rows.clear();
     kept.texts.clear();
     bool keepable = true, stopped = false;
-    // One record for every row: its texts keep their buffers, and the fields no search tests keep
-    // their defaults. Each field is read as StringsToRecord reads it.
-    std::string_view words[3];
-    while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        rc = SQLITE_OK;
-        r.id = intColumn(stmt, columns[0], 0);
-        textColumn(stmt, columns[1], r.name);
-        r.name.resize(text::cutGbkLength(r.name, 20));
-        if (columns[2] >= 0 && sqlite3_column_type(stmt, columns[2]) == SQLITE_INTEGER)
-            r.bMale = sqlite3_column_int64(stmt, columns[2]) == 1 ? 1 : 0;
-        else
-            r.bMale = maleFromText(columnView(stmt, columns[2]));
-        textColumn(stmt, columns[3], r.className);
-        if (r.className.empty()) r.className = kDefaultClass;
-        r.date[0] = toInt16(intColumn(stmt, columns[4], 1900));
-        size_t n = firstWords(columnView(stmt, columns[5]), words, 3);
-        for (size_t k = 0; k < 3; ++k) r.date[k + 1] = toInt16(k < n ? text::toIntDef(words[k], 1) : 1);
-        n = firstWords(columnView(stmt, columns[7]), words, 1);
-        r.iProv = provinceFromText(n > 0 ? words[0] : std::string_view());
-        textColumn(stmt, columns[8], r.addrName);
-        r.addrName.resize(text::cutGbkLength(r.addrName, 300));
-        textColumn(stmt, columns[10], r.remarkFile);
-        if (r.remarkFile.empty()) r.remarkFile = " ";
-        // The remark column's bytes as stored (no default for an empty one, no conversion): it stands
-        // for the remark file only where it was found to be the file's text.
-        if (withRemarks) r.remarkText.assign(columnView(stmt, columns[13]));
-
+    // Adds the record of a block's row to the kept rows, while they can be kept.
+    auto keep = [&](const TRecordData& r, const RowBlock& block) {
         const std::string* texts[] = {&r.name, &r.className, &r.addrName, &r.remarkFile, &r.remarkText};
         // A text too long to keep (a category or stem no program writes) leaves the rows unkept.
         keepable = keepable && std::all_of(std::begin(texts), std::end(texts), [&](const std::string* t) {
             return kept.texts.size() + t->size() < UINT32_MAX;
         });
-        if (keepable && kept.rows.size() == 1024) {
+        if (!keepable) return;
+        if (kept.rows.empty()) {
             // Room for every row as the first ones need it, so the kept texts are not moved again and again.
             const size_t rows = static_cast<size_t>(std::min(primaryId, 1 << 20));
             kept.rows.reserve(rows);
-            kept.texts.reserve(kept.texts.size() / 1024 * rows * 9 / 8);
+            kept.texts.reserve(block.texts.size() / block.rows.size() * rows);
         }
-        if (keepable) {
-            SearchedRows::Row row{r.id, {r.date[0], r.date[1], r.date[2], r.date[3]}, r.iProv, r.bMale,
-                                  static_cast<uint32_t>(kept.texts.size()), {}};
-            for (size_t k = 0; k < 5; ++k) {
-                row.len[k] = static_cast<uint32_t>(texts[k]->size());
-                kept.texts += *texts[k];
-            }
-            kept.rows.push_back(row);
+        SearchedRows::Row row{r.id, {r.date[0], r.date[1], r.date[2], r.date[3]}, r.iProv, r.bMale,
+                              static_cast<uint32_t>(kept.texts.size()), {}};
+        for (size_t k = 0; k < 5; ++k) {
+            row.len[k] = static_cast<uint32_t>(texts[k]->size());
+            kept.texts += *texts[k];
         }
-        if (!each(r)) {
-            stopped = true;
-            break;
+        kept.rows.push_back(row);
+    };
+
+    // The statement runs on a thread of its own, which takes each row's values as stored; this one
+    // makes the fields, keeps them and hands them to each.
+    RowHandover handover;
+    RowBlock* current = nullptr;
+    struct Unbind {
+        sqlite3_stmt* stmt;
+        ~Unbind() {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
         }
+    } unbind{stmt};
+    int rc = sqldb::Bind(stmt, {TSqlValue::Int(1), TSqlValue::Int(primaryId)});
+    if (rc == SQLITE_OK) rc = sqlite3_bind_pointer(stmt, 3, &current, kRowBlockType, nullptr);
+    if (rc != SQLITE_OK) {
+        lastMessage = c.ErrorText();
+        return false;
     }
+    auto readRows = [&handover, &current, stmt] {
+        int result = SQLITE_OK;
+        try {
+            std::unique_ptr<RowBlock> block = handover.Empty();
+            current = block.get();
+            while (!handover.Stopped() && (result = sqlite3_step(stmt)) == SQLITE_ROW) {
+                if (block->Full()) {
+                    handover.Hand(std::move(block));
+                    block = handover.Empty();
+                    current = block.get();
+                }
+            }
+            if (!block->rows.empty()) handover.Hand(std::move(block));
+        } catch (...) {
+            result = SQLITE_NOMEM;
+        }
+        handover.Finish(result);
+    };
+    std::thread reader;
+    try {
+        reader = std::thread(readRows);
+    } catch (const std::system_error&) {
+        readRows();  // no thread to spare: every row is read first
+    }
+    // The reading thread ends before this function does, whatever each does.
+    struct JoinOnExit {
+        RowHandover& handover;
+        std::thread& reader;
+        void Now() {
+            handover.Stop();
+            while (handover.Next()) {
+            }
+            if (reader.joinable()) reader.join();
+        }
+        ~JoinOnExit() { Now(); }
+    } join{handover, reader};
+    // One record for every row: its texts keep their buffers, and the fields no search tests keep
+    // their defaults.
+    while (!stopped) {
+        std::unique_ptr<RowBlock> block = handover.Next();
+        if (!block) break;
+        for (const RowBlock::Row& row : block->rows) {
+            rowToRecord(*block, row, r);
+            keep(r, *block);
+            if (!each(r)) {
+                stopped = true;
+                break;
+            }
+        }
+        handover.Done(std::move(block));
+    }
+    join.Now();
+    rc = handover.Result();
     const bool read = stopped || rc == SQLITE_DONE;
     if (read) {
         kept.valid = keepable && !stopped;

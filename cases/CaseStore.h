@@ -139,7 +139,8 @@ public:
     // Every stored case in ascending id order, with only the columns the searches test read: the
     // coordinates and the chart kind keep their defaults, and the remark column is read (as stored,
     // empty when empty) only withRemarks. False when a read fails. The record handed over is one
-    // object refilled for every case.
+    // object refilled for every case. While each runs, later rows are being read from the file on
+    // another thread: each must not use the store.
     bool ReadSearchedRecords(const std::function<bool(const TRecordData&)>& each, bool withRemarks = false);
 
     // Erases the section "classes" (an older version's category list) of dat/zdinit.ini.

@@ -23,6 +23,9 @@ constexpr int64_t kSettleNs = 3'000'000'000LL;
 // Texts kept in memory; past it they are read again when needed.
 constexpr size_t kTextBudget = 64u << 20;
 
+// Threads that look at or read files side by side.
+constexpr size_t kMaxThreads = 8;
+
 constexpr char kMagic[8] = {'T', 'R', 'V', 'R', 'M', 'K', '0', '2'};
 
 std::function<int64_t()>& passClock() {
@@ -37,13 +40,10 @@ int64_t nowNs() {
     return static_cast<int64_t>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
 }
 
-uint64_t mix(uint64_t x) {
-    x ^= x >> 33;
-    x *= 0xFF51AFD7ED558CCDULL;
-    x ^= x >> 33;
-    x *= 0xC4CEB9FE1A85EC53ULL;
-    x ^= x >> 33;
-    return x;
+// The two halves of a 128-bit product, folded into one word.
+uint64_t fold(uint64_t x, uint64_t y) {
+    const unsigned __int128 r = static_cast<unsigned __int128>(x) * y;
+    return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
 }
 
 // Little-endian fields of the kept file.
@@ -116,25 +116,29 @@ int readAll(int fd, int64_t sizeHint, std::string& bytes) {
     return error;
 }
 
-// Runs work(i) for i in 0..n-1, on a few threads when there is much of it: looking at and reading
-// thousands of files is the kernel's work, which several threads share out.
+// Runs work(i, dir) for i in 0..n-1, on several threads when there is much of it: looking at and
+// reading thousands of files is the kernel's work, which threads share out. Each thread reaches the
+// folder through a handle of its own (a shared one is counted in and out by every call).
 template <typename Work>
-void inParallel(size_t n, Work work) {
+void inParallel(size_t n, int dir, Work work) {
     const size_t cores = std::thread::hardware_concurrency();
-    const size_t threads = n < 2048 ? 1 : std::clamp<size_t>(cores, 1, 4);
+    const size_t threads = n < 2048 ? 1 : std::clamp<size_t>(cores, 1, kMaxThreads);
     if (threads == 1) {
-        for (size_t i = 0; i < n; ++i) work(i);
+        for (size_t i = 0; i < n; ++i) work(i, dir);
         return;
     }
     std::atomic<size_t> next{0};
-    auto run = [&] {
+    auto run = [&](bool own) {
+        const int fd = own ? ::openat(dir, ".", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+        const int use = fd >= 0 ? fd : dir;
         constexpr size_t kChunk = 256;
         for (size_t from; (from = next.fetch_add(kChunk)) < n;)
-            for (size_t i = from; i < std::min(n, from + kChunk); ++i) work(i);
+            for (size_t i = from; i < std::min(n, from + kChunk); ++i) work(i, use);
+        if (fd >= 0) ::close(fd);
     };
     std::vector<std::thread> helpers;
-    for (size_t k = 1; k < threads; ++k) helpers.emplace_back(run);
-    run();
+    for (size_t k = 1; k < threads; ++k) helpers.emplace_back(run, true);
+    run(false);
     for (std::thread& t : helpers) t.join();
 }
 
@@ -142,11 +146,11 @@ void inParallel(size_t n, Work work) {
 
 void KeptRemarkTexts::SetClock(std::function<int64_t()> nowNs) { passClock() = std::move(nowNs); }
 
-int KeptRemarkTexts::Look(std::string_view stem, Identity& id) const {
+int KeptRemarkTexts::Look(int dir, std::string_view stem, Identity& id) {
     FileName name;
     struct stat st;
     if (!name.Of(stem)) return ENAMETOOLONG;
-    if (::fstatat(dirFd_, name.text, &st, 0) != 0) return errno;
+    if (::fstatat(dir, name.text, &st, 0) != 0) return errno;
     if (!S_ISREG(st.st_mode)) return -1;
     id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
           static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec,
@@ -160,18 +164,28 @@ KeptRemarkTexts::~KeptRemarkTexts() {
 }
 
 KeptRemarkTexts::Digest KeptRemarkTexts::DigestOf(std::string_view text) {
-    // Two independent lanes over 8-byte words.
-    uint64_t a = 0x9E3779B97F4A7C15ULL ^ text.size(), b = 0xD6E8FEB86659FD93ULL + text.size();
+    // Two lanes over 16-byte blocks, each folding a block with one 64 x 64 -> 128-bit product.
+    const uint64_t n = text.size();
+    uint64_t a = 0x9E3779B97F4A7C15ULL ^ n, b = 0xD6E8FEB86659FD93ULL + n;
     size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        uint64_t w;
-        std::memcpy(&w, text.data() + i, 8);
-        a = mix(a ^ w) + 0x632BE59BD9B4E019ULL;
-        b = mix(b + w) ^ 0x8CB92BA72F3D8DD7ULL;
+    uint64_t w0, w1;
+    for (; i + 16 <= n; i += 16) {
+        std::memcpy(&w0, text.data() + i, 8);
+        std::memcpy(&w1, text.data() + i + 8, 8);
+        a = fold(w0 ^ a ^ 0x632BE59BD9B4E019ULL, w1 ^ 0x8CB92BA72F3D8DD7ULL);
+        b = fold(w1 ^ b ^ 0xA0761D6478BD642FULL, w0 ^ 0xE7037ED1A0B428DBULL);
     }
-    uint64_t tail = 0;
-    if (i < text.size()) std::memcpy(&tail, text.data() + i, text.size() - i);
-    return {mix(a ^ tail ^ 0x1F), mix(b + tail + 0x2F)};
+    w0 = w1 = 0;
+    if (n - i > 8) {
+        std::memcpy(&w0, text.data() + i, 8);
+        std::memcpy(&w1, text.data() + i + 8, n - i - 8);
+    } else {
+        std::memcpy(&w0, text.data() + i, n - i);
+    }
+    a = fold(w0 ^ a ^ 0x589965CC75374CC3ULL, w1 ^ 0x1D8E4E27C47D124FULL);
+    b = fold(w1 ^ b ^ 0x9E3779B97F4A7C15ULL, w0 ^ 0xD6E8FEB86659FD93ULL);
+    return {fold(a ^ 0x632BE59BD9B4E019ULL, n ^ 0xA0761D6478BD642FULL),
+            fold(b ^ 0x8CB92BA72F3D8DD7ULL, n ^ 0xE7037ED1A0B428DBULL)};
 }
 
 uint64_t KeptRemarkTexts::HashOf(std::string_view stem) { return std::hash<std::string_view>()(stem); }
@@ -207,17 +221,20 @@ void KeptRemarkTexts::Begin(const std::string& folder, const std::string& keptFi
 }
 
 void KeptRemarkTexts::Prepare(bool startWatch, bool everyFile) {
+    // The kept file is read while the watch starts, which in a big folder takes the kernel a while.
+    std::thread load;
+    if (!loaded_) load = std::thread([this] { Load(); });
     if (startWatch && watch_.Start(folder_)) ++watchRuns_;
     // Opened after the watch started, so any change to a file looked at through it is reported.
     if (dirFd_ >= 0) ::close(dirFd_);
     dirFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (!loaded_) Load();
+    if (load.joinable()) load.join();
     if (!everyFile || dirFd_ < 0) return;
     const unsigned run = watch_.Active() ? watchRuns_ : 0;
-    inParallel(entries_.size(), [&](size_t k) {
+    inParallel(entries_.size(), dirFd_, [&](size_t k, int dir) {
         Entry& e = entries_[k];
         if (e.dead || (run != 0 && e.watchRun == run)) return;
-        e.lookError = Look(StemOf(e), e.lookId);
+        e.lookError = Look(dir, StemOf(e), e.lookId);
         e.looked = passes_;
     });
 }
@@ -345,8 +362,8 @@ struct KeptRemarkTexts::Pending {
     bool read = false;  // the file must be read (else looked at)
     int error = 0;      // errno of the look or the read; -1 not a regular file
     Identity id;
-    std::string text;
     bool looked = false;  // looked at ahead of the Resolve
+    size_t text = 0;      // its text among the texts read
 };
 
 void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
@@ -355,30 +372,40 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
     const unsigned stamp = ++stamps_;
     const unsigned run = watch_.Active() ? watchRuns_ : 0;
     std::vector<Pending> pending;
+    pending.reserve(requests.size());
 
-    // Entries the watch vouches for (or that an earlier request of this pass settled) answer at once.
+    // Entries the watch vouches for, that an earlier request of this pass settled, or whose file was
+    // just looked at and found unchanged answer at once.
     for (size_t i = 0; i < requests.size(); ++i) {
         Request& r = requests[i];
         r.text = {};
         long k = Find(r.caseId, r.stem);
         if (k >= 0 && entries_[k].dead) k = -1;
+        if (k < 0) {
+            if (dirFd_ >= 0) pending.push_back({i, k, false, 0, {}});
+            continue;
+        }
+        Entry& e = entries_[k];
         // An entry lies at the first case that names its file.
-        if (k >= 0 && entries_[k].claimed != passes_) entries_[k].caseId = r.caseId, entries_[k].claimed = passes_;
-        if (k >= 0 && (entries_[k].stamp == stamp || (run != 0 && entries_[k].watchRun == run))) {
-            Entry& e = entries_[k];
+        if (e.claimed != passes_) e.caseId = r.caseId, e.claimed = passes_;
+        if (e.stamp == stamp || (run != 0 && e.watchRun == run)) {
             if (FromEntry(e, r)) e.stamp = stamp;
-            else pending.push_back({i, k, true, 0, e.id, {}});
-        } else if (k >= 0 && entries_[k].looked == passes_) {
-            pending.push_back({i, k, false, entries_[k].lookError, entries_[k].lookId, {}, true});
+            else pending.push_back({i, k, true, 0, e.id});
+        } else if (e.looked == passes_ && e.lookError == 0 && !e.missing && e.settled && e.id == e.lookId) {
+            e.watchRun = run;
+            if (FromEntry(e, r)) e.stamp = stamp;
+            else pending.push_back({i, k, true, 0, e.lookId});
+        } else if (e.looked == passes_) {
+            pending.push_back({i, k, false, e.lookError, e.lookId, true});
         } else if (dirFd_ >= 0) {
-            pending.push_back({i, k, false, 0, {}, {}});
+            pending.push_back({i, k, false, 0, {}});
         }
     }
 
     // One look at each other file.
-    inParallel(pending.size(), [&](size_t k) {
+    inParallel(pending.size(), dirFd_, [&](size_t k, int dir) {
         Pending& p = pending[k];
-        if (!p.read && !p.looked) p.error = Look(requests[p.request].stem, p.id);
+        if (!p.read && !p.looked) p.error = Look(dir, requests[p.request].stem, p.id);
     });
     for (Pending& p : pending) {
         if (p.read) continue;
@@ -415,7 +442,11 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
     }
 
     // The files nothing kept stands for are read.
-    inParallel(pending.size(), [&](size_t k) {
+    size_t reads = 0;
+    for (Pending& p : pending)
+        if (p.read) p.text = reads++;
+    std::vector<std::string> texts(reads);
+    inParallel(pending.size(), dirFd_, [&](size_t k, int dir) {
         Pending& p = pending[k];
         if (!p.read) return;
         FileName name;
@@ -423,17 +454,18 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
             p.error = ENAMETOOLONG;
             return;
         }
-        const int fd = ::openat(dirFd_, name.text, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        const int fd = ::openat(dir, name.text, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
             p.error = errno;
             return;
         }
         std::string bytes;
         p.error = readAll(fd, p.id.size, bytes);
-        if (p.error == 0) p.text = rtf::FilePlainText(bytes);
+        if (p.error == 0) texts[p.text] = rtf::FilePlainText(bytes);
     });
     for (Pending& p : pending) {
         if (!p.read) continue;
+        std::string& text = texts[p.text];
         Request& r = requests[p.request];
         if (p.entry < 0) p.entry = Find(r.caseId, r.stem);
         if (p.entry < 0) p.entry = static_cast<long>(Add(r.caseId, r.stem));
@@ -446,17 +478,17 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
             continue;
         }
         ++filesRead_;
-        const bool same = r.column == p.text;
+        const bool same = r.column == text;
         if (earlier) {
             r.text = e.text ? std::string_view(*e.text)
                      : same ? r.column
-                            : std::string_view(overflow_.emplace_back(std::move(p.text)));
+                            : std::string_view(overflow_.emplace_back(std::move(text)));
             continue;
         }
         Forget(e);
         e.dead = false;
         e.id = p.id;
-        e.digest = DigestOf(p.text);
+        e.digest = DigestOf(text);
         e.missing = false;
         e.settled = p.id.ctimeNs + kSettleNs < passStartNs_;
         e.watchRun = run;
@@ -464,12 +496,12 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
         if (e.settled) dirty_ = true;
         if (same) {
             r.text = r.column;
-        } else if (textBytes_ + p.text.size() <= kTextBudget) {
-            textBytes_ += p.text.size();
-            e.text = std::make_unique<std::string>(std::move(p.text));
+        } else if (textBytes_ + text.size() <= kTextBudget) {
+            textBytes_ += text.size();
+            e.text = std::make_unique<std::string>(std::move(text));
             r.text = *e.text;
         } else {
-            r.text = overflow_.emplace_back(std::move(p.text));
+            r.text = overflow_.emplace_back(std::move(text));
         }
     }
 }

@@ -92,8 +92,8 @@ private:
     struct Pending;
 
     void Prepare(bool startWatch, bool everyFile);
-    // One stat of <folder><stem>.rtf: 0 with its identity, else errno (-1 not a regular file).
-    int Look(std::string_view stem, Identity& id) const;
+    // One stat of <stem>.rtf in the folder dir: 0 with its identity, else errno (-1 not a regular file).
+    static int Look(int dir, std::string_view stem, Identity& id);
     void Join();
     std::string_view StemOf(const Entry& e) const { return std::string_view(stems_).substr(e.stemAt, e.stemLen); }
     static uint64_t HashOf(std::string_view stem);

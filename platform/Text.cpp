@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -70,6 +71,13 @@ bool isCommonHanzi(std::string_view ch) {
     return cp >= 0x4E00 && cp <= 0x9FA5;
 }
 
+std::string_view trimmed(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+    return s.substr(b, e - b);
+}
+
 // GB18030 length of one code point.
 int gbCharLen(std::string_view ch) {
     if (ch.size() == 1) return 1;
@@ -86,22 +94,33 @@ std::string gbkToUtf8(std::string_view gbk) {
 }
 
 bool isValidUtf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int n = utf8SeqLen(c);
-        if (c >= 0x80 && n == 1) return false;
-        if (i + n > s.size()) return false;
-        unsigned cp = n == 1 ? c : n == 2 ? (c & 0x1Fu) : n == 3 ? (c & 0x0Fu) : (c & 0x07u);
-        for (int k = 1; k < n; ++k) {
-            unsigned char t = static_cast<unsigned char>(s[i + k]);
-            if ((t & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (t & 0x3Fu);
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* const end = p + s.size();
+    const auto continues = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    while (p < end) {
+        if (*p < 0x80) {
+            // ASCII, eight bytes at a time.
+            uint64_t w;
+            while (end - p >= 8 && (std::memcpy(&w, p, 8), (w & 0x8080808080808080ULL) == 0)) p += 8;
+            while (p < end && *p < 0x80) ++p;
+            continue;
         }
-        // Overlong forms, UTF-16 surrogates and anything above U+10FFFF are not UTF-8.
-        static const unsigned minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
-        i += static_cast<size_t>(n);
+        // The lead byte and the first continuation byte rule out overlong forms, UTF-16 surrogates and
+        // anything above U+10FFFF.
+        const unsigned char c = *p;
+        if (c < 0xC2 || c > 0xF4) return false;
+        if (c < 0xE0) {
+            if (end - p < 2 || !continues(p[1])) return false;
+            p += 2;
+        } else if (c < 0xF0) {
+            if (end - p < 3 || !continues(p[1]) || !continues(p[2])) return false;
+            if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0)) return false;
+            p += 3;
+        } else {
+            if (end - p < 4 || !continues(p[1]) || !continues(p[2]) || !continues(p[3])) return false;
+            if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90)) return false;
+            p += 4;
+        }
     }
     return true;
 }
@@ -138,6 +157,8 @@ std::string cutGbk(std::string_view utf8, int maxBytes) {
 
 size_t cutGbkLength(std::string_view utf8, int maxBytes) {
     if (maxBytes <= 0) return 0;
+    // No character takes more GBK bytes than twice its UTF-8 bytes.
+    if (utf8.size() <= static_cast<size_t>(maxBytes) / 2) return utf8.size();
     int total = 0;
     size_t i = 0;
     while (i < utf8.size()) {
@@ -185,12 +206,7 @@ int compareText(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-std::string trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
-    return std::string(s.substr(b, e - b));
-}
+std::string trim(std::string_view s) { return std::string(trimmed(s)); }
 
 std::string trimControls(std::string_view s) {
     size_t b = 0, e = s.size();
@@ -200,7 +216,7 @@ std::string trimControls(std::string_view s) {
 }
 
 std::optional<long long> parseInt(std::string_view sv) {
-    std::string s = trim(sv);
+    const std::string_view s = trimmed(sv);
     if (s.empty()) return std::nullopt;
     size_t i = 0;
     bool neg = false;
@@ -225,8 +241,9 @@ std::optional<long long> parseInt(std::string_view sv) {
         else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
         else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
         else return std::nullopt;
-        if (v > (~0ULL - static_cast<unsigned>(d)) / static_cast<unsigned>(base)) return std::nullopt;
-        v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+        if (__builtin_mul_overflow(v, static_cast<unsigned>(base), &v) ||
+            __builtin_add_overflow(v, static_cast<unsigned>(d), &v))
+            return std::nullopt;
     }
     // Hex may spell a negative 32/64-bit pattern, as the old platform allowed.
     if (base == 10 && v > static_cast<unsigned long long>(INT64_MAX) + (neg ? 1 : 0)) return std::nullopt;
@@ -235,6 +252,13 @@ std::optional<long long> parseInt(std::string_view sv) {
 }
 
 int toIntDef(std::string_view s, int def) {
+    // Up to nine plain digits, the usual case, need no general parse.
+    if (!s.empty() && s.size() <= 9) {
+        int v = 0;
+        size_t i = 0;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + (s[i] - '0');
+        if (i == s.size()) return v;
+    }
     auto v = parseInt(s);
     if (!v) return def;
     long long x = *v;

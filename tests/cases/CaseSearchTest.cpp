@@ -258,8 +258,14 @@ TEST_F(CaseSearchTest, SearchedFieldsMatchTheFullLoad) {
 
     // Twice: read from the file, then from what the first pass kept.
     for (int pass = 0; pass < 2; ++pass) {
-        int seen = 0;
+        // Compared once the read is over: the store is not used while it reads.
+        std::vector<TRecordData> read;
         ASSERT_TRUE(store.ReadSearchedRecords([&](const TRecordData& got) {
+            read.push_back(got);
+            return true;
+        }));
+        EXPECT_EQ(read.size(), 13u);
+        for (const TRecordData& got : read) {
             TRecordData full;
             EXPECT_TRUE(store.LoadRecord(got.id, &full)) << got.id;
             const std::string where = "pass " + std::to_string(pass) + " id " + std::to_string(got.id);
@@ -270,10 +276,7 @@ TEST_F(CaseSearchTest, SearchedFieldsMatchTheFullLoad) {
             EXPECT_EQ(got.iProv, full.iProv) << where;
             EXPECT_EQ(got.addrName, full.addrName) << where;
             EXPECT_EQ(got.remarkFile, full.remarkFile) << where;
-            ++seen;
-            return true;
-        }));
-        EXPECT_EQ(seen, 13);
+        }
     }
     EXPECT_EQ(fuzzy({"张三", "1990"}), Ids{20});  // the GBK name, read as UTF-8
 }
@@ -307,6 +310,70 @@ TEST_F(CaseSearchTest, KeptRowsFollowEveryChange) {
     std::filesystem::rename(dir.dat("copy.db"), dir.dat("Terav.db"));
     EXPECT_EQ(fuzzy({"周八"}), Ids{9});
     EXPECT_EQ(fuzzy({"孙七"}), Ids{});
+}
+
+// Enough cases for the rows to come in several blocks from the reading thread and for the remark
+// files to be looked at by several threads: every case is read once and in order, a reader that
+// stops early stops the read, and a file rewritten in place between runs is read again.
+TEST(CaseSearchMany, RowsInBlocksAndFilesLookedAtSideBySide) {
+    KeptRemarkTexts::SetClock([] {  // files written just now count as long unchanged
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
+            .count();
+    });
+    struct ClockBack {
+        ~ClockBack() { KeptRemarkTexts::SetClock({}); }
+    } clockBack;
+    constexpr int kCases = 3000;
+    TempAppDir dir;
+    {
+        MRecordBase store;
+        ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+        std::vector<TRecordData> records(kCases);
+        for (int i = 1; i <= kCases; ++i) {
+            TRecordData& r = records[static_cast<size_t>(i - 1)];
+            r.name = "名" + std::to_string(i);
+            r.remarkFile = "r" + std::to_string(i);
+            r.remarkText = "评语" + std::to_string(i) + "。";
+            dir.writeFile("Terav_f/" + r.remarkFile + ".rtf", r.remarkText);
+        }
+        ASSERT_EQ(store.AddRecords(records), kCases);
+
+        std::vector<int> ids;
+        std::vector<std::string> names;
+        ASSERT_TRUE(store.ReadSearchedRecords([&](const TRecordData& r) {
+            ids.push_back(r.id);
+            names.push_back(r.name);
+            return true;
+        }, true));
+        ASSERT_EQ(ids.size(), static_cast<size_t>(kCases));
+        for (int i = 1; i <= kCases; ++i) {
+            EXPECT_EQ(ids[static_cast<size_t>(i - 1)], i);
+            EXPECT_EQ(names[static_cast<size_t>(i - 1)], "名" + std::to_string(i));
+        }
+        int seen = 0;
+        ASSERT_TRUE(store.ReadSearchedRecords([&](const TRecordData&) { return ++seen < 1500; }, true));
+        EXPECT_EQ(seen, 1500);
+
+        store.FuzzySearch({"评语2999。"}, ids);
+        EXPECT_EQ(ids, Ids{2999});
+        EXPECT_EQ(store.RemarkFilesRead(), static_cast<unsigned long long>(kCases));
+    }
+    // Same size, same modification time.
+    const std::string file = dir.path() + "Terav_f/r1234.rtf";
+    struct stat before;
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    dir.writeFile("Terav_f/r1234.rtf", "评语4321。");
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    MRecordBase run;
+    ASSERT_EQ(run.Open(dir.dat("Terav.db"), nullptr, false), 0);
+    std::vector<int> ids;
+    run.FuzzySearch({"评语4321。"}, ids);
+    EXPECT_EQ(ids, Ids{1234});
+    run.FuzzySearch({"评语1234。"}, ids);
+    EXPECT_EQ(ids, Ids{});
+    EXPECT_EQ(run.RemarkFilesRead(), 1u);
 }
 
 TEST_F(CaseSearchTest, KeywordSearch) {

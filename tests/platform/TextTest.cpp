@@ -23,6 +23,11 @@ TEST(Text, CutNeverSplitsACharacter) {
     EXPECT_EQ(cutGbk("甲乙丙", 6), "甲乙丙");
     EXPECT_EQ(cutGbk("a甲", 2), "a");
     EXPECT_EQ(cutGbk("abc", 0), "");
+    // Two UTF-8 bytes that take four GBK bytes each: a text can be twice as long in GBK.
+    const std::string wide = "\xC2\x80\xC2\x80";
+    EXPECT_EQ(cutGbk(wide, 8), wide);
+    EXPECT_EQ(cutGbk(wide, 7), "\xC2\x80");
+    EXPECT_EQ(cutGbk(wide, 4), "\xC2\x80");
 }
 
 TEST(Text, CharactersOfAText) {
@@ -55,6 +60,11 @@ TEST(Text, Utf8CheckRefusesWhatIsNotUtf8) {
         {"\xF8\x88\x80\x80\x80", false},         // five-byte form
         {"\xE4\xB8", false},                      // cut off
         {"\x80", false},                           // stray continuation byte
+        {"\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80", true},  // the first of two, three and four bytes
+        {"\xC1\xBF", false},                      // U+007F in two bytes
+        {"\xF5\x80\x80\x80", false},             // past U+10FFFF by its lead byte
+        {"abcdefg\x80hijklmnop", false},          // a bad byte among ASCII
+        {"abcdefghijklmno\xE4\xB8", false},       // cut off after a run of ASCII
     };
     for (auto& c : cases) EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << toUtf8Guess(c.bytes);
 }
