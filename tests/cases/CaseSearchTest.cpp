@@ -14,6 +14,20 @@
 
 namespace {
 
+// Files written just now count as long unchanged while one of these lives.
+struct FilesWrittenLongAgo {
+    FilesWrittenLongAgo() {
+        KeptRemarkTexts::SetClock([] {
+            return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
+                .count();
+        });
+    }
+    ~FilesWrittenLongAgo() { KeptRemarkTexts::SetClock({}); }
+    FilesWrittenLongAgo(const FilesWrittenLongAgo&) = delete;
+    FilesWrittenLongAgo& operator=(const FilesWrittenLongAgo&) = delete;
+};
+
 struct Person {
     const char* name;
     bool male;
@@ -152,15 +166,7 @@ TEST_F(CaseSearchTest, RemarkChangesThatKeepSizeAndTimeAreSeen) {
 // What one run learned about the remark files answers the next run's searches without reading a file,
 // as long as the file is unchanged; the answer is always the file's text, whatever the column holds.
 TEST_F(CaseSearchTest, RemarkTextsKeptBetweenRuns) {
-    // Files written just now count as long unchanged.
-    KeptRemarkTexts::SetClock([] {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
-            .count();
-    });
-    struct ClockBack {
-        ~ClockBack() { KeptRemarkTexts::SetClock({}); }
-    } clockBack;
+    FilesWrittenLongAgo clock;
     auto sql = [&](const char* statement) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &db), SQLITE_OK);
@@ -316,14 +322,7 @@ TEST_F(CaseSearchTest, KeptRowsFollowEveryChange) {
 // files to be looked at by several threads: every case is read once and in order, a reader that
 // stops early stops the read, and a file rewritten in place between runs is read again.
 TEST(CaseSearchMany, RowsInBlocksAndFilesLookedAtSideBySide) {
-    KeptRemarkTexts::SetClock([] {  // files written just now count as long unchanged
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
-            .count();
-    });
-    struct ClockBack {
-        ~ClockBack() { KeptRemarkTexts::SetClock({}); }
-    } clockBack;
+    FilesWrittenLongAgo clock;
     constexpr int kCases = 3000;
     TempAppDir dir;
     {

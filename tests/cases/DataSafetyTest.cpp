@@ -308,7 +308,9 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         EXPECT_LT(run.peakKb, 300 << 10);
         expectSame(stateAfterStart(dir.path()), before);
-        if (!sourceBytes.empty()) EXPECT_EQ(readBytes(arg), sourceBytes);  // opened read-only
+        if (!sourceBytes.empty()) {
+            EXPECT_EQ(readBytes(arg), sourceBytes);  // opened read-only
+        }
     }
 }
 
@@ -799,7 +801,9 @@ TEST_F(DataSafety, LegacyFileConversion) {
         std::vector<std::string> list;
         store.ReadCategories(list);
         EXPECT_EQ(list.size(), row.cases == 0 ? 15u : 16u - (row.records.size() == 2 ? 1u : 0u));
-        if (row.result == 1) EXPECT_EQ(store.lastMessage, strfmt("已经把旧版数据库转换到新版，共转换 %zu 个案例！", row.cases));
+        if (row.result == 1) {
+            EXPECT_EQ(store.lastMessage, strfmt("已经把旧版数据库转换到新版，共转换 %zu 个案例！", row.cases));
+        }
         if (row.records.size() == 3) {
             TRecordData r;
             ASSERT_TRUE(store.LoadRecord(2, &r));
@@ -839,11 +843,11 @@ TEST_F(DataSafety, BirthdayLinesImport) {
     struct Line {
         const char* text;
         bool added;
-        const char* name;
-        int year, month, day, hour, minute;
-        bool male;
-        int prov;
-        const char* place;
+        const char* name = nullptr;
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+        bool male = false;
+        int prov = 0;
+        const char* place = nullptr;
     };
     const std::vector<Line> lines = {
         {"李明 男 1980-5-17-8:30 北京市朝阳区", true, "李明", 1980, 5, 17, 8, 30, true, 1, "北京市朝阳区"},
