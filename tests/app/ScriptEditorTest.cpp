@@ -164,7 +164,9 @@ TEST_F(ScriptEditorTest, FunctionHelpLandsOnTheEntry) {
     e->EdtName->setText("流宫");
     e->EdtNameKeyDown();
     EXPECT_EQ(e->LblName->text(), QString("找到%1个").arg(expected));
-    if (ScriptFunctionCount == 104) EXPECT_EQ(expected, 7);
+    if (ScriptFunctionCount == 104) {
+        EXPECT_EQ(expected, 7);
+    }
     e->EdtName->setText("无此");
     fake->calls.clear();
     e->EdtNameKeyDown();

@@ -245,7 +245,9 @@ TEST_F(ToolsTest, FontStepsKeepDateListsReadableAndTheMenuBarWithItsMenus) {
         // The bar and its drop-down menus share one font: the menu font, or the scaled one on request.
         const QFont bar = w.menuBar()->font(), menu = w.MenuOption->font();
         EXPECT_EQ(QFontInfo(bar).pixelSize(), QFontInfo(menu).pixelSize());
-        if (!c.menus) EXPECT_EQ(QFontInfo(menu).pixelSize(), QFontInfo(menuBefore).pixelSize());
+        if (!c.menus) {
+            EXPECT_EQ(QFontInfo(menu).pixelSize(), QFontInfo(menuBefore).pixelSize());
+        }
         stop();
         QApplication::setFont(menuBefore, "QMenu");
         QApplication::setFont(menuBefore, "QMenuBar");

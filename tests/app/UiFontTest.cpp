@@ -147,7 +147,9 @@ TEST(UiFont, RecommendedStepKeepsTextReadable) {
     for (int width : {800, 1024, 1280, 1366, 1600, 1920, 2560}) {
         const int r = ui.RecommendedDelta(9, width);
         EXPECT_GE(glyphWidth(9 + r), 12) << width;
-        if (width <= 1920) EXPECT_LE(r, 0) << width;
+        if (width <= 1920) {
+            EXPECT_LE(r, 0) << width;
+        }
     }
     EXPECT_GT(ui.RecommendedDelta(9, 2560), 0);
     // A small form font is raised to the readable size.

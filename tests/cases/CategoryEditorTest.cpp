@@ -117,7 +117,9 @@ TEST_F(CategoryEditorTest, AddingCleansTheName) {
         editor->Button3Click();
         EXPECT_EQ(fake->texts(), row.said);
         EXPECT_EQ(editor->LstClass->count(), before + (row.added ? 1 : 0));
-        if (row.added) EXPECT_EQ(ss(editor->LstClass->item(before)->text()).substr(0, strlen(row.added)), row.added);
+        if (row.added) {
+            EXPECT_EQ(ss(editor->LstClass->item(before)->text()).substr(0, strlen(row.added)), row.added);
+        }
     }
     editor->done(QDialog::Accepted);
     EXPECT_EQ(stored(), (std::vector<std::string>{"家人", "朋友", "空类", "外来", "甲", "好友", "一二三四五六七八九十"}));

@@ -146,7 +146,9 @@ TEST(ChartRender, FlowViewsFlashAndARefusedFlowTime) {
     ASSERT_FALSE(found.empty());
     for (int tick = 1; tick <= 6; ++tick) {
         e.FlashPalaces(&found);
-        if (tick == 1) EXPECT_NE(canvas.image(), before);
+        if (tick == 1) {
+            EXPECT_NE(canvas.image(), before);
+        }
     }
     EXPECT_EQ(canvas.image(), before);
 }

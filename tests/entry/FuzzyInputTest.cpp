@@ -93,7 +93,9 @@ TEST_F(FuzzyInputTest, Texts) {
         EXPECT_EQ(parser.info.bLeap, 0);
         EXPECT_EQ(parser.info.bMale, c.male);
         EXPECT_EQ(parser.info.name, c.name);
-        if (c.summary) EXPECT_EQ(summary, c.summary);
+        if (c.summary) {
+            EXPECT_EQ(summary, c.summary);
+        }
     }
 }
 

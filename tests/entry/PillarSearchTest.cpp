@@ -119,7 +119,9 @@ TEST(PillarSearch, StopsAt9999) {
     items.dayBranch = 0;
     items.hourBranch = 0;
     ASSERT_EQ(BuildPillars(items, q), -1);
-    if (Search(cal, q, 9999, &found)) EXPECT_EQ(found.year, 9999);
+    if (Search(cal, q, 9999, &found)) {
+        EXPECT_EQ(found.year, 9999);
+    }
 }
 
 TEST(PillarSearch, DateLines) {

@@ -191,7 +191,9 @@ TEST(PlaceFile, SearchKeepsTheDeepestFirstMatchWithinTheSlack) {
     for (const Case& c : cases) {
         int index[4] = {-9, -9, -9, -9};
         ASSERT_EQ(f.Search(c.text, c.slack, index), c.found) << c.text;
-        if (c.found) EXPECT_EQ((std::array<int, 4>{index[0], index[1], index[2], index[3]}), c.index) << c.text;
+        if (c.found) {
+            EXPECT_EQ((std::array<int, 4>{index[0], index[1], index[2], index[3]}), c.index) << c.text;
+        }
     }
 }
 

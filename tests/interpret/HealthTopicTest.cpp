@@ -78,7 +78,9 @@ TEST(HealthTopic, BuildFromTheFirstTransformedStar) {
         std::string p;
         auto fired = f.fire(Health(), &p);
         EXPECT_EQ(Fired(fired, "H2"), c.says != nullptr);
-        if (c.says) EXPECT_TRUE(Says(p, "●", c.says)) << p;
+        if (c.says) {
+            EXPECT_TRUE(Says(p, "●", c.says)) << p;
+        }
     }
 }
 

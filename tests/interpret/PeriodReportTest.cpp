@@ -95,7 +95,9 @@ TEST_F(PeriodReportTest, SampleHeadingsAndBlocks) {
     // Relation lines and the legend.
     EXPECT_GT(std::count_if(period.begin(), period.end(), [](auto& l) { return StartsWith(l, "　○"); }), 0);
     for (const std::string& l : period)
-        if (StartsWith(l, "　○")) EXPECT_EQ(l.substr(l.size() - 3), "。") << l;
+        if (StartsWith(l, "　○")) {
+            EXPECT_EQ(l.substr(l.size() - 3), "。") << l;
+        }
     EXPECT_EQ(period.back(), "[提示：命=本命，限=大限，流=流年。●=中性断语，★=吉利断语，☆=不利断语]");
     EXPECT_EQ(period[period.size() - 2], "");
     EXPECT_EQ(pane.caret, 0);

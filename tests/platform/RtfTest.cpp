@@ -307,6 +307,8 @@ TEST(RichTextFile, OnlyRegularFilesWithinTheBoundsLoad) {
         ReadStatus status = ReadStatus::Read;
         EXPECT_EQ(rich_text_file::Load(path, &doc, &status), want == ReadStatus::Read);
         EXPECT_EQ(status, want);
-        if (want != ReadStatus::Read) EXPECT_TRUE(doc.isEmpty());
+        if (want != ReadStatus::Read) {
+            EXPECT_TRUE(doc.isEmpty());
+        }
     }
 }
