@@ -368,6 +368,8 @@ public:
     void DrawPalacesZhongZhou();
     void DrawFlowLayersZhongZhou();
     void SelectPalaceZhongZhou(int branch);
+    // The selection's palace names and transformation marks drawn over the 中州派 view.
+    void DrawZhongZhouSelection(int branch);
     void DrawPalaceTitle(int x, int y, const std::string& text, int sizeDelta, uint32_t colour);
     void DrawCenterPanel();
     void DrawPillarStrip(int x, int y);
@@ -410,6 +412,7 @@ public:
     int16_t castState = 0;       // 0 nothing, 1 natal chart shown, 2 with flow layers
     int16_t selBranch = -1;
     int16_t drawnBranch = -1;    // the branch whose selection lines the shown view has
+    bool zhongZhouSelectionShown = false;  // the shown view carries the 中州派 selection over it
     uint8_t selFlags[12] = {};
     int16_t selSquare[4] = {};
     std::string summaryText;

@@ -260,6 +260,7 @@ void MTeravEx::SquareAnchor(int branch, int* x, int* y) const {
 
 void MTeravEx::DrawChart(int branch) {
     drawnBranch = static_cast<int16_t>(branch);
+    zhongZhouSelectionShown = false;
     if (!canvas) {
         summaryText = ComposeCenterTexts().summary;
         return;
@@ -276,6 +277,7 @@ void MTeravEx::DrawChart(int branch) {
 
 void MTeravEx::DrawFlowChart(int branch) {
     drawnBranch = static_cast<int16_t>(branch);
+    zhongZhouSelectionShown = false;
     if (!canvas) {
         summaryText = ComposeCenterTexts().summary;
         return;
@@ -300,12 +302,15 @@ void MTeravEx::DrawShownViewOn(ICanvas* target) {
     target->SetFont(picture->Font());
     target->SetPen(picture->Pen());
     target->SetBrush(picture->Brush());
+    const bool selection = zhongZhouSelectionShown;
     canvas = target;
     if (castState == 1)
         DrawChart(drawnBranch);
     else
         DrawFlowChart(drawnBranch);
+    if (selection) DrawZhongZhouSelection(drawnBranch);
     canvas = picture;
+    zhongZhouSelectionShown = selection;
 }
 
 void MTeravEx::DrawGrid() {

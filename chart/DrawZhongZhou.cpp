@@ -300,23 +300,25 @@ void MTeravEx::DrawFlowLayersZhongZhou() {
 
 void MTeravEx::SelectPalaceZhongZhou(int b) {
     b = floorMod(b, 12);
-    const int L = LifeBranch();
     selBranch = static_cast<int16_t>(b);
     selFlags[b] = selFlags[b] ? 0 : 1;
-    const int R = floorMod(L - b, 12);
-    int16_t sel[4];
-    SiHuaOfStem(chart.palaces[R].cycle % 10, sel);
     const int square[4] = {0, 4, 6, 8};
     for (int i = 0; i < 4; ++i) selSquare[i] = static_cast<int16_t>((b + square[i]) % 12);
-    const bool flowView = castState == 2;
-    if (flowView)
+    if (castState == 2)
         DrawFlowChart(b);
     else
         DrawChart(b);
     for (int i = 0; i < 12; ++i)
         if (i != b) selFlags[i] = 0;
-    if (!selFlags[b] || !canvas) return;
+    if (selFlags[b]) DrawZhongZhouSelection(b);
+}
 
+void MTeravEx::DrawZhongZhouSelection(int b) {
+    if (!canvas) return;
+    const int R = floorMod(LifeBranch() - b, 12);
+    int16_t sel[4];
+    SiHuaOfStem(chart.palaces[R].cycle % 10, sel);
+    const bool flowView = castState == 2;
     ICanvas& cv = *canvas;
     CanvasFont base;
     base.name = fontName;
@@ -357,6 +359,7 @@ void MTeravEx::SelectPalaceZhongZhou(int b) {
     cv.SetBrush({kWhite});
     cv.SetFont(base);
     cv.Changed();
+    zhongZhouSelectionShown = true;
 }
 
 int MTeravEx::HitTestZhongZhou(int x, int y, int branch, std::string* text) {

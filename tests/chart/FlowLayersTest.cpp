@@ -108,6 +108,42 @@ TEST_F(FlowLayers, ShownViewDrawnAgainOnAnotherCanvas) {
     }
 }
 
+// In the 中州派 layout a selected palace's names and marks lie over the view: they print with it,
+// and once the palace is clicked again, or the chart redrawn, they print no more.
+TEST_F(FlowLayers, ShownZhongZhouSelectionDrawnAgainOnAnotherCanvas) {
+    e.AttachView(&canvas, nullptr, 9, "宋体", 0);
+    home.writeFile("dat/set.ini", "[terav]\r\n");
+    TMlInfo p = Solar(2000, 8, 16, 4, 0, false);
+    p.iPanStyle = 0;
+    ASSERT_TRUE(e.Cast(&p)) << e.lastError;
+    RecordingCanvas paper;
+    auto printsAsShown = [&] {
+        const std::vector<RecordingCanvas::Call> shown = canvas.calls;
+        ASSERT_FALSE(shown.empty());
+        paper.calls.clear();
+        paper.Resize(canvas.Width(), canvas.Height());
+        e.DrawShownViewOn(&paper);
+        EXPECT_TRUE(paper.calls == shown);
+        EXPECT_TRUE(canvas.calls == shown);
+    };
+    for (int view = 1; view <= 2; ++view) {
+        SCOPED_TRACE(view);
+        if (view == 2) {
+            ASSERT_TRUE(e.SetFlowDate(jdOf(2023, 8, 19, 3, 12))) << e.lastError;
+        }
+        canvas.calls.clear();
+        e.SelectPalaceZhongZhou(3);
+        printsAsShown();
+        canvas.calls.clear();
+        e.SelectPalaceZhongZhou(3);
+        printsAsShown();
+        e.SelectPalaceZhongZhou(3);
+        canvas.calls.clear();
+        e.ZoomFont(0);
+        printsAsShown();
+    }
+}
+
 TEST_F(FlowLayers, WorkedFlowOfTwentyThreeAugust) {
     castWorked("tg7=1\r\n");
     ASSERT_TRUE(e.SetFlowDate(jdOf(2023, 8, 19, 3, 12))) << e.lastError;
