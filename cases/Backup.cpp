@@ -19,10 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string withDetail(const std::string& message, const std::string& detail) {
-    return detail.empty() ? message : message + "\n" + detail;
-}
-
 std::string folderOf(const std::string& path) {
     const std::string dir = fs::path(path).parent_path().string();
     return dir.empty() ? std::string() : dir + "/";
@@ -102,7 +98,7 @@ bool MRecordBase::Backup(const std::string& folder) {
     std::string error;
     if (!c.IsOpen()) error = c.ErrorText();
     if (!c.IsOpen() || !store_files::CopyDatabase(c.Handle(), strfmt("%s%s.db", folder.c_str(), kRecordBaseName), &error)) {
-        lastMessage = withDetail("无法复制db文件！", error);
+        lastMessage = store_files::WithDetail("无法复制db文件！", error);
         return false;
     }
     const std::string target = strfmt("%s%s_f/", folder.c_str(), kRecordBaseName);
@@ -191,10 +187,10 @@ bool MRecordBase::Restore(const std::string& folder) {
     if (!fs::create_directory(p.staged, ec)) return abandon("无法创建评语文件夹！");
     std::string error;
     if (!store_files::CopyDatabaseFile(sourceDb, p.stagedDb, &error))
-        return abandon(withDetail("无法复制db文件！", error));
+        return abandon(store_files::WithDetail("无法复制db文件！", error));
     long long cases = 0;
     if (!store_files::CheckDatabase(p.stagedDb, &error, &cases))
-        return abandon(withDetail("备份的db文件已经损坏，无法还原！", error));
+        return abandon(store_files::WithDetail("备份的db文件已经损坏，无法还原！", error));
 
     const std::string staged = p.staged + "/";
     for (const std::string& name : store_files::RemarkFiles(sourceRemarks))
@@ -214,9 +210,9 @@ bool MRecordBase::Restore(const std::string& folder) {
         sqldb::Connection restored;
         std::vector<TRecordData> records;
         if (restored.Open(p.stagedDb, false, true) != SQLITE_OK)
-            return abandon(withDetail("备份的db文件已经损坏，无法还原！", restored.ErrorText()));
+            return abandon(store_files::WithDetail("备份的db文件已经损坏，无法还原！", restored.ErrorText()));
         if (!ReadRowsOn(restored, LLONG_MIN, LLONG_MAX, records))
-            return abandon(withDetail("备份的db文件已经损坏，无法还原！", lastMessage));
+            return abandon(store_files::WithDetail("备份的db文件已经损坏，无法还原！", lastMessage));
         if (WriteMissingRemarks(staged, records) > 0) return abandon("无法复制评语文件！");
     }
     // The staged remark files reach the disk before the swap makes them the live ones.
@@ -225,7 +221,7 @@ bool MRecordBase::Restore(const std::string& folder) {
     // The staged copy is the one checked, whole, right before it replaces the live data.
     long long casesNow = -1;
     if (!store_files::CheckDatabase(p.stagedDb, &error, &casesNow) || casesNow != cases)
-        return abandon(withDetail("备份的db文件已经损坏，无法还原！", error));
+        return abandon(store_files::WithDetail("备份的db文件已经损坏，无法还原！", error));
 
     // The swap. Nothing of the live data is removed before the database's rename. The live file's
     // write lock is held through it: a save in another instance waits, and then finds the restored
@@ -233,7 +229,7 @@ bool MRecordBase::Restore(const std::string& folder) {
     CloseConnection();
     sqldb::Connection hold;
     if (exists(dbPath) && (hold.Open(dbPath, false) != SQLITE_OK || hold.Exec("begin immediate;") != SQLITE_OK))
-        return abandon(withDetail("数据库文件正被使用或已经损坏！", hold.ErrorText()));
+        return abandon(store_files::WithDetail("数据库文件正被使用或已经损坏！", hold.ErrorText()));
     // Without a live file, a journal left beside its path would be taken for the restored file's.
     if (!hold.IsOpen()) fs::remove(dbPath + "-journal", ec);
     if (!fs::is_directory(p.live, ec)) fs::create_directory(p.live, ec);
@@ -264,7 +260,7 @@ bool MRecordBase::SettleLiveFile() {
     CloseConnection();
     std::string error;
     if (!store_files::SettleJournal(dbPath, &error)) {
-        lastMessage = withDetail("数据库文件正被使用或已经损坏！", error);
+        lastMessage = store_files::WithDetail("数据库文件正被使用或已经损坏！", error);
         return false;
     }
     return true;

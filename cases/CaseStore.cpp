@@ -74,10 +74,6 @@ const char* const kBadTables = "数据库文件的表结构不对，无法使用
 const char* const kStartWhileBusy =
     "另一个打开的软件正在处理案例数据，这里显示的可能是处理之前的案例，请等它完成后重新打开软件！";
 
-std::string withDetail(const std::string& message, const std::string& detail) {
-    return detail.empty() ? message : message + "\n" + detail;
-}
-
 int16_t toInt16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
 std::string joinWords(const std::vector<std::string>& words) {
@@ -373,7 +369,7 @@ int MRecordBase::Open(const std::string& path, TFrmMain* ownerForm, bool convert
         std::string why;
         const int fit = store_files::CheckCaseTables(c.Handle(), &why);
         if (fit != 1) {
-            lastMessage = fit == 0 ? withDetail(kBadTables, why) : why;
+            lastMessage = fit == 0 ? store_files::WithDetail(kBadTables, why) : why;
             return -1;
         }
         // A file that is not a database (or cannot be read at all) fails the table test; nothing
@@ -501,7 +497,7 @@ sqldb::Connection& MRecordBase::Conn() {
         std::string why;
         const int fit = store_files::CheckCaseTables(conn.Handle(), &why);
         if (fit != 1) {
-            conn.Refuse(fit == 0 ? withDetail(kBadTables, why) : why);
+            conn.Refuse(fit == 0 ? store_files::WithDetail(kBadTables, why) : why);
             return conn;
         }
         connDevice = st.st_dev;
@@ -768,7 +764,6 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
     }
     const long long changes = sqlite3_total_changes64(c.Handle());
     TRecordData r;
-    r.remarkText.clear();
     SearchedRows& kept = searched;
     if (kept.valid && kept.connOpens == connOpens && kept.changes == changes && kept.dataVersion == dataVersion &&
         kept.lastId == primaryId && (kept.withRemarks || !withRemarks)) {
@@ -793,7 +788,6 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
         lastMessage = c.ErrorText();
         return false;
     }
-    ResetOnExit reset{stmt};
     kept.valid = false;
     kept.rows.clear();
     kept.texts.clear();

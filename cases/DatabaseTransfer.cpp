@@ -45,10 +45,6 @@ private:
     long long last_ = -1;
 };
 
-std::string withDetail(const std::string& message, const std::string& detail) {
-    return detail.empty() ? message : message + "\n" + detail;
-}
-
 }  // namespace
 
 std::string MRecordBase::BatchStem(const TRecordData& record, StemBatch& batch) const {
@@ -111,7 +107,7 @@ int MRecordBase::ImportDatabase(const std::string& path, const Progress& progres
         last = text::parseInt(rows[0]["lastId"]).value_or(0);
     std::vector<TRecordData> records;
     if (!ReadRowsOn(source, 1, last, records)) {
-        lastMessage = withDetail("无法读取导入的数据库文件！", source.ErrorText());
+        lastMessage = store_files::WithDetail("无法读取导入的数据库文件！", source.ErrorText());
         return 0;
     }
     source.Close();
@@ -127,7 +123,7 @@ int MRecordBase::ImportDatabase(const std::string& path, const Progress& progres
 
     Transaction t(*this);
     if (!t.Active()) {
-        lastMessage = withDetail("无法保存案例！", lastMessage);
+        lastMessage = store_files::WithDetail("无法保存案例！", lastMessage);
         return 0;
     }
     ProgressText shown(progress, "导入进度：", last);
@@ -161,7 +157,7 @@ int MRecordBase::ImportDatabase(const std::string& path, const Progress& progres
     if (!written.empty()) store_files::SyncFileSystem(RemarkFolder());
     if (!t.Commit()) {
         dropWritten();
-        lastMessage = withDetail("无法保存案例！", lastMessage);
+        lastMessage = store_files::WithDetail("无法保存案例！", lastMessage);
         return 0;
     }
     return added;
@@ -284,7 +280,7 @@ int MRecordBase::Compact(const Progress& progress) {
         // The live file stays locked for writing while it is copied, so no case saved meanwhile is missed.
         Transaction live(*this);
         if (!live.Active()) {
-            lastMessage = withDetail("无法读取全部案例，整理已取消，数据没有改动！", lastMessage);
+            lastMessage = store_files::WithDetail("无法读取全部案例，整理已取消，数据没有改动！", lastMessage);
             return 0;
         }
         MRecordBase target;
@@ -295,7 +291,7 @@ int MRecordBase::Compact(const Progress& progress) {
         }
         const long long copied = target.CopyRenumbered(dbPath);
         if (copied < 0) {
-            lastMessage = withDetail("整理数据失败，数据没有改动！", target.lastMessage);
+            lastMessage = store_files::WithDetail("整理数据失败，数据没有改动！", target.lastMessage);
             target.CloseConnection();
             store_files::RemoveDatabase(work);
             return 0;
@@ -304,7 +300,7 @@ int MRecordBase::Compact(const Progress& progress) {
         target.CloseConnection();
         std::string error;
         if (!store_files::CheckDatabase(work, &error)) {
-            lastMessage = withDetail("整理数据失败，数据没有改动！", error);
+            lastMessage = store_files::WithDetail("整理数据失败，数据没有改动！", error);
             store_files::RemoveDatabase(work);
             return 0;
         }

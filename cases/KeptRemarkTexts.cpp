@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 
@@ -137,7 +138,11 @@ void inParallel(size_t n, int dir, Work work) {
         if (fd >= 0) ::close(fd);
     };
     std::vector<std::thread> helpers;
-    for (size_t k = 1; k < threads; ++k) helpers.emplace_back(run, true);
+    // Without a thread to spare, the ones running (this one at least) take the rest.
+    try {
+        for (size_t k = 1; k < threads; ++k) helpers.emplace_back(run, true);
+    } catch (const std::system_error&) {
+    }
     run(false);
     for (std::thread& t : helpers) t.join();
 }
@@ -217,13 +222,25 @@ void KeptRemarkTexts::Begin(const std::string& folder, const std::string& keptFi
     ++passes_;
     cursor_ = 0;
     if (!startWatch && loaded_ && !everyFile) Prepare(false, false);
-    else prep_ = std::thread([this, startWatch, everyFile] { Prepare(startWatch, everyFile); });
+    else {
+        try {
+            prep_ = std::thread([this, startWatch, everyFile] { Prepare(startWatch, everyFile); });
+        } catch (const std::system_error&) {
+            Prepare(startWatch, everyFile);
+        }
+    }
 }
 
 void KeptRemarkTexts::Prepare(bool startWatch, bool everyFile) {
     // The kept file is read while the watch starts, which in a big folder takes the kernel a while.
     std::thread load;
-    if (!loaded_) load = std::thread([this] { Load(); });
+    if (!loaded_) {
+        try {
+            load = std::thread([this] { Load(); });
+        } catch (const std::system_error&) {
+            Load();
+        }
+    }
     if (startWatch && watch_.Start(folder_)) ++watchRuns_;
     // Opened after the watch started, so any change to a file looked at through it is reported.
     if (dirFd_ >= 0) ::close(dirFd_);

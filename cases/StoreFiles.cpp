@@ -20,6 +20,10 @@ namespace fs = std::filesystem;
 
 namespace store_files {
 
+std::string WithDetail(const std::string& message, const std::string& detail) {
+    return detail.empty() ? message : message + "\n" + detail;
+}
+
 bool SyncFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) return false;

@@ -10,6 +10,9 @@ struct sqlite3;
 
 namespace store_files {
 
+// A message for the user with the detail (SQLite's or the file system's text) on a line of its own.
+std::string WithDetail(const std::string& message, const std::string& detail);
+
 // Flushes a file or a folder entry to the disk (after a write, before and after a rename).
 bool SyncFile(const std::string& path);
 bool SyncFolder(const std::string& folder);
