@@ -293,7 +293,6 @@ void TFrmMain::BtnXianClick() {
     FrmClickXian->raise();
     // Until the user chooses a chart size, the chart shrinks to stay clear of the picker.
     RefitChart();
-    CenterChartImage();
 }
 
 QRect TFrmMain::ChartRoom(QSize picture) const {
@@ -315,11 +314,14 @@ QRect TFrmMain::ChartRoom(QSize picture) const {
 }
 
 void TFrmMain::RefitChart() {
-    if (chartSizeChosen || !TeravEx || TeravEx->castState == 0) return;
-    const QRect room = ChartRoom(QSize());
-    // 3 pixels of white on every side, as the centring leaves them.
-    const int size = TeravEx->FontSizeToFit(room.width() - 6, room.height() - 6, TeravEx->person.iPanStyle);
-    if (size == TeravEx->fontSize) return;
-    StopFlashing();
-    TeravEx->ZoomFont(size - TeravEx->fontSize);
+    if (!chartSizeChosen && TeravEx && TeravEx->castState != 0) {
+        const QRect room = ChartRoom(QSize());
+        // 3 pixels of white on every side, as the centring leaves them.
+        const int size = TeravEx->FontSizeToFit(room.width() - 6, room.height() - 6, TeravEx->person.iPanStyle);
+        if (size != TeravEx->fontSize) {
+            StopFlashing();
+            TeravEx->ZoomFont(size - TeravEx->fontSize);
+        }
+    }
+    CenterChartImage();
 }

@@ -32,12 +32,6 @@ constexpr int kMaxHtmlDepth = 500;
 // document shows in a few seconds and a few hundred MB.
 constexpr double kMaxHtmlWork = 300000;
 
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 bool isOneOf(const std::string& name, std::initializer_list<const char*> names) {
     return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
 }
@@ -68,7 +62,7 @@ bool HtmlWithinBounds(const std::string& html) {
         size_t nameEnd = i;
         while (nameEnd < n && (std::isalnum(static_cast<unsigned char>(html[nameEnd])) != 0)) ++nameEnd;
         if (nameEnd == i) continue;  // "<" as text, "<!doctype" and the like
-        const std::string name = lowerAscii(html.substr(i, nameEnd - i));
+        const std::string name = text::lowerAscii(html.substr(i, nameEnd - i));
         // The tag ends at the first ">" outside quotes.
         char quote = 0;
         size_t end = nameEnd;

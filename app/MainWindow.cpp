@@ -735,16 +735,10 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* e) {
     if (watched == ScrollBox1->viewport() && e->type() == QEvent::Resize) {
         // A new size of the box (the window or a splitter moved) places the chart anew; scroll bars that
         // came or went only resize the scroll area, so a dragged picture stays where it was put.
-        if (ScrollBox1->maximumViewportSize() != chartViewSize_) guarded([this] {
-            RefitChart();
-            CenterChartImage();
-        });
+        if (ScrollBox1->maximumViewportSize() != chartViewSize_) guarded([this] { RefitChart(); });
         else FitScrollContent();
     } else if (watched == FrmClickXian && e->type() == QEvent::Hide) {
-        guarded([this] {
-            RefitChart();
-            CenterChartImage();
-        });
+        guarded([this] { RefitChart(); });
     }
     return QMainWindow::eventFilter(watched, e);
 }

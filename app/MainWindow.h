@@ -175,7 +175,7 @@ public:
     // will be with the scroll bars the picture needs, less the band an open flow-time picker covers.
     QRect ChartRoom(QSize picture) const;
     // Until the user chooses a chart size: redraws the shown chart at the largest font that shows it
-    // whole in ChartRoom when that differs from the font it has.
+    // whole in ChartRoom when that differs from the font it has. Then centres the chart.
     void RefitChart();
     // Reference windows: the star and transformation look-up (one, kept) and the help.
     void N15Click();

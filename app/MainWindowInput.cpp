@@ -42,7 +42,6 @@
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/QtText.h"
-#include "platform/TextTone.h"
 #include "platform/Text.h"
 #include "platform/UiDialogs.h"
 
@@ -494,7 +493,6 @@ void TFrmMain::AfterCast() {
     // Dropped before it is deleted: its hiding must not be taken for the user closing it.
     delete std::exchange(FrmClickXian, nullptr);
     RefitChart();
-    CenterChartImage();
     BuildDecadeHeadingMenu();
 }
 
@@ -503,8 +501,7 @@ void TFrmMain::ResetCase() {
     bCaseStored = false;
     SetCommentPlainText("输入自己的评语：");
     bChartValid = false;
-    BtoSave->setText("存新");
-    text_tone::Set(BtoSave, nullptr);
+    ShowSaveButton(false);
     Img->Blank();
     ScrollBox1->horizontalScrollBar()->setValue(0);
     ScrollBox1->verticalScrollBar()->setValue(0);

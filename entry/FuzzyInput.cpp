@@ -89,7 +89,6 @@ bool readInteger(std::u16string_view s, int& value) {
         negative = true;
         i = 1;
     }
-    if (i == s.size()) return false;
     long long v = 0;
     for (; i < s.size(); ++i) {
         int d;

@@ -50,13 +50,6 @@ std::string_view before(std::string_view s, char c) {
     return p == std::string_view::npos ? s : s.substr(0, p);
 }
 
-std::string lowerAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
-
 std::string_view after(std::string_view s, char c) {
     size_t p = s.find(c);
     return p == std::string_view::npos ? std::string_view() : s.substr(p + 1);
@@ -91,7 +84,7 @@ std::vector<std::pair<std::string, std::string>> ReadPlaces(const IniFile& ini, 
         size_t eq = line.find('=');
         std::string key = line.substr(0, eq);
         std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
-        auto [it, added] = first.emplace(lowerAscii(key), list.size());
+        auto [it, added] = first.emplace(text::lowerAscii(key), list.size());
         if (!added) value = list[it->second].second;
         list.emplace_back(std::move(key), std::move(value));
     }
@@ -264,7 +257,7 @@ struct AddrFullFile::Snapshot {
 
     const std::string* find(int prov, const std::string& key) const {
         if (prov < 0 || prov >= SectionCount) return nullptr;
-        auto it = sections[prov].find(lowerAscii(key));
+        auto it = sections[prov].find(text::lowerAscii(key));
         return it == sections[prov].end() ? nullptr : &it->second;
     }
 };
@@ -290,7 +283,7 @@ std::shared_ptr<const AddrFullFile::Snapshot> AddrFullFile::snapshot() const {
                     break;
                 }
             if (prov < 0) continue;
-            for (auto& [key, value] : sec.keys) s->sections[prov].emplace(lowerAscii(key), std::move(value));
+            for (auto& [key, value] : sec.keys) s->sections[prov].emplace(text::lowerAscii(key), std::move(value));
         }
     }
     snap_ = s;

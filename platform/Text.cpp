@@ -192,6 +192,13 @@ std::vector<std::string> characters(std::string_view utf8) {
 
 bool sameText(std::string_view a, std::string_view b) { return compareText(a, b) == 0; }
 
+std::string lowerAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
 int compareText(std::string_view a, std::string_view b) {
     size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i) {

@@ -31,6 +31,8 @@ std::vector<std::string> characters(std::string_view utf8);
 // ASCII-case-insensitive comparison (how the old platform compared names).
 bool sameText(std::string_view a, std::string_view b);
 int compareText(std::string_view a, std::string_view b);
+// ASCII letters made lower case, whatever the locale; other bytes as they are.
+std::string lowerAscii(std::string_view s);
 
 std::string trim(std::string_view s);
 // Leading and trailing characters below code 33 (blanks, control characters) removed.
