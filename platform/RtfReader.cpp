@@ -25,7 +25,7 @@ public:
     bool WantsFontNames() const override { return true; }
     bool Limited() const { return limited_; }
 
-    void Paragraph(const scan::ParaState& p, std::vector<scan::Run>& runs, const scan::Tables& tables) override {
+    void Paragraph(const scan::ParaState& p, const std::vector<scan::Run>& runs, const scan::Tables& tables) override {
         if (limited_) return;
         for (const scan::Run& r : runs) characters_ += static_cast<long long>(r.text.size());
         if (paragraphs_ >= MaxParagraphs || characters_ > MaxCharacters) {

@@ -60,16 +60,6 @@ const char16_t kCp1252High[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026
                                   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
 
-void appendCodePoint(std::u16string& out, char32_t cp) {
-    if (cp < 0x10000) {
-        out += static_cast<char16_t>(cp);
-    } else {
-        cp -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (cp >> 10));
-        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    }
-}
-
 void decode(const std::string& bytes, int codepage, std::u16string& out) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
@@ -81,7 +71,7 @@ void decode(const std::string& bytes, int codepage, std::u16string& out) {
             } else if (c >= 0x81 && c <= 0xFE && i + 1 < n) {
                 char32_t cp = gbk_table::unicodeOf(c, b[i + 1]);
                 if (cp) {
-                    appendCodePoint(out, cp);
+                    text::appendUtf16(out, cp);
                     ++i;
                 } else {
                     out += u'?';
@@ -459,7 +449,7 @@ private:
 // blocks and line breaks read back as "\n", a no-break space as a blank.
 class PlainSink : public Sink {
 public:
-    void Paragraph(const ParaState&, std::vector<Run>& runs, const Tables&) override {
+    void Paragraph(const ParaState&, const std::vector<Run>& runs, const Tables&) override {
         if (paragraphs_++ > 0) out_ += u'\n';
         for (const Run& r : runs) {
             const std::u16string& t = r.text;
@@ -485,49 +475,12 @@ void Scan(std::string_view bytes, Sink& sink) { Scanner(bytes, sink).run(); }
 
 }  // namespace scan
 
-namespace {
-
-// UTF-16 to UTF-8 as Qt converts it: a surrogate half without its partner becomes '?'.
-std::string toUtf8(std::u16string_view s) {
-    std::string out;
-    out.reserve(s.size() * 3);
-    for (size_t i = 0; i < s.size(); ++i) {
-        char32_t cp = s[i];
-        if (cp >= 0xD800 && cp <= 0xDFFF) {
-            if (cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-                ++i;
-            } else {
-                out += '?';
-                continue;
-            }
-        }
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string PlainText(std::string_view bytes) {
     if (!LooksLikeRtf(bytes)) return {};
     scan::PlainSink sink;
     scan::Scan(bytes, sink);
-    return toUtf8(sink.Text());
+    // A surrogate half without its partner becomes '?', as Qt converts it.
+    return text::utf16ToUtf8(sink.Text(), U'?');
 }
 
 std::string FilePlainText(std::string_view bytes) {

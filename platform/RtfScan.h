@@ -64,8 +64,8 @@ public:
     virtual ~Sink() = default;
     // Whether font names are decoded (only formatting needs them).
     virtual bool WantsFontNames() const { return false; }
-    // One finished paragraph, in document order. The runs may be taken.
-    virtual void Paragraph(const ParaState& para, std::vector<Run>& runs, const Tables& tables) = 0;
+    // One finished paragraph, in document order.
+    virtual void Paragraph(const ParaState& para, const std::vector<Run>& runs, const Tables& tables) = 0;
 };
 
 // Reads RTF bytes (which must look like RTF) into the sink.

@@ -25,19 +25,23 @@ std::u16string utf8ToUtf16(std::string_view s) {
             ++i;
             continue;
         }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
+        appendUtf16(out, cp);
         i += static_cast<size_t>(n);
     }
     return out;
 }
 
-std::string utf16ToUtf8(std::u16string_view s) {
+void appendUtf16(std::u16string& out, char32_t cp) {
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+        out.push_back(static_cast<char16_t>(cp));
+    }
+}
+
+std::string utf16ToUtf8(std::u16string_view s, char32_t lone) {
     std::string out;
     out.reserve(s.size() * 3);
     for (size_t i = 0; i < s.size(); ++i) {
@@ -46,7 +50,7 @@ std::string utf16ToUtf8(std::u16string_view s) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;  // a lone half of a pair
+            cp = lone;  // a lone half of a pair
         }
         if (cp < 0x80) {
             out.push_back(static_cast<char>(cp));

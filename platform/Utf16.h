@@ -1,5 +1,6 @@
 // UTF-8 <-> UTF-16 for parsers that count positions in UTF-16 units, as the old wide strings did. A byte
-// that is no UTF-8 becomes U+FFFD; a lone surrogate half becomes U+FFFD on the way back.
+// that is no UTF-8 becomes U+FFFD; a lone surrogate half becomes U+FFFD (or the given character) on
+// the way back.
 #pragma once
 
 #include <string>
@@ -8,6 +9,8 @@
 namespace text {
 
 std::u16string utf8ToUtf16(std::string_view utf8);
-std::string utf16ToUtf8(std::u16string_view utf16);
+std::string utf16ToUtf8(std::u16string_view utf16, char32_t lone = 0xFFFD);
+// Appends a code point as one or two UTF-16 units.
+void appendUtf16(std::u16string& out, char32_t cp);
 
 }  // namespace text
