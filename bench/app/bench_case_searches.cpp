@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QTextDocument>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 
 #include "bench/support/BenchRatio.h"
@@ -19,9 +18,7 @@
 #include "cases/SearchDialogs.h"
 #include "chart/ChartEngine.h"
 #include "platform/FontSetup.h"
-#include "platform/Format.h"
 #include "platform/RichTextFile.h"
-#include "platform/Rtf.h"
 #include "platform/UiDialogs.h"
 #include "tests/support/FakeUiDialogs.h"
 

@@ -10,11 +10,11 @@
 #include "app/MainWindow.h"
 #include "bench/support/BenchRatio.h"
 #include "bench/support/ProgramFolder.h"
-#include "bench/support/SearchCases.h"
 #include "cases/CaseStore.h"
 #include "platform/FontSetup.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
+#include "tests/cases/CaseFixtures.h"
 #include "tests/support/FakeUiDialogs.h"
 
 namespace {
@@ -32,7 +32,7 @@ BenchProgramFolder& folder() {
         for (int i = 1; i <= kCases; ++i) {
             TRecordData r;
             r.name = strfmt("张%d", i);
-            search_cases::SpreadBirth(r, i);
+            case_fixtures::SpreadBirth(r, i);
             r.className = classes[i % 4];
             r.addrName = "未知地";
             r.remarkFile = strfmt("张%d_x", i);

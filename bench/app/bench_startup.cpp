@@ -11,13 +11,13 @@
 #include <QTextEdit>
 
 #include "app/MainWindow.h"
-#include "bench/support/SearchCases.h"
 #include "cases/CaseDialogs.h"
 #include "platform/ModalRunner.h"
 #include "cases/CaseStore.h"
 #include "cases/SqlDb.h"
 #include "platform/Format.h"
 #include "platform/FontSetup.h"
+#include "tests/cases/CaseFixtures.h"
 #include "tests/support/FakeUiDialogs.h"
 
 namespace {
@@ -58,7 +58,7 @@ std::string makeFolder(int n) {
         TRecordData r;
         r.id = i;
         r.name = strfmt("张%d", i);
-        search_cases::SpreadBirth(r, i);
+        case_fixtures::SpreadBirth(r, i);
         r.className = classes[i % 4];
         r.iProv = 34;
         r.addrName = "未知地";

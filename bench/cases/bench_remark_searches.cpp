@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
-#include <QTextDocument>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -26,9 +25,6 @@
 #include "cases/CaseSearch.h"
 #include "cases/CaseStore.h"
 #include "platform/FileWrite.h"
-#include "platform/Format.h"
-#include "platform/QtText.h"
-#include "platform/Rtf.h"
 
 namespace {
 

@@ -14,19 +14,11 @@
 #include "platform/FileWrite.h"
 #include "platform/Format.h"
 #include "platform/QtText.h"
+#include "platform/RichTextFile.h"
 #include "platform/Rtf.h"
+#include "tests/cases/CaseFixtures.h"
 
 namespace search_cases {
-
-// Birth date, time and sex of case i: every year of 1900..2019, month, day, hour and minute in turn.
-inline void SpreadBirth(TRecordData& r, int i) {
-    r.date[0] = static_cast<int16_t>(1900 + i % 120);
-    r.date[1] = static_cast<int16_t>(1 + i % 12);
-    r.date[2] = static_cast<int16_t>(1 + i % 28);
-    r.date[3] = static_cast<int16_t>(i % 24);
-    r.date[4] = static_cast<int16_t>(i % 60);
-    r.bMale = static_cast<uint8_t>(i % 2);
-}
 
 inline std::unique_ptr<BenchProgramFolder> MakeFolder(int n) {
     static const char* const surnames[] = {"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴"};
@@ -41,7 +33,7 @@ inline std::unique_ptr<BenchProgramFolder> MakeFolder(int n) {
     for (int i = 1; i <= n; ++i) {
         TRecordData r;
         r.name = std::string(surnames[i % 10]) + given[(i / 10) % 12] + given[(i / 7) % 12];
-        SpreadBirth(r, i);
+        case_fixtures::SpreadBirth(r, i);
         r.className = classes[i % 6];
         r.addrName = places[i % 5];
         r.iProv = 34;
@@ -50,7 +42,7 @@ inline std::unique_ptr<BenchProgramFolder> MakeFolder(int n) {
         QTextDocument doc;
         doc.setPlainText(qs(remark));
         file_write::replaceFile(h->path() + "Terav_f/" + r.remarkFile + ".rtf", rtf::Write(doc));
-        r.remarkText = strfmt("性格开朗，做事认真，喜欢读书。\r\n第%d例，命宫紫微。", i);
+        r.remarkText = rich_text_file::PlainTextCrlf(doc);
         batch.push_back(std::move(r));
     }
     store.AddRecords(batch);

@@ -24,6 +24,7 @@
 #include "platform/Text.h"
 #include "script/LuaMachine.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/cases/CaseFixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -159,12 +160,7 @@ TEST_F(HostileFilesTest, EachEndsInAMessageOrACleanRefusal) {
         {"a case table computing 300 MB a remark",
          [&] {
              execSql(dir->dat("Terav.db"),
-                     "create table case_data(id integer primary key,name char(20),sex integer,className char(20),"
-                     "dateY integer,dateNum char(30),dateStyle char(5),addrInd char(30),addrName varchar(150),"
-                     "addrNum char(40),remarkFile char(50),tag1 varchar(100),tag2 varchar(100),"
-                     "remarkText as (zeroblob(300000000)));"
-                     "create table case_extra(PlatformId,verCode,primaryId,className,baseType);"
-                     "insert into case_extra values (0,1000,8,'家人','birthData');"
+                     std::string(case_fixtures::kComputedRemarkTables) +
                      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 8) "
                      "insert into case_data(id, name) select i, '外人' || i from n;");
              TFrmMain& w = start();

@@ -18,18 +18,32 @@
 
 namespace case_fixtures {
 
-// Case i of a set named by tag: varied dates, places, categories and a remark with quotes and lines.
-inline TRecordData MakeCase(int i, const std::string& tag) {
-    static const char* const categories[] = {"家人", "亲戚朋友", "IT名人", "历史人物", "临时保存"};
-    TRecordData r;
-    r.name = tag + strfmt("%d", i);
-    r.className = categories[i % 5];
+// Case tables whose remark column computes 300 MB for every read, with the extra row of a store that
+// has given out ids up to 8 (the rows are the caller's).
+inline constexpr const char* kComputedRemarkTables =
+    "create table case_data(id integer primary key,name char(20),sex integer,className char(20),dateY "
+    "integer,dateNum char(30),dateStyle char(5),addrInd char(30),addrName varchar(150),addrNum char(40),"
+    "remarkFile char(50),tag1 varchar(100),tag2 varchar(100),remarkText as (zeroblob(300000000)));"
+    "create table case_extra(PlatformId,verCode,primaryId,className,baseType);"
+    "insert into case_extra values (0,1000,8,'家人','birthData');";
+
+// Birth date, time and sex of case i: every year of 1900..2019, month, day, hour and minute in turn.
+inline void SpreadBirth(TRecordData& r, int i) {
     r.date[0] = static_cast<int16_t>(1900 + i % 120);
     r.date[1] = static_cast<int16_t>(1 + i % 12);
     r.date[2] = static_cast<int16_t>(1 + i % 28);
     r.date[3] = static_cast<int16_t>(i % 24);
     r.date[4] = static_cast<int16_t>(i % 60);
     r.bMale = static_cast<uint8_t>(i % 2);
+}
+
+// Case i of a set named by tag: varied dates, places, categories and a remark with quotes and lines.
+inline TRecordData MakeCase(int i, const std::string& tag) {
+    static const char* const categories[] = {"家人", "亲戚朋友", "IT名人", "历史人物", "临时保存"};
+    TRecordData r;
+    r.name = tag + strfmt("%d", i);
+    r.className = categories[i % 5];
+    SpreadBirth(r, i);
     r.iProv = static_cast<int16_t>(i % 35);
     r.iCity = static_cast<int16_t>(i % 3);
     r.addrName = "某地" + std::to_string(i);

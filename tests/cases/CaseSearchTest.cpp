@@ -28,6 +28,16 @@ struct FilesWrittenLongAgo {
     FilesWrittenLongAgo& operator=(const FilesWrittenLongAgo&) = delete;
 };
 
+// Writes new bytes of the same count over a file and gives it back its access and modification times.
+void RewriteKeepingSizeAndTimes(const TempAppDir& dir, const std::string& rel, const std::string& bytes) {
+    const std::string file = dir.path() + rel;
+    struct stat before;
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    dir.writeFile(rel, bytes);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
 struct Person {
     const char* name;
     bool male;
@@ -142,13 +152,8 @@ TEST_F(CaseSearchTest, ChangedRemarkFileIsReadAgain) {
 // Kept texts stand only while the watch on the remark folder vouches for them: a rewrite that keeps
 // the file's size and time, a file that appears, and a folder swapped for another are all seen.
 TEST_F(CaseSearchTest, RemarkChangesThatKeepSizeAndTimeAreSeen) {
-    const std::string file = dir.path() + "Terav_f/李四_file.rtf";
     EXPECT_EQ(fuzzy({"张三的朋友"}), Ids{5});
-    struct stat before;
-    ASSERT_EQ(::stat(file.c_str(), &before), 0);
-    dir.writeFile("Terav_f/李四_file.rtf", "王五的朋友");  // same byte count
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(RewriteKeepingSizeAndTimes(dir, "Terav_f/李四_file.rtf", "王五的朋友"));
     EXPECT_EQ(fuzzy({"张三的朋友"}), Ids{});
     EXPECT_EQ(fuzzy({"王五的朋友"}), Ids{5});
 
@@ -189,14 +194,7 @@ TEST_F(CaseSearchTest, RemarkTextsKeptBetweenRuns) {
         {"a column changed apart from its file", [&] { sql("update case_data set remarkText='换了' where id=1;"); },
          {{"换了", {}}, {"喜欢", {1}}}, 1},
         {"a file rewritten with its size and times kept",
-         [&] {
-             const std::string file = dir.path() + "Terav_f/李四_file.rtf";
-             struct stat before;
-             ASSERT_EQ(::stat(file.c_str(), &before), 0);
-             dir.writeFile("Terav_f/李四_file.rtf", "王五的朋友");
-             const timespec times[2] = {before.st_atim, before.st_mtim};
-             ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-         },
+         [&] { RewriteKeepingSizeAndTimes(dir, "Terav_f/李四_file.rtf", "王五的朋友"); },
          {{"张三的朋友", {}}, {"王五的朋友", {5}}}, 1},
         {"a file removed", [&] { std::filesystem::remove(dir.path() + "Terav_f/张三_file.rtf"); }, {{"男生", {}}}, 0},
         {"a damaged kept file is passed over", [&] { dir.writeFile("dat/Terav_f.idx", "TRVRMK02 damaged"); },
@@ -359,12 +357,7 @@ TEST(CaseSearchMany, RowsInBlocksAndFilesLookedAtSideBySide) {
         EXPECT_EQ(store.RemarkFilesRead(), static_cast<unsigned long long>(kCases));
     }
     // Same size, same modification time.
-    const std::string file = dir.path() + "Terav_f/r1234.rtf";
-    struct stat before;
-    ASSERT_EQ(::stat(file.c_str(), &before), 0);
-    dir.writeFile("Terav_f/r1234.rtf", "评语4321。");
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(RewriteKeepingSizeAndTimes(dir, "Terav_f/r1234.rtf", "评语4321。"));
     MRecordBase run;
     ASSERT_EQ(run.Open(dir.dat("Terav.db"), nullptr, false), 0);
     std::vector<int> ids;

@@ -246,11 +246,7 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
             return path;
         }
         sql(path,
-            "create table case_data(id integer primary key,name char(20),sex integer,className char(20),dateY "
-            "integer,dateNum char(30),dateStyle char(5),addrInd char(30),addrName varchar(150),addrNum char(40),"
-            "remarkFile char(50),tag1 varchar(100),tag2 varchar(100),remarkText as (zeroblob(300000000)));"
-            "create table case_extra(PlatformId,verCode,primaryId,className,baseType);"
-            "insert into case_extra values (0,1000,8,'家人','birthData');"
+            std::string(case_fixtures::kComputedRemarkTables) +
             "with recursive n(i) as (select 1 union all select i + 1 from n where i < 8) "
             "insert into case_data(id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,remarkFile,"
             "tag1,tag2) select i,'外人'||i,1,'家人',1970,'1 1 1 1','0 0','0 0','某地','120.000000 30.000000 8',"

@@ -243,6 +243,7 @@ TEST(PeriodReport, TanLangWithLianZhenAtSiHaiIsNeutral) {
         const std::vector<std::string> lines = pane.lines();
         auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return StartsWith(l, "【23岁流年:1983年癸亥"); });
         EXPECT_NE(at, lines.end());
+        if (at == lines.end()) return std::vector<std::string>{};
         auto end = std::find_if(at + 1, lines.end(), [](const std::string& l) { return StartsWith(l, "【"); });
         return std::vector<std::string>(at, end);
     };
