@@ -201,7 +201,9 @@ bool MYiDateEx::LunarMonthStart(int year, int month, bool leap, TYiDate* solar) 
     if (span.step < 0) std::reverse(starts, starts + n);
     return n;
   };
-  int32_t starts[4 * 15];
+  // The second pass below probes at most this many layouts: spans reach 2 * kRepeatSearchDays + 1 days.
+  constexpr size_t kProbes = (2 * kRepeatSearchDays) / 300 + 2;
+  int32_t starts[kProbes * (sizeof newMoonDay / sizeof newMoonDay[0])];
 
   // Mostly the answer lies in the layout of the span's first day. While the days tested are converted
   // with that layout, so is every day the walk passes before them, and its month starts are all tested.
