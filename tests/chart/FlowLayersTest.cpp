@@ -28,10 +28,12 @@ TMlInfo Solar(int y, int m, int d, int h, int mi, bool male) {
 class FlowLayers : public ::testing::Test {
 protected:
     void SetUp() override { e.AttachView(&canvas, nullptr, 9, "宋体", 1); }
-    void castWorked(const std::string& options = "") {
+    // The worked birth, in the modern layout (1) or the 中州派 one (0).
+    void castWorked(const std::string& options = "", int panStyle = 1) {
+        if (panStyle != 1) e.AttachView(&canvas, nullptr, 9, "宋体", panStyle);
         home.writeFile("dat/set.ini", "[terav]\r\n" + options);
         TMlInfo p = Solar(2000, 8, 16, 4, 0, false);
-        p.iPanStyle = 1;
+        p.iPanStyle = static_cast<uint8_t>(panStyle);
         ASSERT_TRUE(e.Cast(&p)) << e.lastError;
     }
     double jdOf(int y, int m, int d, int h, int mi) {
@@ -111,11 +113,7 @@ TEST_F(FlowLayers, ShownViewDrawnAgainOnAnotherCanvas) {
 // In the 中州派 layout a selected palace's names and marks lie over the view: they print with it,
 // and once the palace is clicked again, or the chart redrawn, they print no more.
 TEST_F(FlowLayers, ShownZhongZhouSelectionDrawnAgainOnAnotherCanvas) {
-    e.AttachView(&canvas, nullptr, 9, "宋体", 0);
-    home.writeFile("dat/set.ini", "[terav]\r\n");
-    TMlInfo p = Solar(2000, 8, 16, 4, 0, false);
-    p.iPanStyle = 0;
-    ASSERT_TRUE(e.Cast(&p)) << e.lastError;
+    ASSERT_NO_FATAL_FAILURE(castWorked("", 0));
     RecordingCanvas paper;
     auto printsAsShown = [&] {
         const std::vector<RecordingCanvas::Call> shown = canvas.calls;
@@ -293,11 +291,7 @@ TEST_F(FlowLayers, BirthHourShift) {
 // The 中州派 flow view's selection boxes (one role per palace) stand clear of every text around them,
 // however many flow-star columns a palace holds.
 TEST_F(FlowLayers, ZhongZhouSelectionBoxesTouchNoText) {
-    e.AttachView(&canvas, nullptr, 9, "宋体", 0);
-    home.writeFile("dat/set.ini", "[terav]\r\n");
-    TMlInfo p = Solar(2000, 8, 16, 4, 0, false);
-    p.iPanStyle = 0;
-    ASSERT_TRUE(e.Cast(&p)) << e.lastError;
+    ASSERT_NO_FATAL_FAILURE(castWorked("", 0));
     const uint32_t orange = Rgb(255, 128, 0);
     int touching = 0, boxes = 0;
     for (int year = 2001; year <= 2048; year += 1) {
