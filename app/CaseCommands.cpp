@@ -176,11 +176,12 @@ void TFrmMain::pop_ming_paiClick() {
         RedtPingYu->clear();
         rich_text_file::Load(CommentFile, RedtPingYu->document(), &status);
         RedtPingYu->document()->setModified(false);
-        // The stored text stands in for a file too large to show; the file itself stays.
+        // The stored text stands in for a file too large to show or that can't be read; the file
+        // itself stays.
         if (status == file_write::ReadStatus::TooLarge)
             dialogs().showMessage(rich_text_file::TooLargeMessage(CommentFile));
     }
-    if (!hasFile || status == file_write::ReadStatus::TooLarge) SetCommentPlainText(record.remarkText);
+    if (!hasFile || status != file_write::ReadStatus::Read) SetCommentPlainText(record.remarkText);
     ShowSaveButton(true);
 
     SetInputFromRecord(&inputRecord);

@@ -242,6 +242,16 @@ TEST_F(HostileFilesTest, EachEndsInAMessageOrACleanRefusal) {
              EXPECT_TRUE(anyTextContains(fake->texts(), rich_text_file::TooLargeMessage(dir->path() + "Terav_f/人1_x.rtf")));
              EXPECT_EQ(ss(w.RedtPingYu->toPlainText()), "存着的评语");
          }},
+        {"a comment file that is a pipe",
+         [&] {
+             seedCases(1, 1, {}, [](int, TRecordData& r) { r.remarkText = "存着的评语"; });
+             ASSERT_EQ(::mkfifo((dir->path() + "Terav_f/人1_x.rtf").c_str(), 0600), 0);
+             TFrmMain& w = start();
+             w.Tree->setCurrentItem(w.FindCaseNode(1));
+             w.pop_ming_paiClick();
+             // The stored text, not an empty pane that 存旧 would write over it.
+             EXPECT_EQ(ss(w.RedtPingYu->toPlainText()), "存着的评语");
+         }},
         {"a text of too many lines for a pane",
          [&] {
              dir->writeFile("lines.txt", std::string(4 << 20, '\n'));
