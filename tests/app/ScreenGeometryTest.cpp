@@ -250,7 +250,9 @@ TEST_F(ScreenGeometryTest, NoControlIsCutUnderAnySkin) {
     TFrmMain& w = start();
     cast(w);
     const QString folder = qs(builtProgramDir() + "skins/");
-    for (const QFileInfo& skinFile : QDir(folder).entryInfoList({"*.skn"}, QDir::Files)) {
+    const QFileInfoList skins = QDir(folder).entryInfoList({"*.skn"}, QDir::Files);
+    ASSERT_FALSE(skins.isEmpty()) << "no skin in " << ss(folder);
+    for (const QFileInfo& skinFile : skins) {
         TSkinData skin;
         ASSERT_TRUE(skin.LoadFromFile(skinFile.filePath()));
         skin.SetActive(true);
