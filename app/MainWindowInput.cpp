@@ -279,7 +279,7 @@ void TFrmMain::CboProvClick() {
         cityLongs.push_back(120.0f);
         cityLats.push_back(30.0f);
         if (!bFillingPanel) {
-            TFrmCustomAddress dlg(this, ZdInitIni);
+            TFrmCustomAddress dlg(this, ZdInitIni, UiFont);
             if (modal::exec(&dlg) == QDialog::Accepted) {
                 inputRecord.addrName = text::cutGbk(AppTools.name, 300);
                 inputRecord.fLong = AppTools.fLong;
@@ -334,7 +334,7 @@ void TFrmMain::SpeedButton1Click() {
 }
 
 void TFrmMain::SpeedButton2Click() {
-    TFrmBirthPlace dlg(this);
+    TFrmBirthPlace dlg(this, UiFont);
     bool restore = false;
     for (int i = 0; i < 4; ++i) restore = restore || inputRecord.index[i] != -1;
     if (restore) dlg.RestoreSelection(inputRecord.index);

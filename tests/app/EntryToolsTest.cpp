@@ -12,7 +12,6 @@
 
 #include "app/UiFontScaler.h"
 #include "entry/PerpetualCalendar.h"
-#include "platform/FormScaler.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace {
@@ -29,13 +28,9 @@ struct ScaledCalendar {
     ScaledCalendar(const TempAppDir& dir, int step) {
         IniFile(dir.dat("set.ini")).WriteInteger("set", "iFontSizeVar", step);
         ui = std::make_unique<MUiFont>();
-        form_scaler::install([this](QWidget* f) { return ui->ApplyToForm(f, nullptr); });
-        w = new TFrmWnl;
+        w = new TFrmWnl(nullptr, nullptr, ui.get());
     }
-    ~ScaledCalendar() {
-        delete w;
-        form_scaler::install(nullptr);
-    }
+    ~ScaledCalendar() { delete w; }
     std::unique_ptr<MUiFont> ui;
     TFrmWnl* w;
 };
