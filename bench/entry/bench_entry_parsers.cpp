@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "entry/FuzzyInput.h"
 #include "entry/PillarSearch.h"
@@ -35,18 +36,20 @@ void ParseWithoutSeparators(benchmark::State& state, const char* lead, const cha
     for (auto _ : state) benchmark::DoNotOptimize(parser.Parse(text));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK_CAPTURE(ParseWithoutSeparators, year, "", "年")
-    ->RangeMultiplier(2)->Range(100, 800)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ParseWithoutSeparators, blank_year, " ", "年")
-    ->RangeMultiplier(2)->Range(100, 800)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ParseWithoutSeparators, name_year, "张三 ", "年")
-    ->RangeMultiplier(2)->Range(100, 800)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ParseWithoutSeparators, hour, "", "时")
-    ->RangeMultiplier(2)->Range(100, 800)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ParseWithoutSeparators, blank_hour, " ", "时")
-    ->RangeMultiplier(2)->Range(100, 800)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ParseWithoutSeparators, name_hour, "张三 ", "时")
-    ->RangeMultiplier(2)->Range(100, 800)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+const int registeredLongTexts = [] {
+    const struct {
+        const char *name, *lead, *unit;
+    } texts[] = {{"year", "", "年"}, {"blank_year", " ", "年"}, {"name_year", "张三 ", "年"},
+                 {"hour", "", "时"}, {"blank_hour", " ", "时"}, {"name_hour", "张三 ", "时"}};
+    for (const auto& t : texts)
+        benchmark::RegisterBenchmark((std::string("ParseWithoutSeparators/") + t.name).c_str(),
+                                     [t](benchmark::State& state) { ParseWithoutSeparators(state, t.lead, t.unit); })
+            ->RangeMultiplier(2)
+            ->Range(100, 800)
+            ->Complexity(benchmark::oN)
+            ->Unit(benchmark::kMillisecond);
+    return 0;
+}();
 
 void BM_ParsePillarText(benchmark::State& state) {
     int16_t s[4], b[4];

@@ -41,6 +41,17 @@ std::vector<std::string> blockTexts(const QTextDocument& doc) {
     return out;
 }
 
+// A remark as this program writes one: two fonts, colour and bold, braces, a backslash, a tab, a line
+// separator, characters beyond the BMP and GBK, a no-break space, an empty paragraph and quotes.
+void writeRemark(QTextDocument* doc) {
+    QTextCursor c(doc);
+    c.insertText(QStringLiteral("命宫紫微 ABC {1}\\ \t"), fmt("宋体", 10.5, QColor(255, 0, 0), true));
+    c.insertText(QStringLiteral("\u2028ß😀 \u00a0尾"), fmt("Noto Sans CJK SC", 12));
+    c.insertBlock();
+    c.insertBlock();
+    c.insertText(QStringLiteral("第三段 it's \"评语\""));
+}
+
 }  // namespace
 
 // What a remark or a reading looks like: headings in colour and bold, indented CJK paragraphs,
@@ -179,12 +190,7 @@ TEST(Rtf, HostileInputNeitherCrashesNorHangs) {
 // this program wrote, and files an older rich-edit control wrote, read by hand from their bytes.
 TEST(Rtf, PlainTextOfKnownFiles) {
     QTextDocument written;
-    QTextCursor c(&written);
-    c.insertText(QStringLiteral("命宫紫微 ABC {1}\\ \t"), fmt("宋体", 10.5, QColor(255, 0, 0), true));
-    c.insertText(QStringLiteral("\u2028ß😀 \u00a0尾"), fmt("Noto Sans CJK SC", 12));
-    c.insertBlock();
-    c.insertBlock();
-    c.insertText(QStringLiteral("第三段 it's \"评语\""));
+    writeRemark(&written);
     EXPECT_EQ(rtf::PlainText(rtf::Write(written)), ss(written.toPlainText()));
 
     const struct {
@@ -220,12 +226,7 @@ TEST(Rtf, PlainTextAgreesWithTheDocumentReader) {
         return ss(doc.toPlainText());
     };
     QTextDocument written;
-    QTextCursor c(&written);
-    c.insertText(QStringLiteral("命宫紫微 ABC {1}\\ \t"), fmt("宋体", 10.5, QColor(255, 0, 0), true));
-    c.insertText(QStringLiteral("\u2028ß😀 \u00a0尾"), fmt("Noto Sans CJK SC", 12));
-    c.insertBlock();
-    c.insertBlock();
-    c.insertText(QStringLiteral("第三段 it's \"评语\""));
+    writeRemark(&written);
     const std::vector<std::string> files = {
         rtf::Write(written),
         "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f1\\fswiss\\fcharset0 "
