@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         fake = std::make_shared<FakeUiDialogs>();
         setDialogs(fake);
-        ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+        ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
         ASSERT_TRUE(store.WriteCategories({"家人", "朋友", "空类"}));
         // 3 家人, 1 朋友, 2 of a category the list lacks (like a foreign file's)
         const char* categories[] = {"家人", "朋友", "家人", "外来", "家人", "外来"};
