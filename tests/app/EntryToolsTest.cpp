@@ -49,6 +49,23 @@ bool memoFits(const QPlainTextEdit* m) {
 
 }  // namespace
 
+// The calendar the menu opens is handed the program's scaler: at a larger step it is larger than one
+// given none.
+TEST_F(MainWindowTest, CalendarMenuHandsTheWindowTheScaler) {
+    TFrmMain& w = start();
+    ASSERT_NE(UiFont, nullptr);
+    UiFont->sizeStep = 3;
+    TFrmWnl plain;
+    plain.show();
+    w.mnuT_wnl->trigger();
+    ASSERT_TRUE(FrmWnl);
+    EXPECT_GT(FrmWnl->width(), plain.width());
+    EXPECT_GT(FrmWnl->height(), plain.height());
+    UiFont->sizeStep = 0;
+    FrmWnl->close();
+    flushDeletes();
+}
+
 TEST_F(MainWindowTest, CalendarMenuShowsOneWindowAtThePanelsMoment) {
     TFrmMain& w = start();
     w.EdtYear->setText("1985");
