@@ -14,6 +14,7 @@
 
 #include "app/CaseTree.h"
 #include "app/MainWindow.h"
+#include "app/UiFontScaler.h"
 #include "cases/CaseDialogs.h"
 #include "cases/CaseStore.h"
 #include "platform/Format.h"
@@ -82,7 +83,7 @@ int TFrmMain::SaveCase() {
 
     std::vector<std::string> categories;
     RecordBase->ReadCategories(categories);
-    TFrmFenLei dlg(this);
+    TFrmFenLei dlg(this, UiFont);
     dlg.SetCategories(categories);
     if (modal::exec(&dlg) != QDialog::Accepted) return 0;
     inputRecord.className = dlg.chosenClass;

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "app/MainWindow.h"
+#include "app/UiFontScaler.h"
 #include "cases/CaseDialogs.h"
 #include "cases/CaseSearch.h"
 #include "cases/CaseStore.h"
@@ -30,7 +31,7 @@ void TFrmMain::ConnectCaseSearches() {
 
 void TFrmMain::pop_searchClick() {
     if (TreeBusyRefused() || !RecordBase) return;
-    TFrmSearch dlg(this);
+    TFrmSearch dlg(this, UiFont);
     dlg.condition = &searchCondition;
     dlg.store = RecordBase;
     modal::exec(&dlg);
@@ -39,7 +40,7 @@ void TFrmMain::pop_searchClick() {
 
 void TFrmMain::N12Click() {
     if (TreeBusyRefused() || !RecordBase) return;
-    TFrmSearchEx dlg(this);
+    TFrmSearchEx dlg(this, UiFont);
     dlg.condition = &chartCondition;
     dlg.store = RecordBase;
     // Cases are cast on the engine's computation-only engine: the shown chart stays as it is.
@@ -143,7 +144,7 @@ void TFrmMain::ChooseSearchResult(const std::vector<int>& found) {
     });
     RecordBase->CloseSession();
 
-    TFrmSameName dlg(this);
+    TFrmSameName dlg(this, UiFont);
     dlg.LstRecord->addItems(lines);
     if (modal::exec(&dlg) != QDialog::Accepted) return;
     const int row = dlg.LstRecord->currentRow();

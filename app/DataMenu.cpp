@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/MainWindow.h"
+#include "app/UiFontScaler.h"
 #include "cases/CaseDialogs.h"
 #include "cases/CaseStore.h"
 #include "cases/CategoryEditor.h"
@@ -66,7 +67,7 @@ void TFrmMain::TerminateProgram() {
 
 void TFrmMain::N37Click() {
     if (TreeBusyRefused()) return;
-    TFrmEditClass editor(RecordBase, this);
+    TFrmEditClass editor(RecordBase, this, UiFont);
     modal::exec(&editor);
     if (editor.classesChanged) FillTree(GetTreeCaseIds());
 }
@@ -216,7 +217,7 @@ void TFrmMain::db1Click() {
 bool TFrmMain::ChooseExportCategories(std::vector<std::string>& names, bool& all) {
     std::vector<std::string> categories;
     RecordBase->ReadCategories(categories);
-    TFrmExportClass dlg(this);
+    TFrmExportClass dlg(this, UiFont);
     dlg.SetCategories(categories);
     if (modal::exec(&dlg) != QDialog::Accepted) return false;
     names = dlg.TickedCategories();

@@ -8,9 +8,9 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QPointer>
 #include <QRadioButton>
 
+#include "app/UiFontScaler.h"
 #include "entry/PerpetualCalendar.h"
 #include "entry/PillarSearchWindow.h"
 #include "entry/QuickEntryWindow.h"
@@ -39,10 +39,7 @@ long long wholeNumber(const std::string& s, long long def) { return text::parseD
 
 void TFrmMain::mnuT_wnlClick() {
     if (!FrmWnl) {
-        FrmWnl = new TFrmWnl;
-        FrmWnl->onCast = [w = QPointer<TFrmMain>(this)](const std::string& yearText, const TYiDate& d) {
-            if (w) w->CastFromCalendar(yearText, d);
-        };
+        FrmWnl = new TFrmWnl(nullptr, this, UiFont);
     }
     int year = text::toDecimalDef(ss(EdtYear->text()), 0);
     if (!MCalendarMonth::ValidShownYear(year)) year = ShownYear(UpYear->position());
@@ -186,7 +183,7 @@ void TFrmMain::runPillarSearch(TFrmFanTui& search) {
 }
 
 void TFrmMain::N16Click() {
-    TFrmFanTui search;
+    TFrmFanTui search(nullptr, UiFont);
     search.SetPillarsFromIndexes(chartCode, RdoMan->isChecked());
     runPillarSearch(search);
 }
@@ -195,7 +192,7 @@ void TFrmMain::BtoFastClick() {
     int tag;
     int16_t stems[4], branches[4];
     {
-        TFrmFastDate quick;
+        TFrmFastDate quick(nullptr, UiFont);
         modal::exec(&quick);
         tag = quick.Tag;
         if (tag == 1) {
@@ -214,7 +211,7 @@ void TFrmMain::BtoFastClick() {
         std::copy(quick.pillarStems, quick.pillarStems + 4, stems);
         std::copy(quick.pillarBranches, quick.pillarBranches + 4, branches);
     }
-    TFrmFanTui search;
+    TFrmFanTui search(nullptr, UiFont);
     search.SetPillars(stems, branches);
     runPillarSearch(search);
 }

@@ -46,7 +46,6 @@
 #include "cases/RemarkRtf.h"
 #include "entry/CommonPlace.h"
 #include "entry/PerpetualCalendar.h"
-#include "platform/FormScaler.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
@@ -84,8 +83,6 @@ TeravProcess::TeravProcess() {
     TeravEx = teravEx_.get();
     uiFont_ = std::make_unique<MUiFont>();
     UiFont = uiFont_.get();
-    // The windows of the other subsystems scale themselves through the same scaler.
-    form_scaler::install([](QWidget* form) { return UiFont && UiFont->ApplyToForm(form, nullptr); });
     // Every window the program shows lies wholly on the screen, whatever its size and font step.
     screen_fit::install();
     AppTools.SetPlace(MAppSpace::TPlaceInfo{});
@@ -93,7 +90,6 @@ TeravProcess::TeravProcess() {
 
 TeravProcess::~TeravProcess() {
     screen_fit::uninstall();
-    form_scaler::install(nullptr);
     UiFont = nullptr;
     uiFont_.reset();
     TeravEx = nullptr;

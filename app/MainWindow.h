@@ -15,6 +15,7 @@
 #include "platform/UpDown.h"
 #include "chart/BirthRecord.h"
 #include "app/Engine.h"
+#include "entry/PerpetualCalendar.h"
 #include "script/LuaMachine.h"
 
 class QAction;
@@ -84,7 +85,7 @@ std::string HourItemText(int hour);
 // value reads as the default place 120:0*30:0; the result is false and error says why.
 bool ParseAddressValue(const std::string& value, float* lon, float* lat, std::string* error = nullptr);
 
-class TFrmMain : public QMainWindow {
+class TFrmMain : public QMainWindow, public ICalendarCaster {
     Q_OBJECT
 public:
     explicit TFrmMain(QWidget* parent = nullptr);
@@ -140,7 +141,7 @@ public:
     // --- entry tools (EntryTools.cpp)
     void mnuT_wnlClick();
     // 本命盘 of the perpetual calendar: the year text and the month, day, hour and minute as a Gregorian date.
-    void CastFromCalendar(const std::string& yearText, const TYiDate& date);
+    void CastFromCalendar(const std::string& yearText, const TYiDate& date) override;
     void N25Click();  // copy the cast chart's birth data to the clipboard
     void N26Click();  // paste birth data from the clipboard into the panel
     // "Y M D h m [kind]" of the clipboard line: year (shown), month, day, hour, minute, kind 1..3.

@@ -44,6 +44,7 @@
 #include "platform/QtText.h"
 #include "platform/Text.h"
 #include "platform/UiDialogs.h"
+#include "platform/ScreenFit.h"
 
 namespace {
 
@@ -162,13 +163,11 @@ void TFrmMain::ReadSettings() {
     // the chart gets the room the screen has (on a 1366 x 768 screen every pixel of height counts),
     // and restores to nine tenths of the screen, centred.
     const bool firstStart = !ini.ValueExists("window", "width") && !ini.ValueExists("window", "height");
-    if (firstStart)
-        if (const QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen()) {
-            const QRect a = sc->availableGeometry();
-            const QSize fit(std::max(400, a.width() * 9 / 10), std::max(400, a.height() * 9 / 10));
-            resize(fit);
-            move(a.left() + (a.width() - fit.width()) / 2, a.top() + (a.height() - fit.height()) / 2);
-        }
+    if (firstStart) {
+        const QRect a = screen_fit::availableArea(this);
+        resize(std::max(400, a.width() * 9 / 10), std::max(400, a.height() * 9 / 10));
+        screen_fit::fit(this, true);
+    }
     savedWindowState = ini.ReadInteger("window", "state", firstStart ? 2 : 0);
     if (savedWindowState < 0 || savedWindowState > 2) savedWindowState = 0;
 
@@ -280,7 +279,7 @@ void TFrmMain::CboProvClick() {
         cityLongs.push_back(120.0f);
         cityLats.push_back(30.0f);
         if (!bFillingPanel) {
-            TFrmCustomAddress dlg(this, ZdInitIni);
+            TFrmCustomAddress dlg(this, ZdInitIni, UiFont);
             if (modal::exec(&dlg) == QDialog::Accepted) {
                 inputRecord.addrName = text::cutGbk(AppTools.name, 300);
                 inputRecord.fLong = AppTools.fLong;
@@ -335,7 +334,7 @@ void TFrmMain::SpeedButton1Click() {
 }
 
 void TFrmMain::SpeedButton2Click() {
-    TFrmBirthPlace dlg(this);
+    TFrmBirthPlace dlg(this, UiFont);
     bool restore = false;
     for (int i = 0; i < 4; ++i) restore = restore || inputRecord.index[i] != -1;
     if (restore) dlg.RestoreSelection(inputRecord.index);

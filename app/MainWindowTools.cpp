@@ -8,6 +8,7 @@
 #include "app/ChartSettingsDialog.h"
 #include "app/DocumentViewer.h"
 #include "app/MainWindow.h"
+#include "app/UiFontScaler.h"
 #include "entry/CoordinatesWindow.h"
 #include "platform/ModalRunner.h"
 #include "platform/QtText.h"
@@ -104,7 +105,7 @@ void TFrmMain::mnu_zs_guanClick() {
 
 void TFrmMain::mnuT_diliClick() {
     // The panel's city list is not refreshed: new coordinates count once a province is chosen again.
-    TFrmDiLi dlg(this);
+    TFrmDiLi dlg(this, UiFont);
     modal::exec(&dlg);
 }
 

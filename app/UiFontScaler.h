@@ -6,12 +6,15 @@
 #include <QImage>
 #include <QStringList>
 
+#include "platform/FormScaler.h"
+
 class QWidget;
 
-class MUiFont {
+// The windows of the other subsystems are handed it as their IFormScaler.
+class MUiFont : public IFormScaler {
 public:
     MUiFont();
-    ~MUiFont();
+    ~MUiFont() override;
     MUiFont(const MUiFont&) = delete;
     MUiFont& operator=(const MUiFont&) = delete;
 
@@ -20,6 +23,7 @@ public:
     // Scales the window once; exclude names controls (objectName) that keep bounds and font.
     // True when it scaled.
     bool ApplyToForm(QWidget* form, const QStringList* exclude);
+    bool ScaleForm(QWidget* form) override { return ApplyToForm(form, nullptr); }
     // The step that suits the screen the window is on.
     int RecommendedDelta(QWidget* form);
     // The same for a given window font size and screen width (pixels).

@@ -152,12 +152,9 @@ bool MYiDateEx::LunarToSolar(const TYiDate* lunar, TYiDate* solar, bool leap, st
     return false;
   }
   const TSearchSpan span = lunarSearchSpan(want, leap);
-  TYiDate got;
   double day = span.firstJd;
   for (int i = 0; i < span.count; ++i, day += span.step) {
-    dayNumber = FloorInt(day) - 2451545;
-    const bool gotLeap = lunarOfDay(dayNumber, &got, nullptr);
-    if (got.year != want.year || got.month != want.month || got.day != want.day || gotLeap != leap) continue;
+    if (!isLunarDay(FloorInt(day) - 2451545, want, leap)) continue;
     TJdRecord::ToYiDate(day, solar);
     solar->hour = want.hour;
     solar->minute = want.minute;
@@ -165,6 +162,13 @@ bool MYiDateEx::LunarToSolar(const TYiDate* lunar, TYiDate* solar, bool leap, st
   }
   errText = NoSuchLunarDate;
   return false;
+}
+
+bool MYiDateEx::isLunarDay(int32_t d, const TYiDate& want, bool leap) {
+  TYiDate got;
+  dayNumber = d;
+  const bool gotLeap = lunarOfDay(d, &got, nullptr);
+  return got.year == want.year && got.month == want.month && got.day == want.day && gotLeap == leap;
 }
 
 bool MYiDateEx::LunarMonthStart(int year, int month, bool leap, TYiDate* solar) {
@@ -175,12 +179,7 @@ bool MYiDateEx::LunarMonthStart(int year, int month, bool leap, TYiDate* solar) 
   const int32_t last = first + (span.count - 1) * span.step;
   const int32_t lo = std::min(first, last), hi = std::max(first, last);
   // The walk's test of a day, and its answer.
-  auto matches = [&](int32_t d) {
-    TYiDate got;
-    dayNumber = d;
-    const bool gotLeap = lunarOfDay(d, &got, nullptr);
-    return got.year == want.year && got.month == want.month && got.day == 1 && gotLeap == leap;
-  };
+  auto matches = [&](int32_t d) { return isLunarDay(d, want, leap); };
   auto answer = [&](int32_t d) {
     TJdRecord::ToYiDate(span.firstJd + (d - first), solar);
     solar->hour = 0;

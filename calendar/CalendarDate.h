@@ -119,5 +119,7 @@ class MYiDateEx : public LunarCalc {
     int step;
   };
   TSearchSpan lunarSearchSpan(const TYiDate& want, bool leap);
+  // LunarToSolar's test of a day of the span: whether day d (from J2000) is the lunar date wanted.
+  bool isLunarDay(int32_t d, const TYiDate& want, bool leap);
   double termMoment(int year, double a);
 };

@@ -26,7 +26,7 @@ using dialog_parts::scaleOnce;
 
 // ---------------------------------------------------------------------------------------------
 
-TFrmFenLei::TFrmFenLei(QWidget* parent) : QDialog(parent) {
+TFrmFenLei::TFrmFenLei(QWidget* parent, IFormScaler* scaler) : QDialog(parent), scaler_(scaler) {
     dialogFrame(this, "FrmFenLei", "分类保存");
     auto* v = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
@@ -69,7 +69,7 @@ void TFrmFenLei::showEvent(QShowEvent* e) {
 }
 
 void TFrmFenLei::FormShow() {
-    scaleOnce(this);
+    scaleOnce(this, scaler_);
     if (CboFenLei->count() > 0) CboFenLei->setCurrentIndex(0);
 }
 
@@ -87,7 +87,7 @@ void TFrmFenLei::BtnokClick() {
 
 // ---------------------------------------------------------------------------------------------
 
-TFrmSameName::TFrmSameName(QWidget* parent) : QDialog(parent) {
+TFrmSameName::TFrmSameName(QWidget* parent, IFormScaler* scaler) : QDialog(parent), scaler_(scaler) {
     dialogFrame(this, "FrmSameName", "同名案例");
     auto* v = new QVBoxLayout(this);
     LstRecord = new QListWidget(this);
@@ -124,7 +124,7 @@ void TFrmSameName::showEvent(QShowEvent* e) {
 }
 
 void TFrmSameName::FormShow() {
-    scaleOnce(this);
+    scaleOnce(this, scaler_);
     setWindowTitle(QString::number(LstRecord->count()) + "个案例");
 }
 
@@ -138,7 +138,7 @@ void TFrmSameName::BitBtn1Click() {
 
 // ---------------------------------------------------------------------------------------------
 
-TFrmExportClass::TFrmExportClass(QWidget* parent) : QDialog(parent) {
+TFrmExportClass::TFrmExportClass(QWidget* parent, IFormScaler* scaler) : QDialog(parent), scaler_(scaler) {
     dialogFrame(this, "FrmExportClass", "选择导出类别：");
     auto* v = new QVBoxLayout(this);
     LstClass = new QListWidget(this);
@@ -178,7 +178,7 @@ void TFrmExportClass::showEvent(QShowEvent* e) {
 }
 
 void TFrmExportClass::FormShow() {
-    scaleOnce(this);
+    scaleOnce(this, scaler_);
     ChkAll->setChecked(true);
     TickAll(true);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class IFormScaler;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -16,7 +17,7 @@ class QPushButton;
 class TFrmFenLei : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmFenLei(QWidget* parent = nullptr);
+    explicit TFrmFenLei(QWidget* parent = nullptr, IFormScaler* scaler = nullptr);
     void SetCategories(const std::vector<std::string>& names);
 
     void FormShow();
@@ -32,12 +33,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+
+private:
+    IFormScaler* scaler_;
 };
 
 class TFrmSameName : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmSameName(QWidget* parent = nullptr);
+    explicit TFrmSameName(QWidget* parent = nullptr, IFormScaler* scaler = nullptr);
     void FormShow();
     void BitBtn1Click();
 
@@ -49,12 +53,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+
+private:
+    IFormScaler* scaler_;
 };
 
 class TFrmExportClass : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmExportClass(QWidget* parent = nullptr);
+    explicit TFrmExportClass(QWidget* parent = nullptr, IFormScaler* scaler = nullptr);
     void SetCategories(const std::vector<std::string>& names);
     void FormShow();
     void ChkAllClick();
@@ -70,4 +77,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+
+private:
+    IFormScaler* scaler_;
 };

@@ -33,7 +33,8 @@ bool TFrmEditClass::NameLess::operator()(const std::string& a, const std::string
     return text::utf8ToGbk(a) < text::utf8ToGbk(b);
 }
 
-TFrmEditClass::TFrmEditClass(MRecordBase* store, QWidget* owner) : QDialog(owner), store_(store) {
+TFrmEditClass::TFrmEditClass(MRecordBase* store, QWidget* owner, IFormScaler* scaler)
+    : QDialog(owner), store_(store), scaler_(scaler) {
     setObjectName("FrmEditClass");
     setWindowTitle(kCaption);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
@@ -87,7 +88,7 @@ void TFrmEditClass::showEvent(QShowEvent* e) {
 }
 
 void TFrmEditClass::FormShow() {
-    form_scaler::applyToForm(this);
+    form_scaler::applyToForm(scaler_, this);
     const double px = QFontMetricsF(LstClass->font()).height();
     LstClass->setProperty("itemHeight", static_cast<int>(std::nearbyint(1.5 * px)));
     classesChanged = 0;

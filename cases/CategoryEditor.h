@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class IFormScaler;
 class MRecordBase;
 class QListWidget;
 class QPushButton;
@@ -23,7 +24,7 @@ public:
     };
     using ClassIndex = std::map<std::string, std::vector<int32_t>, NameLess>;
 
-    TFrmEditClass(MRecordBase* store, QWidget* owner = nullptr);
+    TFrmEditClass(MRecordBase* store, QWidget* owner = nullptr, IFormScaler* scaler = nullptr);
 
     void FormShow();
     void Button1Click() { MoveItem(-1); }
@@ -70,6 +71,7 @@ private:
     static std::string ItemName(const QString& text);
 
     MRecordBase* store_;
+    IFormScaler* scaler_;
     bool shown_ = false;
     bool closed_ = false;
 };

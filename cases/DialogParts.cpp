@@ -21,11 +21,11 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption) {
     return b;
 }
 
-void scaleOnce(QDialog* d) {
+void scaleOnce(QDialog* d, IFormScaler* scaler) {
     if (d->property("scaled").toBool()) return;
     d->setProperty("scaled", true);
     d->adjustSize();
-    form_scaler::applyToFixedForm(d);
+    form_scaler::applyToFixedForm(scaler, d);
 }
 
 }  // namespace dialog_parts

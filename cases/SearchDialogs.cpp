@@ -51,7 +51,7 @@ const char* const kNothingFound = "没有找到符合条件的命例。";
 // ---------------------------------------------------------------------------------------------
 // Condition search
 
-TFrmSearch::TFrmSearch(QWidget* parent) : QDialog(parent) {
+TFrmSearch::TFrmSearch(QWidget* parent, IFormScaler* scaler) : QDialog(parent), scaler_(scaler) {
     dialogFrame(this, "FrmSearch", "查找命例");
     QFont f(QStringLiteral("宋体"));
     f.setPixelSize(14);
@@ -176,7 +176,7 @@ void TFrmSearch::FormShow() {
         EdtComment->setText(c.bRemark ? qs(c.remark) : QString());
     }
     Tag = 0;
-    scaleOnce(this);
+    scaleOnce(this, scaler_);
 }
 
 void TFrmSearch::BtoAllClick() {
@@ -324,7 +324,7 @@ TTickList* tickList(QWidget* parent, const char* name, const std::vector<std::st
 
 }  // namespace
 
-TFrmSearchEx::TFrmSearchEx(QWidget* parent) : QDialog(parent) {
+TFrmSearchEx::TFrmSearchEx(QWidget* parent, IFormScaler* scaler) : QDialog(parent), scaler_(scaler) {
     dialogFrame(this, "FrmSearchEx", "命盘查找");
     auto* v = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -395,7 +395,7 @@ void TFrmSearchEx::reject() {
 }
 
 void TFrmSearchEx::FormShow() {
-    scaleOnce(this);
+    scaleOnce(this, scaler_);
     for (TTickList* l : {ChkNianGan, ChkShiChen, ChkGongWei, ChkXing, ChkLuoGong}) l->clearTicks();
     if (condition) {
         const int16_t values[5] = {condition->yearStem, condition->hourBranch, condition->palace, condition->star,

@@ -17,6 +17,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class IFormScaler;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -25,7 +26,7 @@ class RadioGroup;
 class TFrmSearch : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmSearch(QWidget* parent = nullptr);
+    explicit TFrmSearch(QWidget* parent = nullptr, IFormScaler* scaler = nullptr);
 
     void FormShow();
     void BtoAllClick();
@@ -60,6 +61,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    IFormScaler* scaler_;
     bool running_ = false;
 };
 
@@ -78,7 +80,7 @@ private:
 class TFrmSearchEx : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmSearchEx(QWidget* parent = nullptr);
+    explicit TFrmSearchEx(QWidget* parent = nullptr, IFormScaler* scaler = nullptr);
 
     void FormShow();
     // The ticks into condition; false, after a message, when a choice is not allowed.
@@ -113,5 +115,6 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    IFormScaler* scaler_;
     bool running_ = false;
 };

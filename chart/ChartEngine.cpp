@@ -4,17 +4,36 @@
 #include <cstring>
 
 #include "platform/AppPaths.h"
+#include "platform/FileIdentity.h"
 #include "platform/IniFile.h"
 #include "platform/ReportPane.h"
 
-MTeravEx::MTeravEx() = default;
+struct MTeravEx::SettingsRead {
+    std::string path;
+    FileIdentity identity;
+    IniSnapshot snapshot;
+    bool settled = false;
+};
+
+MTeravEx::MTeravEx() : settingsRead_(std::make_unique<SettingsRead>()) {}
 MTeravEx::~MTeravEx() = default;
 
 void MTeravEx::SetReport(std::unique_ptr<IChartReport> report) { report_ = std::move(report); }
 
 void MTeravEx::LoadSettings() {
-    // One read of the file per call: a change made since the last cast is still seen.
-    const IniSnapshot ini = IniFile(app_paths::DatDir() + "set.ini").ReadSnapshot();
+    const std::string path = app_paths::DatDir() + "set.ini";
+    const int64_t now = CurrentTimeNs();
+    const FileIdentity identity = IdentityOf(path);
+    SettingsRead& kept = *settingsRead_;
+    if (!kept.settled || kept.identity != identity || kept.path != path) {
+        // Taken before the read, the identity is that of what was read or older: a change during the
+        // read shows at the next call.
+        kept.snapshot = IniFile(path).ReadSnapshot();
+        kept.path = path;
+        kept.identity = identity;
+        kept.settled = IdentityIsSettled(identity, now);
+    }
+    const IniSnapshot& ini = kept.snapshot;
     const char* t = "terav";
     // Integer keys keep their low eight bits, as the option bytes always did.
     auto byte = [&](const char* key, int def) { return static_cast<uint8_t>(ini.ReadInteger(t, key, def)); };

@@ -325,6 +325,8 @@ public:
     int FontSizeToFit(int width, int height, int panStyle);
 
     // ---- steps of a cast (also used by the flows, the report and the tests) ----------------------
+    // The options of dat/set.ini as the file stands: read again only when its identity changed since
+    // the last read, so an edit by any program applies at the next cast.
     void LoadSettings();
     bool ValidateBirthDate();
     void ComputePillars();
@@ -443,4 +445,7 @@ private:
     int HitTestZhongZhou(int x, int y, int branch, std::string* text);
     std::unique_ptr<IChartReport> report_;
     std::unique_ptr<MTeravEx> matcher_;  // computation-only engine of CastAndMatch
+    // dat/set.ini as last read, and its identity then; settled once any later change is sure to alter it.
+    struct SettingsRead;
+    std::unique_ptr<SettingsRead> settingsRead_;
 };

@@ -302,15 +302,22 @@ void MTeravEx::DrawShownViewOn(ICanvas* target) {
     target->SetFont(picture->Font());
     target->SetPen(picture->Pen());
     target->SetBrush(picture->Brush());
-    const bool selection = zhongZhouSelectionShown;
+    // The drawing steps draw on canvas: it is the target until this returns, however it returns.
+    struct Restore {
+        MTeravEx& e;
+        ICanvas* picture;
+        bool selection;
+        ~Restore() {
+            e.canvas = picture;
+            e.zhongZhouSelectionShown = selection;
+        }
+    } restore{*this, picture, zhongZhouSelectionShown};
     canvas = target;
     if (castState == 1)
         DrawChart(drawnBranch);
     else
         DrawFlowChart(drawnBranch);
-    if (selection) DrawZhongZhouSelection(drawnBranch);
-    canvas = picture;
-    zhongZhouSelectionShown = selection;
+    if (restore.selection) DrawZhongZhouSelection(drawnBranch);
 }
 
 void MTeravEx::DrawGrid() {

@@ -30,7 +30,7 @@ std::string selectedText(const QListWidget* list) {
 
 }  // namespace
 
-TFrmBirthPlace::TFrmBirthPlace(QWidget* parent) : QDialog(parent) {
+TFrmBirthPlace::TFrmBirthPlace(QWidget* parent, IFormScaler* scaler) : QDialog(parent), scaler_(scaler) {
     setObjectName("FrmBirthPlace");
     setWindowTitle("出生详细地址");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
@@ -108,7 +108,7 @@ void TFrmBirthPlace::showEvent(QShowEvent* e) {
 }
 
 void TFrmBirthPlace::FormShow() {
-    if (!scaled_) form_scaler::applyToFixedForm(this);
+    if (!scaled_) form_scaler::applyToFixedForm(scaler_, this);
     scaled_ = true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "entry/PlaceFiles.h"
 
+class IFormScaler;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -16,7 +17,7 @@ class QPushButton;
 class TFrmBirthPlace : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmBirthPlace(QWidget* parent = nullptr);
+    explicit TFrmBirthPlace(QWidget* parent = nullptr, IFormScaler* scaler = nullptr);
     ~TFrmBirthPlace() override;
 
     QListWidget* LstProv;
@@ -72,5 +73,6 @@ private:
     void select(QListWidget* list, int row);
 
     std::unique_ptr<places::AddrFullFile> ini_;
+    IFormScaler* scaler_;
     bool scaled_ = false;
 };

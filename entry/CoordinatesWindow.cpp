@@ -29,7 +29,7 @@ QLineEdit* labelledEdit(QWidget* parent, const char* name, const QString& label,
 
 }  // namespace
 
-TFrmDiLi::TFrmDiLi(QWidget* parent) : QDialog(parent) {
+TFrmDiLi::TFrmDiLi(QWidget* parent, IFormScaler* scaler) : QDialog(parent), scaler_(scaler) {
     setObjectName("FrmDiLi");
     setWindowTitle("经纬度设置");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
@@ -95,7 +95,7 @@ void TFrmDiLi::showEvent(QShowEvent* e) {
 }
 
 void TFrmDiLi::FormShow() {
-    if (!scaled_) form_scaler::applyToFixedForm(this);
+    if (!scaled_) form_scaler::applyToFixedForm(scaler_, this);
     scaled_ = true;
 }
 

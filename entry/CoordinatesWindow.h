@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <memory>
 
+class IFormScaler;
 class IniFile;
 class QComboBox;
 class QLabel;
@@ -13,7 +14,7 @@ class QPushButton;
 class TFrmDiLi : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmDiLi(QWidget* parent = nullptr);
+    explicit TFrmDiLi(QWidget* parent = nullptr, IFormScaler* scaler = nullptr);
     ~TFrmDiLi() override;
 
     QComboBox* CboSheng;  // provinces 0..33
@@ -46,5 +47,6 @@ private:
     bool write(const std::string& key, const std::string& value);
 
     std::unique_ptr<IniFile> ini_;
+    IFormScaler* scaler_;
     bool scaled_ = false;
 };

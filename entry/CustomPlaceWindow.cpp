@@ -29,7 +29,8 @@ QLineEdit* labelledEdit(QWidget* parent, const char* name, const QString& label,
 
 }  // namespace
 
-TFrmCustomAddress::TFrmCustomAddress(QWidget* parent, IniFile* settings) : QDialog(parent), settings_(settings) {
+TFrmCustomAddress::TFrmCustomAddress(QWidget* parent, IniFile* settings, IFormScaler* scaler)
+    : QDialog(parent), settings_(settings), scaler_(scaler) {
     setObjectName("FrmCustomAddress");
     setWindowTitle("自定义地点、经纬度");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
@@ -78,7 +79,7 @@ void TFrmCustomAddress::showEvent(QShowEvent* e) {
 }
 
 void TFrmCustomAddress::FormShow() {
-    if (!scaled_) form_scaler::applyToFixedForm(this);
+    if (!scaled_) form_scaler::applyToFixedForm(scaler_, this);
     scaled_ = true;
     EdtAddress->setText(qs(AppTools.name));
     EdtLong->setText(qs(MAppSpace::FormatDegrees(AppTools.fLong)));

@@ -8,6 +8,7 @@
 
 #include "entry/CommonPlace.h"
 
+class IFormScaler;
 class IniFile;
 class QLineEdit;
 class QPushButton;
@@ -16,7 +17,7 @@ class TFrmCustomAddress : public QDialog {
     Q_OBJECT
 public:
     // settings: the main window's object on dat/zdinit.ini; without one the window opens its own.
-    explicit TFrmCustomAddress(QWidget* parent = nullptr, IniFile* settings = nullptr);
+    explicit TFrmCustomAddress(QWidget* parent = nullptr, IniFile* settings = nullptr, IFormScaler* scaler = nullptr);
     ~TFrmCustomAddress() override;
 
     QLineEdit* EdtAddress;
@@ -43,5 +44,6 @@ protected:
 private:
     IniFile* settings_;
     std::unique_ptr<IniFile> ownSettings_;
+    IFormScaler* scaler_;
     bool scaled_ = false;
 };

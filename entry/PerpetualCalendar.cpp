@@ -90,7 +90,8 @@ QString memoText(const std::string& s) { return qs(s).replace("\r\n", "\n"); }
 
 }  // namespace
 
-TFrmWnl::TFrmWnl(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
+TFrmWnl::TFrmWnl(QWidget* parent, ICalendarCaster* caster, IFormScaler* scaler)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), caster_(caster), scaler_(scaler) {
     setObjectName("FrmWnl");
     setWindowTitle("Orvane万年历");
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -175,7 +176,7 @@ void TFrmWnl::showEvent(QShowEvent* e) {
 void TFrmWnl::FormCreate() {
     if (scaled_) return;
     scaled_ = true;
-    if (form_scaler::applyToFixedForm(this)) DrawMonth();
+    if (form_scaler::applyToFixedForm(scaler_, this)) DrawMonth();
 }
 
 int TFrmWnl::windowPoints() const {
@@ -316,5 +317,5 @@ void TFrmWnl::BtnPaiClick() {
     hide();
     const TYiDate chosen{0, static_cast<int16_t>(CboM->currentIndex() + 1), static_cast<int16_t>(CboD->currentIndex() + 1),
                          static_cast<int16_t>(CboH->currentIndex()), static_cast<int16_t>(CboMinute->currentIndex())};
-    if (onCast) onCast(ss(EdtYear->text()), chosen);
+    if (caster_) caster_->CastFromCalendar(ss(EdtYear->text()), chosen);
 }

@@ -1,15 +1,17 @@
 // The perpetual calendar window TFrmWnl (Orvane万年历): a month grid with lunar dates and solar terms for any
 // month from 4713 BC to AD 9999, the labels of the chosen day and hour, and 本命盘, which hands the chosen
-// moment to the main window. Modeless and on top; one window at a time (FrmWnl), released when closed.
+// moment to whoever was handed in to cast it (the main window). Modeless and on top; one window at a time
+// (FrmWnl), released when closed.
 // The computation is MCalendarMonth's; this window collects input and shows what it gives.
 #pragma once
 
 #include <QWidget>
-#include <functional>
+#include <string>
 
 #include "entry/CalendarMonth.h"
 #include "platform/QtImageCanvas.h"
 
+class IFormScaler;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -18,10 +20,20 @@ class QPushButton;
 class QToolButton;
 class TUpDown;
 
+// What 本命盘 hands the chosen moment to: the main window fills its input panel with the year edit's text
+// and the month, day, hour and minute of the pickers (date.year unused) as a Gregorian date, and casts.
+class ICalendarCaster {
+public:
+    virtual ~ICalendarCaster() = default;
+    virtual void CastFromCalendar(const std::string& yearText, const TYiDate& date) = 0;
+};
+
 class TFrmWnl : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrmWnl(QWidget* parent = nullptr);
+    // The caster must outlive the window (the main window deletes it as it goes); without one 本命盘
+    // only hides the window.
+    explicit TFrmWnl(QWidget* parent = nullptr, ICalendarCaster* caster = nullptr, IFormScaler* scaler = nullptr);
     ~TFrmWnl() override;
 
     // Shows a moment whose year is in shown numbering (no year 0).
@@ -44,10 +56,6 @@ public:
     void CboMinuteChange() { DrawMonth(); }
     void ImgMouseDown(Qt::MouseButton button, int x, int y);
     void BtnPaiClick();
-
-    // The main window's side of 本命盘: fills its input panel with the year edit's text and the month,
-    // day, hour and minute of the pickers (date.year unused) as a Gregorian date, and casts.
-    std::function<void(const std::string& yearText, const TYiDate& date)> onCast;
 
     TUpDown* UpYear;
     QLineEdit* EdtYear;
@@ -76,6 +84,8 @@ private:
     void setShownYear(int shown);
     void stepMonth(int delta);
     int windowPoints() const;
+    ICalendarCaster* caster_;
+    IFormScaler* scaler_;
     bool scaled_ = false;
 };
 

@@ -44,7 +44,7 @@ QLabel* label(QWidget* parent, const QString& caption, QRect box, const QColor& 
 
 }  // namespace
 
-TFrmFanTui::TFrmFanTui(QWidget* parent) : QDialog(parent) {
+TFrmFanTui::TFrmFanTui(QWidget* parent, IFormScaler* scaler) : QDialog(parent), scaler_(scaler) {
     setObjectName("FrmFanTui");
     setWindowTitle("反推八字");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
@@ -123,7 +123,7 @@ void TFrmFanTui::showEvent(QShowEvent* e) {
 }
 
 void TFrmFanTui::FormShow() {
-    if (!scaled_) form_scaler::applyToFixedForm(this);
+    if (!scaled_) form_scaler::applyToFixedForm(scaler_, this);
     scaled_ = true;
     LstDate->clear();
 }

@@ -8,6 +8,7 @@
 
 #include "calendar/CalendarDate.h"
 
+class IFormScaler;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -19,7 +20,7 @@ class TUpDown;
 class TFrmFanTui : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmFanTui(QWidget* parent = nullptr);
+    explicit TFrmFanTui(QWidget* parent = nullptr, IFormScaler* scaler = nullptr);
 
     QComboBox* CboTian0;
     QComboBox* CboDi0;
@@ -58,5 +59,6 @@ protected:
 private:
     // The start year as written, or nullopt after the message.
     bool readStartYear(int& shown);
+    IFormScaler* scaler_;
     bool scaled_ = false;
 };

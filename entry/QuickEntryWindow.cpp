@@ -40,7 +40,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, Q
 
 }  // namespace
 
-TFrmFastDate::TFrmFastDate(QWidget* parent) : QDialog(parent) {
+TFrmFastDate::TFrmFastDate(QWidget* parent, IFormScaler* scaler) : QDialog(parent), scaler_(scaler) {
     setObjectName("FrmFastDate");
     setWindowTitle("快速输入");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
@@ -86,7 +86,7 @@ void TFrmFastDate::showEvent(QShowEvent* e) {
 }
 
 void TFrmFastDate::FormShow() {
-    if (!scaled_) form_scaler::applyToFixedForm(this);
+    if (!scaled_) form_scaler::applyToFixedForm(scaler_, this);
     scaled_ = true;
     MeoIn->setFocus();
 }

@@ -8,6 +8,7 @@
 
 #include "chart/BirthRecord.h"
 
+class IFormScaler;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
@@ -15,7 +16,7 @@ class QToolButton;
 class TFrmFastDate : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmFastDate(QWidget* parent = nullptr);
+    explicit TFrmFastDate(QWidget* parent = nullptr, IFormScaler* scaler = nullptr);
 
     QPlainTextEdit* MeoIn;
     QPushButton* Button1;  // 快速输入
@@ -48,5 +49,6 @@ protected:
 private:
     void fail(const std::string& message);  // shows it and puts the focus back into the memo
     void finish(int tag);
+    IFormScaler* scaler_;
     bool scaled_ = false;
 };

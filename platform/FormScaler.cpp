@@ -3,24 +3,16 @@
 #include <QWidget>
 
 namespace form_scaler {
-namespace {
-Scaler& current() {
-    static Scaler s;
-    return s;
-}
-}  // namespace
 
-void install(Scaler scaler) { current() = std::move(scaler); }
+bool applyToForm(IFormScaler* scaler, QWidget* form) { return scaler && form && scaler->ScaleForm(form); }
 
-bool applyToForm(QWidget* form) { return current() && form && current()(form); }
-
-bool applyToFixedForm(QWidget* form) {
-    if (!current() || !form) return false;
+bool applyToFixedForm(IFormScaler* scaler, QWidget* form) {
+    if (!scaler || !form) return false;
     QSize fixed = form->size();
     form->setMinimumSize(0, 0);
     form->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     form->resize(fixed);
-    bool scaled = current()(form);
+    bool scaled = scaler->ScaleForm(form);
     form->setFixedSize(form->size());
     return scaled;
 }

@@ -1,20 +1,23 @@
-// The main window's UI-font scaler, reachable from the windows of every subsystem without a link to
-// the main window: the application installs it, each window applies it once when first shown.
+// The UI-font scaler as the windows of every subsystem see it: the main window's scaler implements it
+// and is handed to each window as the window is made; each window applies it once, when first shown.
+// A window given none keeps the size it was laid out at.
 #pragma once
-
-#include <functional>
 
 class QWidget;
 
+class IFormScaler {
+public:
+    virtual ~IFormScaler() = default;
+    // Scales the window's fonts and bounds by the user's step; false when it left the window as it was.
+    virtual bool ScaleForm(QWidget* form) = 0;
+};
+
 namespace form_scaler {
 
-using Scaler = std::function<bool(QWidget* form)>;
-
-void install(Scaler scaler);  // e.g. [](QWidget* f) { return UiFont->ApplyToForm(f, nullptr); }
-// Scales a sizeable window. False when no scaler is installed or it left the window as it was.
-bool applyToForm(QWidget* form);
+// Scales a sizeable window. False without a scaler or when it left the window as it was.
+bool applyToForm(IFormScaler* scaler, QWidget* form);
 // Scales a window of fixed size: the size is freed for the scaler and fixed again afterwards.
-// False when no scaler is installed or it left the window as it was.
-bool applyToFixedForm(QWidget* form);
+// False without a scaler or when it left the window as it was.
+bool applyToFixedForm(IFormScaler* scaler, QWidget* form);
 
 }  // namespace form_scaler

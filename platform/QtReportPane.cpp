@@ -26,7 +26,11 @@ QTextCharFormat toFormat(const PaneAttributes& a) {
 
 QtReportPane::QtReportPane(QTextEdit* edit) : edit_(edit) {}
 
-QtReportPane::~QtReportPane() = default;
+QtReportPane::~QtReportPane() {
+    // The edit outlives the pane in a window (the pane is a member, the edit a child widget): it gets
+    // a document of its own before the pane's go.
+    if (edit_ && shown_ && edit_->document() == shown_.get()) edit_->setDocument(new QTextDocument(edit_));
+}
 
 QTextDocument* QtReportPane::target() {
     if (!batching_) return edit_->document();
@@ -138,17 +142,13 @@ void QtReportPane::beginBatch() { batching_ = true; }
 void QtReportPane::endBatch() {
     batching_ = false;
     if (!built_) return;
-    // The edit deletes a document only where it is the parent (its first one); the pane's are the
-    // edit's children.
-    QTextDocument* old = edit_->document();
-    const bool ours = old->parent() == edit_;
     QTextCursor(built_.get()).endEditBlock();
-    QTextDocument* doc = built_.release();
-    doc->setParent(edit_);
-    doc->setUndoRedoEnabled(true);
-    edit_->setDocument(doc);
-    if (ours) delete old;
-    QTextCursor c(doc);
+    built_->setUndoRedoEnabled(true);
+    // The edit takes no ownership of a document it is not the parent of; the one shown before is the
+    // pane's to delete once the edit has let it go.
+    edit_->setDocument(built_.get());
+    shown_ = std::move(built_);
+    QTextCursor c(shown_.get());
     c.setPosition(caretAnchor_);
     c.setPosition(caretPos_, QTextCursor::KeepAnchor);
     edit_->setTextCursor(c);

@@ -1,13 +1,15 @@
 // ReportPane over a QTextEdit. Inside a batch the lines go into a document of the pane's own, which the
-// edit is given at the end: the shown document is laid out once, not after every line.
+// edit is given at the end: the shown document is laid out once, not after every line. The pane owns
+// the documents it builds (the edit owns none of them) and deletes each once the edit shows another.
 #pragma once
 
+#include <QPointer>
+#include <QTextEdit>
 #include <memory>
 
 #include "platform/ReportPane.h"
 
 class QTextDocument;
-class QTextEdit;
 
 class QtReportPane : public ReportPane {
 public:
@@ -35,12 +37,13 @@ private:
     // Lines.Add at the end of the document, in the current attributes and paragraph.
     void writeLine(QTextDocument* doc, const std::string& s);
 
-    QTextEdit* edit_;
+    QPointer<QTextEdit> edit_;  // an edit deleted first leaves the pane only its documents to delete
     PaneAttributes cur_;
     ParaAlign align_ = ParaAlign::Left;
     int indent_ = 0;
     bool batching_ = false;
     std::unique_ptr<QTextDocument> built_;
+    std::unique_ptr<QTextDocument> shown_;  // the last one built, while the edit may still show it
     // The caret the shown document gets with the built one: where writing line by line leaves it.
     int caretPos_ = 0, caretAnchor_ = 0;
 };

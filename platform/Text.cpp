@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/GbkTable.h"
+#include "platform/Utf16.h"
+
 namespace text {
 namespace {
 
@@ -65,23 +68,11 @@ int utf8SeqLen(unsigned char c) {
     return 1;
 }
 
-bool isCommonHanzi(std::string_view ch) {
-    unsigned cp = ((static_cast<unsigned char>(ch[0]) & 0x0Fu) << 12) |
-                  ((static_cast<unsigned char>(ch[1]) & 0x3Fu) << 6) | (static_cast<unsigned char>(ch[2]) & 0x3Fu);
-    return cp >= 0x4E00 && cp <= 0x9FA5;
-}
-
 std::string_view trimmed(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
     return s.substr(b, e - b);
-}
-
-// GB18030 length of one code point.
-int gbCharLen(std::string_view ch) {
-    if (ch.size() == 1) return 1;
-    return static_cast<int>(utf8ToGbk(ch).size());
 }
 
 }  // namespace
@@ -134,18 +125,22 @@ int gbkLength(std::string_view utf8) {
     int total = 0;
     size_t i = 0;
     while (i < utf8.size()) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        int n = utf8SeqLen(c);
-        if (i + n > utf8.size()) n = static_cast<int>(utf8.size() - i);
-        if (n == 1) {
-            total += 1;
-        } else if (n == 3 && isCommonHanzi(utf8.substr(i, 3))) {
-            total += 2;  // fast path: the unified ideographs of GBK
-        } else if (n == 4) {
-            total += 4;
-        } else {
-            total += gbCharLen(utf8.substr(i, n));
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            ++total;
+            ++i;
+            continue;
         }
+        char32_t cp;
+        const int n = decodeUtf8(utf8, i, &cp);
+        if (n == 0) {
+            ++total;  // written as '?'
+            ++i;
+            continue;
+        }
+        // A character GBK lacks takes four bytes, but for the few GB18030 gives a pair (six of them
+        // beyond U+FFFF): the conversion says which.
+        if (gbk_table::codeOf(cp) != 0) total += 2;
+        else total += static_cast<int>(utf8ToGbk(utf8.substr(i, static_cast<size_t>(n))).size());
         i += static_cast<size_t>(n);
     }
     return total;

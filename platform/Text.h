@@ -17,7 +17,8 @@ std::string gbkToUtf8(std::string_view gbk);
 std::string toUtf8Guess(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);
 
-// Length of a UTF-8 text once written as GBK.
+// Length of a UTF-8 text once written as GBK (GB18030 for characters GBK lacks; a byte that is no
+// UTF-8 counts one, as it is written "?").
 int gbkLength(std::string_view utf8);
 // Longest prefix whose GBK form fits in maxBytes; never splits a character.
 std::string cutGbk(std::string_view utf8, int maxBytes);

@@ -1,9 +1,10 @@
 // Quick entry: parsing one free text (with the program folder's dat/address.ini, which a parse reads
-// again only when it changed) and a long one without separators, reading pillar text, and one reverse
+// again only when it changed) and long ones without separators, reading pillar text, and one reverse
 // four-pillar search that runs to 9999.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "entry/FuzzyInput.h"
 #include "entry/PillarSearch.h"
@@ -25,15 +26,30 @@ void BM_ParseFreeText(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseFreeText)->Unit(benchmark::kMicrosecond);
 
-// A pasted text of 100 KB or 300 KB with one unit character after a name and no separator between them.
-void BM_ParseFreeTextWithoutSeparators(benchmark::State& state) {
+// A pasted text of 100 to 800 KB: a unit character repeated with no separator, after nothing, a blank
+// or a name and a blank. The complexity fit after each group shows whether the parse stays linear.
+void ParseWithoutSeparators(benchmark::State& state, const char* lead, const char* unit) {
     useProgramFolder();
     MFuzzyInput parser;
-    std::string text = "张三 ";
-    while (text.size() < static_cast<size_t>(state.range(0)) * 1024) text += "年";
+    std::string text = lead;
+    while (text.size() < static_cast<size_t>(state.range(0)) * 1024) text += unit;
     for (auto _ : state) benchmark::DoNotOptimize(parser.Parse(text));
+    state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ParseFreeTextWithoutSeparators)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+const int registeredLongTexts = [] {
+    const struct {
+        const char *name, *lead, *unit;
+    } texts[] = {{"year", "", "年"}, {"blank_year", " ", "年"}, {"name_year", "张三 ", "年"},
+                 {"hour", "", "时"}, {"blank_hour", " ", "时"}, {"name_hour", "张三 ", "时"}};
+    for (const auto& t : texts)
+        benchmark::RegisterBenchmark((std::string("ParseWithoutSeparators/") + t.name).c_str(),
+                                     [t](benchmark::State& state) { ParseWithoutSeparators(state, t.lead, t.unit); })
+            ->RangeMultiplier(2)
+            ->Range(100, 800)
+            ->Complexity(benchmark::oN)
+            ->Unit(benchmark::kMillisecond);
+    return 0;
+}();
 
 void BM_ParsePillarText(benchmark::State& state) {
     int16_t s[4], b[4];

@@ -14,7 +14,6 @@
 
 #include "app/UiFontScaler.h"
 #include "cases/CaseDialogs.h"
-#include "platform/FormScaler.h"
 #include "platform/IniFile.h"
 #include "cases/SearchDialogs.h"
 #include "platform/QtText.h"
@@ -388,10 +387,9 @@ TEST_F(MainWindowTest, CaseSearchDialogsAtEveryUiFontStep) {
         SCOPED_TRACE(step);
         IniFile(dir->dat("set.ini")).WriteInteger("set", "iFontSizeVar", step);
         MUiFont ui;
-        form_scaler::install([&ui](QWidget* f) { return ui.ApplyToForm(f, nullptr); });
         TSearchCondition cond;
         {
-            TFrmSearch s;
+            TFrmSearch s(nullptr, &ui);
             s.condition = &cond;
             s.store = &store;
             s.show();
@@ -400,7 +398,7 @@ TEST_F(MainWindowTest, CaseSearchDialogsAtEveryUiFontStep) {
         }
         TChartCondition chart;
         {
-            TFrmSearchEx s;
+            TFrmSearchEx s(nullptr, &ui);
             s.condition = &chart;
             s.store = &store;
             s.show();
@@ -408,6 +406,5 @@ TEST_F(MainWindowTest, CaseSearchDialogsAtEveryUiFontStep) {
             EXPECT_LE(s.height(), 740);
             if (out && *out) s.grab().save(QString("%1/chart_search_step%2.png").arg(out).arg(step));
         }
-        form_scaler::install(nullptr);
     }
 }

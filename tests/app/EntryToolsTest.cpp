@@ -12,7 +12,6 @@
 
 #include "app/UiFontScaler.h"
 #include "entry/PerpetualCalendar.h"
-#include "platform/FormScaler.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace {
@@ -29,13 +28,9 @@ struct ScaledCalendar {
     ScaledCalendar(const TempAppDir& dir, int step) {
         IniFile(dir.dat("set.ini")).WriteInteger("set", "iFontSizeVar", step);
         ui = std::make_unique<MUiFont>();
-        form_scaler::install([this](QWidget* f) { return ui->ApplyToForm(f, nullptr); });
-        w = new TFrmWnl;
+        w = new TFrmWnl(nullptr, nullptr, ui.get());
     }
-    ~ScaledCalendar() {
-        delete w;
-        form_scaler::install(nullptr);
-    }
+    ~ScaledCalendar() { delete w; }
     std::unique_ptr<MUiFont> ui;
     TFrmWnl* w;
 };
@@ -53,6 +48,23 @@ bool memoFits(const QPlainTextEdit* m) {
 }
 
 }  // namespace
+
+// The calendar the menu opens is handed the program's scaler: at a larger step it is larger than one
+// given none.
+TEST_F(MainWindowTest, CalendarMenuHandsTheWindowTheScaler) {
+    TFrmMain& w = start();
+    ASSERT_NE(UiFont, nullptr);
+    UiFont->sizeStep = 3;
+    TFrmWnl plain;
+    plain.show();
+    w.mnuT_wnl->trigger();
+    ASSERT_TRUE(FrmWnl);
+    EXPECT_GT(FrmWnl->width(), plain.width());
+    EXPECT_GT(FrmWnl->height(), plain.height());
+    UiFont->sizeStep = 0;
+    FrmWnl->close();
+    flushDeletes();
+}
 
 TEST_F(MainWindowTest, CalendarMenuShowsOneWindowAtThePanelsMoment) {
     TFrmMain& w = start();

@@ -17,7 +17,6 @@
 
 #include "app/UiFontScaler.h"
 #include "entry/PillarSearchWindow.h"
-#include "platform/FormScaler.h"
 #include "entry/QuickEntryWindow.h"
 #include "tests/app/MainWindowFixture.h"
 
@@ -265,16 +264,15 @@ TEST_F(MainWindowTest, QuickEntryAndSearchDialogsAtEveryUiFontStep) {
         SCOPED_TRACE(step);
         IniFile(dir->dat("set.ini")).WriteInteger("set", "iFontSizeVar", step);
         MUiFont ui;
-        form_scaler::install([&ui](QWidget* f) { return ui.ApplyToForm(f, nullptr); });
         {
-            TFrmFastDate q;
+            TFrmFastDate q(nullptr, &ui);
             q.MeoIn->setPlainText("王秀英，女，汉族，农历1962年腊月廿三日申时出生于湖南省长沙市");
             q.show();
             fits(&q);
             if (out && *out) q.grab().save(QString("%1/quick_entry_step%2.png").arg(out).arg(step));
         }
         {
-            TFrmFanTui s;
+            TFrmFanTui s(nullptr, &ui);
             const uint8_t pillars[4] = {16, 13, 55, 55};
             s.SetPillarsFromIndexes(pillars, true);
             s.show();
@@ -285,7 +283,6 @@ TEST_F(MainWindowTest, QuickEntryAndSearchDialogsAtEveryUiFontStep) {
             EXPECT_LE(s.LstDate->sizeHintForColumn(0), s.LstDate->viewport()->width());
             if (out && *out) s.grab().save(QString("%1/reverse_search_step%2.png").arg(out).arg(step));
         }
-        form_scaler::install(nullptr);
     }
 }
 

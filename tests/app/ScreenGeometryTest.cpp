@@ -24,6 +24,7 @@
 #include "app/Skin.h"
 #include "app/StarTextWindow.h"
 #include "app/TextPanes.h"
+#include "app/UiFontScaler.h"
 #include "cases/CaseDialogs.h"
 #include "cases/CategoryEditor.h"
 #include "cases/SearchDialogs.h"
@@ -70,7 +71,8 @@ protected:
         EXPECT_EQ(pic.y(), placedAt(view.height(), pic.height())) << "view " << view.height() << ", picture " << pic.height();
     }
     using WindowMaker = std::pair<const char*, std::function<QWidget*()>>;
-    // Every window a user opens besides the main window, made on demand.
+    // Every window a user opens besides the main window, made on demand, with the scaler the program
+    // hands them.
     std::vector<WindowMaker> everyWindow(TFrmMain& w) {
         return {
             {"help", [&] { return new TFrmTxtHelp(&w); }},
@@ -80,18 +82,18 @@ protected:
             {"chart settings", [&] { return new TFrmSetcan(&w); }},
             {"find", [&] { return new TFindDialog(true, &w); }},
             {"print preview", [&] { return new TFrmPrint(&w); }},
-            {"category", [&] { return new TFrmFenLei(&w); }},
-            {"same name", [&] { return new TFrmSameName(&w); }},
-            {"export category", [&] { return new TFrmExportClass(&w); }},
-            {"category editor", [&] { return new TFrmEditClass(RecordBase, &w); }},
-            {"search", [&] { return new TFrmSearch(&w); }},
-            {"chart search", [&] { return new TFrmSearchEx(&w); }},
-            {"quick entry", [&] { return new TFrmFastDate(&w); }},
-            {"birthplace", [&] { return new TFrmBirthPlace(&w); }},
-            {"custom place", [&] { return new TFrmCustomAddress(&w); }},
-            {"coordinates", [&] { return new TFrmDiLi(&w); }},
-            {"perpetual calendar", [&] { return new TFrmWnl(&w); }},
-            {"pillar search", [&] { return new TFrmFanTui(&w); }},
+            {"category", [&] { return new TFrmFenLei(&w, UiFont); }},
+            {"same name", [&] { return new TFrmSameName(&w, UiFont); }},
+            {"export category", [&] { return new TFrmExportClass(&w, UiFont); }},
+            {"category editor", [&] { return new TFrmEditClass(RecordBase, &w, UiFont); }},
+            {"search", [&] { return new TFrmSearch(&w, UiFont); }},
+            {"chart search", [&] { return new TFrmSearchEx(&w, UiFont); }},
+            {"quick entry", [&] { return new TFrmFastDate(&w, UiFont); }},
+            {"birthplace", [&] { return new TFrmBirthPlace(&w, UiFont); }},
+            {"custom place", [&] { return new TFrmCustomAddress(&w, nullptr, UiFont); }},
+            {"coordinates", [&] { return new TFrmDiLi(&w, UiFont); }},
+            {"perpetual calendar", [&] { return new TFrmWnl(&w, &w, UiFont); }},
+            {"pillar search", [&] { return new TFrmFanTui(&w, UiFont); }},
             {"look-up", [&] { return new TFrmKnow(&w); }},
             {"flow-time picker", [&] { return new TFrmClickXian(&w); }},
         };
@@ -250,7 +252,9 @@ TEST_F(ScreenGeometryTest, NoControlIsCutUnderAnySkin) {
     TFrmMain& w = start();
     cast(w);
     const QString folder = qs(builtProgramDir() + "skins/");
-    for (const QFileInfo& skinFile : QDir(folder).entryInfoList({"*.skn"}, QDir::Files)) {
+    const QFileInfoList skins = QDir(folder).entryInfoList({"*.skn"}, QDir::Files);
+    ASSERT_FALSE(skins.isEmpty()) << "no skin in " << ss(folder);
+    for (const QFileInfo& skinFile : skins) {
         TSkinData skin;
         ASSERT_TRUE(skin.LoadFromFile(skinFile.filePath()));
         skin.SetActive(true);

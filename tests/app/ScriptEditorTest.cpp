@@ -16,7 +16,6 @@
 #include "platform/FileWrite.h"
 #include "platform/RichTextFile.h"
 #include "platform/Text.h"
-#include "script/LuaMachine.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace {
@@ -161,12 +160,11 @@ TEST_F(ScriptEditorTest, FunctionHelpLandsOnTheEntry) {
     EXPECT_TRUE(e->Redt->textCursor().block().text().startsWith("五合土("));
     int expected = 0;
     for (const std::string& n : script_editor::ScriptHelpNames()) expected += n.find("流宫") != std::string::npos;
+    // The registered functions name 流宫 seven times; a look-up of a fragment ticks them all.
+    ASSERT_EQ(expected, 7);
     e->EdtName->setText("流宫");
     e->EdtNameKeyDown();
-    EXPECT_EQ(e->LblName->text(), QString("找到%1个").arg(expected));
-    if (ScriptFunctionCount == 104) {
-        EXPECT_EQ(expected, 7);
-    }
+    EXPECT_EQ(e->LblName->text(), "找到7个");
     e->EdtName->setText("无此");
     fake->calls.clear();
     e->EdtNameKeyDown();

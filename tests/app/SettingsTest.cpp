@@ -14,6 +14,7 @@
 #include "app/UiFontScaler.h"
 #include "platform/QtText.h"
 #include "tests/app/MainWindowFixture.h"
+#include "platform/ScreenFit.h"
 
 namespace {
 QStringList captions(QMenu* m) {
@@ -58,7 +59,10 @@ TEST_F(MainWindowTest, FreshFolderStartsWithEveryDefaultAndCloseWritesThem) {
     const QSize fit(std::max(400, screen.width() * 9 / 10), std::max(400, screen.height() * 9 / 10));
     EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
     EXPECT_EQ(w.normalGeometry().size(), fit);
-    EXPECT_LE((w.normalGeometry().center() - screen.center()).manhattanLength(), 4);  // its frame is centred
+    // Its frame is centred: the frame a window not shown yet is taken to have.
+    const QWidget unshown;
+    const QRect frame = w.normalGeometry().marginsAdded(screen_fit::frameMargins(&unshown));
+    EXPECT_LE((frame.center() - screen.center()).manhattanLength(), 4);
     EXPECT_EQ(w.Splitter1->sizes().value(0), 180);
     EXPECT_EQ(w.Splitter2->sizes().value(1), 80);
     EXPECT_EQ(w.inputRecord.iProv, 34);

@@ -2,10 +2,17 @@
 // the calendar, the cast driver with its report seam, and the feature-test cast.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <thread>
 
 #include "ChartFixture.h"
+#include "platform/FileIdentity.h"
 #include "tests/support/TempAppDir.h"
 
 namespace cn = chart_names;
@@ -76,6 +83,47 @@ TEST_F(ChartCast, OptionsDefaultWithoutFileAndReadAsBytes) {
     EXPECT_TRUE(e.IsAutoSave());
     EXPECT_EQ(o.bZiHua, 0);
     EXPECT_EQ(o.bCellColor, 0);
+}
+
+// The file is read again only when it changed, but any change shows at the next cast: an edit in place
+// by another program that keeps the size and sets the modification time back, a file replaced through
+// a work file, a removed one. What the program keeps in memory is the file's, never a stale option.
+TEST_F(ChartCast, SettingsChangedByAnotherProgramApplyAtTheNextCast) {
+    const std::string path = home.dat("set.ini");
+    setOptions("tg5=1\r\nshowfu=1\r\n");
+    // Once the clock has passed the file's last change, the engine keeps what it read.
+    const int64_t written = IdentityOf(path).changeNs;
+    while (CurrentTimeNs() <= written) std::this_thread::yield();
+    TMlInfo p = Worked();
+    ASSERT_TRUE(e.Cast(&p)) << e.lastError;
+    EXPECT_EQ(e.options.showfu, 1);
+    e.options.showfu = 7;
+    ASSERT_TRUE(e.Cast(&p));
+    EXPECT_EQ(e.options.showfu, 1);
+
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(home.readFile("dat/set.ini").find("showfu=1") + 7));
+        f.put('0');
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    ASSERT_TRUE(e.Cast(&p));
+    EXPECT_EQ(e.options.showfu, 0);
+    EXPECT_EQ(e.options.tg5, 1);
+
+    // Each change right after the one before, within one tick of the file clock.
+    for (const char* value : {"1", "0", "1"}) {
+        SCOPED_TRACE(value);
+        setOptions(std::string("tg5=1\r\nshowfu=") + value + "\r\n");
+        ASSERT_TRUE(e.Cast(&p));
+        EXPECT_EQ(e.options.showfu, value[0] - '0');
+    }
+    ASSERT_EQ(::remove(path.c_str()), 0);
+    ASSERT_TRUE(e.Cast(&p));
+    EXPECT_EQ(e.options.tg5, 0);
 }
 
 TEST_F(ChartCast, RefusedDatesKeepThePreviousChart) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 
 #include "ChartFixture.h"
 #include "platform/Canvas.h"
@@ -140,6 +141,29 @@ TEST_F(FlowLayers, ShownZhongZhouSelectionDrawnAgainOnAnotherCanvas) {
         e.ZoomFont(0);
         printsAsShown();
     }
+}
+
+// A printer's canvas that fails half way (a page that can't be had) leaves the picture the engine's
+// canvas, with its 中州派 selection, so the next redraw and print behave as before.
+TEST_F(FlowLayers, ShownViewFailingOnTheOtherCanvasLeavesThePicture) {
+    struct Failing : RecordingCanvas {
+        int left = 40;
+        void TextOut(int x, int y, const std::string& s) override {
+            if (--left == 0) throw std::runtime_error("no page");
+            RecordingCanvas::TextOut(x, y, s);
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(castWorked("", 0));
+    e.SelectPalaceZhongZhou(3);
+    ASSERT_TRUE(e.zhongZhouSelectionShown);
+    Failing paper;
+    paper.Resize(canvas.Width(), canvas.Height());
+    EXPECT_THROW(e.DrawShownViewOn(&paper), std::runtime_error);
+    EXPECT_EQ(e.canvas, &canvas);
+    EXPECT_TRUE(e.zhongZhouSelectionShown);
+    canvas.calls.clear();
+    e.ZoomFont(0);
+    EXPECT_FALSE(canvas.calls.empty());
 }
 
 TEST_F(FlowLayers, WorkedFlowOfTwentyThreeAugust) {

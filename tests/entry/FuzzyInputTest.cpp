@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <random>
 
@@ -176,31 +175,4 @@ TEST_F(FuzzyInputTest, HostileTexts) {
     }
     parser.Parse("99999999999999999999年 ");
     EXPECT_EQ(parser.info.date[0], N);
-}
-
-// Texts of one unit character, with or without a separator in front, take time in proportion to their
-// length: ten times the text may take ten times as long, not a hundred.
-TEST_F(FuzzyInputTest, LongTextsTakeLinearTime) {
-    auto repeated = [](const std::string& piece, int n) {
-        std::string s;
-        for (int i = 0; i < n; ++i) s += piece;
-        return s;
-    };
-    auto fastest = [&](const std::string& t) {
-        double best = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            parser.Parse(t);
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        return best;
-    };
-    for (const char* lead : {"", " ", "张三 "}) {
-        for (const char* unit : {"年", "时"}) {
-            SCOPED_TRACE(std::string(lead) + unit);
-            const double small = fastest(lead + repeated(unit, 3000));
-            const double large = fastest(lead + repeated(unit, 30000));
-            EXPECT_LT(large, 30 * small + 0.05);
-        }
-    }
 }

@@ -14,12 +14,24 @@
 
 namespace {
 
+// The main window's side of 本命盘, recorded.
+struct RecordingCaster : ICalendarCaster {
+    void CastFromCalendar(const std::string& yearText, const TYiDate& date) override {
+        year = yearText;
+        got = date;
+        ++casts;
+    }
+    std::string year;
+    TYiDate got{};
+    int casts = 0;
+};
+
 class PerpetualCalendarTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fake = std::make_shared<FakeUiDialogs>();
         setDialogs(fake);
-        w = std::make_unique<TFrmWnl>();
+        w = std::make_unique<TFrmWnl>(nullptr, &caster);
     }
     void TearDown() override {
         w.reset();
@@ -34,6 +46,7 @@ protected:
     std::string shown() const { return w->LabShow->text().toStdString(); }
 
     std::shared_ptr<FakeUiDialogs> fake;
+    RecordingCaster caster;
     std::unique_ptr<TFrmWnl> w;
 };
 
@@ -140,19 +153,11 @@ TEST_F(PerpetualCalendarTest, NowAndCast) {
     EXPECT_EQ(shown(), "2026年3月");
     EXPECT_EQ(w->CboMinute->currentIndex(), 45);
 
-    std::string year;
-    TYiDate got{};
-    int casts = 0;
-    w->onCast = [&](const std::string& y, const TYiDate& d) {
-        year = y;
-        got = d;
-        ++casts;
-    };
     w->show();
     show(1900, 1, 1, 0, 0);
     w->BtnPaiClick();
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(casts, 1);
-    EXPECT_EQ(year, "1900");
-    EXPECT_EQ(got, (TYiDate{0, 1, 1, 0, 0}));
+    EXPECT_EQ(caster.casts, 1);
+    EXPECT_EQ(caster.year, "1900");
+    EXPECT_EQ(caster.got, (TYiDate{0, 1, 1, 0, 0}));
 }

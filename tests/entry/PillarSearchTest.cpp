@@ -108,20 +108,20 @@ TEST(PillarSearch, StopsAt9999) {
     // The first candidate of a late start year lies beyond 9999: nothing, and no calendar call past it.
     ASSERT_EQ(BuildPillars({0, 0, 2, 0, 0, 0}, p), -1);  // 甲子 (next in 10024)
     EXPECT_FALSE(Search(cal, p, 9990, &found));
-    // A year of 9999 itself is still searched.
+    // A year of 9999 itself is still searched: 9999-04-20 is a 壬寅 day of the 辰 month of 己亥 9999
+    // (Julian day number 5373229; day pillars count from JDN 11, a 甲子).
     const int y9999 = (9999 + 6897) % 60;
     int q[4];
     PickerItems items;
     items.yearStem = (y9999 % 10 + 9) % 10;
     items.yearBranch = (y9999 % 12 + 11) % 12;
     items.monthBranch = 4;  // 辰
-    items.dayStem = 0;
-    items.dayBranch = 0;
-    items.hourBranch = 0;
+    items.dayStem = 8;      // 壬
+    items.dayBranch = 2;    // 寅
+    items.hourBranch = 6;   // 午
     ASSERT_EQ(BuildPillars(items, q), -1);
-    if (Search(cal, q, 9999, &found)) {
-        EXPECT_EQ(found.year, 9999);
-    }
+    ASSERT_TRUE(Search(cal, q, 9999, &found));
+    EXPECT_EQ(found, D(9999, 4, 20, 12, 0));
 }
 
 TEST(PillarSearch, DateLines) {

@@ -13,15 +13,18 @@
 
 TEST(PlaceWindows, TheUiFontScalerAdaptsEachWindowOnceWhenShown) {
     TempAppDir dir;
-    int calls = 0;
-    form_scaler::install([&calls](QWidget* f) {
-        ++calls;
-        f->resize(f->width() * 3 / 2, f->height() * 3 / 2);
-        return true;
-    });
-    TFrmDiLi a;
-    TFrmCustomAddress b;
-    TFrmBirthPlace c;
+    struct Scaler : IFormScaler {
+        int calls = 0;
+        bool ScaleForm(QWidget* f) override {
+            ++calls;
+            f->resize(f->width() * 3 / 2, f->height() * 3 / 2);
+            return true;
+        }
+    } scaler;
+    int& calls = scaler.calls;
+    TFrmDiLi a(nullptr, &scaler);
+    TFrmCustomAddress b(nullptr, nullptr, &scaler);
+    TFrmBirthPlace c(nullptr, &scaler);
     for (QDialog* w : {static_cast<QDialog*>(&a), static_cast<QDialog*>(&b), static_cast<QDialog*>(&c)}) {
         QSize design = w->size();
         calls = 0;
@@ -33,7 +36,6 @@ TEST(PlaceWindows, TheUiFontScalerAdaptsEachWindowOnceWhenShown) {
         EXPECT_EQ(w->minimumSize(), w->maximumSize());  // still a fixed dialog border
         w->hide();
     }
-    form_scaler::install(nullptr);
 }
 
 TEST(PlaceWindows, Screenshots) {

@@ -107,9 +107,8 @@ TEST(CareerTopic, LeadInsAndClauses) {
     sun.put(TaiYang, FuMu).put(JuMen, FuMu).build();
     ASSERT_NE(r = Find(sun.fire(Career()), "Z7"), nullptr);
     EXPECT_EQ(r->kind, N);
-    ChartFixture plain(Yin, 3);  // 丙寅: 太阳 untouched (unless its palace turns it)
+    ChartFixture plain(Yin, 4);  // 丁卯: 太阳 untouched, nor turned by its palace (癸) or the one opposite
     plain.put(TaiYang, FuMu).put(JuMen, FuMu).build();
-    if (plain.e.stars[TaiYang].ziHuaIndex < 0) {
-        EXPECT_EQ(Find(plain.fire(Career()), "Z7"), nullptr);
-    }
+    ASSERT_LT(plain.e.stars[TaiYang].ziHuaIndex, 0);
+    EXPECT_EQ(Find(plain.fire(Career()), "Z7"), nullptr);
 }

@@ -3,7 +3,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QPointer>
 #include <QTextEdit>
+
+#include <memory>
 
 #include "platform/QtReportPane.h"
 
@@ -81,8 +84,8 @@ TEST(ReportPane, AddingLinesLeavesTheCaret) {
 }
 
 // In a batch the lines go into a document the edit does not show yet; at the end the edit shows it,
-// with the caret the report asked for and nothing for the user to undo. The documents replaced are
-// freed, so one stays with the edit.
+// with the caret the report asked for and nothing for the user to undo. The pane deletes each document
+// it built once the edit shows the next, and its last one when it goes, leaving the edit one of its own.
 TEST(ReportPane, ABatchIsShownWholeAtItsEnd) {
     QTextEdit edit;
     QtReportPane pane(&edit);
@@ -99,12 +102,44 @@ TEST(ReportPane, ABatchIsShownWholeAtItsEnd) {
     EXPECT_EQ(edit.toPlainText(), QStringLiteral("命宫\n财帛\n官禄"));
     EXPECT_EQ(edit.textCursor().position(), 3);
     EXPECT_FALSE(edit.document()->isUndoAvailable());
+    std::vector<QPointer<QTextDocument>> built;
     for (int i = 0; i < 3; ++i) {
-        ReportPane::Batch whole(&pane);
-        pane.clear();
-        pane.addLine("第" + std::to_string(i) + "次");
+        {
+            ReportPane::Batch whole(&pane);
+            pane.clear();
+            pane.addLine("第" + std::to_string(i) + "次");
+        }
+        built.emplace_back(edit.document());
     }
     EXPECT_EQ(edit.toPlainText(), QStringLiteral("第2次"));
-    EXPECT_EQ(edit.findChildren<QTextDocument*>().size(), 1);
+    EXPECT_TRUE(built[0].isNull());
+    EXPECT_TRUE(built[1].isNull());
+    EXPECT_FALSE(built[2].isNull());
     ReportPane::Batch none(nullptr);
+}
+
+TEST(ReportPane, ThePaneDeletesTheDocumentsItBuilt) {
+    QPointer<QTextDocument> last;
+    QTextEdit edit;
+    auto pane = std::make_unique<QtReportPane>(&edit);
+    {
+        ReportPane::Batch whole(pane.get());
+        pane->addLine("命宫");
+    }
+    last = edit.document();
+    pane.reset();
+    EXPECT_TRUE(last.isNull());
+    ASSERT_NE(edit.document(), nullptr);
+    edit.setPlainText(QStringLiteral("财帛"));
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("财帛"));
+    // An edit deleted before the pane leaves it its documents to delete.
+    auto gone = std::make_unique<QTextEdit>();
+    QtReportPane outliving(gone.get());
+    {
+        ReportPane::Batch whole(&outliving);
+        outliving.addLine("官禄");
+    }
+    last = gone->document();
+    gone.reset();
+    EXPECT_FALSE(last.isNull());
 }

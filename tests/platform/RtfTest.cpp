@@ -41,6 +41,17 @@ std::vector<std::string> blockTexts(const QTextDocument& doc) {
     return out;
 }
 
+// A remark as this program writes one: two fonts, colour and bold, braces, a backslash, a tab, a line
+// separator, characters beyond the BMP and GBK, a no-break space, an empty paragraph and quotes.
+void writeRemark(QTextDocument* doc) {
+    QTextCursor c(doc);
+    c.insertText(QStringLiteral("命宫紫微 ABC {1}\\ \t"), fmt("宋体", 10.5, QColor(255, 0, 0), true));
+    c.insertText(QStringLiteral("\u2028ß😀 \u00a0尾"), fmt("Noto Sans CJK SC", 12));
+    c.insertBlock();
+    c.insertBlock();
+    c.insertText(QStringLiteral("第三段 it's \"评语\""));
+}
+
 }  // namespace
 
 // What a remark or a reading looks like: headings in colour and bold, indented CJK paragraphs,
@@ -175,22 +186,47 @@ TEST(Rtf, HostileInputNeitherCrashesNorHangs) {
     }
 }
 
-// The plain-text reader gives the text the document reader shows, read back as plain text: over the
-// files this program and older rich-edit controls write, and over seeded token soup of everything the
-// scanner knows (GBK pairs, \uN with its fallbacks, groups, font and colour tables, destinations).
-TEST(Rtf, PlainTextIsWhatTheDocumentShows) {
+// The plain-text reader against texts known apart from the scanner: Qt's own plain text of a document
+// this program wrote, and files an older rich-edit control wrote, read by hand from their bytes.
+TEST(Rtf, PlainTextOfKnownFiles) {
+    QTextDocument written;
+    writeRemark(&written);
+    EXPECT_EQ(rtf::PlainText(rtf::Write(written)), ss(written.toPlainText()));
+
+    const struct {
+        std::string in, text;
+    } cases[] = {
+        // GBK pairs under a Chinese font, a Western font's byte, \uN with its fallback, a field's result.
+        {"{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f1\\fswiss"
+         "\\fcharset0 Arial;}}\r\n{\\colortbl ;\\red255\\green0\\blue0;}\r\n{\\*\\generator Riched20 5.50.99.2014;}"
+         "\\viewkind4\\uc1\\pard\\fi420\\f0\\fs20 \\'d6\\'d0\\'b9\\'fa\\cf1\\b\\f1 caf\\'e9\\cf0\\b0\\f0\\'b9\\'fa"
+         "\\par\r\n\\pard\\qc\\u20013?\\'b9\\'fa{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt \\'c1\\'b4}}\\par\r\n}\r\n",
+         "中国café国\n中国链"},
+        // \uc sets how many fallback units follow; a surrogate pair makes one character.
+        {"{\\rtf1 \\u20013?\\uc2\\u22269\\'b9\\'fa\\uc0\\u25991 x\\uc1\\u-10179?\\u-8704?}", "中国文x😀"},
+        // Escaped braces and backslash, a tab, a line break, skipped destinations, a no-break space.
+        {"{\\rtf1 {\\*\\unknown skipped {nested}}a\\{\\}\\\\\\tab b\\line c{\\*\\bkmkstart x}\\~d}", "a{}\\\tb\nc d"},
+        {"{\\rtf1 one\\par\\par two}", "one\n\ntwo"},
+        {"not rich text", ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.in.substr(0, 60));
+        EXPECT_EQ(rtf::PlainText(k.in), k.text);
+    }
+}
+
+// Both readers stand on one scanner: the plain-text reader gives the text the document reader shows,
+// read back as plain text, over the files this program and older rich-edit controls write, and over
+// seeded token soup of everything the scanner knows (GBK pairs, \uN with its fallbacks, groups, font
+// and colour tables, destinations).
+TEST(Rtf, PlainTextAgreesWithTheDocumentReader) {
     auto shown = [](std::string_view bytes) {
         QTextDocument doc;
         rtf::Read(bytes, &doc);
         return ss(doc.toPlainText());
     };
     QTextDocument written;
-    QTextCursor c(&written);
-    c.insertText(QStringLiteral("命宫紫微 ABC {1}\\ \t"), fmt("宋体", 10.5, QColor(255, 0, 0), true));
-    c.insertText(QStringLiteral("\u2028ß😀 \u00a0尾"), fmt("Noto Sans CJK SC", 12));
-    c.insertBlock();
-    c.insertBlock();
-    c.insertText(QStringLiteral("第三段 it's \"评语\""));
+    writeRemark(&written);
     const std::vector<std::string> files = {
         rtf::Write(written),
         "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f1\\fswiss\\fcharset0 "

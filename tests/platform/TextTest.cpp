@@ -18,6 +18,34 @@ TEST(Text, GbkRoundTripAndLength) {
     EXPECT_EQ(gbkToUtf8(utf8ToGbk(rare)), rare);
 }
 
+// The length is that of the bytes the conversion writes, counted without converting: over every character
+// GBK has, the ones only GB18030 has (two bytes or four), and bytes that are no UTF-8 (each written "?").
+TEST(Text, GbkLengthIsTheLengthOfTheConvertedText) {
+    const std::string texts[] = {
+        "", "a", "命宫　紫微，天府：", "·é€", "\u00A9\u20AC\u01F9\u1E3F\uE7C7\uFFFF", "𠀀😀",
+        "\x80", "\xE4\xB8", "\xE4\xB8" "中", "\xE4\x41\x41", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF\xFE",
+        "甲乙\xE4", std::string("a\0b", 3),
+    };
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(gbkLength(t), static_cast<int>(utf8ToGbk(t).size()));
+    }
+    // Every two-byte GBK character, in one text: two bytes each, in the count as in the conversion.
+    std::string all;
+    int n = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string c = gbkToUtf8(std::string_view(pair, 2));
+            if (charCount(c) != 1 || static_cast<unsigned char>(c[0]) < 0x80) continue;  // no pair of GBK
+            all += c;
+            ++n;
+        }
+    ASSERT_GT(n, 21000);
+    EXPECT_EQ(gbkLength(all), 2 * n);
+    EXPECT_EQ(utf8ToGbk(all).size(), static_cast<size_t>(2 * n));
+}
+
 TEST(Text, CutNeverSplitsACharacter) {
     EXPECT_EQ(cutGbk("甲乙丙", 5), "甲乙");
     EXPECT_EQ(cutGbk("甲乙丙", 6), "甲乙丙");
