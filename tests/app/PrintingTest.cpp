@@ -12,6 +12,7 @@
 
 #include "app/ChartImage.h"
 #include "app/PrintPreview.h"
+#include "app/TextPanes.h"
 #include "chart/ChartEngine.h"
 #include "platform/QtImageCanvas.h"
 #include "platform/QtText.h"
@@ -49,7 +50,9 @@ QString WithoutBlanks(const QString& s) {
     return out;
 }
 
-TEST_F(PrintingTest, ReadingPrintsToAFileAfterAFailedTry) {
+// A file is never written again unasked: every 打印 to a file goes through the print dialog (which asks
+// before it replaces a file that exists), and each job says where it went or why it failed.
+TEST_F(PrintingTest, ReadingPrintsToAFileAfterAFailedTryAndNeverOverItSilently) {
     TFrmMain& w = castWorked();
     const std::string good = dir->path() + "reading.pdf";
     std::string file = dir->path() + "no/such/folder/reading.pdf";
@@ -60,21 +63,31 @@ TEST_F(PrintingTest, ReadingPrintsToAFileAfterAFailedTry) {
         // A PDF printer without a file, as Qt sets one up where no printer is installed.
         p->printer()->setOutputFormat(QPrinter::PdfFormat);
         p->printer()->setOutputFileName(QString());
-        // 打印 asks where to print; the chosen file cannot be written.
+        // 打印 asks where to print; the chosen file cannot be written, and the message says which and why.
         p->ToolBtoPrtClick();
         EXPECT_EQ(dialogsShown(), 1);
-        EXPECT_EQ(fake->texts().back(), "打印错误，请检查打印设备！");
-        // The same window asks again after the failure, and prints.
+        EXPECT_EQ(fake->texts().back(), "打印错误，请检查打印设备！\n无法写入文件：" + file + "（文件夹不存在）");
+        // The same window asks again after the failure, prints, and says where the file went.
         file = good;
         p->ToolBtoPrtClick();
         EXPECT_EQ(dialogsShown(), 2);
         EXPECT_TRUE(std::filesystem::exists(good));
-        EXPECT_EQ(fake->texts().size(), 1u);
-        // Now there is a printer: 打印 prints without asking.
-        std::filesystem::remove(good);
+        EXPECT_EQ(fake->texts().back(), "已打印到文件：" + good);
+        // A second 打印 asks again; cancelled, the file stays as it was and nothing is said.
+        std::ofstream(good, std::ios::app) << "%% kept";
+        const auto size = std::filesystem::file_size(good);
+        const size_t said = fake->texts().size();
+        fake->printAnswer = false;
         p->ToolBtoPrtClick();
-        EXPECT_EQ(dialogsShown(), 2);
-        EXPECT_TRUE(std::filesystem::exists(good));
+        EXPECT_EQ(dialogsShown(), 3);
+        EXPECT_EQ(std::filesystem::file_size(good), size);
+        EXPECT_EQ(fake->texts().size(), said);
+        // Confirmed, it is written anew and said again.
+        fake->printAnswer = true;
+        p->ToolBtoPrtClick();
+        EXPECT_EQ(dialogsShown(), 4);
+        EXPECT_NE(std::filesystem::file_size(good), size);
+        EXPECT_EQ(fake->texts().back(), "已打印到文件：" + good);
         return QDialog::Accepted;
     });
     ASSERT_TRUE(w.PrintRichText(w.Redt, true));
@@ -98,7 +111,9 @@ TEST_F(PrintingTest, ChartPrintsAsVectorsWhereThePictureGoes) {
     const std::string file = dir->path() + "chart.pdf";
     printTo(&file);
     w.pimgprtClick();
-    ASSERT_EQ(fake->texts(), std::vector<std::string>{"准备开始打印吗?"});
+    // One confirmation, the print dialog; then where the file went.
+    EXPECT_EQ(dialogsShown(), 1);
+    ASSERT_EQ(fake->texts(), std::vector<std::string>{"已打印到文件：" + file});
 
     QPdfDocument doc;
     ASSERT_EQ(doc.load(qs(file)), QPdfDocument::Error::None);
@@ -124,6 +139,20 @@ TEST_F(PrintingTest, ChartPrintsAsVectorsWhereThePictureGoes) {
     const QRectF ink = all.boundingRectangle();
     EXPECT_TRUE(target.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
     EXPECT_GT(ink.width(), 0.9 * target.width());
+}
+
+// 打印 of the comment pane: the print dialog is its one confirmation, and the job says where it went.
+TEST_F(PrintingTest, PanePrintAsksOnceAndSaysWhereItWent) {
+    TFrmMain& w = start();
+    w.SetCommentPlainText("一段评语");
+    const std::string file = dir->path() + "comment.pdf";
+    printTo(&file);
+    ASSERT_TRUE(text_panes::PrintDirect(w.RedtPingYu));
+    EXPECT_EQ(dialogsShown(), 1);
+    EXPECT_EQ(fake->texts(), std::vector<std::string>{"已打印到文件：" + file});
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(qs(file)), QPdfDocument::Error::None);
+    EXPECT_TRUE(doc.getAllText(0).text().contains("一段评语"));
 }
 
 }  // namespace
