@@ -217,6 +217,27 @@ TEST_F(ScreenGeometryTest, PrintPreviewAndLookupOpenWholeOnTheScreen) {
     EXPECT_GT(w.FrmKnow->maximumHeight(), w.FrmKnow->height());  // the user can make it taller
 }
 
+// The perpetual calendar opens centred on the main window, wherever that is, not at the screen's corner
+// over the case tree; opened again while it is open, it stays where the user put it.
+TEST_F(ScreenGeometryTest, PerpetualCalendarOpensCentredOnTheMainWindow) {
+    TFrmMain& w = start();
+    w.showNormal();
+    w.setGeometry(QRect(area().topLeft() + QPoint(200, 60), QSize(area().width() * 2 / 3, area().height() * 3 / 4)));
+    QApplication::processEvents();
+    w.mnuT_wnl->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(FrmWnl && FrmWnl->isVisible());
+    const QPoint off = screen_fit::frameRect(FrmWnl).center() - w.frameGeometry().center();
+    EXPECT_LE(std::abs(off.x()), 8) << off.x();
+    EXPECT_LE(std::abs(off.y()), 24) << off.y();
+    expectOnScreen(FrmWnl, "perpetual calendar");
+    FrmWnl->move(FrmWnl->pos() + QPoint(40, 30));
+    const QPoint moved = FrmWnl->pos();
+    w.mnuT_wnl->trigger();
+    EXPECT_EQ(FrmWnl->pos(), moved);
+    delete FrmWnl;
+}
+
 TEST_F(ScreenGeometryTest, EveryWindowLiesOnTheScreenAlsoAtALargeFontStep) {
     seedCases(1);
     for (int step : {0, 6}) {
