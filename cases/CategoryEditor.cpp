@@ -35,8 +35,9 @@ bool askYesNo(const std::string& text) {
 // The list's two columns
 
 namespace {
-constexpr int kColumnGap = 24;  // between the widest name and the widest count
-}
+// Between the widest name and the widest count: a character and a little more, at any font size.
+int columnGap(const QFontMetrics& fm) { return fm.horizontalAdvance(QStringLiteral("国")) + 8; }
+}  // namespace
 
 std::pair<QString, QString> TClassCountDelegate::Columns(const QString& itemText) {
     const qsizetype blank = itemText.indexOf(' ');
@@ -64,7 +65,7 @@ QRect TClassCountDelegate::CountRect(const QStyleOptionViewItem& option, const Q
     const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
     int name, count;
     measure(opt, index.model(), &name, &count);
-    return QRect(text.left() + name + kColumnGap, text.top(), count, text.height());
+    return QRect(text.left() + name + columnGap(opt.fontMetrics), text.top(), count, text.height());
 }
 
 void TClassCountDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -94,7 +95,7 @@ QSize TClassCountDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     initStyleOption(&opt, index);
     int name, count;
     measure(opt, index.model(), &name, &count);
-    size.setWidth(std::max(size.width(), name + kColumnGap + count + 8));
+    size.setWidth(std::max(size.width(), name + columnGap(opt.fontMetrics) + count + 8));
     return size;
 }
 

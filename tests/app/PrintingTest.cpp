@@ -2,10 +2,17 @@
 // first try that failed, and the chart drawn again on paper at the printer's resolution. Both PDFs'
 // text layers give back the words that were printed.
 #include <QPdfDocument>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
 #include <QTextEdit>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +23,7 @@
 #include "chart/ChartEngine.h"
 #include "platform/QtImageCanvas.h"
 #include "platform/QtText.h"
+#include "platform/QtUiDialogs.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace {
@@ -139,6 +147,67 @@ TEST_F(PrintingTest, ChartPrintsAsVectorsWhereThePictureGoes) {
     const QRectF ink = all.boundingRectangle();
     EXPECT_TRUE(target.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
     EXPECT_GT(ink.width(), 0.9 * target.width());
+}
+
+// With the real print dialog: the second 打印 to the same file asks before replacing it, and No keeps the
+// file as it was. The dialog is driven as a user would, through its OK button and the question's No.
+TEST_F(PrintingTest, TheRealPrintDialogAsksBeforeReplacingTheFile) {
+    struct RealPrintDialog : FakeUiDialogs {
+        bool printSetup(QPrinter& p, int from, int to) override {
+            calls.push_back({"printSetup", "", ""});
+            return real.printSetup(p, from, to);
+        }
+        QtUiDialogs real;
+    };
+    auto real = std::make_shared<RealPrintDialog>();
+    fake = real;
+    setDialogs(real);
+    TFrmMain& w = castWorked();
+    const std::string file = dir->path() + "print.pdf";
+    // What the driver does at the next modal window: OK in the print dialog, No in a question, then
+    // cancel in the print dialog.
+    enum class Step { Ok, AfterOk, Cancel } step = Step::Ok;
+    QString question;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            question = box->text();
+            if (const char* shots = std::getenv("TERAV_SCREENSHOT_DIR")) box->grab().save(QString(shots) + "/print_replace_question.png");
+            QMetaObject::invokeMethod(box->button(QMessageBox::No), "click", Qt::QueuedConnection);
+            step = Step::Cancel;
+        } else if (auto* dlg = qobject_cast<QPrintDialog*>(modal)) {
+            if (step == Step::Ok) {
+                QMetaObject::invokeMethod(dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), "click",
+                                          Qt::QueuedConnection);
+                step = Step::AfterOk;
+            } else if (step == Step::Cancel) {
+                QMetaObject::invokeMethod(dlg, "reject", Qt::QueuedConnection);
+                step = Step::AfterOk;
+            }
+        }
+    });
+    driver.start();
+    modal::setHook("FrmPrint", [&](QDialog* d) {
+        auto* p = static_cast<TFrmPrint*>(d);
+        p->FormActivate();
+        p->printer()->setOutputFormat(QPrinter::PdfFormat);
+        p->printer()->setOutputFileName(qs(file));
+        p->ToolBtoPrtClick();
+        EXPECT_TRUE(question.isEmpty());
+        EXPECT_EQ(fake->texts(), std::vector<std::string>{"已打印到文件：" + file});
+        std::ofstream(file, std::ios::app) << "%% kept";
+        const auto size = std::filesystem::file_size(file);
+        step = Step::Ok;
+        p->ToolBtoPrtClick();
+        EXPECT_TRUE(question.contains(qs(file))) << question.toStdString();
+        EXPECT_EQ(std::filesystem::file_size(file), size);
+        EXPECT_EQ(fake->texts().size(), 1u);
+        return QDialog::Accepted;
+    });
+    ASSERT_TRUE(w.PrintRichText(w.Redt, true));
+    driver.stop();
 }
 
 // 打印 of the comment pane: the print dialog is its one confirmation, and the job says where it went.

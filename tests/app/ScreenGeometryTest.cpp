@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPainter>
+#include <cstdlib>
 #include <functional>
 
 #include "app/ChartImage.h"
@@ -231,6 +233,18 @@ TEST_F(ScreenGeometryTest, PerpetualCalendarOpensCentredOnTheMainWindow) {
     EXPECT_LE(std::abs(off.x()), 8) << off.x();
     EXPECT_LE(std::abs(off.y()), 24) << off.y();
     expectOnScreen(FrmWnl, "perpetual calendar");
+    if (const char* shots = std::getenv("TERAV_SCREENSHOT_DIR")) {
+        // The screen as a user sees it: the main window with the calendar over it, frames drawn grey.
+        QImage screen(QGuiApplication::primaryScreen()->geometry().size(), QImage::Format_RGB32);
+        screen.fill(Qt::black);
+        QPainter p(&screen);
+        for (QWidget* win : {static_cast<QWidget*>(&w), static_cast<QWidget*>(FrmWnl)}) {
+            p.fillRect(screen_fit::frameRect(win), Qt::gray);
+            p.drawImage(win->geometry().topLeft(), win->grab().toImage());
+        }
+        p.end();
+        screen.save(QString(shots) + "/calendar_over_main_" + QString::number(screen.width()) + ".png");
+    }
     FrmWnl->move(FrmWnl->pos() + QPoint(40, 30));
     const QPoint moved = FrmWnl->pos();
     w.mnuT_wnl->trigger();

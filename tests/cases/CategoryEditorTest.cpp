@@ -230,6 +230,10 @@ TEST_F(CategoryEditorTest, RenameMoveAndDeleteChangeTheCases) {
 TEST_F(CategoryEditorTest, Screenshots) {
     const char* out = std::getenv("TERAV_SCREENSHOT_DIR");
     if (!out || !*out) GTEST_SKIP() << "TERAV_SCREENSHOT_DIR not set";
+    // Names of several widths and counts of several digits.
+    std::vector<TRecordData> records(117);
+    for (size_t i = 0; i < records.size(); ++i) records[i].className = i < 12 ? "A" : i < 116 ? "大学同学会" : "Ab测";
+    ASSERT_EQ(store.AddRecords(records), 117);
     TFrmEditClass w(&store);
     w.show();
     w.LstClass->setCurrentRow(1);
