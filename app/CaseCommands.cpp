@@ -188,11 +188,15 @@ void TFrmMain::pop_ming_paiClick() {
     SetInputFromRecord(&inputRecord);
     bChartValid = false;
     if (text::trim(ss(EdtName->text())).empty()) {
+        CastRefused();
         dialogs().message("姓名不能为空", "提示", MsgButtons::Ok, MsgIcon::Information);
         return;
     }
     int16_t year = 0;
-    if (!CheckPanelYear(&year)) return;
+    if (!CheckPanelYear(&year)) {
+        CastRefused();
+        return;
+    }
     PanelToRecord(&inputRecord, year);
     // Place text, coordinates and picker indices are the stored ones, not the panel's.
     inputRecord.addrName = storedRecord.addrName;
@@ -201,6 +205,7 @@ void TFrmMain::pop_ming_paiClick() {
     std::copy(std::begin(storedRecord.index), std::end(storedRecord.index), std::begin(inputRecord.index));
 
     if (!TeravEx->Cast(&inputRecord)) {
+        CastRefused();
         dialogs().message(TeravEx->lastError, "错误", MsgButtons::Ok, MsgIcon::Error);
         return;
     }

@@ -18,6 +18,10 @@ public:
     // Paints the whole picture white, as a new case shows it.
     void Blank();
     bool IsBlank() const { return blank_ || !canvas_; }
+    // A picture that no longer belongs to the panel (its cast was refused) shows greyed until the next
+    // chart is drawn for a successful cast.
+    void SetStale(bool stale);
+    bool IsStale() const { return stale_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -25,4 +29,5 @@ protected:
 private:
     QtImageCanvas* canvas_ = nullptr;
     bool blank_ = false;
+    bool stale_ = false;
 };

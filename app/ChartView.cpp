@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
@@ -10,12 +12,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include "app/ChartImage.h"
 #include "app/Engine.h"
 #include "app/FlowTimePicker.h"
 #include "app/MainWindow.h"
+#include "app/PrintJob.h"
 #include "app/StarTextWindow.h"
 #include "chart/ChartEngine.h"
 #include "platform/ModalRunner.h"
@@ -155,6 +159,7 @@ void TFrmMain::ImgMouseDown(Qt::MouseButton button, int x, int y) {
             }
         }
         TFrmStarText window(this);
+        window.ShowName(TeravEx->hitName);
         QString shown = qs(doubled);
         shown.replace("\r\n", "\n");
         window.Memo1->setPlainText(shown);
@@ -191,8 +196,14 @@ std::string TFrmMain::PictureFileName(const std::string& chosen, int filterIndex
 }
 
 void TFrmMain::pimgsaveClick() {
+    // The title names no format: the dialog offers three. It opens where the last picture went, at first
+    // in the user's pictures folder (the home folder without one), never in the program folder.
+    if (pictureFolder.empty()) {
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        pictureFolder = ss(!pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
+    }
     std::optional<FileChoice> f =
-        dialogs().saveFile("另存为Bmp图片", "bmp格式|*.bmp|jpg格式|*.jpg|png格式|*.png", AppDir, "", 1);
+        dialogs().saveFile("另存为图片", "bmp格式|*.bmp|jpg格式|*.jpg|png格式|*.png", pictureFolder, "", 1);
     if (!f || f->paths.empty()) return;
     const std::string name = PictureFileName(f->paths[0], f->filterIndex);
     QtImageCanvas* c = Img->Canvas();
@@ -203,6 +214,7 @@ void TFrmMain::pimgsaveClick() {
         dialogs().error("无法保存图片：" + name);
         return;
     }
+    pictureFolder = ss(QFileInfo(qs(name)).absolutePath());
     dialogs().showMessage("已保存！");
 }
 
@@ -214,9 +226,7 @@ QRect TFrmMain::PrintTarget(int pw, int ph, int iw, int ih) {
 }
 
 void TFrmMain::pimgprtClick() {
-    if (dialogs().message("准备开始打印吗?", "打印", MsgButtons::YesNo, MsgIcon::Information, MsgResult::Yes) !=
-        MsgResult::Yes)
-        return;
+    // The print dialog is the one confirmation: its OK starts the job, its cancel stops it.
     QPrinter printer(QPrinter::HighResolution);
     if (!dialogs().printSetup(printer, 0, 0)) return;
     if (printer.pageLayout().orientation() == QPageLayout::Landscape) {
@@ -240,7 +250,8 @@ void TFrmMain::pimgprtClick() {
         }
         ok = painter.end();
     }
-    if (!ok) dialogs().message("请检查打印机能否正常工作！", "打印错误", MsgButtons::Ok, MsgIcon::Error);
+    if (!ok) print_job::ReportFailed(printer, "请检查打印机能否正常工作！", "打印错误");
+    else print_job::ReportDone(printer);
 }
 
 void TFrmMain::Omenu_Zoom_InClick() { ZoomChart(1); }

@@ -42,6 +42,14 @@ bool exists(const std::string& path) {
     return fs::exists(path, ec);
 }
 
+// The text as one word to a line break: a word joiner (U+2060, not drawn) between its characters, so a
+// message box breaks the lines around it and never inside its date and time ("11秒").
+std::string unbroken(const std::string& text) {
+    std::string out;
+    for (const std::string& ch : text::characters(text)) out += (out.empty() ? "" : "\u2060") + ch;
+    return out;
+}
+
 bool askWarning(const std::string& text, const std::string& caption) {
     return dialogs().message(text, caption, MsgButtons::YesNo, MsgIcon::Warning, MsgResult::No) == MsgResult::Yes;
 }
@@ -60,6 +68,9 @@ void TFrmMain::ConnectDataMenu() {
 }
 
 void TFrmMain::TerminateProgram() {
+    // The session's settings (places, styles, window) are kept as a normal close keeps them; the
+    // closing questions are not asked.
+    WriteSessionSettings();
     bTerminating = true;
     // exit, not quit: quit would close the window and run its closing questions.
     QCoreApplication::exit(0);
@@ -100,7 +111,8 @@ void TFrmMain::N7Click() {
     if (TreeBusyRefused() || !RecordBase) return;
     auto chosen = dialogs().chooseFolder("请选择备份位置：", "");
     if (!chosen) return;
-    std::string folder = withSlash(*chosen) + "OrvaneTerav_备份_" + timeText();
+    const std::string name = "OrvaneTerav_备份_" + timeText();
+    std::string folder = withSlash(*chosen) + name;
     if (exists(folder)) {
         dialogs().showMessage("当前时间的文件夹已经存在，请稍后再备份！");
         return;
@@ -115,7 +127,7 @@ void TFrmMain::N7Click() {
         dialogs().showMessage(RecordBase->lastMessage);
         return;
     }
-    dialogs().showMessage("成功备份，已保存到" + folder + "目录下");
+    dialogs().showMessage("成功备份，已保存到" + withSlash(*chosen) + unbroken(name) + "/目录下");
 }
 
 void TFrmMain::N2Click() {

@@ -17,6 +17,7 @@
 #include "platform/Format.h"
 #include "platform/ModalRunner.h"
 #include "platform/QtText.h"
+#include "platform/ScreenFit.h"
 #include "platform/Text.h"
 #include "platform/UiDialogs.h"
 
@@ -30,6 +31,14 @@ std::string trimLow(const std::string& s, bool back = true) {
     while (a < b && static_cast<unsigned char>(s[a]) < 33) ++a;
     while (back && b > a && static_cast<unsigned char>(s[b - 1]) < 33) --b;
     return s.substr(a, b - a);
+}
+
+// Puts a window that is about to show with its frame centred on the frame of another.
+void CentreOver(QWidget* w, const QWidget* over) {
+    const QMargins m = screen_fit::frameMargins(w);
+    QRect outer(QPoint(), w->size().grownBy(m));
+    outer.moveCenter(over->frameGeometry().center());
+    w->move(outer.topLeft());
 }
 
 // The whole text as a decimal number, def when it is none.
@@ -47,6 +56,10 @@ void TFrmMain::mnuT_wnlClick() {
                         static_cast<int16_t>(CboD->currentIndex() + 1), static_cast<int16_t>(CboH->currentIndex()),
                         static_cast<int16_t>(CboMinute->currentIndex())};
     FrmWnl->ShowDate(&shown);
+    if (!FrmWnl->isVisible()) {
+        FrmWnl->FormCreate();  // scaled first, so it is centred at the size it shows
+        CentreOver(FrmWnl, this);
+    }
     FrmWnl->show();
     FrmWnl->raise();
     FrmWnl->activateWindow();

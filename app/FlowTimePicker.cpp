@@ -128,7 +128,8 @@ void TFrmClickXian::drawGrid() {
 
 bool TFrmClickXian::ChartReady() {
     if (!chartValid || chartValid()) return true;
-    dialogs().error("请先排一个正确的先天盘。");
+    // The same notice as the main window's 流年时间 gives for the same state.
+    dialogs().info("请先排一个本命盘。");
     return false;
 }
 

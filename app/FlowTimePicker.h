@@ -45,8 +45,8 @@ public:
     QComboBox* CboLiuMinute = nullptr;
     QPushButton* Button1 = nullptr;
 
-    // Whether the owner's chart is valid. A refused cast leaves the engine with the earlier chart and
-    // this window open: its commands then refuse rather than act on a chart no longer shown as valid.
+    // Whether the owner's chart is valid. A new case leaves the engine with the earlier chart and this
+    // window open: its commands then refuse rather than act on a chart no longer shown as valid.
     std::function<bool()> chartValid;
 
 protected:
@@ -54,7 +54,7 @@ protected:
 
 private:
     void drawGrid();
-    // False, with the engine's message for a missing chart, while the owner's chart is not valid.
+    // False, with the main window's notice for a missing chart, while the owner's chart is not valid.
     bool ChartReady();
     MYiDateEx calendar_;
     std::unique_ptr<QtImageCanvas> picture_;

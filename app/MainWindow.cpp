@@ -538,6 +538,7 @@ void TFrmMain::buildMenus() {
     N23 = addItem(N19, "N23", "导出生日文件");
     db2 = addItem(N19, "db2", "导出db文件");
     MenuForget = addSub(MenuFile, "MenuForget", "未保存案例");
+    MenuForget->menuAction()->setEnabled(false);  // greyed while it lists nothing
     MenuFile->addSeparator();
     N6 = addItem(MenuFile, "N6", "退出程序");
 
@@ -746,7 +747,7 @@ void TFrmMain::applyWindowState(int state) {
 }
 
 bool TFrmMain::FormClose() {
-    if (bTerminating) return true;  // a data command ended the program: nothing is asked or written
+    if (bTerminating) return true;  // a data command ended the program: nothing is asked, settings are written
     if (LoaderRunning()) {
         if (dialogs().message("是否停止显示案例？", "显示案例", MsgButtons::YesNo, MsgIcon::Warning, MsgResult::Yes) !=
             MsgResult::Yes) {
@@ -771,14 +772,17 @@ bool TFrmMain::FormClose() {
         return false;
     // A comment the user wants kept and that could not be stored keeps the window open.
     if (!SaveEditedComment()) return false;
+    WriteSessionSettings();
+    return true;
+}
+
+void TFrmMain::WriteSessionSettings() {
     cityLongs.clear();
     cityLats.clear();
-    if (ZdInitIni) {
-        WriteSettings();
-        delete ZdInitIni;
-        ZdInitIni = nullptr;
-    }
-    return true;
+    if (!ZdInitIni) return;
+    WriteSettings();
+    delete ZdInitIni;
+    ZdInitIni = nullptr;
 }
 
 void TFrmMain::closeEvent(QCloseEvent* e) {

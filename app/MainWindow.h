@@ -100,6 +100,8 @@ public:
     // --- settings file
     void ReadSettings();
     void WriteSettings();
+    // The last steps of a close: WriteSettings into dat/zdinit.ini, which is then let go.
+    void WriteSessionSettings();
 
     // --- input panel
     void FillDateCombos();
@@ -124,6 +126,9 @@ public:
     void SetInputFromRecord(const TMlInfo* record);
     void Button1Click();
     void AfterCast();
+    // A refused cast: the chart no longer counts as valid, the picture shows greyed (it is the earlier
+    // chart, not the panel's) and the flow-time picker over its grid closes.
+    void CastRefused();
     // A new, unsaved case: empty reading pane and picture, the comment pane's starting text.
     void ResetCase();
     // ResetCase after the question about an edited comment of the stored shown case; false (nothing
@@ -164,6 +169,8 @@ public:
     void pimgsaveClick();
     // The chosen name with the extension of the filter (1 BMP, 2 JPEG, 3 PNG) unless it has it.
     static std::string PictureFileName(const std::string& chosen, int filterIndex);
+    // The folder 另存为 of the picture opens in: the one the last picture went to (empty until the first).
+    std::string pictureFolder;
     void pimgprtClick();
     // Where the picture goes on a page of pw x ph printer pixels: 96 % of the width, proportions kept.
     static QRect PrintTarget(int pw, int ph, int iw, int ih);
@@ -277,8 +284,8 @@ public:
     void db1Click();  // 添加db文件
     void N23Click();  // 导出生日文件
     void db2Click();  // 导出db文件
-    // Ends the program after a command changed the store under the window: no closing questions,
-    // and dat/zdinit.ini is not written.
+    // Ends the program after a command changed the store under the window: no closing questions, but
+    // dat/zdinit.ini is written as at a normal close.
     void TerminateProgram();
     bool bTerminating = false;
     // A progress text of the store's whole-file work, shown as the comment pane's whole text.

@@ -467,7 +467,10 @@ void TFrmMain::BtnpaiClick() {
     }
 
     int16_t year = 0;
-    if (!CheckPanelYear(&year)) return;
+    if (!CheckPanelYear(&year)) {
+        CastRefused();
+        return;
+    }
     // An edited comment of the stored shown case is offered for saving before the record changes;
     // the chart counts as valid for that save when it was valid before this cast.
     if (bCaseStored && RedtPingYu->document()->isModified()) {
@@ -478,6 +481,7 @@ void TFrmMain::BtnpaiClick() {
     PanelToRecord(&inputRecord, year);
 
     if (!TeravEx->Cast(&inputRecord)) {
+        CastRefused();
         dialogs().message(TeravEx->lastError, "错误", MsgButtons::Ok, MsgIcon::Error);
         return;
     }
@@ -491,13 +495,28 @@ void TFrmMain::AfterCast() {
     TeravEx->SetFlowNow();
     // Dropped before it is deleted: its hiding must not be taken for the user closing it.
     delete std::exchange(FrmClickXian, nullptr);
+    Img->SetStale(false);
+    Img->setCursor(Qt::PointingHandCursor);
     RefitChart();
     BuildDecadeHeadingMenu();
+}
+
+void TFrmMain::CastRefused() {
+    bChartValid = false;
+    Img->SetStale(true);
+    Img->setCursor(Qt::ArrowCursor);
+    if (FrmClickXian) {
+        delete std::exchange(FrmClickXian, nullptr);
+        RefitChart();
+    }
 }
 
 void TFrmMain::ResetCase() {
     Redt->clear();
     bCaseStored = false;
+    // No stored case is shown now: the tree no longer marks the one opened before.
+    Tree->setCurrentItem(nullptr);
+    Tree->clearSelection();
     SetCommentPlainText("输入自己的评语：");
     bChartValid = false;
     ShowSaveButton(false);

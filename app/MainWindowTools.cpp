@@ -1,6 +1,7 @@
 // The main window's tool and option commands: the chart-settings dialog, the reading pane's font and
 // background, the knowledge file and documents, and the coordinates editor.
 #include <QAction>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTextEdit>
@@ -49,7 +50,7 @@ void TFrmMain::OmnusetcanClick() {
     if (modal::exec(&dlg) != QDialog::Accepted || !bChartValid || !TeravEx) return;
     // The engine reads the options at every cast: cast the shown chart again so the change shows.
     if (!TeravEx->Cast(&inputRecord)) {
-        bChartValid = false;
+        CastRefused();
         dialogs().message(TeravEx->lastError, "错误", MsgButtons::Ok, MsgIcon::Error);
         return;
     }
@@ -106,6 +107,7 @@ void TFrmMain::mnu_zs_guanClick() {
 void TFrmMain::mnuT_diliClick() {
     // The panel's city list is not refreshed: new coordinates count once a province is chosen again.
     TFrmDiLi dlg(this, UiFont);
+    dlg.ShowPlace(CboProv->currentIndex(), ss(CboCity->currentText()));
     modal::exec(&dlg);
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/UiFontScaler.h"
 #include "app/MainWindow.h"
+#include "app/PrintJob.h"
 #include "platform/Format.h"
 #include "platform/PrintFonts.h"
 #include "platform/QtText.h"
@@ -267,13 +268,15 @@ bool TFrmPrint::ApplyPrintRange(int from, int to, int copies) {
 
 bool TFrmPrint::printerReady() const {
     if (jobFailed_) return false;
-    if (setup_->outputFormat() == QPrinter::PdfFormat) return !setup_->outputFileName().isEmpty();
+    // A file is never written again unasked: the print dialog shows its name and asks before it
+    // replaces a file that exists.
+    if (!print_job::TargetFile(*setup_).empty()) return false;
     return setup_->isValid() && !setup_->printerName().isEmpty();
 }
 
 void TFrmPrint::ToolBtoPrtClick() {
-    // With no printer to print on (none installed, or its last job failed) 打印 asks for one, as
-    // 打印设置 does, so a desk without a printer can still print to a PDF file.
+    // With no printer to print on (none installed, its last job failed, or the job goes to a file)
+    // 打印 asks for one, as 打印设置 does, so a desk without a printer can still print to a PDF file.
     if (!printerReady()) {
         ToolButton7Click();
         return;
@@ -283,9 +286,12 @@ void TFrmPrint::ToolBtoPrtClick() {
 
 bool TFrmPrint::printNow() {
     if (!FrmQuickRep) return false;
-    if (FrmQuickRep->Print(setup_.get())) return true;
-    setup_ = FreshPrinter(*setup_);
+    if (FrmQuickRep->Print(setup_.get())) {
+        print_job::ReportDone(*setup_);
+        return true;
+    }
+    const std::unique_ptr<QPrinter> failed = std::exchange(setup_, FreshPrinter(*setup_));
     jobFailed_ = true;
-    dialogs().message("打印错误，请检查打印设备！", "打印错误", MsgButtons::Ok, MsgIcon::Error);
+    print_job::ReportFailed(*failed, "打印错误，请检查打印设备！", "打印错误");
     return false;
 }

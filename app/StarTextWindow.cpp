@@ -7,6 +7,7 @@
 
 #include "app/UiFontScaler.h"
 #include "app/MainWindow.h"
+#include "platform/QtText.h"
 #include "platform/ScreenFit.h"
 
 TFrmStarText::TFrmStarText(QWidget* owner) : QDialog(owner) {
@@ -23,6 +24,10 @@ TFrmStarText::TFrmStarText(QWidget* owner) : QDialog(owner) {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(Memo1);
+}
+
+void TFrmStarText::ShowName(const std::string& name) {
+    setWindowTitle(name.empty() ? QStringLiteral("紫微解释") : "紫微解释 - " + qs(name));
 }
 
 void TFrmStarText::showEvent(QShowEvent* e) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <string>
 
 class QPlainTextEdit;
 
@@ -9,6 +10,8 @@ class TFrmStarText : public QDialog {
     Q_OBJECT
 public:
     explicit TFrmStarText(QWidget* owner = nullptr);
+    // The caption names the star or mark whose text it shows: "紫微解释 - 天机".
+    void ShowName(const std::string& name);
     QPlainTextEdit* Memo1 = nullptr;
 
 protected:

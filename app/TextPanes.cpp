@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/PrintJob.h"
 #include "app/PrintPreview.h"
 #include "platform/QtText.h"
 #include "platform/QtUiDialogs.h"
@@ -86,9 +87,7 @@ void SetSelectionFont(QTextEdit* pane) {
 }
 
 bool PrintDirect(QTextEdit* pane) {
-    if (dialogs().message("准备开始打印吗?", "打印", MsgButtons::YesNo, MsgIcon::Information, MsgResult::Yes) !=
-        MsgResult::Yes)
-        return false;
+    // The print dialog is the one confirmation: its OK starts the job, its cancel stops it.
     QPrinter printer(QPrinter::HighResolution);
     TFrmQuickRep rep;
     TFrmQuickRep::SetupPrinter(&printer);
@@ -100,9 +99,10 @@ bool PrintDirect(QTextEdit* pane) {
     const int pages = rep.PageCount(&printer);
     if (!dialogs().printSetup(printer, 1, pages)) return false;
     if (!rep.Print(&printer)) {
-        dialogs().message("打印错误，请检查打印设备！", "打印错误", MsgButtons::Ok, MsgIcon::Error);
+        print_job::ReportFailed(printer, "打印错误，请检查打印设备！", "打印错误");
         return false;
     }
+    print_job::ReportDone(printer);
     return true;
 }
 

@@ -348,3 +348,24 @@ double MYiDateEx::EquationOfTime(const TYiDate* date) {
   t += DeltaTDays(t);
   return EquationOfTimeDays(t / 36525) * 86400;
 }
+
+bool MYiDateEx::LunarYearStart(int year, TYiDate* solar) {
+  if (LunarMonthStart(year, 1, false, solar)) return true;
+  // 正月 starts later than its day 1: walk back from the second month's first day while the day before
+  // still belongs to the year (a month has at most 31 days).
+  TYiDate second;
+  if (!LunarMonthStart(year, 2, false, &second)) return false;
+  double jd = DateToJd(&second);
+  TYiDate day, lunar;
+  for (int i = 0; i < 31; ++i) {
+    TJdRecord::ToYiDate(jd - 1, &day);
+    if (!YearInRange(day.year)) break;
+    SolarToLunar(&day, &lunar);
+    if (lunar.year != year) break;
+    jd -= 1;
+  }
+  TJdRecord::ToYiDate(jd, solar);
+  solar->hour = 0;
+  solar->minute = 0;
+  return true;
+}

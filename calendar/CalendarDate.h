@@ -67,6 +67,10 @@ class MYiDateEx : public LunarCalc {
   // The first day of a lunar month at 00:00: the day LunarToSolar gives for day 1 of it, found among the
   // new-moon days of the year layouts instead of day by day. False where LunarToSolar fails.
   bool LunarMonthStart(int year, int month, bool leap, TYiDate* solar);
+  // The first day of a lunar year at 00:00: its 正月初一, or where the calendar has no such day (-721,
+  // whose first month the calendar numbers from its 12th day) the first day it gives that year. False
+  // for a year outside the calendar or one without a first month.
+  bool LunarYearStart(int year, TYiDate* solar);
 
   // Moment of the 节 (jie) or 中气 (!jie) of a Gregorian month 1..12 of the year.
   void GetJieQiTime(int year, int month, bool jie, TYiDate* out);

@@ -1,7 +1,9 @@
 #include "cases/CategoryEditor.h"
 
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -29,6 +31,77 @@ bool askYesNo(const std::string& text) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+// The list's two columns
+
+namespace {
+// Between the widest name and the widest count: a character and a little more, at any font size.
+int columnGap(const QFontMetrics& fm) { return fm.horizontalAdvance(QStringLiteral("国")) + 8; }
+}  // namespace
+
+std::pair<QString, QString> TClassCountDelegate::Columns(const QString& itemText) {
+    const qsizetype blank = itemText.indexOf(' ');
+    if (blank < 0) return {itemText, QString()};
+    return {itemText.left(blank), itemText.mid(blank).trimmed()};
+}
+
+void TClassCountDelegate::measure(const QStyleOptionViewItem& option, const QAbstractItemModel* model, int* name,
+                                  int* count) const {
+    // A category list is short: measured at each use rather than kept and invalidated.
+    *name = *count = 0;
+    if (!model) return;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const auto [n, c] = Columns(model->index(row, 0).data().toString());
+        *name = std::max(*name, option.fontMetrics.horizontalAdvance(n));
+        *count = std::max(*count, option.fontMetrics.horizontalAdvance(c));
+    }
+}
+
+QRect TClassCountDelegate::CountRect(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget* w = opt.widget;
+    const QStyle* style = w ? w->style() : QApplication::style();
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
+    int name, count;
+    measure(opt, index.model(), &name, &count);
+    return QRect(text.left() + name + columnGap(opt.fontMetrics), text.top(), count, text.height());
+}
+
+void TClassCountDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const auto [name, count] = Columns(opt.text);
+    const QWidget* w = opt.widget;
+    const QStyle* style = w ? w->style() : QApplication::style();
+    const QRect countRect = CountRect(option, index);
+    // The item's ground, focus and selection as the style draws them, with the name as its only text.
+    opt.text = name;
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    painter->save();
+    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                            : QPalette::Inactive;
+    painter->setPen(opt.palette.color(
+        group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(opt.font);
+    painter->drawText(countRect, Qt::AlignRight | Qt::AlignVCenter, count);
+    painter->restore();
+}
+
+QSize TClassCountDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    int name, count;
+    measure(opt, index.model(), &name, &count);
+    size.setWidth(std::max(size.width(), name + columnGap(opt.fontMetrics) + count + 8));
+    return size;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The editor
+
 bool TFrmEditClass::NameLess::operator()(const std::string& a, const std::string& b) const {
     return text::utf8ToGbk(a) < text::utf8ToGbk(b);
 }
@@ -46,6 +119,7 @@ TFrmEditClass::TFrmEditClass(MRecordBase* store, QWidget* owner, IFormScaler* sc
     LstClass = new QListWidget(this);
     LstClass->setObjectName("LstClass");
     LstClass->setUniformItemSizes(true);
+    LstClass->setItemDelegate(new TClassCountDelegate(LstClass));
     v->addWidget(LstClass, 1);
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QStyledItemDelegate>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class IFormScaler;
@@ -14,6 +16,24 @@ class MRecordBase;
 class QListWidget;
 class QPushButton;
 class QWidget;
+
+// Draws an item of the list as two columns, the name and its count ("12 案例"), the counts right-aligned
+// under each other: the blanks of the item text line up only in a font whose Chinese characters are
+// exactly two blanks wide, which the list's font is not.
+class TClassCountDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Where the item's count is drawn, right-aligned in the column all counts share.
+    QRect CountRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // The name (the text up to its first blank) and the count (the rest, trimmed) of an item text.
+    static std::pair<QString, QString> Columns(const QString& itemText);
+
+private:
+    // The widest name and the widest count of the model's items, in the option's font.
+    void measure(const QStyleOptionViewItem& option, const QAbstractItemModel* model, int* name, int* count) const;
+};
 
 class TFrmEditClass : public QDialog {
     Q_OBJECT

@@ -272,6 +272,9 @@ public:
     // 0 a star or mark with its text in text, 1 the centre or below the grid, 2 no chart or a layer
     // switch toggled, 3 a palace selected or unselected, 4 a star without a text.
     int HitTest(int x, int y, std::string* text);
+    // The name of the star ("天机") or mark ("天机化禄") whose text the last HitTest gave; empty otherwise.
+    std::string hitName;
+    static std::string MarkName(int hua, int starId);  // hua 1..4: 禄 权 科 忌
     void SelectPalace(int branch);
     // Body of the section key of a built-in text resource ("zdinfo", "shinfo", "mingxian").
     void LoadInfoText(const std::string& resName, const std::string& key, std::string* text) const;

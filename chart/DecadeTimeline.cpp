@@ -14,9 +14,10 @@ double MTeravEx::CalendarEndJd() {
 }
 
 double MTeravEx::LunarNewYearEve(int lunarYear) {
-    double jd;
-    if (!LunarMonthStartJd(lunarYear, 1, false, &jd)) return CalendarEndJd();
-    return jd - 1.0 / 24.0;
+    // The year's first day, which is not 正月初一 where the calendar has no such day (-721).
+    TYiDate first{};
+    if (!MYiDateEx::YearInRange(lunarYear) || !calendar.LunarYearStart(lunarYear, &first)) return CalendarEndJd();
+    return calendar.DateToJd(&first) - 1.0 / 24.0;
 }
 
 void MTeravEx::BuildDecadeTimeline() {

@@ -378,13 +378,19 @@ int MTeravEx::HitTestZhongZhou(int x, int y, int branch, std::string* text) {
     });
     if (hit >= 0 && hitRow <= 1) {
         *text = StarText(P.starIds[hit]);
-        if (!text->empty()) return 0;
+        if (!text->empty()) {
+            hitName = chart_names::StarNames[P.starIds[hit]];
+            return 0;
+        }
     } else if (hit >= 0) {
         const uint8_t* list = P.columnLists[hitRow - 3];
         for (int i = 0; i < list[0] && i < 4; ++i)
             if (list[1 + 2 * i] == hit) {
                 LoadInfoText("shinfo", strfmt("[%d-%d]", list[2 + 2 * i], P.starIds[hit]), text);
-                if (!text->empty()) return 0;
+                if (!text->empty()) {
+                    hitName = MarkName(list[2 + 2 * i], P.starIds[hit]);
+                    return 0;
+                }
                 break;
             }
     }

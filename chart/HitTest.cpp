@@ -31,8 +31,14 @@ std::string MTeravEx::StarText(int id) const {
     return text;
 }
 
+std::string MTeravEx::MarkName(int hua, int starId) {
+    if (starId < 1 || starId > 64 || hua < 1 || hua > 4) return {};
+    return std::string(chart_names::StarNames[starId]) + "化" + chart_names::HuaNames[hua - 1];
+}
+
 int MTeravEx::HitTest(int x, int y, std::string* text) {
     text->clear();
+    hitName.clear();
     if (castState == 0 || chart.palaces[0].cycle < 0) return 2;
     if (centreX - cellWidth <= x && x < centreX + cellWidth && centreY - cellHeight <= y && y < centreY + cellHeight)
         return 1;
@@ -84,7 +90,9 @@ int MTeravEx::HitTest(int x, int y, std::string* text) {
     if (x >= cx + marginX && y >= cy + marginY && s < drawn) {
         if (t <= 1) {
             *text = StarText(P.starIds[s]);
-            return text->empty() ? 4 : 0;
+            if (text->empty()) return 4;
+            hitName = chart_names::StarNames[P.starIds[s]];
+            return 0;
         }
         if (t >= 3) {
             for (int i = 0; i < 28 && P.marks[i].kind != 0; ++i) {
@@ -92,7 +100,9 @@ int MTeravEx::HitTest(int x, int y, std::string* text) {
                 if (m.order != t - 3 || m.starSlot != s) continue;
                 int n = m.kind % 4 == 0 ? 4 : m.kind % 4;
                 LoadInfoText("shinfo", strfmt("[%d-%d]", n, m.starId), text);
-                if (!text->empty()) return 0;
+                if (text->empty()) break;
+                hitName = MarkName(n, m.starId);
+                return 0;
                 break;
             }
         }

@@ -99,6 +99,19 @@ void TFrmDiLi::FormShow() {
     scaled_ = true;
 }
 
+void TFrmDiLi::ShowPlace(int province, const std::string& city) {
+    if (province < 0 || province >= CboSheng->count()) return;
+    CboSheng->setCurrentIndex(province);
+    CboShengClick();
+    const int row = CboShi->findText(qs(city), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (row <= 0) return;
+    {
+        QSignalBlocker block(CboShi);
+        CboShi->setCurrentIndex(row);
+    }
+    CboShiClick();
+}
+
 std::string TFrmDiLi::section() const { return places::SectionName(CboSheng->currentIndex()); }
 
 void TFrmDiLi::CboShengClick() {

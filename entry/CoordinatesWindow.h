@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <memory>
+#include <string>
 
 class IFormScaler;
 class IniFile;
@@ -30,6 +31,9 @@ public:
     QPushButton* BtoAdd;
     QPushButton* BtoEdit;
 
+    // Opens on this place: a province 0..33 and a city of it by name (the first city when the name is
+    // not in the file); any other province leaves the window on its first place.
+    void ShowPlace(int province, const std::string& city);
     void FormShow();
     void CboShengClick();
     void CboShiClick();

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QSpacerItem>
@@ -206,6 +207,10 @@ std::optional<std::string> QtUiDialogs::chooseFolder(const std::string& caption,
 
 std::optional<FontSpec> QtUiDialogs::chooseFont(const FontSpec& initial) {
     QFont f(qs(initial.name), initial.size);
+    // The dialog lists installed faces only: a name drawn through a substitute ("宋体") would start it
+    // on the first face of the list. It starts on the face really drawn, and OK on that face keeps the name.
+    const QString drawn = QFontInfo(f).family();
+    f.setFamily(drawn);
     f.setBold(initial.bold);
     f.setItalic(initial.italic);
     f.setUnderline(initial.underline);
@@ -245,7 +250,7 @@ std::optional<FontSpec> QtUiDialogs::chooseFont(const FontSpec& initial) {
     if (outer.exec() != QDialog::Accepted) return std::nullopt;
     QFont r = fd->currentFont();
     FontSpec out = initial;
-    out.name = ss(r.family());
+    out.name = r.family() == drawn ? initial.name : ss(r.family());
     out.size = r.pointSize() > 0 ? r.pointSize() : initial.size;
     out.bold = r.bold();
     out.italic = r.italic();

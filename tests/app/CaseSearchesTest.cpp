@@ -315,6 +315,7 @@ TEST_F(MainWindowTest, ChartFeatureSearch) {
 
 TEST_F(MainWindowTest, UnsavedCharts) {
     TFrmMain& w = start();
+    EXPECT_FALSE(w.MenuForget->menuAction()->isEnabled()) << "greyed while it lists nothing";
     auto add = [&](int k) {
         w.inputRecord.name = strfmt("人%d", k);
         w.inputRecord.date[0] = static_cast<int16_t>(1980 + k);
@@ -323,7 +324,9 @@ TEST_F(MainWindowTest, UnsavedCharts) {
         w.inputRecord.date[3] = 8;
         w.AddUnsavedChart();
     };
-    for (int k = 1; k <= 31; ++k) add(k);
+    add(1);
+    EXPECT_TRUE(w.MenuForget->menuAction()->isEnabled());
+    for (int k = 2; k <= 31; ++k) add(k);
     ASSERT_EQ(w.unsavedCharts.size(), 30u);
     const std::vector<std::string> items = menuTexts(w.MenuForget);
     ASSERT_EQ(items.size(), 30u);
@@ -365,6 +368,10 @@ TEST_F(MainWindowTest, UnsavedCharts) {
     fake->messageAnswers.push_back(MsgResult::Yes);
     v.BtoNewClick();
     EXPECT_EQ(v.unsavedCharts.size(), 5u);
+
+    // Taking the last one back greys the submenu again.
+    while (!v.unsavedCharts.empty()) v.RemoveUnsavedChart(0);
+    EXPECT_FALSE(v.MenuForget->menuAction()->isEnabled());
 }
 
 // Both search dialogs at the UI-font steps: every caption fits its control.

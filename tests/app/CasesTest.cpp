@@ -210,7 +210,7 @@ TEST_F(MainWindowTest, EditedCommentIsKept) {
 
 // Another person's birth data, pasted or quick-entered while a case is open, start a new case:
 // 存新 adds that person and the opened case keeps its own birth. The opened person's own data,
-// pasted back, stay with the opened case.
+// pasted back, stay with the opened case. The tree marks the opened case only while it is the shown one.
 TEST_F(MainWindowTest, AnotherPersonsDataStartANewCase) {
     chooseFirstCategory();
     TFrmMain& w = start();
@@ -220,6 +220,14 @@ TEST_F(MainWindowTest, AnotherPersonsDataStartANewCase) {
     select(w, 1);
     w.pop_ming_paiClick();
     ASSERT_TRUE(w.bCaseStored);
+    // The tree marks the shown case while it is shown, and no longer once another person's is.
+    auto marked = [&w] {
+        const QList<QTreeWidgetItem*> selected = w.Tree->selectedItems();
+        return w.Tree->currentItem() && selected == QList<QTreeWidgetItem*>{w.Tree->currentItem()}
+                   ? w.GetNodeCaseId(w.Tree->currentItem())
+                   : selected.isEmpty() && !w.Tree->currentItem() ? 0 : -1;
+    };
+    ASSERT_EQ(marked(), 1);
 
     // The comment edited on 王小明 is offered before the new case replaces it.
     typeComment(w, "王小明的评语");
@@ -230,6 +238,7 @@ TEST_F(MainWindowTest, AnotherPersonsDataStartANewCase) {
     EXPECT_EQ(fake->texts(), (std::vector<std::string>{"当前评语文本已改变，要保存吗？", "要修改“王小明”这条记录吗？",
                                                        "已保存编辑后的命例。", "成功粘贴命理参数！"}));
     EXPECT_FALSE(w.bCaseStored);
+    EXPECT_EQ(marked(), 0);
     EXPECT_EQ(w.BtoSave->text(), "存新");
     EXPECT_EQ(w.RedtPingYu->toPlainText(), "输入自己的评语：");
     w.BtnpaiClick();
@@ -251,6 +260,7 @@ TEST_F(MainWindowTest, AnotherPersonsDataStartANewCase) {
     QGuiApplication::clipboard()->setText("orvane_mingli_data#1980 1 2 3 30 1#1#王小明#0 1");
     w.N26->trigger();
     EXPECT_TRUE(w.bCaseStored);
+    EXPECT_EQ(marked(), 1);
     w.BtnpaiClick();
     fake->messageAnswers.push_back(MsgResult::Yes);
     ASSERT_EQ(w.SaveCase(), 1);
@@ -269,6 +279,7 @@ TEST_F(MainWindowTest, AnotherPersonsDataStartANewCase) {
     fake->messageAnswers = {MsgResult::Yes, MsgResult::Yes, MsgResult::Yes};  // cast it, keep, update
     w.BtoFast->click();
     EXPECT_FALSE(w.bCaseStored);
+    EXPECT_EQ(marked(), 0);
     EXPECT_EQ(w.inputRecord.name, "赵六");
     ASSERT_TRUE(RecordBase->LoadRecord(1, &a));
     EXPECT_NE(a.remarkText.find("再补一句"), std::string::npos);

@@ -1,4 +1,5 @@
 // The chart view commands: the flow chart of the chosen flow time, the star search and its flashing.
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -10,6 +11,7 @@
 #include <QPrinter>
 #include <QTimer>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 
 #include "app/FlowTimePicker.h"
@@ -75,9 +77,10 @@ TEST_F(ChartViewTest, StarSearchFlashesSixTimesAndARestartWipesTheFrames) {
 TEST_F(ChartViewTest, ClickOnAStarOpensItsTextAndTheCentreDrags) {
     TFrmMain& w = castWorked();
     ASSERT_EQ(TeravEx->person.iPanStyle, 0);  // a fresh settings file draws the 中州派 layout
-    QString shown;
+    QString shown, caption;
     modal::setHook("FrmStarText", [&](QDialog* d) {
         shown = static_cast<TFrmStarText*>(d)->Memo1->toPlainText();
+        caption = d->windowTitle();
         return int(QDialog::Accepted);
     });
     // 紫微 in 命宫: just left of the cell's centre line, first row.
@@ -86,8 +89,9 @@ TEST_F(ChartViewTest, ClickOnAStarOpensItsTextAndTheCentreDrags) {
     const int x = cx + TeravEx->cellWidth / 2 - TeravEx->columnStep + 2, y = cy + TeravEx->marginY + 2;
     w.ImgMouseDown(Qt::LeftButton, x, y);
     ASSERT_FALSE(shown.isEmpty());
-    // Every line of the text is followed by an empty one.
+    // Every line of the text is followed by an empty one; the caption names the star.
     EXPECT_TRUE(shown.contains("\n\n"));
+    EXPECT_EQ(caption, "紫微解释 - 紫微");
 
     // A natal transformation mark, three rows under its star: the star's text of that kind.
     shown.clear();
@@ -102,6 +106,7 @@ TEST_F(ChartViewTest, ClickOnAStarOpensItsTextAndTheCentreDrags) {
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_TRUE(shown.contains(QRegularExpression("^\\S+化[禄权科忌]\n\n\n\n1、本宫：")))
         << shown.left(40).toStdString();
+    EXPECT_EQ(caption, "紫微解释 - " + shown.section('\n', 0, 0));
 
     // A press in the centre square drags the picture; only the left button ends the drag.
     const QPoint before = w.Img->pos();
@@ -114,51 +119,105 @@ TEST_F(ChartViewTest, ClickOnAStarOpensItsTextAndTheCentreDrags) {
     EXPECT_FALSE(w.bDraggingCentre);
 }
 
-// A refused cast keeps the earlier chart in the engine, but the picture and an open picker no longer
-// act on it: clicks open nothing and change nothing, and the picker answers with the engine's text.
-TEST_F(ChartViewTest, RefusedCastStopsClicksAndThePicker) {
-    TFrmMain& w = castWorked();  // 2000-08-16
+// Every pixel of the picture as the window paints it is grey: no colour of the chart is left.
+bool AllGrey(const QImage& shot) {
+    const QImage img = shot.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p)) return false;
+        }
+    return true;
+}
+
+// A refused cast keeps the earlier chart in the engine. The picture shows greyed that it is no longer the
+// panel's, the picker over its grid closes, clicks act on nothing, and 流年时间 gives its one notice.
+TEST_F(ChartViewTest, RefusedCastGreysThePictureAndClosesThePicker) {
+    struct Refusal {
+        const char* what;
+        std::function<void(TFrmMain&)> fill;
+    } refusals[] = {
+        {"a solar day the month lacks", [](TFrmMain& w) {
+             w.EdtYear->setText("2023");
+             w.CboM->setCurrentIndex(1);
+             w.CboD->setCurrentIndex(28);  // 2023-02-29
+         }},
+        {"a lunar leap month the year lacks", [](TFrmMain& w) {
+             w.EdtYear->setText("2024");
+             w.RdoNong->setChecked(true);
+             w.ChkRun->setChecked(true);  // 2024 has no leap month
+         }},
+        {"a year that is no year", [](TFrmMain& w) { w.EdtYear->setText("0"); }},
+    };
+    TFrmMain& w = start();
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.what);
+        castWorked(w);
+        EXPECT_FALSE(w.Img->IsStale());
+        EXPECT_FALSE(AllGrey(w.Img->grab().toImage()));
+        w.BtnXianClick();
+        ASSERT_NE(w.FrmClickXian, nullptr);
+        r.fill(w);
+        w.BtnpaiClick();
+        ASSERT_FALSE(w.bChartValid);
+        ASSERT_NE(TeravEx->castState, 0) << "the engine keeps the earlier chart";
+        EXPECT_TRUE(w.Img->IsStale());
+        EXPECT_TRUE(AllGrey(w.Img->grab().toImage()));
+        EXPECT_EQ(w.FrmClickXian, nullptr);
+
+        int opened = 0;
+        modal::setHook("FrmStarText", [&](QDialog*) {
+            ++opened;
+            return int(QDialog::Accepted);
+        });
+        int cx, cy;
+        TeravEx->CellOrigin(TeravEx->LifeBranch(), &cx, &cy);
+        const QPoint pos = w.Img->pos();
+        w.ImgMouseDown(Qt::LeftButton, cx + TeravEx->cellWidth / 2 - TeravEx->columnStep + 2, cy + TeravEx->marginY + 2);
+        w.ImgMouseDown(Qt::LeftButton, TeravEx->centreX, TeravEx->centreY);
+        w.ImgMouseMove(TeravEx->centreX + 30, TeravEx->centreY + 20);
+        EXPECT_EQ(opened, 0);
+        EXPECT_EQ(w.Img->pos(), pos);
+        modal::clearHooks();
+
+        fake->calls.clear();
+        w.BtnXianClick();
+        EXPECT_EQ(fake->texts(), std::vector<std::string>{"请先排一个本命盘。"});
+        EXPECT_EQ(w.FrmClickXian, nullptr);
+        w.RdoGong->setChecked(true);
+        w.ChkRun->setChecked(false);
+    }
+    // The next good cast shows its chart in colour again.
+    castWorked(w);
+    EXPECT_FALSE(w.Img->IsStale());
+    EXPECT_FALSE(AllGrey(w.Img->grab().toImage()));
+}
+
+// A new case leaves an open picker on the earlier chart: its cells give the same notice as 流年时间 and
+// change nothing; the next good cast ends it.
+TEST_F(ChartViewTest, PickerOfAChartNoLongerShownGivesTheOneNotice) {
+    TFrmMain& w = castWorked();
     w.BtnXianClick();
     TFrmClickXian* picker = w.FrmClickXian;
     ASSERT_NE(picker, nullptr);
-    w.EdtYear->setText("2023");
-    w.CboM->setCurrentIndex(1);
-    w.CboD->setCurrentIndex(28);  // 2023-02-29
-    w.BtnpaiClick();
-    ASSERT_FALSE(w.bChartValid);
-    ASSERT_NE(TeravEx->castState, 0) << "the engine keeps the earlier chart";
+    w.ResetCase();
     ASSERT_EQ(w.FrmClickXian, picker);
-
-    int opened = 0;
-    modal::setHook("FrmStarText", [&](QDialog*) {
-        ++opened;
-        return int(QDialog::Accepted);
-    });
-    const QImage shown = picture(w);
     const QImage grid = picker->Img->Canvas()->image().copy();
     const double flowJd = TeravEx->GetFlowJd();
     const int castState = TeravEx->castState;
-    int cx, cy;
-    TeravEx->CellOrigin(TeravEx->LifeBranch(), &cx, &cy);
-    const QPoint pos = w.Img->pos();
-    w.ImgMouseDown(Qt::LeftButton, cx + TeravEx->cellWidth / 2 - TeravEx->columnStep + 2, cy + TeravEx->marginY + 2);
-    w.ImgMouseDown(Qt::LeftButton, TeravEx->centreX, TeravEx->centreY);
-    w.ImgMouseMove(TeravEx->centreX + 30, TeravEx->centreY + 20);
-    EXPECT_EQ(opened, 0);
-    EXPECT_EQ(w.Img->pos(), pos);
 
     fake->calls.clear();
     const TPeriodRow& hours = TeravEx->gridRows[4];
     picker->ImgMouseUp(hours.left + (hours.right - hours.left) / 13 * 3 / 2, (hours.top + hours.bottom) / 2);
     picker->ApplyDate();
     picker->SbtoNowClick();
-    EXPECT_EQ(fake->texts(), std::vector<std::string>(3, "请先排一个正确的先天盘。"));
-    EXPECT_EQ(picture(w), shown);
+    w.BtnXianClick();
+    EXPECT_EQ(fake->texts(), std::vector<std::string>(4, "请先排一个本命盘。"));
+    for (const auto& c : fake->calls) EXPECT_EQ(c.caption, "提示");
     EXPECT_EQ(picker->Img->Canvas()->image(), grid);
     EXPECT_EQ(TeravEx->GetFlowJd(), flowJd);
     EXPECT_EQ(TeravEx->castState, castState);
 
-    // The next good cast ends the old picker; the new one works again.
     castWorked(w);
     EXPECT_EQ(w.FrmClickXian, nullptr);
     w.BtnXianClick();
@@ -182,24 +241,35 @@ TEST_F(ChartViewTest, SaveNamesZoomAndAFailedWrite) {
     EXPECT_EQ(TeravEx->fontSize, size + 1);
     EXPECT_EQ(w.Img->width(), TeravEx->chartWidth);
 
-    const std::string good = dir->path() + "pic";
+    const std::string good = dir->path() + "pics/pic";
+    std::filesystem::create_directories(dir->path() + "pics");
     fake->fileAnswers.push_back(FileChoice{{good}, 3});
     w.pimgsaveClick();
     EXPECT_EQ(fake->texts().back(), "已保存！");
     EXPECT_TRUE(std::filesystem::exists(good + ".png"));
+    // The dialog names no one format, and first opens in an existing folder of the user's, not the program's.
+    EXPECT_EQ(fake->calls[fake->calls.size() - 2].caption, "另存为图片");
+    const std::string first = fake->initialDirs.back();
+    EXPECT_TRUE(std::filesystem::is_directory(first)) << first;
+    EXPECT_NE(first + "/", AppDir);
+    // Then where the last picture went; a failed write does not move it.
     fake->fileAnswers.push_back(FileChoice{{dir->path() + "no/such/folder/pic"}, 1});
     w.pimgsaveClick();
     EXPECT_NE(fake->texts().back(), "已保存！");
+    EXPECT_EQ(fake->initialDirs.back(), dir->path() + "pics");
+    w.pimgsaveClick();
+    EXPECT_EQ(fake->initialDirs.back(), dir->path() + "pics");
 }
 
 TEST_F(ChartViewTest, PrintPlacesThePictureAndReportsAFailedJob) {
     EXPECT_EQ(TFrmMain::PrintTarget(4960, 7016, 545, 435), QRect(99, 701, 4761, 3800));
 
     TFrmMain& w = castWorked();
-    // No at the question: no print dialog.
-    fake->messageAnswers.push_back(MsgResult::No);
+    // The print dialog is the one confirmation: cancelled, nothing is printed or said.
+    fake->calls.clear();
     w.pimgprtClick();
-    EXPECT_EQ(fake->calls.back().text, "准备开始打印吗?");
+    ASSERT_EQ(fake->calls.size(), 1u);
+    EXPECT_EQ(fake->calls.back().kind, "printSetup");
 
     fake->printAnswer = true;
     const std::string pdf = dir->path() + "chart.pdf";
@@ -216,7 +286,8 @@ TEST_F(ChartViewTest, PrintPlacesThePictureAndReportsAFailedJob) {
     landscape = false;
     fake->calls.clear();
     w.pimgprtClick();
-    EXPECT_EQ(fake->texts(), std::vector<std::string>{"准备开始打印吗?"});
+    // Printed to a file: the user is told where it went.
+    EXPECT_EQ(fake->texts(), std::vector<std::string>{"已打印到文件：" + pdf});
     ASSERT_TRUE(std::filesystem::exists(pdf));
     EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
 
@@ -226,7 +297,9 @@ TEST_F(ChartViewTest, PrintPlacesThePictureAndReportsAFailedJob) {
         p.setOutputFileName(QString::fromStdString(dir->path() + "no/such/folder/chart.pdf"));
     };
     w.pimgprtClick();
-    EXPECT_EQ(fake->calls.back().text, "请检查打印机能否正常工作！");
+    // A failed job names the file and why it could not be written.
+    EXPECT_EQ(fake->calls.back().text,
+              "请检查打印机能否正常工作！\n无法写入文件：" + dir->path() + "no/such/folder/chart.pdf（文件夹不存在）");
     EXPECT_EQ(fake->calls.back().caption, "打印错误");
     EXPECT_EQ(picture(w), before);
 }

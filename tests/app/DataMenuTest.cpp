@@ -1,5 +1,5 @@
 // The data menu of the main window: names, refusals and questions of its commands, and the commands
-// that end the program without writing the window's settings.
+// that end the program, which write the window's settings first but ask nothing.
 #include <QListWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -46,14 +46,26 @@ protected:
         fs::create_directories(folder);
         return folder;
     }
-    // The window ended the program: closing it asks nothing and writes no settings.
+    // The window ended the program: the session's settings are written as a normal close writes them
+    // (the panel's place, the tree's style), and closing it then asks nothing.
     void expectTerminated() {
         EXPECT_TRUE(win->bTerminating);
+        IniFile ini = zdinit();
+        EXPECT_EQ(ini.ReadInteger("address", "iProv", -1), win->inputRecord.iProv);
+        EXPECT_EQ(ini.ReadString("address", "name", ""), win->inputRecord.addrName);
+        EXPECT_EQ(ini.ReadInteger("tree", "showStyle", -1), win->treeStyle);
+        EXPECT_EQ(ini.ReadInteger("window", "iPanStyle", -1), win->CboPanStyle->currentIndex());
         const size_t asked = fake->calls.size();
         win->close();
         QApplication::processEvents();
         EXPECT_EQ(fake->calls.size(), asked);
-        EXPECT_FALSE(fs::exists(dir->dat("zdinit.ini")));
+    }
+    // A session whose settings differ from the defaults: another place in the panel (kept as the
+    // address of the next cast).
+    void changeSession(TFrmMain& w) {
+        w.SelectPlaceByNames("北京市", "海淀区", "");
+        w.CboCityClick();
+        ASSERT_EQ(w.inputRecord.addrName, "北京市-海淀区");
     }
     std::vector<std::string> opened;
 };
@@ -64,7 +76,11 @@ TEST_F(DataMenuTest, BackupFolderNamedByTheSecondAndRefusedTwiceInIt) {
     fake->folderAnswers.push_back(out());
     w.N7Click();
     const std::string folder = dir->path() + "out/OrvaneTerav_备份_2024年6月1日10时30分0秒/";
-    EXPECT_EQ(fake->texts().back(), "成功备份，已保存到" + folder + "目录下");
+    // The folder's name is one word to a line break (word joiners, which are not drawn, between its
+    // characters): a message box never breaks inside its date and time.
+    QString shown = qs(fake->texts().back());
+    EXPECT_EQ(shown.count(QChar(0x2060)), qs("OrvaneTerav_备份_2024年6月1日10时30分0秒").size() - 1);
+    EXPECT_EQ(ss(shown.remove(QChar(0x2060))), "成功备份，已保存到" + folder + "目录下");
     EXPECT_TRUE(fs::exists(folder + "Terav.db"));
     EXPECT_TRUE(fs::exists(folder + "Terav_f/save.txt"));
     fake->folderAnswers.push_back(out() + "/");  // a trailing slash is not doubled
@@ -144,7 +160,9 @@ TEST_F(DataMenuTest, RestoreFromABadBackupKeepsTheData) {
     ASSERT_EQ(s.Open(dir->dat("Terav.db"), false), 0);
     EXPECT_EQ(s.LastId(), 5);
 
-    // A good one (a backup of the same data) replaces them and ends the program.
+    // A good one (a backup of the same data) replaces them and ends the program, keeping the session's
+    // settings.
+    changeSession(w);
     fake->folderAnswers.push_back(out());
     w.N7Click();
     fake->messageAnswers = {MsgResult::Yes};
@@ -171,6 +189,7 @@ TEST_F(DataMenuTest, ImportsEndTheProgramOnlyWhenTheyAddedCases) {
     w.db1Click();
     EXPECT_EQ(fake->texts().back(), "不存在这个数据库文件，无法导入！");
     std::ofstream(folder + "朋友.txt") << "李明 男 1980-5-17-8:30\r\n张三 女 1990-1-2-3:4\r\n";
+    changeSession(w);
     fake->fileAnswers.push_back(FileChoice{{folder + "朋友.txt"}, 1});
     w.N20Click();
     EXPECT_EQ(fake->calls.end()[-1].text, "共导入 2 个案例！请重启软件！");

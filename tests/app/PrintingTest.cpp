@@ -2,19 +2,28 @@
 // first try that failed, and the chart drawn again on paper at the printer's resolution. Both PDFs'
 // text layers give back the words that were printed.
 #include <QPdfDocument>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
 #include <QTextEdit>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "app/ChartImage.h"
 #include "app/PrintPreview.h"
+#include "app/TextPanes.h"
 #include "chart/ChartEngine.h"
 #include "platform/QtImageCanvas.h"
 #include "platform/QtText.h"
+#include "platform/QtUiDialogs.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace {
@@ -49,7 +58,9 @@ QString WithoutBlanks(const QString& s) {
     return out;
 }
 
-TEST_F(PrintingTest, ReadingPrintsToAFileAfterAFailedTry) {
+// A file is never written again unasked: every 打印 to a file goes through the print dialog (which asks
+// before it replaces a file that exists), and each job says where it went or why it failed.
+TEST_F(PrintingTest, ReadingPrintsToAFileAfterAFailedTryAndNeverOverItSilently) {
     TFrmMain& w = castWorked();
     const std::string good = dir->path() + "reading.pdf";
     std::string file = dir->path() + "no/such/folder/reading.pdf";
@@ -60,21 +71,31 @@ TEST_F(PrintingTest, ReadingPrintsToAFileAfterAFailedTry) {
         // A PDF printer without a file, as Qt sets one up where no printer is installed.
         p->printer()->setOutputFormat(QPrinter::PdfFormat);
         p->printer()->setOutputFileName(QString());
-        // 打印 asks where to print; the chosen file cannot be written.
+        // 打印 asks where to print; the chosen file cannot be written, and the message says which and why.
         p->ToolBtoPrtClick();
         EXPECT_EQ(dialogsShown(), 1);
-        EXPECT_EQ(fake->texts().back(), "打印错误，请检查打印设备！");
-        // The same window asks again after the failure, and prints.
+        EXPECT_EQ(fake->texts().back(), "打印错误，请检查打印设备！\n无法写入文件：" + file + "（文件夹不存在）");
+        // The same window asks again after the failure, prints, and says where the file went.
         file = good;
         p->ToolBtoPrtClick();
         EXPECT_EQ(dialogsShown(), 2);
         EXPECT_TRUE(std::filesystem::exists(good));
-        EXPECT_EQ(fake->texts().size(), 1u);
-        // Now there is a printer: 打印 prints without asking.
-        std::filesystem::remove(good);
+        EXPECT_EQ(fake->texts().back(), "已打印到文件：" + good);
+        // A second 打印 asks again; cancelled, the file stays as it was and nothing is said.
+        std::ofstream(good, std::ios::app) << "%% kept";
+        const auto size = std::filesystem::file_size(good);
+        const size_t said = fake->texts().size();
+        fake->printAnswer = false;
         p->ToolBtoPrtClick();
-        EXPECT_EQ(dialogsShown(), 2);
-        EXPECT_TRUE(std::filesystem::exists(good));
+        EXPECT_EQ(dialogsShown(), 3);
+        EXPECT_EQ(std::filesystem::file_size(good), size);
+        EXPECT_EQ(fake->texts().size(), said);
+        // Confirmed, it is written anew and said again.
+        fake->printAnswer = true;
+        p->ToolBtoPrtClick();
+        EXPECT_EQ(dialogsShown(), 4);
+        EXPECT_NE(std::filesystem::file_size(good), size);
+        EXPECT_EQ(fake->texts().back(), "已打印到文件：" + good);
         return QDialog::Accepted;
     });
     ASSERT_TRUE(w.PrintRichText(w.Redt, true));
@@ -98,7 +119,9 @@ TEST_F(PrintingTest, ChartPrintsAsVectorsWhereThePictureGoes) {
     const std::string file = dir->path() + "chart.pdf";
     printTo(&file);
     w.pimgprtClick();
-    ASSERT_EQ(fake->texts(), std::vector<std::string>{"准备开始打印吗?"});
+    // One confirmation, the print dialog; then where the file went.
+    EXPECT_EQ(dialogsShown(), 1);
+    ASSERT_EQ(fake->texts(), std::vector<std::string>{"已打印到文件：" + file});
 
     QPdfDocument doc;
     ASSERT_EQ(doc.load(qs(file)), QPdfDocument::Error::None);
@@ -124,6 +147,81 @@ TEST_F(PrintingTest, ChartPrintsAsVectorsWhereThePictureGoes) {
     const QRectF ink = all.boundingRectangle();
     EXPECT_TRUE(target.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
     EXPECT_GT(ink.width(), 0.9 * target.width());
+}
+
+// With the real print dialog: the second 打印 to the same file asks before replacing it, and No keeps the
+// file as it was. The dialog is driven as a user would, through its OK button and the question's No.
+TEST_F(PrintingTest, TheRealPrintDialogAsksBeforeReplacingTheFile) {
+    struct RealPrintDialog : FakeUiDialogs {
+        bool printSetup(QPrinter& p, int from, int to) override {
+            calls.push_back({"printSetup", "", ""});
+            return real.printSetup(p, from, to);
+        }
+        QtUiDialogs real;
+    };
+    auto real = std::make_shared<RealPrintDialog>();
+    fake = real;
+    setDialogs(real);
+    TFrmMain& w = castWorked();
+    const std::string file = dir->path() + "print.pdf";
+    // What the driver does at the next modal window: OK in the print dialog, No in a question, then
+    // cancel in the print dialog.
+    enum class Step { Ok, AfterOk, Cancel } step = Step::Ok;
+    QString question;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            question = box->text();
+            if (const char* shots = std::getenv("TERAV_SCREENSHOT_DIR")) box->grab().save(QString(shots) + "/print_replace_question.png");
+            QMetaObject::invokeMethod(box->button(QMessageBox::No), "click", Qt::QueuedConnection);
+            step = Step::Cancel;
+        } else if (auto* dlg = qobject_cast<QPrintDialog*>(modal)) {
+            if (step == Step::Ok) {
+                QMetaObject::invokeMethod(dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), "click",
+                                          Qt::QueuedConnection);
+                step = Step::AfterOk;
+            } else if (step == Step::Cancel) {
+                QMetaObject::invokeMethod(dlg, "reject", Qt::QueuedConnection);
+                step = Step::AfterOk;
+            }
+        }
+    });
+    driver.start();
+    modal::setHook("FrmPrint", [&](QDialog* d) {
+        auto* p = static_cast<TFrmPrint*>(d);
+        p->FormActivate();
+        p->printer()->setOutputFormat(QPrinter::PdfFormat);
+        p->printer()->setOutputFileName(qs(file));
+        p->ToolBtoPrtClick();
+        EXPECT_TRUE(question.isEmpty());
+        EXPECT_EQ(fake->texts(), std::vector<std::string>{"已打印到文件：" + file});
+        std::ofstream(file, std::ios::app) << "%% kept";
+        const auto size = std::filesystem::file_size(file);
+        step = Step::Ok;
+        p->ToolBtoPrtClick();
+        EXPECT_TRUE(question.contains(qs(file))) << question.toStdString();
+        EXPECT_EQ(std::filesystem::file_size(file), size);
+        EXPECT_EQ(fake->texts().size(), 1u);
+        return QDialog::Accepted;
+    });
+    ASSERT_TRUE(w.PrintRichText(w.Redt, true));
+    driver.stop();
+}
+
+// 打印 of the comment pane: the print dialog is its one confirmation, and the job says where it went.
+TEST_F(PrintingTest, PanePrintAsksOnceAndSaysWhereItWent) {
+    TFrmMain& w = start();
+    w.SetCommentPlainText("一段评语");
+    const std::string file = dir->path() + "comment.pdf";
+    printTo(&file);
+    ASSERT_TRUE(text_panes::PrintDirect(w.RedtPingYu));
+    EXPECT_EQ(dialogsShown(), 1);
+    EXPECT_EQ(fake->texts(), std::vector<std::string>{"已打印到文件：" + file});
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(qs(file)), QPdfDocument::Error::None);
+    EXPECT_TRUE(doc.getAllText(0).text().contains("一段评语"));
 }
 
 }  // namespace

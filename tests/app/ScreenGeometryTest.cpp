@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPainter>
+#include <cstdlib>
 #include <functional>
 
 #include "app/ChartImage.h"
@@ -217,6 +219,39 @@ TEST_F(ScreenGeometryTest, PrintPreviewAndLookupOpenWholeOnTheScreen) {
     expectOnScreen(w.FrmKnow, "look-up");
     EXPECT_GE(w.FrmKnow->height(), 300);
     EXPECT_GT(w.FrmKnow->maximumHeight(), w.FrmKnow->height());  // the user can make it taller
+}
+
+// The perpetual calendar opens centred on the main window, wherever that is, not at the screen's corner
+// over the case tree; opened again while it is open, it stays where the user put it.
+TEST_F(ScreenGeometryTest, PerpetualCalendarOpensCentredOnTheMainWindow) {
+    TFrmMain& w = start();
+    w.showNormal();
+    w.setGeometry(QRect(area().topLeft() + QPoint(200, 60), QSize(area().width() * 2 / 3, area().height() * 3 / 4)));
+    QApplication::processEvents();
+    w.mnuT_wnl->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(FrmWnl && FrmWnl->isVisible());
+    const QPoint off = screen_fit::frameRect(FrmWnl).center() - w.frameGeometry().center();
+    EXPECT_LE(std::abs(off.x()), 8) << off.x();
+    EXPECT_LE(std::abs(off.y()), 24) << off.y();
+    expectOnScreen(FrmWnl, "perpetual calendar");
+    if (const char* shots = std::getenv("TERAV_SCREENSHOT_DIR")) {
+        // The screen as a user sees it: the main window with the calendar over it, frames drawn grey.
+        QImage screen(QGuiApplication::primaryScreen()->geometry().size(), QImage::Format_RGB32);
+        screen.fill(Qt::black);
+        QPainter p(&screen);
+        for (QWidget* win : {static_cast<QWidget*>(&w), static_cast<QWidget*>(FrmWnl)}) {
+            p.fillRect(screen_fit::frameRect(win), Qt::gray);
+            p.drawImage(win->geometry().topLeft(), win->grab().toImage());
+        }
+        p.end();
+        screen.save(QString(shots) + "/calendar_over_main_" + QString::number(screen.width()) + ".png");
+    }
+    FrmWnl->move(FrmWnl->pos() + QPoint(40, 30));
+    const QPoint moved = FrmWnl->pos();
+    w.mnuT_wnl->trigger();
+    EXPECT_EQ(FrmWnl->pos(), moved);
+    delete FrmWnl;
 }
 
 TEST_F(ScreenGeometryTest, EveryWindowLiesOnTheScreenAlsoAtALargeFontStep) {

@@ -2,6 +2,13 @@
 // the document viewer, for a person to look at:
 // TERAV_SCREENSHOT_DIR=/tmp/shots app_test --gtest_filter=*Screenshots*
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrinter>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -15,14 +22,28 @@
 #include "app/DocumentViewer.h"
 #include "app/FlowTimePicker.h"
 #include "app/ReferenceWindows.h"
+#include "app/TextPanes.h"
 #include "cases/SearchDialogs.h"
 #include "entry/PerpetualCalendar.h"
 #include "app/Skin.h"
+#include "chart/ChartEngine.h"
 #include "platform/QtText.h"
+#include "platform/QtUiDialogs.h"
 #include "platform/TextTone.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace {
+// The window under a grey bar with its caption, as a title bar shows it.
+QImage captioned(QWidget* w) {
+    QImage shot(w->width(), w->height() + 30, QImage::Format_RGB32);
+    shot.fill(Qt::darkGray);
+    QPainter p(&shot);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, shot.width(), 30), Qt::AlignCenter, w->windowTitle());
+    p.drawImage(0, 30, w->grab().toImage());
+    return shot;
+}
+
 QString shotDir() {
     const char* out = std::getenv("TERAV_SCREENSHOT_DIR");
     return out && *out ? QString::fromLocal8Bit(out) + "/" : QString();
@@ -144,4 +165,123 @@ TEST_F(MainWindowTest, ScreenshotsAtFontSteps) {
         EXPECT_TRUE(w.Panel2->grab().save(folder + QString("panel_step%1.png").arg(step)));
         stop();
     }
+}
+
+// The dialogs and states a user meets around casting, printing and places, for a look:
+// TERAV_SCREENSHOT_DIR=/tmp/shots app_test --gtest_filter=*ScreenshotsOfDialogsAndStates*
+TEST_F(MainWindowTest, ScreenshotsOfDialogsAndStates) {
+    const QString folder = shotDir();
+    if (folder.isEmpty()) GTEST_SKIP() << "TERAV_SCREENSHOT_DIR not set";
+    {
+        IniFile z = zdinit();
+        z.WriteInteger("window", "width", 1200);
+        z.WriteInteger("window", "height", 700);
+        z.WriteInteger("window", "state", 0);
+    }
+    seedCases(3);
+    TFrmMain& w = castWorked();
+    // The real font dialog of 星盘字体, shown on the face the chart is drawn in.
+    struct RealFontDialog : FakeUiDialogs {
+        std::optional<FontSpec> chooseFont(const FontSpec& initial) override { return real.chooseFont(initial); }
+        QtUiDialogs real;
+    };
+    setDialogs(std::make_shared<RealFontDialog>());
+    QTimer::singleShot(0, [&] {
+        auto* outer = static_cast<QDialog*>(QApplication::activeModalWidget());
+        outer->grab().save(folder + "chart_font_dialog.png");
+        outer->reject();
+    });
+    w.N13Click();
+    setDialogs(fake);
+
+    // A refused cast: the earlier chart greyed.
+    w.EdtYear->setText("2023");
+    w.CboM->setCurrentIndex(1);
+    w.CboD->setCurrentIndex(28);
+    w.BtnpaiClick();
+    QApplication::processEvents();
+    w.grab().save(folder + "refused_cast.png");
+
+    // The tree after an opened case and a pasted other person.
+    w.Tree->expandAll();
+    w.Tree->setCurrentItem(w.FindCaseNode(2));
+    w.pop_ming_paiClick();
+    QApplication::processEvents();
+    w.grab().save(folder + "case_opened.png");
+    QGuiApplication::clipboard()->setText("orvane_mingli_data#1990 6 7 8 9 1#0#李四#0 1");
+    w.N26Click();
+    w.BtnpaiClick();
+    QApplication::processEvents();
+    w.grab().save(folder + "other_person_pasted.png");
+
+    // Boxes as the real dialogs show them.
+    auto box = [&](const std::string& text, const std::string& caption, const QString& file) {
+        QMessageBox b(&w);
+        QtUiDialogs::SetUpMessageBox(b, text, caption, MsgButtons::Ok, MsgIcon::Error, MsgResult::Ok);
+        b.show();
+        QApplication::processEvents();
+        b.grab().save(folder + file);
+    };
+    box("已打印到文件：" + dir->path() + "print.pdf", "OrvaneTerav", "printed_to_file.png");
+    box("打印错误，请检查打印设备！\n无法写入文件：" + dir->path() + "no/such/folder/print.pdf（文件夹不存在）", "打印错误",
+        "print_failed.png");
+    box("成功备份，已保存到/home/someone/Documents/\u2060O\u2060r\u2060v\u2060a\u2060n\u2060e\u2060T\u2060e\u2060r\u2060a\u2060v"
+        "\u2060_\u2060备\u2060份\u2060_\u20602\u20600\u20602\u20604\u2060年\u20601\u20602\u2060月\u20603\u20601\u2060日\u2060"
+        "1\u20600\u2060时\u20603\u20600\u2060分\u20601\u20601\u2060秒/目录下",
+        "OrvaneTerav", "backup_done.png");
+
+    // 经纬度设置 on the panel's place.
+    w.SelectPlaceByNames("北京市", "海淀区", "");
+    modal::setHook("FrmDiLi", [&](QDialog* d) {
+        d->show();
+        QApplication::processEvents();
+        d->grab().save(folder + "coordinates_on_panel_place.png");
+        return int(QDialog::Rejected);
+    });
+    w.mnuT_diliClick();
+
+    // The star text of 紫微, its name in the caption.
+    modal::setHook("FrmStarText", [&](QDialog* d) {
+        d->show();
+        QApplication::processEvents();
+        captioned(d).save(folder + "star_text.png");
+        return int(QDialog::Accepted);
+    });
+    w.CboPanStyle->setCurrentIndex(0);
+    castWorked(w);
+    int cx, cy;
+    TeravEx->CellOrigin(TeravEx->LifeBranch(), &cx, &cy);
+    w.ImgMouseDown(Qt::LeftButton, cx + TeravEx->cellWidth / 2 - TeravEx->columnStep + 2, cy + TeravEx->marginY + 2);
+    modal::clearHooks();
+
+    // 另存为 of the chart in the real file dialog: its title and the folder it starts in.
+    struct RealSaveDialog : FakeUiDialogs {
+        std::optional<FileChoice> saveFile(const std::string& t, const std::string& f, const std::string& d,
+                                           const std::string& n, int i) override {
+            return real.saveFile(t, f, d, n, i);
+        }
+        QtUiDialogs real;
+    };
+    setDialogs(std::make_shared<RealSaveDialog>());
+    QTimer::singleShot(0, [&] {
+        auto* dlg = static_cast<QDialog*>(QApplication::activeModalWidget());
+        dlg->resize(760, 460);
+        QApplication::processEvents();
+        captioned(dlg).save(folder + "save_picture_dialog.png");
+        dlg->reject();
+    });
+    w.pimgsaveClick();
+    setDialogs(fake);
+
+    // The chart and the reading printed to PDF files, to be looked at with a PDF viewer.
+    fake->printAnswer = true;
+    std::string pdf = ss(folder) + "chart.pdf";
+    fake->printChoice = [&pdf](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(qs(pdf));
+    };
+    w.pimgprtClick();
+    pdf = ss(folder) + "reading.pdf";
+    text_panes::PrintDirect(w.Redt);
+    EXPECT_EQ(fake->texts().back(), "已打印到文件：" + pdf);
 }

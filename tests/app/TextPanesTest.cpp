@@ -268,12 +268,13 @@ TEST_F(MainWindowTest, PrintWindowZoomPagesAndRange) {
     EXPECT_TRUE(onPage.contains("命宫紫微"));
     EXPECT_FALSE(onPage.contains("命宫开篇"));
 
-    // 打印 afterwards keeps that range; a fresh window prints every page.
+    // A fresh window prints every page; to a file, 打印 goes through the print dialog first.
     TFrmPrint all;
     all.printFile = path;
     all.FormActivate();
     all.printer()->setOutputFormat(QPrinter::PdfFormat);
     all.printer()->setOutputFileName(qs(pdf));
+    fake->printAnswer = true;
     all.ToolBtoPrtClick();
     ASSERT_EQ(doc.load(qs(pdf)), QPdfDocument::Error::None);
     EXPECT_EQ(doc.pageCount(), 3);

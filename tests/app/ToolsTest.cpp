@@ -9,6 +9,9 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QDialog>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QTimer>
 #include <QMenu>
 #include <QPainter>
 #include <QPdfDocument>
@@ -16,9 +19,14 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 
+#include <functional>
+
 #include "app/ChartSettingsDialog.h"
 #include "app/DocumentViewer.h"
+#include "platform/FontSetup.h"
+#include "platform/IniFile.h"
 #include "platform/QtText.h"
+#include "platform/QtUiDialogs.h"
 #include "platform/RadioGroup.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
@@ -151,15 +159,85 @@ TEST_F(ToolsTest, KnowledgeItemGreyedWhileItsFileIsMissing) {
     EXPECT_FALSE(w.mnu_zs_guan->isEnabled());
 }
 
-TEST_F(ToolsTest, CoordinatesCommandOpensTheEditor) {
+// The editor opens on the panel's place, with its coordinates; a place it cannot show (未知地, a city
+// no longer in the file) leaves it on its first province or city.
+TEST_F(ToolsTest, CoordinatesCommandOpensTheEditorOnThePanelsPlace) {
+    IniFile a(dir->dat("address.ini"));
+    a.WriteString("福建省", "泉州", "118:35*24:54");
     TFrmMain& w = start();
-    std::string caption;
-    modal::setHook("FrmDiLi", [&](QDialog* d) {
-        caption = ss(d->windowTitle());
-        return QDialog::Rejected;
-    });
-    w.mnuT_dili->trigger();
-    EXPECT_EQ(caption, "经纬度设置");
+    struct {
+        const char* province;
+        const char* city;
+        const char* shownProvince;
+        const char* shownCity;
+        const char* longitude;
+    } rows[] = {
+        {"北京市", "海淀区", "北京市", "海淀区", "116"},
+        {"福建省", "泉州", "福建省", "泉州", "118"},
+        {"未知地", "", "福建省", "福州", "119"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.province);
+        w.SelectPlaceByNames(r.province, r.city, "");
+        if (std::string(r.province) == "未知地") w.CboProv->setCurrentIndex(w.CboProv->count() - 1);
+        std::string caption, province, city, longitude;
+        modal::setHook("FrmDiLi", [&](QDialog* d) {
+            caption = ss(d->windowTitle());
+            province = ss(d->findChild<QComboBox*>("CboSheng")->currentText());
+            city = ss(d->findChild<QComboBox*>("CboShi")->currentText());
+            longitude = ss(d->findChild<QLineEdit*>("LedtJingDu")->text());
+            return QDialog::Rejected;
+        });
+        w.mnuT_dili->trigger();
+        EXPECT_EQ(caption, "经纬度设置");
+        EXPECT_EQ(province, r.shownProvince);
+        EXPECT_EQ(city, r.shownCity);
+        EXPECT_EQ(longitude, r.longitude);
+    }
+}
+
+// 星盘字体 and 文本字体 start the font dialog on the face the chart and the reading are drawn in (宋体 is
+// drawn in the serif), and OK after only a new size keeps that face.
+TEST_F(ToolsTest, FontDialogsStartOnTheDrawnFaceAndKeepIt) {
+    // The fake's boxes, the real font dialog.
+    struct RealFontDialog : FakeUiDialogs {
+        std::optional<FontSpec> chooseFont(const FontSpec& initial) override { return real.chooseFont(initial); }
+        QtUiDialogs real;
+    };
+    auto dialogs = std::make_shared<RealFontDialog>();
+    setDialogs(dialogs);
+    TFrmMain& w = castWorked();
+    const QString serif = fonts::serifFamily();
+    struct {
+        const char* command;
+        std::function<std::pair<std::string, int>()> drawn;  // the face's name and size in points
+    } rows[] = {
+        {"N13", [] { return std::pair(TeravEx->fontName, TeravEx->fontSize); }},
+        {"Omnusetfont", [&] { return std::pair(ss(w.Redt->font().family()), w.Redt->font().pointSize()); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.command);
+        const auto [name, size] = r.drawn();
+        ASSERT_EQ(QFontInfo(QFont(qs(name))).family(), serif) << name;
+        QString preselected;
+        QTimer::singleShot(0, [&] {
+            QWidget* outer = QApplication::activeModalWidget();
+            ASSERT_NE(outer, nullptr);
+            auto* fd = outer->findChild<QFontDialog*>();
+            ASSERT_NE(fd, nullptr);
+            preselected = fd->currentFont().family();
+            QFont bigger = fd->currentFont();
+            bigger.setPointSize(size + 2);
+            fd->setCurrentFont(bigger);
+            static_cast<QDialog*>(outer)->accept();
+        });
+        w.findChild<QAction*>(r.command)->trigger();
+        EXPECT_EQ(preselected, serif);
+        const auto [nameAfter, sizeAfter] = r.drawn();
+        EXPECT_EQ(nameAfter, name);
+        EXPECT_EQ(QFontInfo(QFont(qs(nameAfter))).family(), serif);
+        EXPECT_EQ(sizeAfter, size + 2);
+    }
 }
 
 TEST_F(ToolsTest, DocumentsOpenByKindAndAMissingOneIsTold) {

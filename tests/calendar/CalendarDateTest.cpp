@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "calendar/CalendarDate.h"
 
@@ -379,4 +380,37 @@ TEST(CalendarDate, SolarTimeAndRounding) {
   EXPECT_DOUBLE_EQ(MYiDateEx::RoundTo(1.25, 1), 1.2);
   EXPECT_DOUBLE_EQ(MYiDateEx::RoundTo(1.26, 1), 1.3);
   EXPECT_DOUBLE_EQ(MYiDateEx::RoundTo(-1.24, 1), -1.2);
+}
+
+// A lunar year starts on its first day: 正月初一 where the calendar has it. In -721 the calendar numbers 正月
+// from its 12th day (-722-12-28, the day after -722-11-11 where the old year-start rules begin; found by a
+// day-by-day walk), and every other year of the calendar has its 正月初一.
+TEST(CalendarDate, LunarYearStartOfEveryYear) {
+  MYiDateEx cal;
+  TYiDate first;
+  ASSERT_TRUE(cal.LunarYearStart(-721, &first));
+  EXPECT_EQ(first, D(-722, 12, 28));
+  EXPECT_FALSE(cal.LunarYearStart(-4714, &first));
+  EXPECT_FALSE(cal.LunarYearStart(10000, &first));
+
+  // Every year of the calendar: its first day is of that year and the day before of an earlier one.
+  int years = 0;
+  std::vector<int> notFirstOfFirstMonth, wrong;
+  for (int year = MYiDateEx::MinYear; year <= MYiDateEx::MaxYear; ++year) {
+    TYiDate lunar{}, before{}, lunarBefore{};
+    if (!cal.LunarYearStart(year, &first)) {
+      wrong.push_back(year);
+      continue;
+    }
+    ++years;
+    cal.SolarToLunar(&first, &lunar);
+    if (lunar.month != 1 || lunar.day != 1) notFirstOfFirstMonth.push_back(year);
+    eph::TJdRecord::ToYiDate(cal.DateToJd(&first) - 1, &before);
+    cal.SolarToLunar(&before, &lunarBefore);
+    if (first.hour != 0 || first.minute != 0 || lunar.year != year || lunarBefore.year >= year)
+      wrong.push_back(year);
+  }
+  EXPECT_EQ(years, MYiDateEx::MaxYear - MYiDateEx::MinYear + 1);
+  EXPECT_EQ(notFirstOfFirstMonth, std::vector<int>{-721});
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " years, the first " << wrong.front();
 }

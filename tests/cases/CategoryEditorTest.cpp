@@ -4,8 +4,10 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "cases/CaseStore.h"
 #include "cases/CategoryEditor.h"
@@ -75,6 +77,52 @@ TEST_F(CategoryEditorTest, ListCountsEveryCategoryAndStoresMissingOnesOnClose) {
     store.WriteCategories({"外来"});
     editor->Button6Click();
     EXPECT_EQ(stored(), std::vector<std::string>{"外来"});
+}
+
+// Names of any width: the counts are drawn in one column, right-aligned under each other and clear of
+// the widest name, while the item texts stay as stored.
+TEST_F(CategoryEditorTest, CountsLineUpWhateverTheNames) {
+    std::vector<TRecordData> records;
+    auto add = [&](const char* category, int n) {
+        for (int i = 0; i < n; ++i) {
+            TRecordData r;
+            r.className = category;
+            r.name = "某";
+            records.push_back(r);
+        }
+    };
+    add("A", 12);
+    add("大学同学会", 105);
+    add("Ab测", 1);
+    ASSERT_EQ(store.AddRecords(records), 118);
+    ASSERT_TRUE(store.WriteCategories({"家人", "A", "大学同学会", "Ab测", "外来"}));
+    TFrmEditClass w(&store);
+    w.show();
+    QListWidget* list = w.LstClass;
+    ASSERT_EQ(list->count(), 6);
+    auto* delegate = dynamic_cast<TClassCountDelegate*>(list->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.widget = list;
+    std::set<int> rights;
+    int widestName = 0;
+    for (int row = 0; row < list->count(); ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        option.rect = list->visualRect(index);
+        const auto [name, count] = TClassCountDelegate::Columns(index.data().toString());
+        EXPECT_TRUE(count.endsWith(" 案例")) << count.toStdString();
+        widestName = std::max(widestName, option.fontMetrics.horizontalAdvance(name));
+        const QRect r = delegate->CountRect(option, index);
+        rights.insert(r.right());
+        EXPECT_GE(r.width(), option.fontMetrics.horizontalAdvance(count)) << count.toStdString();
+        EXPECT_LE(r.right(), list->viewport()->width()) << "the count is seen whole";
+    }
+    EXPECT_EQ(rights.size(), 1u) << "one right edge for every count";
+    const QRect first = delegate->CountRect(option, list->model()->index(0, 0));
+    EXPECT_GT(first.left() - list->visualRect(list->model()->index(0, 0)).left(), widestName);
+    EXPECT_EQ(ss(list->item(2)->text()), "大学同学会    105 案例");
+    w.reject();
 }
 
 TEST_F(CategoryEditorTest, MovingItemsAndTheirBounds) {
@@ -182,6 +230,10 @@ TEST_F(CategoryEditorTest, RenameMoveAndDeleteChangeTheCases) {
 TEST_F(CategoryEditorTest, Screenshots) {
     const char* out = std::getenv("TERAV_SCREENSHOT_DIR");
     if (!out || !*out) GTEST_SKIP() << "TERAV_SCREENSHOT_DIR not set";
+    // Names of several widths and counts of several digits.
+    std::vector<TRecordData> records(117);
+    for (size_t i = 0; i < records.size(); ++i) records[i].className = i < 12 ? "A" : i < 116 ? "大学同学会" : "Ab测";
+    ASSERT_EQ(store.AddRecords(records), 117);
     TFrmEditClass w(&store);
     w.show();
     w.LstClass->setCurrentRow(1);

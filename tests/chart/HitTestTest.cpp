@@ -38,19 +38,24 @@ TEST_F(HitTest, ModernStarsMarksAndPalaces) {
     // 命宫 (午) at (177, 0): 紫微 in column 0, rows 0 and 1.
     EXPECT_EQ(click(185, 5), 0);
     EXPECT_EQ(text, "星701");
+    EXPECT_EQ(e.hitName, "紫微");
     EXPECT_EQ(click(185, 20), 0);
     // 天福 (column 2) has no text.
     EXPECT_EQ(click(177 + 3 + 2 * 14 + 2, 5), 4);
     EXPECT_EQ(text, "");
+    EXPECT_EQ(e.hitName, "");
     // 子女 (卯) at (0, 262): 太阳 with its natal 禄 at row 3, a second (decade 权) mark at row 4.
     const int16_t decade[4] = {1, 3, 2, 4};
     e.ApplySiHua(1, decade);
     EXPECT_EQ(click(5, 262 + 3 + 3 * 14 + 5), 0);
     EXPECT_EQ(text, "shinfo[1-3]");
+    EXPECT_EQ(e.hitName, "太阳化禄");
     EXPECT_EQ(click(5, 262 + 3 + 4 * 14 + 5), 0);
     EXPECT_EQ(text, "shinfo[2-3]");
+    EXPECT_EQ(e.hitName, "太阳化权");
     // Row 2 (the brightness) selects the palace and marks its stem (己: 武曲 贪狼 天梁 文曲) as layer 6.
     EXPECT_EQ(click(5, 262 + 3 + 2 * 14 + 5), 3);
+    EXPECT_EQ(e.hitName, "");
     EXPECT_EQ(e.selBranch, 4);
     EXPECT_EQ(e.selFlags[4], 1);
     int selected = 0;
@@ -88,9 +93,11 @@ TEST_F(HitTest, ZhongZhouStarsMarksAndSelection) {
     // 紫微 just left of the centre line of 命宫 (180, 1).
     EXPECT_EQ(click(260, 8), 0);
     EXPECT_EQ(text, "星701");
+    EXPECT_EQ(e.hitName, "紫微");
     // 太阳's natal 禄 in 子女 (0, 285), centred three rows under the star at (76, 288).
     EXPECT_EQ(click(80, 288 + 3 * 14 + 4), 0);
     EXPECT_EQ(text, "shinfo[1-3]");
+    EXPECT_EQ(e.hitName, "太阳化禄");
     // Elsewhere in the cell: the selection of this layout.
     EXPECT_EQ(click(150, 350), 3);
     EXPECT_EQ(e.selFlags[4], 1);

@@ -100,11 +100,16 @@ void ExpectDecadeEndsOfTheDayByDayConversion(const CastResult& r, const std::str
     MYiDateEx cal;
     TYiDate last{9999, 12, 31, 0, 0};
     const double calendarEnd = cal.DateToJd(&last) + 1.0;
+    // The first day of 正月 the calendar has (its day 12 in -721, day 1 in every other year), by the
+    // day-by-day conversion.
     auto newYearEve = [&](int year) {
-        TYiDate lunar{static_cast<int16_t>(year), 1, 1, 0, 0}, solar{};
-        std::string err;
-        if (year > MYiDateEx::MaxYear || !cal.LunarToSolar(&lunar, &solar, false, err)) return calendarEnd;
-        return cal.DateToJd(&solar) - 1.0 / 24.0;
+        if (year > MYiDateEx::MaxYear) return calendarEnd;
+        for (int day = 1; day <= 30; ++day) {
+            TYiDate lunar{static_cast<int16_t>(year), 1, static_cast<int16_t>(day), 0, 0}, solar{};
+            std::string err;
+            if (cal.LunarToSolar(&lunar, &solar, false, err)) return cal.DateToJd(&solar) - 1.0 / 24.0;
+        }
+        return calendarEnd;
     };
     const TPeriodCell* c = r.decades.cells;
     EXPECT_EQ(c[0].endJd, std::max(c[0].startJd, newYearEve(r.lunar.year + r.chart.bureau - 1))) << what;

@@ -222,6 +222,33 @@ TEST_F(PeriodGrid, ThirtyDayMonthPagesByArrowsAndHourClicks) {
     EXPECT_FALSE(cv.Texts("24岁").empty());
 }
 
+// The calendar numbers 正月 of lunar year -721 from its 12th day (-722-12-28): a decade or child limit that
+// ends at that new year ends the hour before it, and no cell of a birth before it runs to the calendar's end.
+TEST_F(PeriodGrid, CellsEndingAtTheNewYearOfMinus721) {
+    TYiDate first{};
+    ASSERT_TRUE(e.calendar.LunarYearStart(-721, &first));
+    EXPECT_EQ(Text(DateOf(e.LunarNewYearEve(-721))), "-722-12-27 23:0");
+    const double eve = e.LunarNewYearEve(-721), end = e.CalendarEndJd();
+    int ending = 0;
+    for (int year = -850; year <= -722; ++year) {
+        for (bool male : {false, true}) {
+            cast(Solar(year, 6, 15, 12, 0, male));
+            const TPeriodLevel& row = e.periodGrid[0];
+            for (int n = 0; n < 13; ++n) {
+                const TPeriodCell& c = row.cells[n];
+                SCOPED_TRACE(std::to_string(year) + (male ? " man, cell " : " woman, cell ") + std::to_string(n));
+                EXPECT_LT(c.startJd, c.endJd);
+                EXPECT_LT(c.endJd, end);
+                if (n > 0) EXPECT_DOUBLE_EQ(c.startJd, row.cells[n - 1].endJd);
+                if (c.lunarYear + c.span != -721) continue;
+                EXPECT_DOUBLE_EQ(c.endJd, eve);
+                ++ending;
+            }
+        }
+    }
+    EXPECT_GT(ending, 20);
+}
+
 TEST_F(PeriodGrid, BirthNearTheCalendarEndHasDefinedBounds) {
     for (int year : {9875, 9900, 9999}) {
         SCOPED_TRACE(year);

@@ -20,6 +20,8 @@ public:
     };
 
     std::vector<Call> calls;
+    // The folder each file or folder dialog opened in, in order.
+    std::vector<std::string> initialDirs;
     // Queued answers; an empty queue gives the box's default button / a cancel.
     std::deque<MsgResult> messageAnswers;
     std::deque<std::optional<std::string>> inputAnswers;
@@ -45,18 +47,21 @@ public:
         calls.push_back({"input", caption, prompt});
         return pop(inputAnswers);
     }
-    std::optional<FileChoice> openFile(const std::string& title, const std::string& filter, const std::string&, int,
-                                       bool) override {
+    std::optional<FileChoice> openFile(const std::string& title, const std::string& filter, const std::string& dir,
+                                       int, bool) override {
         calls.push_back({"openFile", title, filter});
+        initialDirs.push_back(dir);
         return pop(fileAnswers);
     }
-    std::optional<FileChoice> saveFile(const std::string& title, const std::string& filter, const std::string&,
+    std::optional<FileChoice> saveFile(const std::string& title, const std::string& filter, const std::string& dir,
                                        const std::string&, int) override {
         calls.push_back({"saveFile", title, filter});
+        initialDirs.push_back(dir);
         return pop(fileAnswers);
     }
-    std::optional<std::string> chooseFolder(const std::string& caption, const std::string&) override {
+    std::optional<std::string> chooseFolder(const std::string& caption, const std::string& dir) override {
         calls.push_back({"chooseFolder", caption, ""});
+        initialDirs.push_back(dir);
         return pop(folderAnswers);
     }
     std::optional<FontSpec> chooseFont(const FontSpec&) override {
