@@ -235,11 +235,31 @@ TEST_F(ScreenGeometryTest, FlowTimePickerLeavesTheChartReadable) {
     }
 }
 
-// The screen with a flow chart and the picker open, in both layouts, for a person to look at:
+// The screen with a flow chart and the picker open, in both layouts, for a person to look at, and on the
+// laptop's screen the README's two pictures (the example chart and its reading at a first start):
 // TERAV_SCREENSHOT_DIR=/tmp/shots ctest -R ScreenShots
 TEST_F(ScreenGeometryTest, ScreenShotsOfTheFlowChartWithThePicker) {
     const char* out = std::getenv("TERAV_SCREENSHOT_DIR");
     if (!out || !*out) GTEST_SKIP() << "TERAV_SCREENSHOT_DIR not set";
+    if (smallScreen()) {
+        TFrmMain& w = start();
+        w.EdtYear->setText("1962");
+        w.CboM->setCurrentIndex(11);
+        w.CboD->setCurrentIndex(22);
+        w.CboH->setCurrentIndex(16);
+        w.CboMinute->setCurrentIndex(16);
+        w.RdoNong->setChecked(true);
+        w.RdoWoman->setChecked(true);
+        w.EdtName->setText("王秀英");
+        w.BtnpaiClick();
+        ASSERT_TRUE(w.bChartValid);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(QString(out) + "/chart.png"));
+        w.PageMain->setCurrentIndex(1);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(QString(out) + "/reading.png"));
+        stop();
+    }
     for (int style : {0, 1}) {
         TFrmMain& w = start();
         cast(w, style);
