@@ -14,6 +14,17 @@
 
 namespace {
 
+// The worked birth: a woman, 2000-08-16 04:00.
+TMlInfo WorkedBirth(const char* name = "张三", const char* place = "北京市") {
+    TMlInfo p;
+    p.name = name;
+    p.addrName = place;
+    p.bMale = 0;
+    const int16_t date[5] = {2000, 8, 16, 4, 0};
+    std::copy(date, date + 5, p.date);
+    return p;
+}
+
 TEST(ChartRender, WorkedChartIntoAnImage) {
     TempAppDir home;
     QtImageCanvas canvas;
@@ -21,13 +32,8 @@ TEST(ChartRender, WorkedChartIntoAnImage) {
     canvas.onChanged = [&] { ++changes; };
     MTeravEx e;
     e.AttachView(&canvas, nullptr, 9, "宋体", 1);
-    TMlInfo p;
-    p.name = "张三";
-    p.addrName = "北京市";
-    p.bMale = 0;
+    TMlInfo p = WorkedBirth();
     p.iPanStyle = 1;
-    int16_t date[5] = {2000, 8, 16, 4, 0};
-    std::copy(date, date + 5, p.date);
     ASSERT_TRUE(e.Cast(&p));
     EXPECT_EQ(changes, 1);
     const QImage& img = canvas.image();
@@ -105,11 +111,7 @@ TEST(ChartRender, MarksAtEightPointsAreStarSizedWithRoomAround) {
     BoxRecordingCanvas canvas;
     MTeravEx e;
     e.AttachView(&canvas, nullptr, 8, "宋体", 0);
-    TMlInfo p;
-    p.name = "张三";
-    p.addrName = "北京市";
-    int16_t date[5] = {2000, 8, 16, 4, 0};
-    std::copy(date, date + 5, p.date);
+    TMlInfo p = WorkedBirth();
     QDir().mkpath(QStringLiteral(TERAV_TEST_OUT));
     for (int style : {0, 1}) {
         SCOPED_TRACE(style);
@@ -140,12 +142,7 @@ TEST(ChartRender, BothLayoutsAtTwoSizes) {
     QtImageCanvas canvas;
     MTeravEx e;
     e.AttachView(&canvas, nullptr, 9, "宋体", 0);
-    TMlInfo p;
-    p.name = "欧阳一二三四五六七八";
-    p.addrName = "内蒙古自治区呼伦贝尔市鄂温克族自治旗巴彦托海镇";
-    p.bMale = 0;
-    int16_t date[5] = {2000, 8, 16, 4, 0};
-    std::copy(date, date + 5, p.date);
+    TMlInfo p = WorkedBirth("欧阳一二三四五六七八", "内蒙古自治区呼伦贝尔市鄂温克族自治旗巴彦托海镇");
     QDir().mkpath(QStringLiteral(TERAV_TEST_OUT));
     for (int style : {0, 1})
         for (int size : {9, 12}) {
@@ -169,12 +166,7 @@ TEST(ChartRender, FlowViewsFlashAndARefusedFlowTime) {
     QtImageCanvas canvas;
     MTeravEx e;
     e.AttachView(&canvas, nullptr, 9, "宋体", 0);
-    TMlInfo p;
-    p.name = "张三";
-    p.addrName = "北京市";
-    p.bMale = 0;
-    int16_t date[5] = {2000, 8, 16, 4, 0};
-    std::copy(date, date + 5, p.date);
+    TMlInfo p = WorkedBirth();
     TYiDate flowTime{2023, 8, 19, 3, 12};
     QDir().mkpath(QStringLiteral(TERAV_TEST_OUT));
     for (int style : {0, 1})
