@@ -1,5 +1,7 @@
 // Chart view commands of the main window (TFrmMain): clicks and dragging on the picture, copy, save and
 // print, zoom and chart font, the flow chart of the chosen flow time and the star search with its flashing.
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -263,8 +265,10 @@ void TFrmMain::ZoomChart(int delta) {
         return;
     }
     StopFlashing();
-    chartSizeChosen = true;
     TeravEx->ZoomFont(delta);
+    // Zoomed back to the size that fits, the chart follows the window again: fitting has no command of
+    // its own to come back to.
+    chartSizeChosen = TeravEx->fontSize != FittedChartSize();
     CenterChartImage();
 }
 
@@ -294,19 +298,28 @@ void TFrmMain::BtnXianClick() {
     }
     // Under the chart, at the picture's left edge, as far down as the screen lets it lie whole: the spot
     // half a text line under the palace grid would cover the legend and the flow-layer switches.
-    const QRect shown = QRect(Img->mapToGlobal(QPoint(0, 0)), Img->size()) &
-                        QRect(ScrollBox1->viewport()->mapToGlobal(QPoint(0, 0)), ScrollBox1->viewport()->size());
-    const QMargins frame = screen_fit::frameMargins(FrmClickXian);
-    FrmClickXian->move(shown.left() + frame.left(), shown.bottom() + 4 + frame.top());
     FrmClickXian->ShowFlowTime();
+    PlaceFlowTimePicker();
     FrmClickXian->show();
     screen_fit::fit(FrmClickXian);  // an open picker is moved, not shown again
     FrmClickXian->raise();
-    // Until the user chooses a chart size, the chart shrinks to stay clear of the picker.
+    // Until the user chooses a chart size, the chart shrinks to stay clear of the picker, down to 8 points;
+    // where that is not enough (a laptop's screen) it goes to the top of the view, its foot under the picker.
     RefitChart();
+    PlaceFlowTimePicker();  // up to the foot of a chart that shrank
 }
 
-QRect TFrmMain::ChartRoom(QSize picture) const {
+void TFrmMain::PlaceFlowTimePicker() {
+    // Not half a text line under the palace grid: there it would cover the legend and the flow-layer switches.
+    const QRect shown = QRect(Img->mapToGlobal(QPoint(0, 0)), Img->size()) &
+                        QRect(ScrollBox1->viewport()->mapToGlobal(QPoint(0, 0)), ScrollBox1->viewport()->size());
+    const QRect frame = screen_fit::frameRect(FrmClickXian);
+    const QMargins margins = screen_fit::frameMargins(FrmClickXian);
+    FrmClickXian->move(shown.center().x() - frame.width() / 2 + margins.left(), shown.bottom() + 4 + margins.top());
+    screen_fit::fit(FrmClickXian);
+}
+
+QRect TFrmMain::ChartRoom(QSize picture, bool clearOfPicker) const {
     // A picture 3 pixels from the view's edge still fits; one that does not brings a scroll bar, which
     // narrows the view the other way.
     const QSize full = ScrollBox1->maximumViewportSize();
@@ -316,7 +329,7 @@ QRect TFrmMain::ChartRoom(QSize picture) const {
     if (tall && !wide) wide = picture.width() + 3 > full.width() - barWidth;
     if (wide && !tall) tall = picture.height() + 3 > full.height() - barHeight;
     QRect room(0, 0, full.width() - (tall ? barWidth : 0), full.height() - (wide ? barHeight : 0));
-    if (FrmClickXian && FrmClickXian->isVisible()) {
+    if (clearOfPicker && FrmClickXian && FrmClickXian->isVisible()) {
         const QRect picker = screen_fit::frameRect(FrmClickXian);
         const QRect view(ScrollBox1->viewport()->mapToGlobal(QPoint(0, 0)), room.size());
         if (picker.intersects(view) && picker.top() > view.top()) room.setBottom(picker.top() - view.top() - 1);
@@ -324,11 +337,26 @@ QRect TFrmMain::ChartRoom(QSize picture) const {
     return room;
 }
 
+namespace {
+// The smallest chart whose stars and marks are read at a glance (660 pixels wide in 中州派, 649 in the
+// modern layout). At 1366 x 768 the picker then covers only the legend under the palaces; one point
+// more would put the modern layout's flow-layer switches under it.
+constexpr int kReadableChartSize = 8;
+}  // namespace
+
+int TFrmMain::FittedChartSize() {
+    // 3 pixels of white on every side, as the centring leaves them.
+    auto fit = [this](QRect room) {
+        return TeravEx->FontSizeToFit(room.width() - 6, room.height() - 6, TeravEx->person.iPanStyle);
+    };
+    const int clear = fit(ChartRoom(QSize()));
+    if (!FrmClickXian || !FrmClickXian->isVisible()) return clear;
+    return std::max(clear, std::min(fit(ChartRoom(QSize(), false)), kReadableChartSize));
+}
+
 void TFrmMain::RefitChart() {
     if (!chartSizeChosen && TeravEx && TeravEx->castState != 0) {
-        const QRect room = ChartRoom(QSize());
-        // 3 pixels of white on every side, as the centring leaves them.
-        const int size = TeravEx->FontSizeToFit(room.width() - 6, room.height() - 6, TeravEx->person.iPanStyle);
+        const int size = FittedChartSize();
         if (size != TeravEx->fontSize) {
             StopFlashing();
             TeravEx->ZoomFont(size - TeravEx->fontSize);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,7 +12,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "app/ChartImage.h"
 #include "app/MainWindow.h"
@@ -76,18 +76,22 @@ TFrmClickXian::TFrmClickXian(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::Win
     Button1 = new QPushButton("流年盘", this);
     Button1->setObjectName("Button1");
 
-    auto* side = new QVBoxLayout;
-    side->addWidget(TxtHelp);
+    // The typed date beside the grid in two columns, so that the controls are no taller than the grid.
+    auto* side = new QGridLayout;
+    side->setSpacing(4);
+    side->addWidget(TxtHelp, 0, 0, 1, 2);
     auto* yearRow = new QHBoxLayout;
+    yearRow->setSpacing(0);
     yearRow->addWidget(EdtLiuYear, 1);
     yearRow->addWidget(UpYear);
-    yearRow->addWidget(SbtoNow);
-    side->addLayout(yearRow);
-    for (QWidget* w : {static_cast<QWidget*>(CboLiuMonth), static_cast<QWidget*>(CboLiuDay),
-                       static_cast<QWidget*>(CboLiuHour), static_cast<QWidget*>(CboLiuMinute),
-                       static_cast<QWidget*>(Button1)})
-        side->addWidget(w);
-    side->addStretch(1);
+    side->addLayout(yearRow, 1, 0);
+    side->addWidget(SbtoNow, 1, 1);
+    side->addWidget(CboLiuMonth, 2, 0);
+    side->addWidget(CboLiuDay, 2, 1);
+    side->addWidget(CboLiuHour, 3, 0);
+    side->addWidget(CboLiuMinute, 3, 1);
+    side->addWidget(Button1, 4, 0, 1, 2);
+    side->setRowStretch(5, 1);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(5, 5, 5, 5);
     row->addWidget(Img, 0, Qt::AlignTop | Qt::AlignLeft);
@@ -97,22 +101,23 @@ TFrmClickXian::TFrmClickXian(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::Win
         QStringList keep = {"Img"};
         UiFont->ApplyToForm(this, &keep);
     }
-    // The grid's picture: the window's (scaled) font one point larger.
-    const int size = QFontInfo(font()).pointSize() + 1;
-    picture_->Resize(1012, 260);
-    picture_->SetFont({"宋体", size > 1 ? size : 11});
-    // Thirteen columns; widened where the font would fill a cell with its widest texts (a late decade,
-    // a year before the era, a leap month) and let them touch the lines.
+    // The grid's picture in the window's (scaled) font, its size in whole points rounded down (10 for
+    // the 14 pixels of step 0): with the controls beside it no taller than the grid, the window then
+    // covers as little of the chart as it can (on a laptop's screen only the legend of an 8-point chart).
+    const int size = static_cast<int>(QFontInfo(font()).pointSizeF());
+    picture_->SetFont({"宋体", size > 1 ? size : 10});
+    // Thirteen columns, as wide as the widest texts of a cell (a late decade, a year before the era, a
+    // leap month) with room to keep them off the lines.
     int widest = 0;
     for (const char* sample : {"112-121岁", "丙午-2000", "闰十一月"}) widest = std::max(widest, picture_->TextWidth(sample));
-    const int width = std::max(13 * std::max(1012 / 13, widest + 10), 1012);
-    // As high as the five rows of three text lines each below the top gap, and no higher, so the
-    // window covers as little of the chart as it can.
-    const int height = std::min(260, 5 + 5 * 3 * picture_->TextHeight("国") + 1);
+    const int width = 13 * (widest + 12);
+    // Each row holds its cells' two text lines and a little room, not three lines' height.
+    const int height = 5 + 5 * (2 * picture_->TextHeight("国") + 4) + 1;
+    UpYear->setFixedHeight(EdtLiuYear->sizeHint().height());  // its arrows beside the edit, not taller
     picture_->Resize(width, height);
     Img->SetCanvas(picture_.get());
     Img->setFixedSize(width, height);
-    resize(width + 111, height + 18);
+    resize(sizeHint());
 
     connect(Button1, &QPushButton::clicked, this, [this] { ApplyDate(); });
     connect(SbtoNow, &QToolButton::clicked, this, [this] { SbtoNowClick(); });

@@ -176,14 +176,21 @@ public:
     static QRect PrintTarget(int pw, int ph, int iw, int ih);
     void Omenu_Zoom_InClick();
     void Omenu_Zoom_OutClick();
+    // A zoom that ends at the size fitting would give hands the size back to fitting; any other chooses it.
     void ZoomChart(int delta);
     void N13Click();
     void BtnXianClick();
+    // The picker under the chart, centred on it, as far down as the screen lets it lie whole.
+    void PlaceFlowTimePicker();
     // The part of the chart view a picture of that size may take, in viewport coordinates: the view as it
-    // will be with the scroll bars the picture needs, less the band an open flow-time picker covers.
-    QRect ChartRoom(QSize picture) const;
-    // Until the user chooses a chart size: redraws the shown chart at the largest font that shows it
-    // whole in ChartRoom when that differs from the font it has. Then centres the chart.
+    // will be with the scroll bars the picture needs, less (unless asked not to) the band an open
+    // flow-time picker covers.
+    QRect ChartRoom(QSize picture, bool clearOfPicker = true) const;
+    // The chart size fitting gives: the largest that shows the chart whole in ChartRoom; while the picker
+    // is open no smaller than 8 points, or the size that fits the whole view where that is smaller.
+    int FittedChartSize();
+    // Until the user chooses a chart size: redraws the shown chart at FittedChartSize when that differs
+    // from the font it has. Then centres the chart.
     void RefitChart();
     // Reference windows: the star and transformation look-up (one, kept) and the help.
     void N15Click();
@@ -317,6 +324,8 @@ public:
     void OmnusetcanClick();
     void OsetmoClick();
     void OmnusetfontClick();
+    // The reading pane's font (文本字体); the script output pane follows it.
+    void SetTextFont(const QFont& f);
     void OmnusetcolorClick();
     void mnu_zs_guanClick();
     // 相关知识 is enabled only while the knowledge file is in the program folder.

@@ -85,7 +85,7 @@ void TFrmMain::ReadSettings() {
     ZdInitIni = new IniFile(AppDir + "dat/zdinit.ini");
     IniFile& ini = *ZdInitIni;
 
-    const QStringList exclude = {"Img", "Redt"};
+    const QStringList exclude = {"Img", "Redt", "RedtParser"};
     if (UiFont && UiFont->ApplyToForm(this, &exclude)) FitInputPanel();
 
     BuildSkinMenu(Opt_Skin);
@@ -184,7 +184,7 @@ void TFrmMain::ReadSettings() {
 
     QFont rf(qs(ini.ReadString("minggao", "fname", "宋体")));
     rf.setPointSize(std::max(1, ini.ReadInteger("minggao", "fsize", 10)));
-    Redt->setFont(rf);
+    SetTextFont(rf);
     QPalette pal = Redt->palette();
     pal.setColor(QPalette::Base, bgrToColor(static_cast<uint32_t>(ini.ReadInteger("minggao", "bcolor", 12635344))));
     Redt->setPalette(pal);
@@ -222,8 +222,10 @@ void TFrmMain::WriteSettings() {
         chartFontSize = TeravEx->fontSize;
         chartFontName = TeravEx->fontName;
     }
-    // A size the program fitted to the view is not kept: the next start fits the chart again.
+    // A size the program fitted to the view is not kept: the next start fits the chart again (also after
+    // the user zoomed back to the fitting size).
     if (chartSizeChosen) ini.WriteInteger("panel", "fsize", chartFontSize);
+    else ini.DeleteKey("panel", "fsize");
     ini.WriteString("panel", "fName", chartFontName);
 
     ini.WriteInteger("window", "iPanStyle", CboPanStyle->currentIndex());

@@ -60,7 +60,7 @@ void TFrmMain::OmnusetcanClick() {
 void TFrmMain::OsetmoClick() {
     QFont f(QStringLiteral("宋体"));
     f.setPointSize(10);
-    Redt->setFont(f);
+    SetTextFont(f);
     QPalette pal = Redt->palette();
     pal.setColor(QPalette::Base, Qt::white);
     Redt->setPalette(pal);
@@ -80,8 +80,13 @@ void TFrmMain::OmnusetfontClick() {
     QFont f = Redt->font();
     f.setFamily(qs(chosen->name));
     if (chosen->size > 0) f.setPointSize(chosen->size);
-    Redt->setFont(f);
+    SetTextFont(f);
     dialogs().showMessage("设置完成");
+}
+
+void TFrmMain::SetTextFont(const QFont& f) {
+    Redt->setFont(f);
+    RedtParser->setFont(f);
 }
 
 void TFrmMain::OmnusetcolorClick() {

@@ -328,8 +328,9 @@ void TFrmMain::RunScripts() {
     } else {
         RedtParser->clear();
         QTextCharFormat base;
-        const qreal size = RedtParser->font().pointSizeF() > 0 ? RedtParser->font().pointSizeF() : 10;
-        base.setFontPointSize(size > 3 ? size - 2 : size);
+        // At the pane's own size, which is the reading's (文本字体): two points smaller it drew
+        // characters of about 9 pixels.
+        base.setFontPointSize(RedtParser->font().pointSizeF() > 0 ? RedtParser->font().pointSizeF() : 10);
         base.setForeground(Qt::black);
         base.setFontWeight(QFont::Normal);
         base.setFontItalic(false);

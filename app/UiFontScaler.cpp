@@ -9,9 +9,11 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 #include <QToolTip>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/AppPaths.h"
@@ -20,7 +22,8 @@
 namespace {
 
 const QString kMeasureGlyph = QStringLiteral("国");
-// Smallest interface text the recommended step gives: 9 pt on a 96-dpi screen.
+// Smallest interface character the recommended step gives, as drawn: the strokes of "国" cover at
+// least this many pixels across and down (a 9-point font draws it 10 x 11).
 constexpr int kMinReadablePixels = 12;
 
 // Containers whose children are placed by hand; everything else (layouts, splitters, tab pages,
@@ -58,6 +61,30 @@ int MUiFont::glyphWidth(int size) {
 int MUiFont::glyphHeight(int size) {
     measureFont.setPointSize(size);
     return QFontMetrics(measureFont, &measureBitmap).height();
+}
+
+int MUiFont::drawnGlyphSize(int size) {
+    measureFont.setPointSize(size);
+    const QFontMetrics m(measureFont, &measureBitmap);
+    QImage img(m.horizontalAdvance(kMeasureGlyph) + 4, m.height() + 4, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        p.setFont(measureFont);
+        p.setPen(Qt::black);
+        p.drawText(2, 2 + m.ascent(), kMeasureGlyph);
+    }
+    // Pixels at least half covered by a stroke count as drawn.
+    int left = img.width(), right = -1, top = img.height(), bottom = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? 0 : std::min(right - left + 1, bottom - top + 1);
 }
 
 bool MUiFont::MeasureScale(int size, float* sx, float* sy) {
@@ -175,7 +202,7 @@ bool MUiFont::ApplyToForm(QWidget* form, const QStringList* exclude) {
     return true;
 }
 
-int MUiFont::RecommendedDelta(int formFontSize, int screenWidth) {
+int MUiFont::RecommendedDelta(int formFontSize, int screenWidth, int smallestFontSize) {
     int fs = formFontSize;
     int w0 = glyphWidth(fs);
     int target = static_cast<int>(screenWidth * (1.0 / 1920.0) * w0);
@@ -187,9 +214,10 @@ int MUiFont::RecommendedDelta(int formFontSize, int screenWidth) {
         if (dir > 0 ? w > target : w < target) break;
     }
     int step = s - fs - dir;
-    // Scaled down to the screen's width, CJK text of 9 pixels cannot be read: the recommendation
-    // stops at the step whose glyph is still kMinReadablePixels wide.
-    while (fs + step < 100 && glyphWidth(fs + step) < kMinReadablePixels) ++step;
+    // Scaled to the screen's width, CJK characters drawn 9 or 10 pixels high cannot be read: the
+    // recommendation is at least the step whose characters are drawn kMinReadablePixels large.
+    const int smallest = smallestFontSize > 0 ? smallestFontSize : fs;
+    while (smallest + step < 100 && drawnGlyphSize(smallest + step) < kMinReadablePixels) ++step;
     return step;
 }
 
@@ -198,5 +226,13 @@ int MUiFont::RecommendedDelta(QWidget* form) {
     QScreen* screen = form ? form->screen() : nullptr;
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (screen) width = screen->geometry().width();
-    return RecommendedDelta(form ? GetFontSize(form) : 9, width);
+    return RecommendedDelta(form, width);
+}
+
+int MUiFont::RecommendedDelta(QWidget* form, int screenWidth) {
+    // The step scales every window; the main window's controls keep the application's font, the
+    // smallest of the interface.
+    const int application = QApplication::font().pointSize();
+    const int own = form ? GetFontSize(form) : 9;
+    return RecommendedDelta(own, screenWidth, application > 0 ? std::min(own, application) : own);
 }

@@ -24,10 +24,12 @@ public:
     // True when it scaled.
     bool ApplyToForm(QWidget* form, const QStringList* exclude);
     bool ScaleForm(QWidget* form) override { return ApplyToForm(form, nullptr); }
-    // The step that suits the screen the window is on.
+    // The step that suits the screen the window is on (or a screen of that width, in pixels).
     int RecommendedDelta(QWidget* form);
-    // The same for a given window font size and screen width (pixels).
-    int RecommendedDelta(int formFontSize, int screenWidth);
+    int RecommendedDelta(QWidget* form, int screenWidth);
+    // The same for a given window font size and screen width; the step also draws characters of the
+    // smallest font it applies to (by default the window's) at least 12 pixels large.
+    int RecommendedDelta(int formFontSize, int screenWidth, int smallestFontSize = 0);
 
     bool MeasureScale(int size, float* sx, float* sy);
     void ScaleControl(QWidget* c, float sx, float sy, int size);
@@ -41,6 +43,8 @@ public:
 private:
     int glyphWidth(int size);
     int glyphHeight(int size);
+    // The smaller of the width and height that "国" covers when drawn at the size, in pixels.
+    int drawnGlyphSize(int size);
 
     QImage measureBitmap;
     QFont measureFont;

@@ -442,9 +442,9 @@ private:
     // 中州派: the stars of one cell at their grouped places; each calls back with (slot, id, x, y).
     template <class F> void PlaceCellStars(const TPalaceInfo& p, int cx, int cy, bool all, F&& at);
     void DrawZhongZhouMark(int x, int y, int k, int t, uint32_t colour);
-    // A transformation mark's character in white, centred in its box (x1, y1)-(x2, y2) at a size
-    // that leaves room around it; the chart font stays as it was.
-    void DrawMarkGlyph(int x1, int y1, int x2, int y2, const std::string& glyph);
+    // Transformation t (1..4) of a star whose column's text line starts at (x, y): a box of the layer's
+    // colour as wide as the column allows, the character at the chart's size centred in it.
+    void DrawMark(int x, int y, int t, uint32_t colour);
     int HitTestZhongZhou(int x, int y, int branch, std::string* text);
     std::unique_ptr<IChartReport> report_;
     std::unique_ptr<MTeravEx> matcher_;  // computation-only engine of CastAndMatch

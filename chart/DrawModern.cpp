@@ -20,8 +20,6 @@ using namespace draw_style;
 namespace {
 
 const char* const kSelfNames[4] = {"自禄", "自权", "自科", "自忌"};
-// Below this a mark's character could not be read at all.
-constexpr int kSmallestMarkSize = 5;
 
 const int kCellDx[12] = {1, 1, 0, -1, -2, -2, -2, -2, -1, 0, 1, 1};
 const int kCellDy[12] = {-1, -2, -2, -2, -2, -1, 0, 1, 1, 1, 1, 0};
@@ -379,24 +377,28 @@ void MTeravEx::DrawSelection(int branch) {
 
 // ---- modern-layout cells ------------------------------------------------------------------------
 
-void MTeravEx::DrawMarkGlyph(int x1, int y1, int x2, int y2, const std::string& glyph) {
+void MTeravEx::DrawMark(int x, int y, int t, uint32_t colour) {
     ICanvas& cv = *canvas;
-    const CanvasFont chartFont = cv.Font();
-    // At the chart's size a mark's character fills its box to the outline, and 禄 权 科 忌 run
-    // together: a smaller size keeps a third of the box free, so that at least one pixel of ground
-    // shows between the character and the outline on every side.
-    const int side = std::min(x2 - x1, y2 - y1);
-    const int room = std::max(4, side / 3);
-    CanvasFont f = chartFont;
-    f.color = kWhite;
-    f.bold = false;
-    for (f.size = chartFont.size; f.size > kSmallestMarkSize; --f.size) {
-        cv.SetFont(f);
-        if (cv.TextWidth(glyph) <= side - room) break;
-    }
+    const CanvasFont kept = cv.Font();
+    // The character keeps the height of the star names: marks are what a reader looks for first. A box
+    // of one character cell would touch its strokes, so the box takes the column's and the row's whole
+    // pitch but the pixel that parts it from the next mark, and it has no outline to eat into it. Up to
+    // 10 points that pitch is too small for a character and a pixel of ground on either side: there the
+    // box takes the row's whole pitch (the marks stacked in a column are of different layers, so of
+    // different colours) and the character is drawn condensed.
+    const int w = std::max(columnStep - 1, charWidth);
+    const int h = lineStep - 1 >= charHeight + 2 ? lineStep - 1 : std::max(lineStep, charHeight);
+    const int x1 = x - (w - charWidth) / 2, y1 = y - (h - charHeight) / 2;
+    cv.FillRect(x1, y1, x1 + w, y1 + h, colour);
+    CanvasFont f;
+    f.name = fontName;
+    f.size = fontSize;
+    f.color = TextColourOn(colour);
+    if (charWidth + 2 > w) f.stretch = std::max(50, 100 * (w - 3) / charWidth);
     cv.SetFont(f);
-    cv.TextOut(x1 + (x2 - x1 - cv.TextWidth(glyph)) / 2, y1 + (y2 - y1 - cv.TextHeight(glyph)) / 2, glyph);
-    cv.SetFont(chartFont);
+    const std::string glyph = cn::HuaNames[t - 1];
+    cv.TextOut(x1 + (w - cv.TextWidth(glyph)) / 2, y1 + (h - cv.TextHeight(glyph)) / 2, glyph);
+    cv.SetFont(kept);
 }
 
 void MTeravEx::DrawPalaces() {
@@ -497,10 +499,8 @@ void MTeravEx::DrawPalaces() {
             if (++perSlot[m.starSlot % 20] > 4) break;
             int t = m.kind % 4 == 0 ? 4 : m.kind % 4;
             int layer = (m.kind - 1) / 4;
-            int x = cx + marginX + m.starSlot * columnStep;
-            int y = cy + marginY + (3 + m.order) * lineStep;
-            filledBox(x, y, x + charWidth, y + charHeight, kMarkColours[layer % 7]);
-            DrawMarkGlyph(x, y, x + charWidth, y + charHeight, cn::HuaNames[t - 1]);
+            DrawMark(cx + marginX + m.starSlot * columnStep, cy + marginY + (3 + m.order) * lineStep, t,
+                     kMarkColours[layer % 7]);
         }
 
         // Transformations this palace's stem gives to the opposite palace.

@@ -1,6 +1,7 @@
 // Colours and small texts shared by the drawing of both chart layouts.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,22 @@ inline constexpr uint32_t kSelfColours[4] = {Rgb(155, 21, 139), Rgb(0, 128, 255)
 // Mark layers: natal, decade, year, month, day, hour, the selected palace's stem.
 inline constexpr uint32_t kMarkColours[7] = {Rgb(0, 128, 0),    Rgb(128, 0, 0),    Rgb(0, 0, 255), Rgb(226, 143, 241),
                                              Rgb(213, 172, 82), Rgb(151, 154, 210), Rgb(255, 128, 0)};
+
+// Relative luminance of a colour (sRGB channels linearised, weighted for the eye).
+inline double Luminance(uint32_t colour) {
+    auto channel = [](uint32_t v) {
+        const double s = static_cast<double>(v & 0xFF) / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour >> 16) + 0.7152 * channel(colour >> 8) + 0.0722 * channel(colour);
+}
+
+// White or black, whichever stands out more on the ground: white on the light layer colours (month,
+// day, hour, the selection's orange) is under 3:1, black there is over 7:1.
+inline uint32_t TextColourOn(uint32_t ground) {
+    const double l = Luminance(ground);
+    return (1.05 / (l + 0.05) >= (l + 0.05) / 0.05) ? kWhite : kBlack;
+}
 
 // Colour of a star's name by its group.
 inline uint32_t StarColour(int id) { return id <= 14 ? kRed : id <= 20 ? kMaroon : id <= 28 ? kBlue : kOtherStar; }

@@ -62,15 +62,7 @@ void MTeravEx::PlaceCellStars(const TPalaceInfo& p, int cx, int cy, bool all, F&
     }
 }
 
-void MTeravEx::DrawZhongZhouMark(int x, int y, int k, int t, uint32_t colour) {
-    const int mx = x + charWidth / 2;
-    const int my = static_cast<int>(y + k * lineStep + 0.5 * charHeight);
-    const int h = static_cast<int>(0.5 * charWidth);
-    canvas->SetPen({kBlack});
-    canvas->SetBrush({colour});
-    canvas->Rectangle(mx - h, my - h, mx + h, my + h);
-    DrawMarkGlyph(mx - h, my - h, mx + h, my + h, cn::HuaNames[t - 1]);
-}
+void MTeravEx::DrawZhongZhouMark(int x, int y, int k, int t, uint32_t colour) { DrawMark(x, y + k * lineStep, t, colour); }
 
 void MTeravEx::DrawPalaceTitle(int x, int y, const std::string& s, int sizeDelta, uint32_t colour) {
     CanvasFont f;

@@ -265,6 +265,8 @@ void MTeravEx::DrawPeriodGrid(ICanvas* cv, int top) {
     const uint32_t black = Rgb(0, 0, 0);
     const int H = cv->TextHeight("国");
     const int width = cv->Width();
+    // Rows three text lines high, or as high as a shorter picture lets the five of them be.
+    const int rowHeight = std::min(3 * H, (cv->Height() - top - 1) / 5);
     cv->SetBrush({Rgb(255, 255, 255)});
     cv->SetPen({Rgb(255, 255, 255)});
     cv->Rectangle(0, 0, width, cv->Height());
@@ -278,7 +280,7 @@ void MTeravEx::DrawPeriodGrid(ICanvas* cv, int top) {
         row.left = 0;
         row.top = y;
         row.right = width;
-        row.bottom = static_cast<int>(y + 3.0 * H);
+        row.bottom = y + rowHeight;
         cv->SetPen({black});
         cv->Line(0, row.top, width, row.top);
         const int first = level.scrolls ? row.firstVisible - 1 : row.firstVisible;

@@ -7,11 +7,12 @@
 
 #include "platform/ReportPane.h"
 
-// Report colours in the pane's BGR order; the pane turns them into screen colours.
+// Report colours in the pane's BGR order; the pane turns them into screen colours. The red is a
+// darker one, RGB(170, 0, 0): the pure red stood at 2.5:1 on the pane's default ground (208, 204, 192).
 namespace report_color {
 constexpr uint32_t Black = 0x000000;
 constexpr uint32_t Blue = 0xFF0000;
-constexpr uint32_t Red = 0x0000FF;
+constexpr uint32_t Red = 0x0000AA;
 }  // namespace report_color
 
 // Empties the pane; default text black, unstyled, at the pane's font size; paragraphs left

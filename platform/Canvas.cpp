@@ -20,7 +20,9 @@ void RecordingCanvas::Resize(int width, int height) {
     ++resizes;
 }
 
-int RecordingCanvas::TextWidth(const std::string& s) { return halfUnits(s) * PointsToPixels(font_.size) / 2; }
+int RecordingCanvas::TextWidth(const std::string& s) {
+    return halfUnits(s) * PointsToPixels(font_.size) * font_.stretch / 200;
+}
 
 int RecordingCanvas::TextHeight(const std::string&) { return PointsToPixels(font_.size); }
 

@@ -20,6 +20,7 @@ struct CanvasFont {
     int size = 9;         // points at 96 dpi, as the old screen fonts
     bool bold = false;
     uint32_t color = 0;
+    int stretch = 100;    // width in percent of the face's own: below 100 the glyphs are drawn condensed
     bool operator==(const CanvasFont&) const = default;
 };
 

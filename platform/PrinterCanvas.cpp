@@ -20,7 +20,8 @@ void PrinterCanvas::Resize(int width, int height) {
 }
 
 const canvas_paint::Shaped& PrinterCanvas::shaped(const std::string& s) {
-    const QString fontKey = qs(font_.name) + '\n' + QString::number(font_.size) + (font_.bold ? "b" : "");
+    const QString fontKey = qs(font_.name) + '\n' + QString::number(font_.size) + (font_.bold ? "b" : "") +
+                            (font_.stretch != 100 ? "s" + QString::number(font_.stretch) : QString());
     const QString key = fontKey + '\n' + qs(s);
     auto it = texts_.find(key);
     if (it != texts_.end()) return *it;

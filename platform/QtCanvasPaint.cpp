@@ -24,6 +24,7 @@ QFont MakeFont(const CanvasFont& font) {
         f.setFamily(name);
     f.setPixelSize(PointsToPixels(font.size));
     f.setBold(font.bold);
+    if (font.stretch != 100) f.setStretch(font.stretch);
     f.setStyleStrategy(QFont::PreferAntialias);
     f.setHintingPreference(QFont::PreferFullHinting);
     return f;

@@ -44,6 +44,7 @@ const QFont& QtImageCanvas::qfont() {
     key += '\n';
     key += std::to_string(font_.size);
     key += font_.bold ? "b" : "";
+    if (font_.stretch != 100) key += "s" + std::to_string(font_.stretch);
     if (key == fontKey_ && fontTexts_) return qfont_;
     qfont_ = canvas_paint::MakeFont(font_);
     fontTexts_ = &texts_[key];

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QComboBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPlainTextEdit>
@@ -344,9 +345,17 @@ TEST_F(ChartViewTest, FlowTimePicker) {
     picker->ShowFlowTime();
     const TPeriodRow& hours = TeravEx->gridRows[4];
     const int cw = (hours.right - hours.left) / 13;
-    // The widest cell texts keep clear of the column lines.
+    // The widest cell texts keep clear of the column lines; the five rows lie on the picture, each as
+    // high as its cells' two lines of text and a little more, and the controls are no taller.
     for (const char* wide : {"112-121岁", "闰十一月"})
         EXPECT_GE(cw, picker->Img->Canvas()->TextWidth(wide) + 8) << wide;
+    const int line = picker->Img->Canvas()->TextHeight("国");
+    for (int L = 0; L < 5; ++L) {
+        const TPeriodRow& row = TeravEx->gridRows[L];
+        EXPECT_GE(row.bottom - row.top, 2 * line + 2) << L;
+        EXPECT_LT(row.bottom, picker->Img->height()) << L;
+    }
+    EXPECT_LE(picker->Button1->geometry().bottom(), picker->Img->geometry().bottom());
     picker->ImgMouseUp(hours.left + cw + cw / 2, (hours.top + hours.bottom) / 2);
     EXPECT_EQ(picker->CboLiuHour->currentIndex(), 2);
     EXPECT_EQ(picker->CboLiuMinute->currentIndex(), 0);

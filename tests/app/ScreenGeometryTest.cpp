@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 
 #include "app/ChartImage.h"
 #include "app/ChartSettingsDialog.h"
@@ -139,9 +140,9 @@ TEST_F(ScreenGeometryTest, ZoomsAndResizesKeepTheChartCentredAndTheUsersSize) {
         w.Omenu_Zoom_OutClick();
         expectPlaced(w);
     }
-    w.Omenu_Zoom_InClick();
-    const int chosen = TeravEx->fontSize;
+    const int chosen = TeravEx->fontSize;  // three below the fitted size, or the smallest
     EXPECT_LT(chosen, zoomed);
+    EXPECT_TRUE(w.chartSizeChosen);
     for (QSize size : {w.size() - QSize(300, 200), w.size() + QSize(200, 100)}) {
         w.resize(size);
         expectPlaced(w);
@@ -170,29 +171,112 @@ TEST_F(ScreenGeometryTest, ZoomsAndResizesKeepTheChartCentredAndTheUsersSize) {
     EXPECT_EQ(TeravEx->fontSize, chosen);
 }
 
-TEST_F(ScreenGeometryTest, FlowTimePickerLeavesTheChartVisible) {
+// Zoomed in and back out to the fitted size, the chart follows the window again: a smaller window
+// shows it whole, and the size is not kept for the next start.
+TEST_F(ScreenGeometryTest, ZoomingBackToTheFittedSizeResumesFitting) {
     TFrmMain& w = start();
     cast(w);
     const int fitted = TeravEx->fontSize;
-    const QRect view = globalRect(w.ScrollBox1->viewport());
-    w.BtnXianClick();
-    QApplication::processEvents();
-    ASSERT_TRUE(w.FrmClickXian && w.FrmClickXian->isVisible());
-    expectOnScreen(w.FrmClickXian, "flow-time picker");
-    const QRect chart = globalRect(w.Img) & view;
-    const QRect covered = chart & screen_fit::frameRect(w.FrmClickXian);
-    const double share = covered.isEmpty() ? 0.0 : double(covered.width()) * covered.height() / (chart.width() * chart.height());
-    // The whole chart stays in the view.
-    EXPECT_EQ(chart.size(), w.Img->size());
-    if (smallScreen())
-        EXPECT_LE(share, 0.25) << "covered " << covered.height() << " of " << chart.height() << " rows";
-    else
-        EXPECT_EQ(share, 0.0) << "covered " << covered.height() << " of " << chart.height() << " rows";
-
-    // Closed, it gives the chart its room back.
-    w.FrmClickXian->close();
+    w.Omenu_Zoom_InClick();
+    EXPECT_TRUE(w.chartSizeChosen);
+    w.Omenu_Zoom_OutClick();
     EXPECT_EQ(TeravEx->fontSize, fitted);
+    EXPECT_FALSE(w.chartSizeChosen);
+    w.showNormal();
+    QApplication::processEvents();
+    if (TeravEx->fontSize == fitted) {
+        // Ten rows lower than the chart at the fitted size: it no longer fits.
+        const int spare = w.ScrollBox1->viewport()->height() - w.Img->height();
+        w.resize(w.width(), w.height() - spare - 10);
+        QApplication::processEvents();
+    }
+    const QSize view = w.ScrollBox1->viewport()->size();
+    EXPECT_LT(TeravEx->fontSize, fitted) << w.width() << "x" << w.height() << " view " << view.width() << "x" << view.height();
+    EXPECT_FALSE(w.ScrollBox1->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(w.ScrollBox1->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(QRect(QPoint(), view).contains(w.Img->geometry()))
+        << w.Img->width() << "x" << w.Img->height() << " in " << view.width() << "x" << view.height();
     expectPlaced(w);
+    stop();
+    EXPECT_FALSE(zdinit().ValueExists("panel", "fsize"));
+}
+
+// With the flow-time picker open the chart stays readable: at 8 points or more (the first cast's size
+// where that is smaller: 660 pixels wide in 中州派, 649 in the modern layout), at most a quarter of it
+// covered or out of view on a laptop's screen, none on a large one; in both layouts. Closed, the
+// picker gives the chart its room back.
+TEST_F(ScreenGeometryTest, FlowTimePickerLeavesTheChartReadable) {
+    for (int style : {0, 1}) {
+        SCOPED_TRACE(style);
+        TFrmMain& w = start();
+        cast(w, style);
+        const int fitted = TeravEx->fontSize;
+        const int fittedWidth = w.Img->width();
+        w.BtnXianClick();
+        QApplication::processEvents();
+        ASSERT_TRUE(w.FrmClickXian && w.FrmClickXian->isVisible());
+        expectOnScreen(w.FrmClickXian, "flow-time picker");
+        EXPECT_EQ(TeravEx->castState, 2);  // the flow chart is shown
+        EXPECT_GE(TeravEx->fontSize, std::min(fitted, 8));
+        EXPECT_GE(w.Img->width(), std::min(fittedWidth, style == 0 ? 650 : 649));
+        const QRect chart = globalRect(w.Img);
+        const QRect seen = chart & globalRect(w.ScrollBox1->viewport());
+        const QRect covered = seen & screen_fit::frameRect(w.FrmClickXian);
+        const auto area = [](QRect r) { return r.isEmpty() ? 0.0 : double(r.width()) * r.height(); };
+        const double share = (area(chart) - area(seen) + area(covered)) / area(chart);
+        std::cout << "style " << style << ": chart " << TeravEx->fontSize << " pt " << chart.width() << "x"
+                  << chart.height() << " (first " << fitted << " pt), picker " << w.FrmClickXian->width() << "x"
+                  << w.FrmClickXian->height() << ", hidden " << share * 100 << " %\n";
+        if (smallScreen())
+            EXPECT_LE(share, 0.25) << "covered " << covered.height() << " of " << chart.height() << " rows";
+        else
+            EXPECT_EQ(share, 0.0) << "covered " << covered.height() << " of " << chart.height() << " rows";
+
+        w.FrmClickXian->close();
+        EXPECT_EQ(TeravEx->fontSize, fitted);
+        expectPlaced(w);
+        stop();
+    }
+}
+
+// The screen with a flow chart and the picker open, in both layouts, for a person to look at, and on the
+// laptop's screen the README's two pictures (the example chart and its reading at a first start):
+// TERAV_SCREENSHOT_DIR=/tmp/shots ctest -R ScreenShots
+TEST_F(ScreenGeometryTest, ScreenShotsOfTheFlowChartWithThePicker) {
+    const char* out = std::getenv("TERAV_SCREENSHOT_DIR");
+    if (!out || !*out) GTEST_SKIP() << "TERAV_SCREENSHOT_DIR not set";
+    if (smallScreen()) {
+        TFrmMain& w = start();
+        w.EdtYear->setText("1962");
+        w.CboM->setCurrentIndex(11);
+        w.CboD->setCurrentIndex(22);
+        w.CboH->setCurrentIndex(16);
+        w.CboMinute->setCurrentIndex(16);
+        w.RdoNong->setChecked(true);
+        w.RdoWoman->setChecked(true);
+        w.EdtName->setText("王秀英");
+        w.BtnpaiClick();
+        ASSERT_TRUE(w.bChartValid);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(QString(out) + "/chart.png"));
+        w.PageMain->setCurrentIndex(1);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(QString(out) + "/reading.png"));
+        stop();
+    }
+    for (int style : {0, 1}) {
+        TFrmMain& w = start();
+        cast(w, style);
+        w.BtnXianClick();
+        QApplication::processEvents();
+        const QString name = QString("%1/flow_picker_%2x%3_style%4.png")
+                                 .arg(out)
+                                 .arg(area().width())
+                                 .arg(area().height())
+                                 .arg(style);
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(name));
+        stop();
+    }
 }
 
 TEST_F(ScreenGeometryTest, PrintPreviewAndLookupOpenWholeOnTheScreen) {

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDialog>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -83,6 +84,31 @@ TEST_F(ScriptListTest, TickedScriptsRunInListOrderWithRedHeaders) {
     }
     EXPECT_FALSE(redAt(w.RedtParser, static_cast<int>(text.indexOf("out1"))));
     EXPECT_EQ(w.RedtParser->textCursor().position(), 0);
+}
+
+// The output is as large as the reading: the reading pane's font (文本字体, kept in the settings) at
+// its own size, also after the font is changed.
+TEST_F(ScriptListTest, OutputTakesTheReadingsFont) {
+    writeScripts({{"一", "输出('国')"}});
+    zdinit().WriteInteger("minggao", "fsize", 12);
+    TFrmMain& w = start();
+    cast(w);
+    tick(w, {0});
+    auto outputSize = [&] {
+        QTextCursor c(w.RedtParser->document());
+        c.setPosition(1);
+        return QFontInfo(c.charFormat().font()).pointSize();
+    };
+    w.RunScripts();
+    EXPECT_EQ(w.RedtParser->font(), w.Redt->font());
+    EXPECT_EQ(outputSize(), 12);
+    FontSpec chosen;
+    chosen.name = "宋体";
+    chosen.size = 15;
+    fake->fontAnswers = {chosen};
+    w.OmnusetfontClick();
+    w.RunScripts();
+    EXPECT_EQ(outputSize(), 15);
 }
 
 TEST_F(ScriptListTest, AFailureShowsItsMessageKeepsThePaneAndResetsTheMachine) {

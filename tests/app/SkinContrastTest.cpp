@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTreeWidget>
 #include <QRegularExpression>
 #include <cmath>
 #include <map>
@@ -156,6 +159,76 @@ TEST(SkinContrast, EveryTextOnItsGround) {
                 EXPECT_GE(contrast(tone, s.ground(on)), 4.5) << selector.toStdString() << " on " << on;
         }
     }
+}
+
+// Every control's outline stands at 3:1 or more to the ground it lies on (the window's, or a list's for
+// the check boxes of its rows); a control kind without an outline of its own would be drawn by the
+// style and is missing. A scroll bar's handle stands out from its groove the same way.
+TEST(SkinContrast, EveryControlOutlineOnItsGround) {
+    // A control and the selector of the ground behind it.
+    const std::vector<std::pair<QString, QString>> controls = {
+        {"QPushButton", "QMainWindow"},        {"QToolButton", "QMainWindow"},
+        {"QLineEdit", "QMainWindow"},          {"QComboBox", "QMainWindow"},
+        {"QSpinBox", "QMainWindow"},           {"QTabBar::tab", "QMainWindow"},
+        {"QCheckBox::indicator", "QMainWindow"}, {"QRadioButton::indicator", "QMainWindow"},
+        {"QTreeView::indicator", "QTreeWidget"}, {"QListView::indicator", "QListWidget"}};
+    auto outline = [](const Skin& s, const QString& selector) -> std::optional<QColor> {
+        for (const QString& sel : lookupChain(selector)) {
+            auto r = s.rules.find(sel);
+            if (r == s.rules.end()) continue;
+            for (const char* p : {"border-color", "border"}) {
+                auto d = r->second.find(p);
+                if (d == r->second.end()) continue;
+                if (auto c = colourOf(d->second.split(' ').last())) return c;
+            }
+        }
+        return std::nullopt;
+    };
+    for (const Skin& s : shippedSkins()) {
+        SCOPED_TRACE(s.name.toStdString());
+        for (const auto& [control, behind] : controls) {
+            const std::optional<QColor> line = outline(s, control);
+            ASSERT_TRUE(line.has_value()) << control.toStdString() << " has no outline of its own";
+            const QColor ground = s.ground(behind);
+            EXPECT_GE(contrast(*line, ground), 3.0)
+                << control.toStdString() << ": " << line->name().toStdString() << " on " << ground.name().toStdString();
+        }
+        if (auto handle = s.find("QScrollBar::handle", {"background", "background-color"}))
+            for (const char* groove : {"QScrollBar:vertical", "QScrollBar:horizontal"})
+                EXPECT_GE(contrast(*handle, s.ground(groove)), 3.0) << groove;
+    }
+}
+
+// The unticked check box of a list row (the script list) is drawn with its outline under every skin:
+// the darkest or lightest pixel of its box against the list's ground reaches 3:1.
+TEST(SkinContrast, AnUntickedRowCheckBoxShowsItsOutline) {
+    TSkinData skin;
+    for (const QString& name : {QStringLiteral("Mx1"), QStringLiteral("青瓷"), QStringLiteral("夜墨")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(skin.LoadFromFile(QString::fromStdString(builtProgramDir() + "skins/") + name + ".skn"));
+        skin.SetActive(true);
+        QTreeWidget list;
+        list.setRootIsDecorated(false);
+        auto* row = new QTreeWidgetItem(&list, {"命盘概览"});
+        row->setCheckState(0, Qt::Unchecked);
+        list.resize(200, 80);
+        list.show();
+        QApplication::processEvents();
+        const QImage img = list.viewport()->grab().toImage();
+        QStyleOptionViewItem opt;
+        opt.initFrom(list.viewport());
+        opt.rect = list.visualItemRect(row);
+        opt.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        opt.text = row->text(0);
+        const QRect box = list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, &list);
+        ASSERT_FALSE(box.isEmpty());
+        const QColor ground = img.pixelColor(opt.rect.right() - 2, opt.rect.center().y());
+        double best = 1.0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) best = std::max(best, contrast(img.pixelColor(x, y), ground));
+        EXPECT_GE(best, 3.0) << "on " << ground.name().toStdString();
+    }
+    skin.SetActive(false);
 }
 
 // The accent of 存旧 is the skin's own on a dark skin, and the plain blue without a skin.

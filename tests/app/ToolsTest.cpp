@@ -123,6 +123,7 @@ TEST_F(ToolsTest, ReadingPaneDefaultsFontAndBackground) {
     w.Omnusetfont->trigger();
     EXPECT_EQ(w.Redt->font().family(), "黑体");
     EXPECT_EQ(w.Redt->font().pointSize(), 14);
+    EXPECT_EQ(w.RedtParser->font(), w.Redt->font());  // the script output follows
     EXPECT_FALSE(w.Redt->font().bold());  // face and size only
     w.Omnusetfont->trigger();               // cancelled: nothing changes, nothing is said
     EXPECT_EQ(w.Redt->font().pointSize(), 14);

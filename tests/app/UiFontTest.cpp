@@ -7,12 +7,16 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "app/ChartSettingsDialog.h"
 #include "app/UiFontScaler.h"
 #include "platform/IniFile.h"
+#include "platform/RichTextFile.h"
 #include "tests/support/TempAppDir.h"
 
 namespace {
@@ -128,30 +132,61 @@ TEST(UiFont, LayoutsKeepPlacingTheirChildren) {
     EXPECT_EQ(fixed->maximumWidth(), int(120 * sx));
 }
 
-TEST(UiFont, RecommendedStepOnTheReferenceScreen) {
-    TempAppDir dir;
-    MUiFont ui;
-    // On a 1920-pixel screen the step is 0 whenever a smaller size has a narrower glyph.
-    ASSERT_LT(glyphWidth(8), glyphWidth(9));
-    EXPECT_EQ(ui.RecommendedDelta(9, 1920), 0);
-    EXPECT_LE(ui.RecommendedDelta(9, 1280), 0);
-    EXPECT_GE(ui.RecommendedDelta(9, 3840), 0);
-    EXPECT_GT(ui.RecommendedDelta(9, 3840), ui.RecommendedDelta(9, 1280));
+// The box the strokes of "国" cover, drawn in a label of the application's font at that size.
+QSize drawnCharacter(int size) {
+    QLabel label("国");
+    QFont f = label.font();
+    f.setPointSize(size);
+    label.setFont(f);
+    label.adjustSize();
+    const QImage img = label.grab().toImage();
+    const QColor ground = img.pixelColor(0, 0);
+    QRect ink;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (std::abs(qGray(img.pixel(x, y)) - ground.value()) > 127) ink |= QRect(x, y, 1, 1);
+    return ink.size();
 }
 
-// The recommended step never makes interface text smaller than 12 pixels, however narrow the
-// screen; a wide screen still gets its larger step.
-TEST(UiFont, RecommendedStepKeepsTextReadable) {
+// The recommended step draws interface characters at least 12 pixels across and down, on every screen
+// (at step 0 a 9-point label draws "国" 10 x 11), and no larger than that needs unless the screen is wider
+// than 1920 pixels; a wider screen gets a larger step.
+TEST(UiFont, RecommendedStepDrawsReadableCharacters) {
     TempAppDir dir;
     MUiFont ui;
-    for (int width : {800, 1024, 1280, 1366, 1600, 1920, 2560}) {
+    for (int width : {800, 1024, 1280, 1366, 1600, 1920, 2560, 3840}) {
+        SCOPED_TRACE(width);
         const int r = ui.RecommendedDelta(9, width);
-        EXPECT_GE(glyphWidth(9 + r), 12) << width;
+        const QSize drawn = drawnCharacter(9 + r);
+        EXPECT_GE(std::min(drawn.width(), drawn.height()), 12) << drawn.width() << "x" << drawn.height();
         if (width <= 1920) {
-            EXPECT_LE(r, 0) << width;
+            const QSize smaller = drawnCharacter(9 + r - 1);
+            EXPECT_LT(std::min(smaller.width(), smaller.height()), 12) << "step " << r;
         }
     }
-    EXPECT_GT(ui.RecommendedDelta(9, 2560), 0);
-    // A small form font is raised to the readable size.
-    EXPECT_GE(glyphWidth(6 + ui.RecommendedDelta(6, 1366)), 12);
+    EXPECT_GT(ui.RecommendedDelta(9, 3840), ui.RecommendedDelta(9, 1920));
+    // A small form font is raised to the readable size too.
+    const QSize small = drawnCharacter(6 + ui.RecommendedDelta(6, 1366));
+    EXPECT_GE(std::min(small.width(), small.height()), 12);
+}
+
+// The step the settings list marks 推荐 draws the main window's characters (the application's font)
+// at least 12 pixels large, and the shipped document on the interface names it for the two common
+// screens.
+TEST(UiFont, ShippedDocumentNamesTheRecommendedStep) {
+    TempAppDir dir;
+    MUiFont ui;
+    QTextDocument doc;
+    ASSERT_TRUE(rich_text_file::Load(builtProgramDir() + "doc/使用说明/3 界面与字体.rtf", &doc));
+    const QString text = doc.toPlainText();
+    TFrmSetcan settings;  // the list is made for the dialog's font
+    for (int width : {1366, 1920}) {
+        const QRegularExpression said(QString::number(width) + QStringLiteral(R"( 像素时为 ([+-]?\d+))"));
+        const QRegularExpressionMatch m = said.match(text);
+        ASSERT_TRUE(m.hasMatch()) << width;
+        const int step = ui.RecommendedDelta(&settings, width);
+        EXPECT_EQ(m.captured(1).toInt(), step) << width;
+        const QSize drawn = drawnCharacter(QApplication::font().pointSize() + step);
+        EXPECT_GE(std::min(drawn.width(), drawn.height()), 12) << width;
+    }
 }

@@ -159,49 +159,65 @@ TEST_F(ChartDraw, LifePalaceCellOfTheWorkedChart) {
     // The natal 禄 of 太阳 in 子女 (卯, cell at 0,262): a green box under the brightness.
     bool box = false;
     for (const auto& c : canvas.calls)
-        if (c.op == Op::Rectangle && c.x1 == 3 && c.y1 == 307 && c.x2 == 15 && c.y2 == 319 &&
-            c.brush.color == Rgb(0, 128, 0) && c.pen.color == black)
+        if (c.op == Op::FillRect && c.x1 == 3 && c.y1 == 306 && c.x2 == 16 && c.y2 == 320 && c.ground == Rgb(0, 128, 0))
             box = true;
     EXPECT_TRUE(box);
-    ASSERT_NE(text(5, 309, "禄"), nullptr);  // smaller and centred in its box
-    EXPECT_EQ(text(5, 309, "禄")->font.color, Rgb(255, 255, 255));
+    ASSERT_NE(text(5, 307, "禄"), nullptr);
+    EXPECT_EQ(text(5, 307, "禄")->font.color, Rgb(255, 255, 255));
     // 仆役 (亥, cell at 531,393) gives 科 to 天机 across: 机 on its ground at the right of the brightness row.
     const auto* across = text(531 + 177 - 14 - 3, 393 + 3 + 28, "机");
     ASSERT_NE(across, nullptr);
     EXPECT_EQ(across->ground, Rgb(220, 107, 7));
-    EXPECT_EQ(count(Op::Rectangle, Rgb(0, 128, 0)), 4);
+    EXPECT_EQ(count(Op::FillRect, Rgb(0, 128, 0)), 4);
 }
 
-// In both layouts a mark's character is smaller than the chart font and centred in its box, a pixel
-// of ground between its cell and the outline on every side (at the chart's size it filled the box).
-TEST_F(ChartDraw, MarkCharactersHaveRoomInTheirBoxes) {
+// In both layouts and in every layer a mark's character has the star names' size (condensed where the
+// columns are too close for its width and a pixel of ground either side), sits in the middle of its box
+// in a colour that stands out on it, and marks never overlap: side by side a pixel parts them, stacked
+// they may touch, being of different layers.
+TEST_F(ChartDraw, MarksKeepTheStarSizeAndNeverTouch) {
     const std::vector<std::string> marks = {"禄", "权", "科", "忌"};
+    const int16_t four[4] = {1, 50, 51, 52};  // marks of the flow layers on 紫微 (modern layout)
     for (int style : {0, 1}) {
         SCOPED_TRACE(style);
         attach(style);
         e.person.iPanStyle = style;
         e.SetFontAndLayout(9, "宋体");
         CastFromPillars(e, "庚辰", 7, 17, "寅", false);
+        for (int layer = 1; layer <= 5; ++layer) e.ApplySiHua(layer, four);
         canvas.calls.clear();
-        e.DrawChart(e.LifeBranch());
-        int seen = 0;
+        // The selected palace's stem (丙 of 官禄) adds its four marks in orange.
+        if (style == 0) e.SelectPalaceZhongZhou(11);
+        else e.SelectPalace(11);
+        std::vector<const RecordingCanvas::Call*> boxes;
         for (size_t i = 0; i + 1 < canvas.calls.size(); ++i) {
             const auto& box = canvas.calls[i];
             const auto& glyph = canvas.calls[i + 1];
-            if (box.op != Op::Rectangle || glyph.op != Op::Text ||
+            if (box.op != Op::FillRect || glyph.op != Op::Text ||
                 std::find(marks.begin(), marks.end(), glyph.text) == marks.end())
                 continue;
-            ++seen;
-            EXPECT_LT(glyph.font.size, 9);
-            EXPECT_EQ(glyph.font.color, Rgb(255, 255, 255));
-            const int px = PointsToPixels(glyph.font.size);  // the recording canvas's cell
-            const int left = glyph.x1 - box.x1, right = box.x2 - glyph.x1 - px;
+            boxes.push_back(&box);
+            EXPECT_EQ(glyph.font.size, 9);
+            EXPECT_LT(glyph.font.stretch, 100);  // 14-pixel columns, 12-pixel characters
+            const bool light = box.ground == Rgb(226, 143, 241) || box.ground == Rgb(213, 172, 82) ||
+                               box.ground == Rgb(151, 154, 210) || box.ground == Rgb(255, 128, 0);
+            EXPECT_EQ(glyph.font.color, light ? Rgb(0, 0, 0) : Rgb(255, 255, 255)) << std::hex << box.ground;
+            // The recording canvas's cell, narrowed by the stretch.
+            const int px = PointsToPixels(glyph.font.size), wide = px * glyph.font.stretch / 100;
+            const int left = glyph.x1 - box.x1, right = box.x2 - glyph.x1 - wide;
             const int top = glyph.y1 - box.y1, bottom = box.y2 - glyph.y1 - px;
-            EXPECT_GE(std::min({left, right, top, bottom}), 2) << glyph.text;  // the outline, then ground
+            EXPECT_GE(std::min({left, right, top, bottom}), 1) << glyph.text;
             EXPECT_LE(std::abs(left - right), 1) << glyph.text;
             EXPECT_LE(std::abs(top - bottom), 1) << glyph.text;
         }
-        EXPECT_GE(seen, 4);  // 禄 权 科 忌 of 庚
+        EXPECT_GE(boxes.size(), 8u);  // 庚's four and 丙's four at least
+        for (size_t a = 0; a < boxes.size(); ++a)
+            for (size_t b = a + 1; b < boxes.size(); ++b) {
+                const auto &p = *boxes[a], &q = *boxes[b];
+                const bool apart = p.x2 < q.x1 || q.x2 < p.x1 || p.y2 < q.y1 || q.y2 < p.y1;
+                const bool stacked = (p.y2 == q.y1 || q.y2 == p.y1) && p.x1 == q.x1;
+                EXPECT_TRUE(apart || (stacked && p.ground != q.ground)) << p.x1 << "," << p.y1 << " and " << q.x1 << "," << q.y1;
+            }
     }
 }
 
@@ -237,7 +253,7 @@ TEST_F(ChartDraw, StarColumnsMarksAndLimits) {
     e.DrawChart(7);
     int boxes = 0;
     for (const auto& c : canvas.calls)
-        if (c.op == Op::Rectangle && c.x1 == 180 && c.y1 >= 45 && c.y1 < 131) ++boxes;
+        if (c.op == Op::FillRect && c.x1 == 180 && c.y1 >= 44 && c.y1 < 131) ++boxes;
     EXPECT_EQ(boxes, 4);
 
     // Decades from 100 on read "%d岁".

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRect>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <QImage>
 
 #include "chart/ChartEngine.h"
@@ -11,6 +14,17 @@
 
 namespace {
 
+// The worked birth: a woman, 2000-08-16 04:00.
+TMlInfo WorkedBirth(const char* name = "张三", const char* place = "北京市") {
+    TMlInfo p;
+    p.name = name;
+    p.addrName = place;
+    p.bMale = 0;
+    const int16_t date[5] = {2000, 8, 16, 4, 0};
+    std::copy(date, date + 5, p.date);
+    return p;
+}
+
 TEST(ChartRender, WorkedChartIntoAnImage) {
     TempAppDir home;
     QtImageCanvas canvas;
@@ -18,13 +32,8 @@ TEST(ChartRender, WorkedChartIntoAnImage) {
     canvas.onChanged = [&] { ++changes; };
     MTeravEx e;
     e.AttachView(&canvas, nullptr, 9, "宋体", 1);
-    TMlInfo p;
-    p.name = "张三";
-    p.addrName = "北京市";
-    p.bMale = 0;
+    TMlInfo p = WorkedBirth();
     p.iPanStyle = 1;
-    int16_t date[5] = {2000, 8, 16, 4, 0};
-    std::copy(date, date + 5, p.date);
     ASSERT_TRUE(e.Cast(&p));
     EXPECT_EQ(changes, 1);
     const QImage& img = canvas.image();
@@ -39,38 +48,13 @@ TEST(ChartRender, WorkedChartIntoAnImage) {
     EXPECT_EQ(canvas.Pixel(e.chartWidth - 1, e.gridHeight - 1), Rgb(0, 0, 0));
     EXPECT_EQ(canvas.Pixel(e.chartWidth - 1, e.gridHeight), Rgb(255, 255, 255));
 
-    // The natal 禄 box of 太阳 in 子女 (卯): outlined black, filled green.
-    int cx, cy;
-    e.CellOrigin(4, &cx, &cy);
-    int bx = cx + e.marginX, by = cy + e.marginY + 3 * e.lineStep;
-    EXPECT_EQ(canvas.Pixel(bx, by), Rgb(0, 0, 0));
-    int green = 0;
-    for (int y = by + 1; y < by + e.charHeight - 1; ++y)
-        for (int x = bx + 1; x < bx + e.charWidth - 1; ++x) {
-            // The white character is antialiased: its edges blend into the ground.
-            uint32_t px = canvas.Pixel(x, y);
-            int r = px >> 16 & 0xFF, g = px >> 8 & 0xFF, b = px & 0xFF;
-            green += g > r && g > b;
-        }
-    EXPECT_GT(green, (e.charWidth - 2) * (e.charHeight - 2) / 3);
-    // Room around the character: the ring of pixels just inside the outline shows the ground.
-    int ring = 0, ground = 0;
-    for (int y = by + 1; y < by + e.charHeight - 1; ++y)
-        for (int x = bx + 1; x < bx + e.charWidth - 1; ++x) {
-            if (x != bx + 1 && x != bx + e.charWidth - 2 && y != by + 1 && y != by + e.charHeight - 2) continue;
-            uint32_t px = canvas.Pixel(x, y);
-            int r = px >> 16 & 0xFF, g = px >> 8 & 0xFF, b = px & 0xFF;
-            ++ring;
-            ground += r + std::abs(g - 128) + b <= 90;
-        }
-    EXPECT_GE(ground * 10, ring * 9) << ground << " of " << ring;
-
     // A selected palace paints its four squares light blue.
     e.selBranch = 7;
     e.selFlags[7] = 1;
     const int16_t square[4] = {7, 11, 1, 3};
     std::copy(square, square + 4, e.selSquare);
     e.DrawChart(7);
+    int cx, cy;
     e.CellOrigin(1, &cx, &cy);
     EXPECT_EQ(canvas.Pixel(cx + e.cellWidth / 2, cy + e.cellHeight / 2 + 3), Rgb(202, 227, 243));
     e.selFlags[7] = 0;
@@ -84,6 +68,73 @@ TEST(ChartRender, WorkedChartIntoAnImage) {
     EXPECT_TRUE(canvas.image().save(QStringLiteral(TERAV_TEST_OUT "/chart_worked_12.png")));
 }
 
+// The boxes a canvas filled, kept as they were drawn.
+class BoxRecordingCanvas : public QtImageCanvas {
+public:
+    void FillRect(int x1, int y1, int x2, int y2, uint32_t colour) override {
+        boxes.push_back({QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)), colour});
+        QtImageCanvas::FillRect(x1, y1, x2, y2, colour);
+    }
+    std::vector<std::pair<QRect, uint32_t>> boxes;
+};
+
+// The pixels of an area that strokes of one colour cover at least half of, over a ground of another.
+QRect InkIn(const QtImageCanvas& c, QRect area, uint32_t ink, uint32_t ground) {
+    auto distance = [](uint32_t a, uint32_t b) {
+        return std::abs(int(a >> 16 & 0xFF) - int(b >> 16 & 0xFF)) + std::abs(int(a >> 8 & 0xFF) - int(b >> 8 & 0xFF)) +
+               std::abs(int(a & 0xFF) - int(b & 0xFF));
+    };
+    QRect out;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (distance(c.Pixel(x, y), ink) < distance(c.Pixel(x, y), ground)) out |= QRect(x, y, 1, 1);
+    return out;
+}
+
+// The four natal marks at 8 points, the smallest fitted chart, in both layouts: each character is
+// drawn as tall as a star name would draw it, and a band of the box's colour shows all round it.
+// Kept as PNGs to look at.
+TEST(ChartRender, MarksAtEightPointsAreStarSizedWithRoomAround) {
+    TempAppDir home;
+    // The heights of the four characters drawn as star names are: black on white at the chart's font.
+    std::vector<int> names;
+    for (const char* glyph : {"禄", "权", "科", "忌"}) {
+        QtImageCanvas name;
+        name.Resize(40, 40);
+        name.SetFont({"宋体", 8, false, Rgb(0, 0, 0)});
+        name.TextOut(10, 10, glyph);
+        const QRect drawn = InkIn(name, QRect(0, 0, 40, 40), Rgb(0, 0, 0), Rgb(255, 255, 255));
+        names.push_back(drawn.height());
+    }
+    std::sort(names.begin(), names.end());
+
+    BoxRecordingCanvas canvas;
+    MTeravEx e;
+    e.AttachView(&canvas, nullptr, 8, "宋体", 0);
+    TMlInfo p = WorkedBirth();
+    QDir().mkpath(QStringLiteral(TERAV_TEST_OUT));
+    for (int style : {0, 1}) {
+        SCOPED_TRACE(style);
+        p.iPanStyle = static_cast<uint8_t>(style);
+        ASSERT_TRUE(e.SetFontSize(8, "宋体"));
+        canvas.boxes.clear();
+        ASSERT_TRUE(e.Cast(&p));
+        std::vector<int> marks;
+        for (const auto& [box, colour] : canvas.boxes) {
+            if (colour != Rgb(0, 128, 0) || box.width() != e.columnStep - 1) continue;
+            const QRect ink = InkIn(canvas, box, Rgb(255, 255, 255), colour);
+            EXPECT_TRUE(box.adjusted(1, 1, -1, -1).contains(ink))
+                << "box " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height() << ", ink "
+                << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+            marks.push_back(ink.height());
+        }
+        std::sort(marks.begin(), marks.end());
+        ASSERT_EQ(marks.size(), names.size());
+        for (size_t i = 0; i < marks.size(); ++i) EXPECT_GE(marks[i], names[i]);
+        EXPECT_TRUE(canvas.image().save(QStringLiteral(TERAV_TEST_OUT "/chart_marks_style%1_8pt.png").arg(style)));
+    }
+}
+
 // Both layouts at 9 and 12 points, with a ten-character name and a long place, kept to look at: the
 // centre texts stay inside their block.
 TEST(ChartRender, BothLayoutsAtTwoSizes) {
@@ -91,12 +142,7 @@ TEST(ChartRender, BothLayoutsAtTwoSizes) {
     QtImageCanvas canvas;
     MTeravEx e;
     e.AttachView(&canvas, nullptr, 9, "宋体", 0);
-    TMlInfo p;
-    p.name = "欧阳一二三四五六七八";
-    p.addrName = "内蒙古自治区呼伦贝尔市鄂温克族自治旗巴彦托海镇";
-    p.bMale = 0;
-    int16_t date[5] = {2000, 8, 16, 4, 0};
-    std::copy(date, date + 5, p.date);
+    TMlInfo p = WorkedBirth("欧阳一二三四五六七八", "内蒙古自治区呼伦贝尔市鄂温克族自治旗巴彦托海镇");
     QDir().mkpath(QStringLiteral(TERAV_TEST_OUT));
     for (int style : {0, 1})
         for (int size : {9, 12}) {
@@ -120,12 +166,7 @@ TEST(ChartRender, FlowViewsFlashAndARefusedFlowTime) {
     QtImageCanvas canvas;
     MTeravEx e;
     e.AttachView(&canvas, nullptr, 9, "宋体", 0);
-    TMlInfo p;
-    p.name = "张三";
-    p.addrName = "北京市";
-    p.bMale = 0;
-    int16_t date[5] = {2000, 8, 16, 4, 0};
-    std::copy(date, date + 5, p.date);
+    TMlInfo p = WorkedBirth();
     TYiDate flowTime{2023, 8, 19, 3, 12};
     QDir().mkpath(QStringLiteral(TERAV_TEST_OUT));
     for (int style : {0, 1})

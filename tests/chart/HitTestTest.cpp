@@ -137,7 +137,8 @@ TEST_F(HitTest, LayerSelectorOfTheModernFlowView) {
     EXPECT_EQ(monthMarks(), 4);
     int monthBoxes = 0;
     for (const auto& c : canvas.calls)
-        monthBoxes += c.op == RecordingCanvas::Op::Rectangle && !c.brush.clear && c.brush.color == Rgb(226, 143, 241);
+        monthBoxes += (c.op == RecordingCanvas::Op::Rectangle && !c.brush.clear && c.brush.color == Rgb(226, 143, 241)) ||
+                      (c.op == RecordingCanvas::Op::FillRect && c.ground == Rgb(226, 143, 241));
     EXPECT_EQ(monthBoxes, 12 + 4 + 1);  // a label in every cell, the four marks, its selector column
     EXPECT_EQ(click(r[0] + 2 * w + 2, y), 2);  // and off again
     EXPECT_EQ(e.options.bShowLayer[2], 0);

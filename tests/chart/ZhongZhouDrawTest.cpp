@@ -26,10 +26,13 @@ protected:
             if ((c.op == Op::Text || c.op == Op::TextOpaque) && c.x1 == x && c.y1 == y && c.text == s) return &c;
         return nullptr;
     }
+    // Outlined boxes and the plain ones of the transformation marks.
     std::vector<const RecordingCanvas::Call*> boxes(uint32_t colour) {
         std::vector<const RecordingCanvas::Call*> out;
         for (const auto& c : canvas.calls)
-            if (c.op == Op::Rectangle && !c.brush.clear && c.brush.color == colour) out.push_back(&c);
+            if ((c.op == Op::Rectangle && !c.brush.clear && c.brush.color == colour) ||
+                (c.op == Op::FillRect && c.ground == colour))
+                out.push_back(&c);
         return out;
     }
     RecordingCanvas canvas;
@@ -80,18 +83,20 @@ TEST_F(ZhongZhouDraw, LifePalaceCellInItsPlaces) {
 
 TEST_F(ZhongZhouDraw, NatalMarksCentredUnderTheirStar) {
     draw();
-    // 太阳 化禄 in 子女 (卯, cell at 0, 285): the star at x 76; the mark box centred 3 rows down.
+    // 太阳 化禄 in 子女 (卯, cell at 0, 285): the star at x 76; the mark 3 rows down, its box the 14-pixel
+    // pitch of columns less the pixel between two marks and the whole row, the character at the star's size.
     const auto* sun = text(76, 288, "太");
     ASSERT_NE(sun, nullptr);
     auto green = boxes(kGreen);
     ASSERT_EQ(green.size(), 4u);  // 禄 权 科 忌 of 庚
     bool found = false;
     for (const auto* b : green)
-        if (b->x1 == 76 && b->y1 == 330 && b->x2 == 88 && b->y2 == 342) found = true;
+        if (b->op == Op::FillRect && b->x1 == 76 && b->y1 == 329 && b->x2 == 89 && b->y2 == 343) found = true;
     EXPECT_TRUE(found);
-    const auto* lu = text(78, 332, "禄");  // smaller and centred in the box
+    const auto* lu = text(78, 330, "禄");  // condensed (12-pixel characters, 14-pixel columns), centred
     ASSERT_NE(lu, nullptr);
     EXPECT_EQ(lu->font.color, Rgb(255, 255, 255));
+    EXPECT_EQ(lu->font.size, sun->font.size);
     // The work list of 子女 holds (slot 0, 禄).
     EXPECT_EQ(e.chart.palaces[3].columnLists[0][0], 1);
     EXPECT_EQ(e.chart.palaces[3].columnLists[0][1], 0);
@@ -117,7 +122,7 @@ TEST_F(ZhongZhouDraw, WithoutMinorStarsTheMarksKeepTheirPlaces) {
     EXPECT_NE(text(256, 4, "紫"), nullptr);
     bool found = false;
     for (const auto* b : boxes(kGreen))
-        if (b->x1 == 76 && b->y1 == 330) found = true;
+        if (b->x1 == 76 && b->y1 == 329) found = true;
     EXPECT_TRUE(found);
 }
 

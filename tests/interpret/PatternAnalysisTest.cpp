@@ -2,6 +2,7 @@
 // the patterns whose reading was decided here.
 #include <gtest/gtest.h>
 
+#include "interpret/NatalReport.h"
 #include "interpret/PatternAnalysis.h"
 #include "interpret/ReportTexts.h"
 #include "tests/interpret/ChartFixture.h"
@@ -15,7 +16,7 @@ TEST(PatternAnalysis, NoPatternGivesTheNotice) {
     RecordingReportPane pane;
     AnalysePatterns(f.x(), pane);
     ASSERT_EQ(pane.lines(), (std::vector<std::string>{"格局分析", "此命没有明显格局。", ""}));
-    EXPECT_EQ(pane.rows[0].attr.color, 0x0000FFu);  // red
+    EXPECT_EQ(pane.rows[0].attr.color, report_color::Red);
     EXPECT_TRUE(pane.rows[0].attr.bold);
 }
 

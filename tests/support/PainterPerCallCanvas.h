@@ -99,6 +99,7 @@ private:
         else f.setFamily(name);
         f.setPixelSize(PointsToPixels(font_.size));
         f.setBold(font_.bold);
+        if (font_.stretch != 100) f.setStretch(font_.stretch);
         f.setStyleStrategy(QFont::PreferAntialias);
         f.setHintingPreference(QFont::PreferFullHinting);
         return f;
