@@ -19,11 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string folderOf(const std::string& path) {
-    const std::string dir = fs::path(path).parent_path().string();
-    return dir.empty() ? std::string() : dir + "/";
-}
-
 bool exists(const std::string& path) {
     std::error_code ec;
     return fs::exists(path, ec);
@@ -132,7 +127,7 @@ struct RestorePaths {
 
 static RestorePaths restorePaths(const std::string& dbPath, const std::string& appFolder) {
     RestorePaths p;
-    p.stagedDb = strfmt("%s%s_restore.db", folderOf(dbPath).c_str(), kRecordBaseName);
+    p.stagedDb = store_files::RestoreStagedPath(dbPath);
     p.live = strfmt("%s%s_f", appFolder.c_str(), kRecordBaseName);
     p.staged = p.live + "_restore";
     p.old = p.live + "_old";
@@ -157,6 +152,10 @@ void MRecordBase::RecoverInterruptedWork() {
         if (exists(p.old)) store_files::RemoveFolder(p.old);
         if (exists(p.staged)) store_files::RemoveFolder(p.staged);
     }
+    // Work files of a restore killed while it copied the backup's database, and of a compaction
+    // killed before its rename: copies only, the live file was never touched.
+    store_files::RemoveDatabase(store_files::PartPath(p.stagedDb));
+    store_files::RemoveDatabase(store_files::CompactionWorkPath(dbPath));
 }
 
 bool MRecordBase::Restore(const std::string& folder) {

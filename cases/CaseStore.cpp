@@ -73,6 +73,9 @@ constexpr int kDataLockWaitMs = 3000;
 const char* const kBadTables = "数据库文件的表结构不对，无法使用！";
 const char* const kStartWhileBusy =
     "另一个打开的软件正在处理案例数据，这里显示的可能是处理之前的案例，请等它完成后重新打开软件！";
+// Whole-store work without the data lock could run alongside another instance's and lose cases.
+const char* const kUnlocked = "无法锁定案例数据，这项操作没有进行，数据没有改动！";
+const char* const kStartUnlocked = "无法锁定案例数据，启动时没有整理上次中断的工作，数据没有改动！";
 
 int16_t toInt16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
@@ -355,8 +358,8 @@ int MRecordBase::Open(const std::string& path, TFrmMain* ownerForm, bool convert
     // done, and converts a legacy file, under the data lock: a restore or a compaction that another
     // instance is running is not interrupted work. While one runs, this start leaves both alone.
     store_files::DataLock lock(LockPath());
-    const bool busy = convertLegacy && !lock.Acquire(kDataLockWaitMs);
-    if (convertLegacy && !busy) RecoverInterruptedWork();
+    const bool locked = convertLegacy && lock.Acquire(kDataLockWaitMs);
+    if (locked) RecoverInterruptedWork();
 
     std::error_code ec;
     const bool exists = fs::exists(path, ec);
@@ -409,11 +412,12 @@ int MRecordBase::Open(const std::string& path, TFrmMain* ownerForm, bool convert
     // make every later add fail on a taken id.
     primaryId = std::max(last, MaxStoredId(c));
 
-    if (busy) {
-        lastMessage = kStartWhileBusy;
+    if (!convertLegacy) return 0;
+    if (!locked) {
+        lastMessage = lock.Busy() ? kStartWhileBusy : store_files::WithDetail(kStartUnlocked, lock.Error());
         return 1;
     }
-    return convertLegacy ? ConvertLegacy() : 0;
+    return ConvertLegacy();
 }
 
 std::string MRecordBase::LockPath() const {
@@ -423,7 +427,8 @@ std::string MRecordBase::LockPath() const {
 
 bool MRecordBase::LockData(store_files::DataLock& lock) {
     if (lock.Acquire(kDataLockWaitMs)) return true;
-    lastMessage = "另一个打开的软件正在处理案例数据，请等它完成后再试！";
+    lastMessage = lock.Busy() ? "另一个打开的软件正在处理案例数据，请等它完成后再试！"
+                              : store_files::WithDetail(kUnlocked, lock.Error());
     return false;
 }
 

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -82,12 +84,14 @@ Driver startDriver(const std::string& home, const std::string& op, const std::st
     return {pid, fds[0]};
 }
 
-DriverRun finishDriver(const Driver& d) {
+// ended runs once the driver's output has ended, before the driver is reaped.
+DriverRun finishDriver(const Driver& d, const std::function<void()>& ended = {}) {
     DriverRun run;
     char buf[4096];
     ssize_t n;
     while ((n = read(d.out, buf, sizeof buf)) > 0) run.output.append(buf, static_cast<size_t>(n));
     close(d.out);
+    if (ended) ended();
     int status = 0;
     rusage usage{};
     wait4(d.pid, &status, 0, &usage);
@@ -106,6 +110,27 @@ DriverRun runDriver(const std::string& home, const std::string& op, const std::s
         kill(d.pid, SIGKILL);
     }
     return finishDriver(d);
+}
+
+// Runs the driver and kills it when it has not ended within limit, so a run that hangs shows as one
+// that did not finish instead of holding up the test.
+DriverRun runDriverWithin(const std::string& home, const std::string& op, const std::string& arg,
+                          std::chrono::seconds limit) {
+    const Driver d = startDriver(home, op, arg);
+    std::mutex m;
+    std::condition_variable cv;
+    bool ended = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (!cv.wait_for(lock, limit, [&] { return ended; })) kill(d.pid, SIGKILL);
+    });
+    const DriverRun run = finishDriver(d, [&] {
+        std::lock_guard<std::mutex> lock(m);
+        ended = true;
+        cv.notify_one();
+    });
+    watchdog.join();
+    return run;
 }
 
 // What the next program start sees: it finishes or undoes interrupted work, then the state is read.
@@ -258,6 +283,32 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
         hostileFile(dir.path() + "hb/Terav.db", views);
         return dir.path() + "hb/";
     };
+    // A file of the program's tables and eight cases with one expression added to its schema that
+    // makes 30 MB each time it is evaluated: on every write, or for every row an integrity check reads.
+    auto expressionFile = [](const std::string& path, const std::string& table, const std::string& more) {
+        fs::create_directories(fs::path(path).parent_path());
+        sql(path, "create table case_data(id integer primary key,name char(20),sex integer,className char(20),"
+                  "dateY integer,dateNum char(30),dateStyle char(5),addrInd char(30),addrName varchar(150),"
+                  "addrNum char(40),remarkFile char(50),tag1 varchar(100),tag2 varchar(100),remarkText text" +
+                      table + ");"
+                  "create table case_extra(PlatformId,verCode,primaryId,className,baseType);"
+                  "insert into case_extra values (0,1000,8,'家人','birthData');"
+                  "create table notes(a);" + more +
+                  "with recursive n(i) as (select 1 union all select i + 1 from n where i < 8) "
+                  "insert into case_data(id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,"
+                  "remarkFile,tag1,tag2,remarkText) select i,'外人'||i,1,'家人',1970,'1 1 1 1','0 0','0 0','某地',"
+                  "'120.000000 30.000000 8','s'||i,'0',' ','评语' from n;"
+                  "insert into notes select name from case_data;");
+        return path;
+    };
+    // Its value is small, so the file stays small; making it takes 30 MB.
+    const std::string slow = "length(printf('%.*c', 30000000, name))";
+    const std::string slowA = "length(printf('%.*c', 30000000, a))";
+    auto expressionBackup = [&](TempAppDir& dir, const std::string& table, const std::string& more) {
+        fs::create_directories(dir.path() + "eb/Terav_f");
+        expressionFile(dir.path() + "eb/Terav.db", table, more);
+        return dir.path() + "eb/";
+    };
     const std::string fullDisk = "40000";
     const std::vector<FaultCase> cases = {
         {"backup onto a full disk", "backup", [](TempAppDir& d) { fs::create_directory(d.path() + "bk"); return d.path() + "bk/"; },
@@ -291,6 +342,31 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
          {}, "备份的db文件已经损坏，无法还原！"},
         {"restore of a backup whose case tables are views", "restore", [&](TempAppDir& d) { return hostileBackup(d, true); },
          {}, "备份的db文件已经损坏，无法还原！"},
+        {"restore of a backup with an index on an expression", "restore",
+         [&](TempAppDir& d) { return expressionBackup(d, "", "create index slow on case_data(" + slow + ");"); }, {},
+         "备份的db文件已经损坏，无法还原！\n表 case_data 的索引 slow 建在表达式上"},
+        {"restore of a backup with a partial index", "restore",
+         [&](TempAppDir& d) {
+             return expressionBackup(d, "", "create index slow on case_data(name) where " + slow + " > 0;");
+         },
+         {}, "表 case_data 的索引 slow 是部分索引"},
+        {"restore of a backup with a CHECK", "restore",
+         [&](TempAppDir& d) { return expressionBackup(d, ", constraint [check] check (" + slow + " > 0)", ""); },
+         {}, "表 case_data 有 CHECK 约束"},
+        {"restore of a backup with a column whose default is an expression", "restore",
+         [&](TempAppDir& d) {
+             return expressionBackup(d, ", extra default (length(printf('%.*c', 30000000, 'x')))", "");
+         },
+         {},
+         "表 case_data 的列 extra 的默认值是表达式"},
+        {"restore of a backup with an index on an expression in a table of another program", "restore",
+         [&](TempAppDir& d) { return expressionBackup(d, "", "create index slow on notes(" + slowA + ");"); }, {},
+         "表 notes 的索引 slow 建在表达式上"},
+        {"import of a file with a CHECK", "importdb",
+         [&](TempAppDir& d) {
+             return expressionFile(d.path() + "e.db", ", check (" + slow + " > 0)", "");
+         },
+         {}, "不是相同的数据库类型，无法导入！"},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -364,6 +440,12 @@ TEST_F(DataSafety, WholeStoreWorkWaitsForAnotherInstancesAndThenSaysSo) {
     // A restore that died half way: its staged files stand beside the live ones.
     fs::copy(root + "bk/Terav.db", live + "dat/Terav_restore.db");
     fs::create_directory(live + "Terav_f_restore");
+    // A compaction and a restore killed while they filled their work files.
+    fs::copy(live + "dat/Terav.db", live + "dat/Terav_back.db");
+    writeBytes(live + "dat/Terav_back.db-journal", "");
+    writeBytes(live + "dat/Terav_restore.db.part", "half");
+    const std::vector<std::string> leftovers = {"dat/Terav_restore.db", "Terav_f_restore", "dat/Terav_back.db",
+                                                "dat/Terav_back.db-journal", "dat/Terav_restore.db.part"};
     const StoreState before = ReadState(live);
     struct Row {
         const char* op;
@@ -394,14 +476,78 @@ TEST_F(DataSafety, WholeStoreWorkWaitsForAnotherInstancesAndThenSaysSo) {
         const std::string home = root + rows[i].op + "/";
         const DriverRun run = finishDriver(drivers[i]);
         EXPECT_EQ(run.output.rfind(rows[i].output, 0), 0u) << run.output;
-        EXPECT_TRUE(fs::exists(home + "dat/Terav_restore.db"));
-        EXPECT_TRUE(fs::exists(home + "Terav_f_restore"));
+        for (const std::string& f : leftovers) EXPECT_TRUE(fs::exists(home + f)) << f;
         expectSame(ReadState(home), before);
-        // Once the other instance is done, the next start finishes its leftovers.
+        // Once the other instance is done, the next start removes its leftovers.
         locks[i].reset();
         expectSame(stateAfterStart(home), before);
-        EXPECT_FALSE(fs::exists(home + "dat/Terav_restore.db"));
+        for (const std::string& f : leftovers) EXPECT_FALSE(fs::exists(home + f)) << f;
     }
+}
+
+// The lock file made unusable: whole-store work is refused and says why, a start skips its tidying
+// up and says so, and nothing of the data changes.
+TEST_F(DataSafety, WholeStoreWorkWithoutTheLockIsRefused) {
+    TempAppDir work;
+    const std::string root = work.path();
+    chmod(root.c_str(), 0755);
+    const std::string live = root + "live/";
+    ASSERT_NO_FATAL_FAILURE(FillBackupAndExport(live, 50, "甲", root));
+    writeBytes(root + "家人.txt", "李明 男 1980-5-17-8:30\r\n");
+    fs::copy(root + "bk/Terav.db", live + "dat/Terav_restore.db");
+    fs::create_directory(live + "Terav_f_restore");
+    fs::copy(live + "dat/Terav.db", live + "dat/Terav_back.db");
+    const StoreState before = ReadState(live);
+    // Root opens any file: there the driver runs as an ordinary user, and the lock file is root's.
+    const bool asRoot = geteuid() == 0;
+    struct Lock {
+        const char* what;
+        std::function<void(const std::string& path)> make;
+        bool otherUser;
+    };
+    const std::vector<Lock> locks = {
+        {"a link to a file", [](const std::string& p) {
+             writeBytes(p + ".target", "");
+             fs::create_symlink(p + ".target", p);
+         }, false},
+        {"a folder", [](const std::string& p) { fs::create_directory(p); }, false},
+        {"unreadable", [](const std::string& p) {
+             writeBytes(p, "");
+             chmod(p.c_str(), 0);
+         }, asRoot},
+    };
+    const std::string refused = "0\t无法锁定案例数据，这项操作没有进行，数据没有改动！";
+    const std::vector<std::pair<const char*, std::string>> ops = {
+        {"restore", root + "bk/"}, {"compact", ""}, {"importdb", root + "src.db"},
+        {"importtxt", root + "家人.txt"}, {"backup", "bk2/"}, {"open", ""}};
+    int n = 0;
+    for (const Lock& lock : locks)
+        for (const auto& [op, arg] : ops) {
+            SCOPED_TRACE(strfmt("%s, %s", lock.what, op));
+            const std::string home = root + strfmt("h%d/", n++);
+            fs::copy(live, home, fs::copy_options::recursive);
+            fs::create_directory(home + "bk2");
+            std::vector<std::pair<std::string, std::string>> env;
+            if (lock.otherUser) {
+                for (auto& e : fs::recursive_directory_iterator(home)) chown(e.path().c_str(), 65534, 65534);
+                chown(home.c_str(), 65534, 65534);
+                env.emplace_back("DRIVER_UID", "65534");
+            }
+            fs::remove(home + "dat/Terav.lock");
+            lock.make(home + "dat/Terav.lock");
+            const DriverRun run = runDriver(home, op, arg.empty() || arg[0] == '/' ? arg : home + arg, -1, env);
+            if (op == std::string("open")) {
+                EXPECT_EQ(run.output.rfind("1\t无法锁定案例数据，启动时没有整理上次中断的工作", 0), 0u) << run.output;
+            } else {
+                EXPECT_EQ(run.exitCode, 1);
+                EXPECT_EQ(run.output.rfind(refused, 0), 0u) << run.output;
+            }
+            EXPECT_NE(run.output.find("Terav.lock"), std::string::npos) << run.output;
+            for (const char* f : {"dat/Terav_restore.db", "Terav_f_restore", "dat/Terav_back.db"})
+                EXPECT_TRUE(fs::exists(home + f)) << f;
+            expectSame(ReadState(home), before);
+            fs::remove_all(home);
+        }
 }
 
 TEST_F(DataSafety, BackupWithoutRemarksAndRestoringItRebuildsTheRemarkFiles) {
@@ -562,6 +708,7 @@ TEST_F(DataSafety, KilledAtRandomMomentsNothingIsLost) {
 
     auto unchanged = [](const std::string& home, const StoreState& before) {
         expectSame(stateAfterStart(home), before);
+        EXPECT_FALSE(fs::exists(home + "dat/Terav_back.db"));
     };
     const std::vector<KillCase> cases = {
         {"backup", live, "bk/", unchanged},
@@ -572,6 +719,7 @@ TEST_F(DataSafety, KilledAtRandomMomentsNothingIsLost) {
              const bool old = now.rows == before.rows && now.remarks == before.remarks;
              const bool restored = now.rows == backupState.rows && now.remarks == backupState.remarks;
              EXPECT_TRUE(old || restored) << now.rows.size() << " cases, " << now.remarks.size() << " remarks";
+             EXPECT_FALSE(fs::exists(home + "dat/Terav_restore.db.part"));
          }},
         {"compact", live, "", unchanged},
         {"importdb", live, root + "src.db",
@@ -824,13 +972,45 @@ TEST_F(DataSafety, LegacyFileStaysWhenTheCasesCannotBeStored) {
         MRecordBase store;
         ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
     }
-    // An index whose expression fails stands for a failing write (a full disk, a locked file).
-    sql(dir.dat("Terav.db"), "create index refuse on case_data(json(name));");
+    // A unique name the legacy case repeats stands for a failing write (a full disk, a locked file).
+    sql(dir.dat("Terav.db"), "create unique index refuse on case_data(name);"
+                             "insert into case_data(id, name) values (1, '李明');");
     MRecordBase store;
     EXPECT_EQ(store.Open(dir.dat("Terav.db"), nullptr, true), 1);
     EXPECT_NE(store.lastMessage.find("旧版文件已保留"), std::string::npos);
     EXPECT_TRUE(fs::exists(dir.dat("Terav.dat")));
-    EXPECT_EQ(ReadState(dir.path()).rows.size(), 0u);
+    EXPECT_EQ(ReadState(dir.path()).rows.size(), 1u);
+}
+
+// A pipe where the conversion reads a file is no file to read: the start goes on.
+TEST_F(DataSafety, PipesInTheLegacyFilesDoNotHoldUpTheStart) {
+    {
+        SCOPED_TRACE("a remark file");
+        TempAppDir dir;
+        writeBytes(dir.dat("Terav.dat"), legacyRecord("甲", "家人", 1980, false, "a") + legacyRecord("乙", "家人", 1981, false, "b"));
+        writeBytes(dir.path() + "Terav_f/b.rtf", remark_text::ToRtf("乙的评语"));
+        ASSERT_EQ(mkfifo((dir.path() + "Terav_f/a.rtf").c_str(), 0644), 0);
+        const DriverRun run = runDriverWithin(dir.path(), "open", "", std::chrono::seconds(60));
+        ASSERT_TRUE(run.finished) << "the start hung";
+        EXPECT_EQ(run.output, "1\t已经把旧版数据库转换到新版，共转换 2 个案例！\n");
+        MRecordBase store;
+        ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+        TRecordData r;
+        ASSERT_TRUE(store.LoadRecord(1, &r));
+        EXPECT_EQ(r.remarkText, "输入自己的评语：");
+        ASSERT_TRUE(store.LoadRecord(2, &r));
+        EXPECT_EQ(r.remarkText, "乙的评语");
+    }
+    {
+        SCOPED_TRACE("the legacy file");
+        TempAppDir dir;
+        ASSERT_EQ(mkfifo(dir.dat("Terav.dat").c_str(), 0644), 0);
+        const DriverRun run = runDriverWithin(dir.path(), "open", "", std::chrono::seconds(60));
+        ASSERT_TRUE(run.finished) << "the start hung";
+        EXPECT_EQ(run.output.rfind("1\t无法读取旧版数据库文件：", 0), 0u) << run.output;
+        struct stat st {};
+        EXPECT_TRUE(lstat(dir.dat("Terav.dat").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));  // left for the user
+    }
 }
 
 // ---- Birthday text files ----
