@@ -400,7 +400,8 @@ int MRecordBase::Open(const std::string& path, TFrmMain* ownerForm, bool convert
             return -1;
         }
         c.Exec("begin immediate;");
-        if (!CreateDataTable(c) || !CreateExtraTable(c, primaryId) || c.Exec("commit;") != SQLITE_OK) {
+        if (!CreateDataTable(c) || !CreateExtraTable(c, primaryId) || !store_stamp::NewMark(c) ||
+            c.Exec("commit;") != SQLITE_OK) {
             c.Exec("rollback;");
             return -1;
         }
@@ -534,9 +535,14 @@ bool MRecordBase::BeginWrite(sqldb::Connection& c) {
     }
 }
 
-int MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params) {
-    if (c.InTransaction()) return c.ExecKept(sql, params);
+int MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
+                          const TStoreStamp* readFrom) {
+    if (c.InTransaction()) return readFrom && !StillFileOf(c, *readFrom) ? SQLITE_ABORT : c.ExecKept(sql, params);
     if (!BeginWrite(c)) return c.IsOpen() ? sqlite3_errcode(c.Handle()) : SQLITE_CANTOPEN;
+    if (readFrom && !StillFileOf(c, *readFrom)) {
+        c.ExecKept("rollback;");
+        return SQLITE_ABORT;
+    }
     int rc = c.ExecKept(sql, params);
     if (rc == SQLITE_OK) rc = c.ExecKept("commit;");
     if (rc != SQLITE_OK) c.ExecKept("rollback;");
@@ -621,7 +627,8 @@ int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record) {
     return newId;
 }
 
-bool MRecordBase::UpdateOn(sqldb::Connection& c, int id, const TRecordData* record) {
+bool MRecordBase::UpdateOn(sqldb::Connection& c, int id, const TRecordData* record, const TStoreStamp* readFrom) {
+    staleRefused = false;
     if (!record) {
         lastMessage = "无法修改案例！";
         return false;
@@ -629,16 +636,17 @@ bool MRecordBase::UpdateOn(sqldb::Connection& c, int id, const TRecordData* reco
     std::vector<TSqlValue> values = BuildValues(*record);
     values.erase(values.begin());  // the id column never changes
     values.push_back(TSqlValue::Int(id));
-    if (WriteOne(c, kSqlUpdateCase, values) != SQLITE_OK) {
-        lastMessage = "无法修改案例！";
+    if (WriteOne(c, kSqlUpdateCase, values, readFrom) != SQLITE_OK) {
+        if (!staleRefused) lastMessage = "无法修改案例！";
         return false;
     }
     return true;
 }
 
-bool MRecordBase::DeleteOn(sqldb::Connection& c, int id) {
-    if (WriteOne(c, kSqlDeleteCase, {TSqlValue::Int(id)}) != SQLITE_OK) {
-        lastMessage = "无法删除案例！";
+bool MRecordBase::DeleteOn(sqldb::Connection& c, int id, const TStoreStamp* readFrom) {
+    staleRefused = false;
+    if (WriteOne(c, kSqlDeleteCase, {TSqlValue::Int(id)}, readFrom) != SQLITE_OK) {
+        if (!staleRefused) lastMessage = "无法删除案例！";
         return false;
     }
     return true;

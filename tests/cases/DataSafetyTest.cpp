@@ -65,23 +65,44 @@ struct DriverRun {
 struct Driver {
     pid_t pid = -1;
     int out = -1;  // the read end of its output
+    int in = -1;   // the write end of its input, when it takes one
 };
 
 // Starts the driver on a program folder.
 Driver startDriver(const std::string& home, const std::string& op, const std::string& arg,
-                   const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
+                   const std::vector<std::pair<std::string, std::string>>& env = {}, bool withInput = false) {
+    int fds[2], input[2] = {-1, -1};
+    if (pipe(fds) != 0 || (withInput && pipe(input) != 0)) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[1], STDOUT_FILENO);
         close(fds[0]);
+        if (withInput) {
+            dup2(input[0], STDIN_FILENO);
+            close(input[1]);
+        }
         for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
         execl(DATA_SAFETY_DRIVER, DATA_SAFETY_DRIVER, home.c_str(), op.c_str(), arg.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
-    return {pid, fds[0]};
+    if (withInput) close(input[0]);
+    return {pid, fds[0], input[1]};
+}
+
+// The driver's next line of output, without its end; what there is when the output ends first.
+std::string readLine(const Driver& d) {
+    std::string line;
+    char c;
+    while (read(d.out, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+}
+
+// Hands the driver its byte of input.
+void go(Driver& d) {
+    EXPECT_EQ(write(d.in, "g", 1), 1);
+    close(d.in);
+    d.in = -1;
 }
 
 // ended runs once the driver's output has ended, before the driver is reaped.
@@ -428,6 +449,105 @@ TEST_F(DataSafety, AStartDuringARestoreLeavesTheOldCasesOrTheBackups) {
         const bool restored = now.rows == backupState.rows && now.remarks == backupState.remarks;
         EXPECT_TRUE(restored || (old && restore.exitCode != 0)) << restore.output << now.rows.size() << " cases";
         fs::remove_all(home);
+    }
+}
+
+// A row of a case as ReadState keeps it.
+std::string rowOf(const std::string& home, int id) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((home + "dat/Terav.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "select name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,remarkFile,tag1,"
+                       "tag2,remarkText from case_data where id=?;",
+                       -1, &st, nullptr);
+    sqlite3_bind_int(st, 1, id);
+    std::string row;
+    if (sqlite3_step(st) == SQLITE_ROW)
+        for (int i = 0; i < 13; ++i) {
+            const unsigned char* t = sqlite3_column_text(st, i);
+            row += t ? reinterpret_cast<const char*>(t) : "<null>";
+            row += '\x1f';
+        }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return row;
+}
+
+// The issue this guards: after another instance compacted (ids renumbered) or restored (another
+// file's cases under the same ids), a save of the shown case overwrote the case now at its id and
+// a delete removed it. Here one instance shows a case while another compacts or restores; its save
+// and delete reach the case it shows or are refused, and once the other's work is done they are
+// refused and say why. No other case changes.
+TEST_F(DataSafety, WritesByIdAfterAnotherInstanceReplacedTheFileAreRefused) {
+    TempAppDir work;
+    const std::string root = work.path();
+    const std::string live = root + "live/";
+    ASSERT_TRUE(FillStore(live, 300, "甲"));
+    sql(live + "dat/Terav.db", "delete from case_data where id % 3 = 0;");  // gaps, so a compaction renumbers
+    ASSERT_NO_FATAL_FAILURE(FillBackupAndExport(root + "other/", 300, "乙", root));
+    const StoreState liveState = ReadState(live);
+    const std::string refused = "0\t案例数据已被另一个打开的软件更新，请重新打开这个案例！";
+    std::mt19937 random(20260417);
+    for (const std::string op : {"compact", "restore"}) {
+        SCOPED_TRACE(op);
+        const std::string arg = op == "restore" ? root + "bk/" : "";
+        // How long the other's work takes, and what it leaves.
+        const std::string probe = root + op + "-probe/";
+        fs::copy(live, probe, fs::copy_options::recursive);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(runDriver(probe, op, arg).exitCode, 0);
+        const long micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+        const StoreState otherState = ReadState(probe);
+        for (int round = 0; round < 20; ++round) {
+            const std::string home = root + strfmt("%s%d/", op.c_str(), round);
+            fs::copy(live, home, fs::copy_options::recursive);
+            int id = std::uniform_int_distribution<int>(4, 299)(random);
+            if (id % 3 == 0) ++id;
+            // Half the rounds write once the other's work is done, half at a random moment during it.
+            const bool afterwards = round % 2 == 0;
+            SCOPED_TRACE(strfmt("round %d, case %d%s", round, id, afterwards ? ", afterwards" : ""));
+            const std::string row = rowOf(home, id);
+            ASSERT_FALSE(row.empty());
+            Driver shower = startDriver(home, "show", std::to_string(id), {}, true);
+            ASSERT_EQ(readLine(shower), "shown");
+            const Driver other = startDriver(home, op, arg);
+            DriverRun otherRun;
+            if (afterwards) {
+                otherRun = finishDriver(other);
+                go(shower);
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<long>(0, micros)(random)));
+                go(shower);
+                otherRun = finishDriver(other);
+            }
+            const DriverRun shown = finishDriver(shower);
+            EXPECT_EQ(otherRun.exitCode, 0) << otherRun.output;
+            ASSERT_EQ(shown.exitCode, 0) << shown.output;
+            const std::string save = shown.output.substr(0, shown.output.find('\n'));
+            const std::string erase = shown.output.substr(save.size() + 1, shown.output.size() - save.size() - 2);
+            const bool saved = save == "1\t", deleted = erase == "1\t";
+            if (afterwards) {
+                EXPECT_EQ(save, refused);
+                EXPECT_EQ(erase, refused);
+            } else {
+                // Waiting on the other's write lock longer than a statement waits also refuses, saying so.
+                EXPECT_TRUE(saved || save == refused || save == "0\t无法修改案例！") << save;
+                EXPECT_TRUE(deleted || erase == refused || erase == "0\t无法删除案例！") << erase;
+            }
+            const StoreState now = ReadState(home);
+            EXPECT_EQ(now.integrity, "ok");
+            if (op == "restore") {
+                EXPECT_TRUE(now.rows == otherState.rows) << now.rows.size() << " cases";
+            } else {
+                std::multiset<std::string> want = liveState.rows;
+                want.erase(want.find(row));
+                if (!deleted) want.insert(saved ? row.substr(0, row.size() - 1) + " 改过\x1f" : row);
+                EXPECT_TRUE(now.rows == want) << now.rows.size() << " cases";
+            }
+            EXPECT_TRUE(now.remarks == otherState.remarks);
+            fs::remove_all(home);
+        }
     }
 }
 
