@@ -68,7 +68,8 @@ void TFrmMain::N37Click() {
     if (TreeBusyRefused()) return;
     TFrmEditClass editor(RecordBase, this);
     modal::exec(&editor);
-    if (editor.classesChanged) FillTree(GetTreeCaseIds());
+    if (editor.storeReplaced) ShowNewestCases();
+    else if (editor.classesChanged) FillTree(GetTreeCaseIds());
 }
 
 void TFrmMain::N1Click() {
