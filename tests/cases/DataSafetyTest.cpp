@@ -305,7 +305,7 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
         return dir.path() + "hb/";
     };
     // A file of the program's tables and eight cases with one expression added to its schema that
-    // makes 30 MB each time it is evaluated: on every write, or for every row an integrity check reads.
+    // makes 40 MB each time it is evaluated: on every write, or for every row an integrity check reads.
     auto expressionFile = [](const std::string& path, const std::string& table, const std::string& more) {
         fs::create_directories(fs::path(path).parent_path());
         sql(path, "create table case_data(id integer primary key,name char(20),sex integer,className char(20),"
@@ -322,9 +322,11 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
                   "insert into notes select name from case_data;");
         return path;
     };
-    // Its value is small, so the file stays small; making it takes 30 MB.
-    const std::string slow = "length(printf('%.*c', 30000000, name))";
-    const std::string slowA = "length(printf('%.*c', 30000000, a))";
+    // Its value is small, so the file stays small. Making it takes more than the program's
+    // connections make of any value: had the program evaluated it, its message would be SQLite's
+    // "string or blob too big", not the refusal of the schema.
+    const std::string slow = "length(name || zeroblob(40000000))";
+    const std::string slowA = "length(a || zeroblob(40000000))";
     auto expressionBackup = [&](TempAppDir& dir, const std::string& table, const std::string& more) {
         fs::create_directories(dir.path() + "eb/Terav_f");
         expressionFile(dir.path() + "eb/Terav.db", table, more);
@@ -376,7 +378,7 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
          {}, "表 case_data 有 CHECK 约束"},
         {"restore of a backup with a column whose default is an expression", "restore",
          [&](TempAppDir& d) {
-             return expressionBackup(d, ", extra default (length(printf('%.*c', 30000000, 'x')))", "");
+             return expressionBackup(d, ", extra default (length(zeroblob(40000000)))", "");
          },
          {},
          "表 case_data 的列 extra 的默认值是表达式"},
