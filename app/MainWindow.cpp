@@ -698,7 +698,7 @@ void TFrmMain::FormShow() {
         TeravEx->AttachView(imgCanvas_.get(), redtPane_.get(), chartFontSize, chartFontName, CboPanStyle->currentIndex());
 
     if (RecordBase) {
-        if (RecordBase->Open(AppDir + "dat/" + kRecordBaseName + ".db", this, true) != 0)
+        if (RecordBase->Open(AppDir + "dat/" + kRecordBaseName + ".db", true) != 0)
             dialogs().showMessage(RecordBase->lastMessage);
         const int last = RecordBase->LastId();
         ShowNewestCases();

@@ -24,7 +24,6 @@
 #include "cases/StoreStamp.h"
 #include "chart/BirthRecord.h"
 
-class TFrmMain;
 struct TSearchCondition;
 namespace store_files {
 class DataLock;
@@ -43,7 +42,7 @@ public:
     // Points the store at a database file, creating it (both tables, the default categories) when it
     // does not exist and adding whichever table an existing file lacks. 0 when usable, -1 on failure
     // (lastMessage says why), 1 when a legacy record file was converted (lastMessage holds the notice).
-    int Open(const std::string& path, TFrmMain* owner, bool convertLegacy);
+    int Open(const std::string& path, bool convertLegacy);
     // The highest case id given out so far (0 for an empty or unopened store).
     int LastId() const { return primaryId; }
 
@@ -201,7 +200,6 @@ public:
 
     const std::string& DbPath() const { return dbPath; }
     const std::string& AppFolder() const { return appFolder; }
-    TFrmMain* Owner() const { return owner; }
 
     // Text of the last failure, or the notice of a legacy conversion; a success never clears it.
     std::string lastMessage;
@@ -226,6 +224,11 @@ public:
     static std::string AddrNumText(const TRecordData& record);
 
 private:
+    // How long whole-store work and a start wait for another instance's whole-store work to end.
+    static constexpr int kDataLockWaitMs = 3000;
+    static constexpr const char* kBadTables = "数据库文件的表结构不对，无法使用！";
+    static constexpr const char* kSqlReadLastId = "select primaryId from case_extra";
+
     // The program folder's data lock file, dat/Terav.lock beside the database.
     std::string LockPath() const;
     // Takes the data lock for whole-store work; false (lastMessage says another instance is at
@@ -291,8 +294,9 @@ private:
     // at them: what RowToStrings gives, without building the row's map.
     static std::array<int, 14> ColumnPositions(sqlite3_stmt* stmt);
     static std::vector<std::string> RowTexts(sqlite3_stmt* stmt, const std::array<int, 14>& columns);
+    // The SQL function through which the searches' statement hands rows over (cases/SearchedRows.cpp).
+    static void AddSearchedRowFunction(sqlite3* db);
 
-    TFrmMain* owner = nullptr;
     std::string appFolder;  // program folder with a trailing '/'
     std::string dbPath;
     int primaryId = 0;      // last case id given out

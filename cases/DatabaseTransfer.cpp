@@ -175,7 +175,7 @@ int MRecordBase::ExportDatabase(const std::string& path, const std::vector<std::
     int count = 0;
     {
         MRecordBase target;
-        if (target.Open(work, owner, false) != 0) {
+        if (target.Open(work, false) != 0) {
             lastMessage = target.lastMessage;
             store_files::RemoveDatabase(work);
             return 0;
@@ -283,7 +283,7 @@ int MRecordBase::Compact(const Progress& progress) {
             return 0;
         }
         MRecordBase target;
-        if (target.Open(work, owner, false) != 0) {
+        if (target.Open(work, false) != 0) {
             lastMessage = target.lastMessage;
             store_files::RemoveDatabase(work);
             return 0;

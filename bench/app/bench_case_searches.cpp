@@ -36,7 +36,7 @@ BenchProgramFolder& folder10000() {
     return *f;
 }
 
-void openStore(MRecordBase& store, BenchProgramFolder& f) { store.Open(f.dat("Terav.db"), nullptr, false); }
+void openStore(MRecordBase& store, BenchProgramFolder& f) { store.Open(f.dat("Terav.db"), false); }
 
 // A remark file's text through a whole document, as searches read them before.
 std::string documentText(MRecordBase& store, const std::string& stem) {

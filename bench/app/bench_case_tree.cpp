@@ -26,7 +26,7 @@ BenchProgramFolder& folder() {
     static BenchProgramFolder* home = [] {
         auto* h = new BenchProgramFolder;
         MRecordBase store;
-        store.Open(h->dat("Terav.db"), nullptr, false);
+        store.Open(h->dat("Terav.db"), false);
         const char* classes[] = {"家人", "亲戚朋友", "历史人物", "临时保存"};
         std::vector<TRecordData> batch;
         for (int i = 1; i <= kCases; ++i) {

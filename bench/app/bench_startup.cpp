@@ -43,7 +43,7 @@ std::string makeFolder(int n) {
     for (const char* d : {"dat", "script", "doc", "skins", "Terav_f"}) fs::create_directories(root + d);
     setenv("TERAV_HOME", root.c_str(), 1);
     MRecordBase store;
-    store.Open(root + "dat/Terav.db", nullptr, false);
+    store.Open(root + "dat/Terav.db", false);
     sqldb::Connection c;
     c.Open(root + "dat/Terav.db", false);
     std::string cols, marks;

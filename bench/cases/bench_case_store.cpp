@@ -60,7 +60,7 @@ void BM_Add1000Cases(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         MRecordBase store;
-        store.Open(folder.db(++n), nullptr, false);
+        store.Open(folder.db(++n), false);
         std::vector<TRecordData> batch;
         for (int i = 0; i < kCases; ++i) batch.push_back(benchCase(i));
         state.ResumeTiming();
@@ -76,7 +76,7 @@ void BM_Add1000Cases_Today(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         MRecordBase store;
-        store.Open(folder.db(++n), nullptr, false);
+        store.Open(folder.db(++n), false);
         state.ResumeTiming();
         for (int i = 0; i < kCases; ++i) {
             TRecordData r = benchCase(i);
@@ -91,7 +91,7 @@ MRecordBase& bigStore() {
     static BenchFolder folder;
     static MRecordBase store;
     static bool made = [] {
-        store.Open(folder.db(), nullptr, false);
+        store.Open(folder.db(), false);
         for (int k = 0; k < 100; ++k) {
             std::vector<TRecordData> batch;
             for (int i = 0; i < kCases; ++i) batch.push_back(benchCase(k * kCases + i));
@@ -142,7 +142,7 @@ BENCHMARK(BM_LoadAll100000_Today)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_LoadOneCase(benchmark::State& state) {
     BenchFolder folder;
     MRecordBase store;
-    store.Open(folder.db(), nullptr, false);
+    store.Open(folder.db(), false);
     TRecordData r = benchCase(1);
     store.AddRecord(&r);
     for (auto _ : state) benchmark::DoNotOptimize(store.LoadRecord(1, &r));

@@ -40,7 +40,7 @@ struct Source {
         writeRemarksAsRtf();
         case_fixtures::FillStore(folder.path(), kCases, "甲");
         MRecordBase store;
-        store.Open(folder.dat("Terav.db"), nullptr, false);
+        store.Open(folder.dat("Terav.db"), false);
         exported = folder.path() + "all.db";
         store.ExportDatabase(exported, {}, true, {});
     }
@@ -55,7 +55,7 @@ void BM_Backup(benchmark::State& state) {
     Source& s = source();
     setenv("TERAV_HOME", s.folder.path().c_str(), 1);
     MRecordBase store;
-    store.Open(s.folder.dat("Terav.db"), nullptr, false);
+    store.Open(s.folder.dat("Terav.db"), false);
     int n = 0;
     for (auto _ : state) {
         const std::string target = s.folder.path() + "backup" + std::to_string(n++) + "/";
@@ -75,7 +75,7 @@ void BM_Compact(benchmark::State& state) {
         state.PauseTiming();
         fs::copy_file(s.folder.dat("Terav.db"), work.dat("Terav.db"), fs::copy_options::overwrite_existing);
         MRecordBase store;
-        store.Open(work.dat("Terav.db"), nullptr, false);
+        store.Open(work.dat("Terav.db"), false);
         state.ResumeTiming();
         if (store.Compact({}) != kCases) state.SkipWithError(store.lastMessage.c_str());
     }
@@ -94,7 +94,7 @@ void BM_Compact_Floor(benchmark::State& state) {
         store_files::RemoveDatabase(target);
         {
             MRecordBase made;  // the tables and the extra row, as a compaction's work file has them
-            made.Open(target, nullptr, false);
+            made.Open(target, false);
         }
         sqlite3* db = nullptr;
         sqlite3_open(target.c_str(), &db);
@@ -120,7 +120,7 @@ void BM_ImportDatabase(benchmark::State& state) {
         state.PauseTiming();
         auto work = std::make_unique<BenchProgramFolder>();
         MRecordBase store;
-        store.Open(work->dat("Terav.db"), nullptr, false);
+        store.Open(work->dat("Terav.db"), false);
         state.ResumeTiming();
         if (store.ImportDatabase(s.exported, {}) != kCases) state.SkipWithError(store.lastMessage.c_str());
         state.PauseTiming();
@@ -139,7 +139,7 @@ void BM_ImportEqualBirthdayLines(benchmark::State& state) {
         auto work = std::make_unique<BenchProgramFolder>();
         work->writeFile("家人.txt", lines);
         MRecordBase store;
-        store.Open(work->dat("Terav.db"), nullptr, false);
+        store.Open(work->dat("Terav.db"), false);
         state.ResumeTiming();
         if (store.ImportBirthdayFile(work->path() + "家人.txt") != state.range(0))
             state.SkipWithError("not every line imported");
@@ -157,7 +157,7 @@ void saveShownCase(benchmark::State& state, bool checked) {
     BenchProgramFolder work;
     fs::copy_file(s.folder.dat("Terav.db"), work.dat("Terav.db"), fs::copy_options::overwrite_existing);
     MRecordBase store;
-    store.Open(work.dat("Terav.db"), nullptr, false);
+    store.Open(work.dat("Terav.db"), false);
     const TStoreStamp readFrom = store.Stamp();
     TRecordData shown;
     if (!store.LoadRecord(5000, &shown)) state.SkipWithError("no case 5000");
@@ -182,7 +182,7 @@ struct ExpressionBackup {
         writeRemarksAsRtf();
         case_fixtures::FillStore(folder.path(), 8, "乙");
         MRecordBase store;
-        store.Open(folder.dat("Terav.db"), nullptr, false);
+        store.Open(folder.dat("Terav.db"), false);
         backup = folder.path() + "bk/";
         fs::create_directory(backup);
         store.Backup(backup);
@@ -200,7 +200,7 @@ void BM_RestoreOfAnExpressionIndex(benchmark::State& state) {
     BenchProgramFolder work;
     fs::copy_file(s.folder.dat("Terav.db"), work.dat("Terav.db"), fs::copy_options::overwrite_existing);
     MRecordBase store;
-    store.Open(work.dat("Terav.db"), nullptr, false);
+    store.Open(work.dat("Terav.db"), false);
     for (auto _ : state)
         if (store.Restore(b.backup) || store.lastMessage.find("建在表达式上") == std::string::npos)
             state.SkipWithError("not refused for its index");

@@ -45,7 +45,7 @@ BenchProgramFolder& folder() {
 void primeKeptTexts() {
     static bool primed = [] {
         MRecordBase store;
-        store.Open(folder().dat("Terav.db"), nullptr, false);
+        store.Open(folder().dat("Terav.db"), false);
         std::vector<int> ids;
         store.FuzzySearch({"第777例"}, ids);
         return true;
@@ -85,7 +85,7 @@ void firstSearch(benchmark::State& state, Search search) {
     for (auto _ : state) {
         state.PauseTiming();
         auto store = std::make_unique<MRecordBase>();
-        store->Open(f.dat("Terav.db"), nullptr, false);
+        store->Open(f.dat("Terav.db"), false);
         state.ResumeTiming();
         search(*store, ids);
         state.PauseTiming();
@@ -132,7 +132,7 @@ void BM_RemarkSearchNothingKept100000(benchmark::State& state) {
         state.PauseTiming();
         std::filesystem::remove(kept);
         MRecordBase store;
-        store.Open(f.dat("Terav.db"), nullptr, false);
+        store.Open(f.dat("Terav.db"), false);
         state.ResumeTiming();
         store.FuzzySearch({"第777例"}, ids);
     }
@@ -146,7 +146,7 @@ void BM_RemarkSearchAgain100000(benchmark::State& state) {
     BenchProgramFolder& f = folder();
     primeKeptTexts();
     MRecordBase store;
-    store.Open(f.dat("Terav.db"), nullptr, false);
+    store.Open(f.dat("Terav.db"), false);
     std::vector<int> ids;
     store.FuzzySearch({"第777例"}, ids);
     for (auto _ : state) store.FuzzySearch({"第777例"}, ids);

@@ -27,7 +27,7 @@ inline std::unique_ptr<BenchProgramFolder> MakeFolder(int n) {
     static const char* const classes[] = {"家人", "亲戚朋友", "历史人物", "临时保存", "同学", "同事"};
     auto h = std::make_unique<BenchProgramFolder>();
     MRecordBase store;
-    store.Open(h->dat("Terav.db"), nullptr, false);
+    store.Open(h->dat("Terav.db"), false);
     std::vector<TRecordData> batch;
     batch.reserve(static_cast<size_t>(n));
     for (int i = 1; i <= n; ++i) {

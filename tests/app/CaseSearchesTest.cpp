@@ -383,7 +383,7 @@ TEST_F(MainWindowTest, CaseSearchDialogsAtEveryUiFontStep) {
     };
     seedCases(3);
     MRecordBase store;
-    ASSERT_EQ(store.Open(dir->dat("Terav.db"), nullptr, false), 0);
+    ASSERT_EQ(store.Open(dir->dat("Terav.db"), false), 0);
     for (int step : {-2, 0, 3}) {
         SCOPED_TRACE(step);
         IniFile(dir->dat("set.ini")).WriteInteger("set", "iFontSizeVar", step);

@@ -369,7 +369,7 @@ TEST_F(MainWindowTest, WritesByIdAfterAnotherInstanceCompactedAreRefused) {
     TFrmMain& w = start();
     auto compact = [&] {
         MRecordBase other;
-        ASSERT_EQ(other.Open(dir->dat("Terav.db"), nullptr, false), 0);
+        ASSERT_EQ(other.Open(dir->dat("Terav.db"), false), 0);
         ASSERT_GT(other.Compact({}), 0) << other.lastMessage;
     };
     // Every case as "id name category remark", as the file holds it.

@@ -114,7 +114,7 @@ TEST_F(DataMenuTest, CompactionNeedsFiveHundredIdsAndEndsTheProgram) {
     fs::remove(dir->dat("zdinit.ini"));
     {
         MRecordBase s;
-        s.Open(dir->dat("Terav.db"), nullptr, false);
+        s.Open(dir->dat("Terav.db"), false);
         TRecordData r;
         ASSERT_GE(s.AddRecord(&r), 500);
     }
@@ -141,7 +141,7 @@ TEST_F(DataMenuTest, RestoreFromABadBackupKeepsTheData) {
     EXPECT_NE(fake->texts().back().find("无法复制db文件！"), std::string::npos);
     EXPECT_FALSE(w.bTerminating);
     MRecordBase s;
-    ASSERT_EQ(s.Open(dir->dat("Terav.db"), nullptr, false), 0);
+    ASSERT_EQ(s.Open(dir->dat("Terav.db"), false), 0);
     EXPECT_EQ(s.LastId(), 5);
 
     // A good one (a backup of the same data) replaces them and ends the program.

@@ -58,7 +58,7 @@ protected:
     template <class Make>
     void seedCases(int n, int lastId, const std::vector<int>& gone, Make make) {
         MRecordBase store;
-        ASSERT_EQ(store.Open(dir->dat("Terav.db"), nullptr, false), 0);
+        ASSERT_EQ(store.Open(dir->dat("Terav.db"), false), 0);
         sqldb::Connection c;
         ASSERT_EQ(c.Open(dir->dat("Terav.db"), false), 0);
         std::string cols, marks;

@@ -60,7 +60,7 @@ inline bool FillStore(const std::string& folder, int n, const std::string& tag) 
     std::filesystem::create_directories(folder + "Terav_f");
     setenv("TERAV_HOME", folder.c_str(), 1);
     MRecordBase store;
-    if (store.Open(folder + "dat/Terav.db", nullptr, false) != 0) return false;
+    if (store.Open(folder + "dat/Terav.db", false) != 0) return false;
     std::vector<TRecordData> records;
     std::set<std::string> stems;
     for (int i = 0; i < n; ++i) {

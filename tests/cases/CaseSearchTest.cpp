@@ -65,7 +65,7 @@ const Person kPeople[] = {
 class CaseSearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+        ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
         for (const Person& p : kPeople) {
             TRecordData r;
             r.name = p.name;
@@ -210,7 +210,7 @@ TEST_F(CaseSearchTest, RemarkTextsKeptBetweenRuns) {
         SCOPED_TRACE(step.what);
         step.change();
         MRecordBase run;  // a new run of the program
-        ASSERT_EQ(run.Open(dir.dat("Terav.db"), nullptr, false), 0);
+        ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
         for (const auto& [word, expected] : step.searches) {
             TSearchCondition c;
             c.bRemark = 1;
@@ -229,7 +229,7 @@ TEST_F(CaseSearchTest, RemarkTextsKeptBetweenRuns) {
     dir.writeFile("Terav_f/赵六_file.rtf", "1991");
     for (int k = 0; k < 2; ++k) {
         MRecordBase run;
-        ASSERT_EQ(run.Open(dir.dat("Terav.db"), nullptr, false), 0);
+        ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
         std::vector<int> ids;
         run.FuzzySearch({"1991"}, ids);
         EXPECT_EQ(ids, Ids{8});
@@ -258,7 +258,7 @@ TEST_F(CaseSearchTest, SearchedFieldsMatchTheFullLoad) {
     }
     ASSERT_EQ(sqlite3_exec(db, "update case_extra set primaryId=24;", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
-    ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
 
     // Twice: read from the file, then from what the first pass kept.
     for (int pass = 0; pass < 2; ++pass) {
@@ -325,7 +325,7 @@ TEST(CaseSearchMany, RowsInBlocksAndFilesLookedAtSideBySide) {
     TempAppDir dir;
     {
         MRecordBase store;
-        ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+        ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
         std::vector<TRecordData> records(kCases);
         for (int i = 1; i <= kCases; ++i) {
             TRecordData& r = records[static_cast<size_t>(i - 1)];
@@ -359,7 +359,7 @@ TEST(CaseSearchMany, RowsInBlocksAndFilesLookedAtSideBySide) {
     // Same size, same modification time.
     ASSERT_NO_FATAL_FAILURE(RewriteKeepingSizeAndTimes(dir, "Terav_f/r1234.rtf", "评语4321。"));
     MRecordBase run;
-    ASSERT_EQ(run.Open(dir.dat("Terav.db"), nullptr, false), 0);
+    ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
     std::vector<int> ids;
     run.FuzzySearch({"评语4321。"}, ids);
     EXPECT_EQ(ids, Ids{1234});

@@ -99,7 +99,7 @@ struct StoreFixture : ::testing::Test {
     std::string otherFile(const std::string& name) {
         const std::string other = dir.dat("other.db");
         MRecordBase second;
-        EXPECT_EQ(second.Open(other, nullptr, false), 0);
+        EXPECT_EQ(second.Open(other, false), 0);
         TRecordData o = sampleCase();
         o.name = name;
         EXPECT_EQ(second.AddRecord(&o), 1);
@@ -112,7 +112,7 @@ struct StoreFixture : ::testing::Test {
 // ---- The file ----
 
 TEST_F(StoreFixture, NewFileHasTheFixedLayout) {
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     EXPECT_EQ(store.LastId(), 0);
     RawDb raw(path);
     EXPECT_EQ(raw.value("select sql from sqlite_master where name='case_data'"),
@@ -139,7 +139,7 @@ TEST_F(StoreFixture, NewFileHasTheFixedLayout) {
 }
 
 TEST_F(StoreFixture, CaseRoundTripAndStoredTexts) {
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     TRecordData r = sampleCase();
     r.index[2] = -1;
     r.index[3] = 4;  // lost: only the entries before the first -1 are written
@@ -196,7 +196,7 @@ TEST_F(StoreFixture, CaseRoundTripAndStoredTexts) {
 }
 
 TEST_F(StoreFixture, IdsAreNeverGivenTwice) {
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     TRecordData r = sampleCase();
     for (int i = 1; i <= 3; ++i) ASSERT_EQ(store.AddRecord(&r), i);
     ASSERT_TRUE(store.DeleteRecord(2));
@@ -206,7 +206,7 @@ TEST_F(StoreFixture, IdsAreNeverGivenTwice) {
     // Reopening keeps the last id, not the highest row.
     ASSERT_TRUE(store.DeleteRecord(4));
     MRecordBase again;
-    ASSERT_EQ(again.Open(path, nullptr, false), 0);
+    ASSERT_EQ(again.Open(path, false), 0);
     EXPECT_EQ(again.LastId(), 4);
     EXPECT_EQ(again.AddRecord(&r), 5);
 
@@ -215,19 +215,19 @@ TEST_F(StoreFixture, IdsAreNeverGivenTwice) {
 }
 
 TEST_F(StoreFixture, OpenTakesTheHighestRowWhenTheStoredLastIdIsBehind) {
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     TRecordData r = sampleCase();
     for (int i = 0; i < 3; ++i) store.AddRecord(&r);
     RawDb(path).exec("update case_extra set primaryId=1");  // an add interrupted in an older version
 
     MRecordBase again;
-    ASSERT_EQ(again.Open(path, nullptr, false), 0);
+    ASSERT_EQ(again.Open(path, false), 0);
     EXPECT_EQ(again.LastId(), 3);
     EXPECT_EQ(again.AddRecord(&r), 4);
 }
 
 TEST_F(StoreFixture, AddIsOneTransaction) {
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     TRecordData r = sampleCase();
     ASSERT_EQ(store.AddRecord(&r), 1);
     RawDb raw(path);
@@ -256,7 +256,7 @@ TEST_F(StoreFixture, ForeignLayoutReadsByNameAndWritesIntoTheRightColumns) {
         raw.exec("insert into case_data(id, name, sex, className, dateY, dateNum, dateStyle, addrInd, tag1, extra) "
                  "values (7, '张三', 1, NULL, 1975, '12 1 23 59', '0 0', '34 0', 7, 5)");
     }
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     EXPECT_EQ(store.LastId(), 7);  // the new case_extra records the cases already there
     EXPECT_EQ(RawDb(path).value("select primaryId from case_extra"), "7");
 
@@ -288,7 +288,7 @@ TEST_F(StoreFixture, OpenAddsAMissingCaseTable) {
         raw.exec("create table case_extra(PlatformId,verCode,primaryId,className,baseType)");
         raw.exec("insert into case_extra values (0, 1000, 12, 'A B', 'birthData')");
     }
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     EXPECT_EQ(store.LastId(), 12);
     TRecordData r = sampleCase();
     EXPECT_EQ(store.AddRecord(&r), 13);
@@ -298,7 +298,7 @@ TEST_F(StoreFixture, OpenAddsAMissingCaseTable) {
 }
 
 TEST_F(StoreFixture, QuotesAndSqlInTextsAreJustText) {
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     TRecordData other = sampleCase();
     ASSERT_EQ(store.AddRecord(&other), 1);
 
@@ -333,7 +333,7 @@ TEST_F(StoreFixture, FilesThatCannotBeUsedFailWithTheStoreMessage) {
     EXPECT_EQ(store.OpenSession(), SQLITE_CANTOPEN);
     EXPECT_FALSE(store.LoadRecordInSession(1, &r));
 
-    EXPECT_EQ(store.Open(dir.path() + "no/such/folder/Terav.db", nullptr, false), -1);
+    EXPECT_EQ(store.Open(dir.path() + "no/such/folder/Terav.db", false), -1);
     EXPECT_EQ(store.lastMessage, "无法创建或者打开数据库！");
     EXPECT_EQ(store.LastId(), 0);
     EXPECT_EQ(store.AddRecord(&r), -1);
@@ -344,7 +344,7 @@ TEST_F(StoreFixture, FilesThatCannotBeUsedFailWithTheStoreMessage) {
     const std::string junk = "this is not a database, but the user's own file\n";
     dir.writeFile("dat/Terav.db", junk);
     store.lastMessage.clear();
-    EXPECT_EQ(store.Open(path, nullptr, false), -1);
+    EXPECT_EQ(store.Open(path, false), -1);
     EXPECT_EQ(store.lastMessage, "file is not a database");  // SQLite's own text says what happened
     EXPECT_EQ(dir.readFile("dat/Terav.db"), junk);
     EXPECT_FALSE(store.DeleteRecord(1));
@@ -357,7 +357,7 @@ TEST_F(StoreFixture, FilesThatCannotBeUsedFailWithTheStoreMessage) {
         raw.exec("create table case_extra(PlatformId,verCode,primaryId,className,baseType)");
         raw.exec("insert into case_extra values (0, 1000, 'abc', '', 'birthData')");
     }
-    EXPECT_EQ(store.Open(path, nullptr, false), -1);
+    EXPECT_EQ(store.Open(path, false), -1);
     EXPECT_EQ(store.lastMessage, "无法读取额外表的主键id！");
 }
 
@@ -386,7 +386,7 @@ TEST_F(StoreFixture, CaseTablesThatAreNoPlainTablesAreRefused) {
         SCOPED_TRACE(what);
         fs::remove(path);
         RawDb(path).exec(schema);
-        EXPECT_EQ(store.Open(path, nullptr, false), -1);
+        EXPECT_EQ(store.Open(path, false), -1);
         EXPECT_EQ(store.lastMessage.rfind("数据库文件的表结构不对，无法使用！\n", 0), 0u) << store.lastMessage;
         EXPECT_FALSE(store.LoadRecord(1, &r));
     }
@@ -396,10 +396,10 @@ TEST_F(StoreFixture, CaseTablesThatAreNoPlainTablesAreRefused) {
     RawDb(path).exec("create table case_data(id integer primary key, name default 'check (1)', \"check\" default -1.5, "
                      "sex default (1), tag1 default x'00', tag2 default current_timestamp); "
                      "create unique index byName on case_data(name collate nocase, sex desc)");
-    EXPECT_EQ(store.Open(path, nullptr, false), 0) << store.lastMessage;
+    EXPECT_EQ(store.Open(path, false), 0) << store.lastMessage;
     // A file put at the path later is refused by the kept connection too.
     fs::remove(path);
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     ASSERT_EQ(store.AddRecord(&r), 1);
     RawDb(dir.dat("h.db")).exec(files[0].second);
     fs::rename(dir.dat("h.db"), path);
@@ -409,7 +409,7 @@ TEST_F(StoreFixture, CaseTablesThatAreNoPlainTablesAreRefused) {
 }
 
 TEST_F(StoreFixture, TriggersOfTheFileDoNotRunOnTheStoresWrites) {
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     // Another program's triggers that would swallow every write: the add reported an id and stored nothing.
     {
         RawDb raw(path);
@@ -418,7 +418,7 @@ TEST_F(StoreFixture, TriggersOfTheFileDoNotRunOnTheStoresWrites) {
         raw.exec("create trigger stay before update on case_extra begin select raise(ignore); end");
     }
     MRecordBase foreign;
-    ASSERT_EQ(foreign.Open(path, nullptr, false), 0);
+    ASSERT_EQ(foreign.Open(path, false), 0);
     TRecordData r = sampleCase();
     ASSERT_EQ(foreign.AddRecord(&r), 1);
     r.name = "改过";
@@ -432,19 +432,19 @@ TEST_F(StoreFixture, TriggersOfTheFileDoNotRunOnTheStoresWrites) {
 }
 
 TEST_F(StoreFixture, ALockedFileAndTheLastIdSayWhatHappened) {
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     {
         // Another program keeps the file locked past the wait.
         RawDb other(path);
         other.exec("begin exclusive");
         MRecordBase second;
-        EXPECT_EQ(second.Open(path, nullptr, false), -1);
+        EXPECT_EQ(second.Open(path, false), -1);
         EXPECT_EQ(second.lastMessage, "database is locked");
         other.exec("rollback");
     }
     // The last id at the largest 32-bit id: an add is refused, nothing is stored, no negative id.
     RawDb(path).exec("update case_extra set primaryId=2147483646");
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     TRecordData r = sampleCase();
     EXPECT_EQ(store.AddRecord(&r), 2147483647);
     EXPECT_EQ(store.AddRecord(&r), -1);
@@ -459,7 +459,7 @@ TEST_F(StoreFixture, ALockedFileAndTheLastIdSayWhatHappened) {
 }
 
 TEST_F(StoreFixture, WaitsForAnotherWriterInsteadOfFailing) {
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -477,7 +477,7 @@ TEST_F(StoreFixture, WaitsForAnotherWriterInsteadOfFailing) {
 // file over the path; a save waiting on that lock goes to the new file (SQLite refuses a write to a
 // moved file, so without the look at the path it would fail).
 TEST_F(StoreFixture, ASaveWaitingOnAReplacementGoesToTheNewFile) {
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     TRecordData r = sampleCase();
     ASSERT_EQ(store.AddRecord(&r), 1);
     const std::string other = otherFile("另一个");
@@ -504,7 +504,7 @@ TEST_F(StoreFixture, WritesByIdReachOnlyTheFileTheIdsWereReadFrom) {
     const std::string backup = dir.path() + "bk/";
     {
         MRecordBase other;
-        ASSERT_EQ(other.Open(dir.dat("second.db"), nullptr, false), 0);
+        ASSERT_EQ(other.Open(dir.dat("second.db"), false), 0);
         for (const char* name : {"乙1", "乙2", "乙3"}) {
             TRecordData o = sampleCase();
             o.name = name;
@@ -538,7 +538,7 @@ TEST_F(StoreFixture, WritesByIdReachOnlyTheFileTheIdsWereReadFrom) {
         fs::remove(path);
         fs::remove_all(dir.path() + "Terav_f");
         MRecordBase window;  // a window of one instance, showing case 3
-        ASSERT_EQ(window.Open(path, nullptr, false), 0);
+        ASSERT_EQ(window.Open(path, false), 0);
         for (const char* name : {"甲1", "甲2", "甲3"}) {
             TRecordData r = sampleCase();
             r.name = name;
@@ -551,7 +551,7 @@ TEST_F(StoreFixture, WritesByIdReachOnlyTheFileTheIdsWereReadFrom) {
         ASSERT_TRUE(window.LoadRecord(3, &shown));
         {
             MRecordBase other;
-            ASSERT_EQ(other.Open(path, nullptr, false), 0);
+            ASSERT_EQ(other.Open(path, false), 0);
             row.act(other);
         }
         const std::string before = RawDb(path).value("select group_concat(id || name, ' ') from case_data");
@@ -574,7 +574,7 @@ TEST_F(StoreFixture, WritesByIdReachOnlyTheFileTheIdsWereReadFrom) {
 }
 
 TEST_F(StoreFixture, SessionsServeBatches) {
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     TRecordData r = sampleCase();
     ASSERT_EQ(store.OpenSession(), SQLITE_OK);
     for (int i = 1; i <= 3; ++i) ASSERT_EQ(store.AddRecordInSession(&r), i);
@@ -597,7 +597,7 @@ TEST_F(StoreFixture, SessionsServeBatches) {
 // ---- Categories ----
 
 TEST_F(StoreFixture, Categories) {
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     EXPECT_FALSE(store.AddCategory("it名人"));
     EXPECT_EQ(store.lastMessage, "数据库已经有这个类别！");
     ASSERT_TRUE(store.AddCategory("同学"));
@@ -758,7 +758,7 @@ TEST(RecordNames, SanitizeText) {
 }
 
 TEST_F(StoreFixture, RemarkFileNames) {
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     TRecordData r;
     r.name = "李明";
     r.date[0] = 1980;
@@ -789,7 +789,7 @@ TEST_F(StoreFixture, RemarkFileNames) {
 }
 
 TEST_F(StoreFixture, SanitizeRecordRenamesTheRemarkFile) {
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     TRecordData r;
     r.name = "李 明";
     r.className = "";
@@ -820,7 +820,7 @@ TEST_F(StoreFixture, SanitizeRecordRenamesTheRemarkFile) {
 }
 
 TEST_F(StoreFixture, EraseLegacyCategories) {
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     IniFile ini(dir.dat("zdinit.ini"));
     ini.WriteString("classes", "0", "家人");
     ini.WriteInteger("window", "left", 5);
@@ -832,7 +832,7 @@ TEST_F(StoreFixture, EraseLegacyCategories) {
 // ---- Bulk work and the kept connection ----
 
 TEST_F(StoreFixture, TransactionsWriteManyCasesTogetherOrNone) {
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     RawDb raw(path);
     std::vector<TRecordData> batch(3, sampleCase());
     batch[1].name = "坏";
@@ -869,7 +869,7 @@ TEST_F(StoreFixture, TransactionsWriteManyCasesTogetherOrNone) {
 }
 
 TEST_F(StoreFixture, ReadRecordsGivesTheRowsInTheOrderOfTheIds) {
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     std::vector<TRecordData> batch(8, sampleCase());
     for (size_t i = 0; i < batch.size(); ++i) batch[i].name = "案" + std::to_string(i + 1);
     ASSERT_EQ(store.AddRecords(batch), 8);
@@ -902,7 +902,7 @@ TEST_F(StoreFixture, ReadRecordsGivesTheRowsInTheOrderOfTheIds) {
 }
 
 TEST_F(StoreFixture, TheKeptConnectionFollowsTheFileAtThePath) {
-    ASSERT_EQ(store.Open(path, nullptr, false), 0);
+    ASSERT_EQ(store.Open(path, false), 0);
     TRecordData r = sampleCase();
     ASSERT_EQ(store.AddRecord(&r), 1);
 

@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         fake = std::make_shared<FakeUiDialogs>();
         setDialogs(fake);
-        ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+        ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
         ASSERT_TRUE(store.WriteCategories({"家人", "朋友", "空类"}));
         // 3 家人, 1 朋友, 2 of a category the list lacks (like a foreign file's)
         const char* categories[] = {"家人", "朋友", "家人", "外来", "家人", "外来"};
@@ -188,7 +188,7 @@ TEST_F(CategoryEditorTest, ChangesAfterAnotherInstanceCompactedAreRefused) {
     ASSERT_EQ(items()[0], "家人          3 案例");
     {
         MRecordBase other;
-        ASSERT_EQ(other.Open(dir.dat("Terav.db"), nullptr, false), 0);
+        ASSERT_EQ(other.Open(dir.dat("Terav.db"), false), 0);
         ASSERT_EQ(other.Compact({}), 5);
     }
     const std::vector<std::string> list = stored();

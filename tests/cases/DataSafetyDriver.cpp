@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
 
     MRecordBase store;
     const std::string db = home + "dat/Terav.db";
-    long long result = store.Open(db, nullptr, op == "open");
+    long long result = store.Open(db, op == "open");
     bool ok = result >= 0;
     if (op == "backup") ok = store.Backup(arg), result = ok;
     else if (op == "restore") ok = store.Restore(arg), result = ok;

@@ -159,7 +159,7 @@ StoreState stateAfterStart(const std::string& home) {
     setenv("TERAV_HOME", home.c_str(), 1);
     {
         MRecordBase store;
-        store.Open(home + "dat/Terav.db", nullptr, true);
+        store.Open(home + "dat/Terav.db", true);
     }
     return ReadState(home);
 }
@@ -216,7 +216,7 @@ std::string legacyRecord(const std::string& name, const std::string& category, i
 void FillBackupAndExport(const std::string& folder, int n, const std::string& tag, const std::string& root) {
     ASSERT_TRUE(FillStore(folder, n, tag));
     MRecordBase s;
-    ASSERT_EQ(s.Open(folder + "dat/Terav.db", nullptr, false), 0);
+    ASSERT_EQ(s.Open(folder + "dat/Terav.db", false), 0);
     fs::create_directory(root + "bk");
     ASSERT_TRUE(s.Backup(root + "bk/"));
     ASSERT_EQ(s.ExportDatabase(root + "src.db", {}, true, {}), n);
@@ -260,7 +260,7 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
         const std::string other = dir.path() + "other/";
         FillStore(other, 300, "乙");
         MRecordBase store;
-        store.Open(other + "dat/Terav.db", nullptr, false);
+        store.Open(other + "dat/Terav.db", false);
         fs::create_directories(dir.path() + "bk");
         EXPECT_TRUE(store.Backup(dir.path() + "bk/"));
         setenv("TERAV_HOME", dir.path().c_str(), 1);
@@ -351,7 +351,7 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
              const std::string other = d.path() + "other/";
              FillStore(other, 300, "丙");
              MRecordBase store;
-             store.Open(other + "dat/Terav.db", nullptr, false);
+             store.Open(other + "dat/Terav.db", false);
              EXPECT_EQ(store.ExportDatabase(d.path() + "src.db", {}, true, {}), 300);
              setenv("TERAV_HOME", d.path().c_str(), 1);
              return d.path() + "src.db";
@@ -678,7 +678,7 @@ TEST_F(DataSafety, BackupWithoutRemarksAndRestoringItRebuildsTheRemarkFiles) {
     for (auto& e : fs::directory_iterator(dir.path() + "Terav_f")) fs::remove(e.path());
     const StoreState before = ReadState(dir.path());
     MRecordBase store;
-    ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
     fs::create_directory(dir.path() + "bk");
     ASSERT_TRUE(store.Backup(dir.path() + "bk/")) << store.lastMessage;  // an empty remark folder is no failure
     EXPECT_EQ(readBytes(dir.path() + "bk/Terav_f/save.txt"), "save\r\n");
@@ -689,7 +689,7 @@ TEST_F(DataSafety, BackupWithoutRemarksAndRestoringItRebuildsTheRemarkFiles) {
     ASSERT_TRUE(FillStore(other.path(), 5, "乙"));
     writeBytes(other.path() + "Terav_f/notes.txt", "keep");
     MRecordBase target;
-    ASSERT_EQ(target.Open(other.dat("Terav.db"), nullptr, false), 0);
+    ASSERT_EQ(target.Open(other.dat("Terav.db"), false), 0);
     ASSERT_TRUE(target.Restore(dir.path() + "bk/")) << target.lastMessage;
     const StoreState after = ReadState(other.path());
     EXPECT_TRUE(after.rows == before.rows);
@@ -720,7 +720,7 @@ TEST_F(DataSafety, HostileStemOfAnImportedCaseGetsAFreshOne) {
     sql(path, "insert into case_data values (3,'外人三',1,'外来',1972,'1 2 3 4','0 0','0 0','某地','1 2 8','" + longStem +
                   "','0',' ','丙');");
     MRecordBase store;
-    ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
     ASSERT_EQ(store.ImportDatabase(path, {}), 3) << store.lastMessage;
     TRecordData third;
     ASSERT_TRUE(store.LoadRecord(6, &third));
@@ -733,7 +733,7 @@ TEST_F(DataSafety, HostileStemOfAnImportedCaseGetsAFreshOne) {
     ASSERT_TRUE(store.Backup(dir.path() + "bk/")) << store.lastMessage;
     TempAppDir other;
     MRecordBase restoring;
-    ASSERT_EQ(restoring.Open(other.dat("Terav.db"), nullptr, false), 0);
+    ASSERT_EQ(restoring.Open(other.dat("Terav.db"), false), 0);
     EXPECT_TRUE(restoring.Restore(dir.path() + "bk/")) << restoring.lastMessage;
     EXPECT_EQ(ReadState(other.path()).rows.size(), 6u);
     setenv("TERAV_HOME", dir.path().c_str(), 1);
@@ -759,20 +759,20 @@ TEST_F(DataSafety, RoundTripsOfTenThousandCasesKeepEveryRowAndFile) {
     ASSERT_EQ(original.rows.size(), 10000u);
     ASSERT_EQ(original.remarks.size(), 10000u);
     MRecordBase store;
-    ASSERT_EQ(store.Open(source.dat("Terav.db"), nullptr, false), 0);
+    ASSERT_EQ(store.Open(source.dat("Terav.db"), false), 0);
     fs::create_directory(source.path() + "bk");
     ASSERT_TRUE(store.Backup(source.path() + "bk/")) << store.lastMessage;
     ASSERT_EQ(store.ExportDatabase(source.path() + "all.db", {}, true, {}), 10000);
 
     TempAppDir restored;
     MRecordBase r;
-    ASSERT_EQ(r.Open(restored.dat("Terav.db"), nullptr, false), 0);
+    ASSERT_EQ(r.Open(restored.dat("Terav.db"), false), 0);
     ASSERT_TRUE(r.Restore(source.path() + "bk/")) << r.lastMessage;
     expectSame(ReadState(restored.path()), original);
 
     TempAppDir imported;
     MRecordBase i;
-    ASSERT_EQ(i.Open(imported.dat("Terav.db"), nullptr, false), 0);
+    ASSERT_EQ(i.Open(imported.dat("Terav.db"), false), 0);
     std::vector<std::string> progress;
     ASSERT_EQ(i.ImportDatabase(source.path() + "all.db", [&](const std::string& t) { progress.push_back(t); }), 10000);
     expectSame(ReadState(imported.path()), original);
@@ -804,7 +804,7 @@ TEST_F(DataSafety, KilledAtRandomMomentsNothingIsLost) {
         fs::copy(live, probe, fs::copy_options::recursive);
         setenv("TERAV_HOME", probe.c_str(), 1);
         MRecordBase s;
-        s.Open(probe + "dat/Terav.db", nullptr, false);
+        s.Open(probe + "dat/Terav.db", false);
         EXPECT_TRUE(s.Restore(root + "bk/"));
         return ReadState(probe);
     }();
@@ -909,7 +909,7 @@ TEST_F(DataSafety, CompactionRenumbersAndKeepsRemarkFileNames) {
     sql(dir.dat("Terav.db"), "delete from case_data where id not in (1, 4, 9);");
     const StoreState before = ReadState(dir.path());
     MRecordBase store;
-    ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
     // A work file a dead compaction left is no obstacle.
     writeBytes(dir.dat("Terav_back.db"), "stale");
     std::vector<std::string> progress;
@@ -945,7 +945,7 @@ TEST_F(DataSafety, CompactionKeepsForeignValuesAsStored) {
             "'福州','x','b',NULL,NULL);"
             "insert into case_data values ('王五',20,'IT名人',1,2000,'','','','','','',1,'');");
     MRecordBase store;
-    ASSERT_EQ(store.Open(db, nullptr, false), 0);
+    ASSERT_EQ(store.Open(db, false), 0);
     auto rawRows = [&] {
         std::vector<std::string> rows;
         sqlite3* h = nullptr;
@@ -996,16 +996,16 @@ TEST_F(DataSafety, DatabaseImportAndExport) {
     TempAppDir dir;
     ASSERT_TRUE(FillStore(dir.path(), 10, "甲"));
     MRecordBase store;
-    ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
 
     TempAppDir other;
     ASSERT_TRUE(FillStore(other.path(), 12, "乙"));
     MRecordBase source;
-    ASSERT_EQ(source.Open(other.dat("Terav.db"), nullptr, false), 0);
+    ASSERT_EQ(source.Open(other.dat("Terav.db"), false), 0);
     // Only the chosen categories; the file's list is the categories met, in order.
     EXPECT_EQ(source.ExportDatabase(other.path() + "some.db", {"亲戚朋友", "it名人"}, false, {}), 5);
     MRecordBase exported;
-    ASSERT_EQ(exported.Open(other.path() + "some.db", nullptr, false), 0);
+    ASSERT_EQ(exported.Open(other.path() + "some.db", false), 0);
     std::vector<std::string> list;
     exported.ReadCategories(list);
     EXPECT_EQ(list, (std::vector<std::string>{"亲戚朋友", "IT名人"}));
@@ -1060,7 +1060,7 @@ TEST_F(DataSafety, LegacyFileConversion) {
         writeBytes(dir.path() + "Terav_f/李 明_198205170830.rtf", remark_text::ToRtf("他的'评语'"));
         writeBytes(dir.dat("zdinit.ini"), "[classes]\r\n1=旧\r\n[window]\r\nleft=1\r\n");
         MRecordBase store;
-        EXPECT_EQ(store.Open(dir.dat("Terav.db"), nullptr, true), row.result) << store.lastMessage;
+        EXPECT_EQ(store.Open(dir.dat("Terav.db"), true), row.result) << store.lastMessage;
         EXPECT_EQ(ReadState(dir.path()).rows.size(), row.cases);
         EXPECT_FALSE(fs::exists(dir.dat("Terav.dat")));
         EXPECT_FALSE(IniFile(dir.dat("zdinit.ini")).SectionExists("classes"));
@@ -1092,13 +1092,13 @@ TEST_F(DataSafety, LegacyFileStaysWhenTheCasesCannotBeStored) {
     writeBytes(dir.dat("Terav.dat"), legacyRecord("李明", "家人", 1980, false, "s"));
     {
         MRecordBase store;
-        ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+        ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
     }
     // A unique name the legacy case repeats stands for a failing write (a full disk, a locked file).
     sql(dir.dat("Terav.db"), "create unique index refuse on case_data(name);"
                              "insert into case_data(id, name) values (1, '李明');");
     MRecordBase store;
-    EXPECT_EQ(store.Open(dir.dat("Terav.db"), nullptr, true), 1);
+    EXPECT_EQ(store.Open(dir.dat("Terav.db"), true), 1);
     EXPECT_NE(store.lastMessage.find("旧版文件已保留"), std::string::npos);
     EXPECT_TRUE(fs::exists(dir.dat("Terav.dat")));
     EXPECT_EQ(ReadState(dir.path()).rows.size(), 1u);
@@ -1116,7 +1116,7 @@ TEST_F(DataSafety, PipesInTheLegacyFilesDoNotHoldUpTheStart) {
         ASSERT_TRUE(run.finished) << "the start hung";
         EXPECT_EQ(run.output, "1\t已经把旧版数据库转换到新版，共转换 2 个案例！\n");
         MRecordBase store;
-        ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+        ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
         TRecordData r;
         ASSERT_TRUE(store.LoadRecord(1, &r));
         EXPECT_EQ(r.remarkText, "输入自己的评语：");
@@ -1163,7 +1163,7 @@ TEST_F(DataSafety, BirthdayLinesImport) {
     for (const Line& l : lines) file += std::string(l.text) + "\r\n";
     writeBytes(dir.path() + "家人.txt", file);
     MRecordBase store;
-    ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
     EXPECT_EQ(store.ImportBirthdayFile(dir.path() + "家人.txt"), 4);
     EXPECT_EQ(readBytes(dir.path() + "家人.txt"), file);  // never rewritten, mark and all
     int id = 0;
@@ -1202,7 +1202,7 @@ TEST_F(DataSafety, EqualBirthdayLinesTakeStemsInTurn) {
     writeBytes(dir.path() + "家人.txt", file);
     writeBytes(dir.path() + "Terav_f/李明_198005170830_1.rtf", "mine");
     MRecordBase store;
-    ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
     ASSERT_EQ(store.ImportBirthdayFile(dir.path() + "家人.txt"), 4);
     ASSERT_EQ(store.ImportBirthdayFile(dir.path() + "家人.txt"), 4);
     const std::string plain = "李明_198005170830";
@@ -1220,7 +1220,7 @@ TEST_F(DataSafety, EqualBirthdayLinesTakeStemsInTurn) {
 TEST_F(DataSafety, BirthdayFilesExport) {
     TempAppDir dir;
     MRecordBase store;
-    ASSERT_EQ(store.Open(dir.dat("Terav.db"), nullptr, false), 0);
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
     std::vector<TRecordData> records(4);
     records[0].name = "甲";
     records[0].className = "IT名人";

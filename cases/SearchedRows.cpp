@@ -1,0 +1,357 @@
+// The rows the searches read (MRecordBase::ReadSearchedRecords): one statement over every case, run
+// on a thread of its own, hands each row's searched columns to an SQL function of the connection
+// (one call a row rather than one for each column), which copies the values as stored into blocks;
+// the caller's thread makes the fields by the row rules (cases/CaseRows.h) and keeps them, so the
+// next search of an unchanged file reads nothing.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "cases/CaseRows.h"
+#include "cases/CaseStore.h"
+
+namespace {
+
+// searched_row(into, <the searched columns> [, remarkText]): appends the row to the block into
+// points at.
+constexpr const char* kSearchedRowFunction = "searched_row";
+constexpr const char* kRowBlockType = "searched rows";
+
+// The statement over the searched columns, as the rule table names them, with ?3 the block.
+std::string searchedStatement(bool withRemarks) {
+    std::string columns;
+    for (const case_rows::ColumnRule& rule : case_rows::Rules())
+        if (rule.searched) columns += std::string(",") + rule.name;
+    if (withRemarks) columns += ",remarkText";
+    return std::string("select ") + kSearchedRowFunction + "(?3" + columns +
+           ") from case_data where id between ?1 and ?2 order by id;";
+}
+
+// The searched columns' positions in the rule table.
+const std::vector<size_t>& searchedColumns() {
+    static const std::vector<size_t> columns = [] {
+        std::vector<size_t> c;
+        for (size_t k = 0; k < case_rows::kColumns; ++k)
+            if (case_rows::Rules()[k].searched) c.push_back(k);
+        return c;
+    }();
+    return columns;
+}
+
+// Searched rows as the statement's thread reads them: each row's values as stored (an integer as
+// its number, anything else as the bytes of its text), the texts one after another.
+struct RowBlock {
+    struct Value {
+        uint32_t len;  // a block stays far below 4 GB: it is full past 1 MB, a value is at most 32 MB
+        bool isInt;
+        int number;
+    };
+    size_t width = 0;  // values a row
+    std::vector<Value> values;
+    std::vector<uint32_t> rowAt;  // where each row's texts begin
+    std::string texts;
+    size_t Rows() const { return rowAt.size(); }
+    bool Full() const { return rowAt.size() >= 1024 || texts.size() >= (1u << 20); }
+    void Clear() {
+        values.clear();
+        rowAt.clear();
+        texts.clear();
+    }
+};
+
+class RowHandover {
+public:
+    // The reading side: an empty block (one the caller is done with, when there is one); a full one
+    // handed over; the end of the read, with its result code.
+    std::unique_ptr<RowBlock> Empty() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!spare_.empty()) {
+                std::unique_ptr<RowBlock> b = std::move(spare_.back());
+                spare_.pop_back();
+                b->Clear();
+                return b;
+            }
+        }
+        return std::make_unique<RowBlock>();
+    }
+    void Hand(std::unique_ptr<RowBlock> b) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ready_.push_back(std::move(b));
+        wake_.notify_one();
+    }
+    void Finish(int rc) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        rc_ = rc;
+        done_ = true;
+        wake_.notify_one();
+    }
+    bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
+    // The caller's side: the next block, or nullptr once the read has ended (Result then holds).
+    std::unique_ptr<RowBlock> Next() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return !ready_.empty() || done_; });
+        if (ready_.empty()) return nullptr;
+        std::unique_ptr<RowBlock> b = std::move(ready_.front());
+        ready_.pop_front();
+        return b;
+    }
+    void Done(std::unique_ptr<RowBlock> b) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        spare_.push_back(std::move(b));
+    }
+    void Stop() { stop_ = true; }
+    int Result() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return rc_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::unique_ptr<RowBlock>> ready_, spare_;
+    bool done_ = false;
+    std::atomic<bool> stop_{false};
+    int rc_ = SQLITE_OK;
+};
+
+// A value's bytes as sqlite3_value_text gives them; empty for NULL. A stored text is taken as it
+// lies in the row, without the copy that would end it with a NUL.
+std::string_view valueView(sqlite3_value* value) {
+    const void* v = sqlite3_value_type(value) == SQLITE_TEXT ? sqlite3_value_blob(value) : sqlite3_value_text(value);
+    if (!v) return {};
+    return {static_cast<const char*>(v), static_cast<size_t>(sqlite3_value_bytes(value))};
+}
+
+void searchedRow(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    auto* into = argc >= 1 ? static_cast<RowBlock**>(sqlite3_value_pointer(argv[0], kRowBlockType)) : nullptr;
+    RowBlock* block = into ? *into : nullptr;
+    if (!block || (block->width != 0 && block->width != static_cast<size_t>(argc - 1))) {
+        sqlite3_result_error(context, "searched_row: no block", -1);
+        return;
+    }
+    // No exception may unwind through SQLite.
+    try {
+        block->width = static_cast<size_t>(argc - 1);
+        block->rowAt.push_back(static_cast<uint32_t>(block->texts.size()));
+        for (int k = 1; k < argc; ++k) {
+            sqlite3_value* v = argv[k];
+            RowBlock::Value& out = block->values.emplace_back(RowBlock::Value{0, false, 0});
+            if (sqlite3_value_type(v) == SQLITE_INTEGER) {
+                const long long n = sqlite3_value_int64(v);
+                if (n >= INT32_MIN && n <= INT32_MAX) {
+                    out.isInt = true;
+                    out.number = static_cast<int>(n);
+                    continue;
+                }
+            }
+            const std::string_view t = valueView(v);
+            block->texts.append(t);
+            out.len = static_cast<uint32_t>(t.size());
+        }
+    } catch (...) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
+// A block's row as the record's searched fields, by the rules a full load reads them with. The
+// remark column, when read, stays as stored (no default, no conversion): it stands for the remark
+// file only where it was found to be the file's text.
+void rowToRecord(const RowBlock& block, size_t row, TRecordData& r) {
+    const std::vector<size_t>& columns = searchedColumns();
+    const RowBlock::Value* values = block.values.data() + row * block.width;
+    size_t at = block.rowAt[row];
+    const std::string_view texts(block.texts);
+    r.remarkText.clear();
+    for (size_t k = 0; k < block.width; ++k) {
+        const RowBlock::Value& v = values[k];
+        const case_rows::Cell cell{texts.substr(at, v.len), v.isInt, v.number};
+        at += v.len;
+        if (k < columns.size())
+            case_rows::Rules()[columns[k]].fill(cell, r);
+        else if (v.isInt)
+            r.remarkText = std::to_string(v.number);
+        else
+            r.remarkText.assign(cell.text);
+    }
+}
+
+// Resets a kept statement when a read ends, so the kept connection holds no lock afterwards.
+struct ResetOnExit {
+    sqlite3_stmt* stmt;
+    ~ResetOnExit() { sqlite3_reset(stmt); }
+};
+
+}  // namespace
+
+void MRecordBase::AddSearchedRowFunction(sqlite3* db) {
+    sqlite3_create_function_v2(db, kSearchedRowFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, searchedRow,
+                               nullptr, nullptr, nullptr);
+}
+
+bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData&)>& each, bool withRemarks) {
+    if (primaryId < 1) return true;
+    sqldb::Connection& c = inSession ? conn : Conn();
+    sqlite3_stmt* version = c.Cached("pragma data_version;");
+    if (!version) {
+        lastMessage = c.ErrorText();
+        return false;
+    }
+    long long dataVersion = 0;
+    {
+        ResetOnExit reset{version};
+        if (sqlite3_step(version) != SQLITE_ROW) {
+            lastMessage = c.ErrorText();
+            return false;
+        }
+        dataVersion = sqlite3_column_int64(version, 0);
+    }
+    const long long changes = sqlite3_total_changes64(c.Handle());
+    TRecordData r;
+    SearchedRows& kept = searched;
+    if (kept.valid && kept.connOpens == connOpens && kept.changes == changes && kept.dataVersion == dataVersion &&
+        kept.lastId == primaryId && (kept.withRemarks || !withRemarks)) {
+        for (const SearchedRows::Row& row : kept.rows) {
+            r.id = row.id;
+            std::copy(row.date, row.date + 4, r.date);
+            r.iProv = row.iProv;
+            r.bMale = row.bMale;
+            size_t at = row.at;
+            std::string* texts[] = {&r.name, &r.className, &r.addrName, &r.remarkFile, &r.remarkText};
+            for (size_t k = 0; k < 5; ++k) {
+                texts[k]->assign(kept.texts, at, row.len[k]);
+                at += row.len[k];
+            }
+            if (!each(r)) return true;
+        }
+        return true;
+    }
+
+    static const std::string sqlRows = searchedStatement(false), sqlRowsRemarks = searchedStatement(true);
+    sqlite3_stmt* stmt = c.Cached((withRemarks ? sqlRowsRemarks : sqlRows).c_str());
+    if (!stmt) {
+        lastMessage = c.ErrorText();
+        return false;
+    }
+    kept.valid = false;
+    kept.rows.clear();
+    kept.texts.clear();
+    bool keepable = true, stopped = false;
+    // Adds the record of a block's row to the kept rows, while they can be kept.
+    auto keep = [&](const TRecordData& r, const RowBlock& block) {
+        const std::string* texts[] = {&r.name, &r.className, &r.addrName, &r.remarkFile, &r.remarkText};
+        // A text too long to keep (a category or stem no program writes) leaves the rows unkept.
+        keepable = keepable && std::all_of(std::begin(texts), std::end(texts), [&](const std::string* t) {
+            return kept.texts.size() + t->size() < UINT32_MAX;
+        });
+        if (!keepable) return;
+        if (kept.rows.empty()) {
+            // Room for every row as the first ones need it, so the kept texts are not moved again and again.
+            const size_t rows = static_cast<size_t>(std::min(primaryId, 1 << 20));
+            kept.rows.reserve(rows);
+            kept.texts.reserve(block.texts.size() / block.Rows() * rows);
+        }
+        SearchedRows::Row row{r.id, {r.date[0], r.date[1], r.date[2], r.date[3]}, r.iProv, r.bMale,
+                              static_cast<uint32_t>(kept.texts.size()), {}};
+        for (size_t k = 0; k < 5; ++k) {
+            row.len[k] = static_cast<uint32_t>(texts[k]->size());
+            kept.texts += *texts[k];
+        }
+        kept.rows.push_back(row);
+    };
+
+    // The statement runs on a thread of its own, which takes each row's values as stored; this one
+    // makes the fields, keeps them and hands them to each.
+    RowHandover handover;
+    RowBlock* current = nullptr;
+    struct Unbind {
+        sqlite3_stmt* stmt;
+        ~Unbind() {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
+    } unbind{stmt};
+    int rc = sqldb::Bind(stmt, {TSqlValue::Int(1), TSqlValue::Int(primaryId)});
+    if (rc == SQLITE_OK) rc = sqlite3_bind_pointer(stmt, 3, &current, kRowBlockType, nullptr);
+    if (rc != SQLITE_OK) {
+        lastMessage = c.ErrorText();
+        return false;
+    }
+    auto readRows = [&handover, &current, stmt] {
+        int result = SQLITE_OK;
+        try {
+            std::unique_ptr<RowBlock> block = handover.Empty();
+            current = block.get();
+            while (!handover.Stopped() && (result = sqlite3_step(stmt)) == SQLITE_ROW) {
+                if (block->Full()) {
+                    handover.Hand(std::move(block));
+                    block = handover.Empty();
+                    current = block.get();
+                }
+            }
+            if (block->Rows() > 0) handover.Hand(std::move(block));
+        } catch (...) {
+            result = SQLITE_NOMEM;
+        }
+        handover.Finish(result);
+    };
+    std::thread reader;
+    try {
+        reader = std::thread(readRows);
+    } catch (const std::system_error&) {
+        readRows();  // no thread to spare: every row is read first
+    }
+    // The reading thread ends before this function does, whatever each does.
+    struct JoinOnExit {
+        RowHandover& handover;
+        std::thread& reader;
+        void Now() {
+            handover.Stop();
+            while (handover.Next()) {
+            }
+            if (reader.joinable()) reader.join();
+        }
+        ~JoinOnExit() { Now(); }
+    } join{handover, reader};
+    // One record for every row: its texts keep their buffers, and the fields no search tests keep
+    // their defaults.
+    while (!stopped) {
+        std::unique_ptr<RowBlock> block = handover.Next();
+        if (!block) break;
+        for (size_t row = 0; row < block->Rows(); ++row) {
+            rowToRecord(*block, row, r);
+            keep(r, *block);
+            if (!each(r)) {
+                stopped = true;
+                break;
+            }
+        }
+        handover.Done(std::move(block));
+    }
+    join.Now();
+    rc = handover.Result();
+    const bool read = stopped || rc == SQLITE_DONE;
+    if (read) {
+        kept.valid = keepable && !stopped;
+        kept.connOpens = connOpens;
+        kept.changes = changes;
+        kept.dataVersion = dataVersion;
+        kept.lastId = primaryId;
+        kept.withRemarks = withRemarks;
+    } else {
+        lastMessage = c.ErrorText();
+    }
+    if (!kept.valid) {
+        kept.rows.clear();
+        kept.texts.clear();
+    }
+    return read;
+}

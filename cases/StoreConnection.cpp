@@ -1,0 +1,87 @@
+// How the case store reaches its file: the one connection it keeps between operations, opened again
+// when the file at the path is no longer the one it has open (another instance's restore or
+// compaction renames a new file over it); the start of its own writes, which checks the same once the
+// write lock is held; and the data lock that keeps whole-store work to one instance at a time.
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "cases/CaseStore.h"
+#include "cases/StoreFiles.h"
+
+namespace fs = std::filesystem;
+
+std::string MRecordBase::LockPath() const {
+    const std::string folder = fs::path(dbPath).parent_path().string();
+    return (folder.empty() ? std::string() : folder + "/") + kRecordBaseName + ".lock";
+}
+
+bool MRecordBase::LockData(store_files::DataLock& lock) {
+    if (lock.Acquire(kDataLockWaitMs)) return true;
+    // Whole-store work without the lock could run alongside another instance's and lose cases.
+    lastMessage = lock.Busy() ? "另一个打开的软件正在处理案例数据，请等它完成后再试！"
+                              : store_files::WithDetail("无法锁定案例数据，这项操作没有进行，数据没有改动！", lock.Error());
+    return false;
+}
+
+sqldb::Connection& MRecordBase::Conn() {
+    if (dbPath.empty()) return noConnection;
+    // Inside a transaction the file is locked and cannot have been replaced.
+    if (conn.IsOpen() && conn.InTransaction()) return conn;
+    struct stat st {};
+    if (conn.IsOpen()) {
+        if (::stat(dbPath.c_str(), &st) == 0 && st.st_dev == connDevice && st.st_ino == connInode) return conn;
+        // Replaced (a restore, another program) or removed: what is open is no longer the store.
+        conn.Close();
+    }
+    // Never creates a file: an operation on a vanished database fails instead of leaving an empty one.
+    if (conn.Open(dbPath, false) == SQLITE_OK && ::stat(dbPath.c_str(), &st) == 0) {
+        // A file put at the path whose case tables are no plain tables is not used at all.
+        std::string why;
+        const int fit = store_files::CheckCaseTables(conn.Handle(), &why);
+        if (fit != 1) {
+            conn.Refuse(fit == 0 ? store_files::WithDetail(kBadTables, why) : why);
+            return conn;
+        }
+        connDevice = st.st_dev;
+        connInode = st.st_ino;
+        ++connOpens;
+        AddSearchedRowFunction(conn.Handle());
+    }
+    return conn;
+}
+
+void MRecordBase::CloseConnection() {
+    inSession = false;
+    conn.Close();
+}
+
+bool MRecordBase::BeginWrite(sqldb::Connection& c) {
+    for (int attempt = 0;; ++attempt) {
+        if (c.ExecKept("begin immediate;") != SQLITE_OK) return false;
+        if (&c != &conn) return true;
+        // A compaction or a restore in another instance may have put a new file at the path since
+        // the kept connection opened the old one; it holds the old file's write lock until the new
+        // one is in place, so with the lock held here the path shows which file is the store.
+        struct stat st {};
+        if (::stat(dbPath.c_str(), &st) == 0 && st.st_dev == connDevice && st.st_ino == connInode) return true;
+        c.ExecKept("rollback;");
+        conn.Close();
+        if (attempt > 0 || !Conn().IsOpen()) return false;
+    }
+}
+
+int MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
+                          const TStoreStamp* readFrom) {
+    if (c.InTransaction()) return readFrom && !StillFileOf(c, *readFrom) ? SQLITE_ABORT : c.ExecKept(sql, params);
+    if (!BeginWrite(c)) return c.IsOpen() ? sqlite3_errcode(c.Handle()) : SQLITE_CANTOPEN;
+    if (readFrom && !StillFileOf(c, *readFrom)) {
+        c.ExecKept("rollback;");
+        return SQLITE_ABORT;
+    }
+    int rc = c.ExecKept(sql, params);
+    if (rc == SQLITE_OK) rc = c.ExecKept("commit;");
+    if (rc != SQLITE_OK) c.ExecKept("rollback;");
+    return rc;
+}
