@@ -553,11 +553,15 @@ TEST_F(DataSafety, WritesByIdAfterAnotherInstanceReplacedTheFileAreRefused) {
     }
 }
 
-TEST_F(DataSafety, WholeStoreWorkWaitsForAnotherInstancesAndThenSaysSo) {
-    TempAppDir work;
-    const std::string root = work.path();
+// What killed whole-store work leaves beside the live data, and which a start removes under the lock.
+const std::vector<std::string> kLeftovers = {"dat/Terav_restore.db", "Terav_f_restore", "dat/Terav_back.db",
+                                             "dat/Terav_back.db-journal", "dat/Terav_restore.db.part"};
+
+// root + "live/": 50 cases with the leftovers of killed work; beside it a backup (bk/), an export
+// (src.db) and a birthday file (家人.txt) of them, the arguments of every whole-store operation.
+std::string LiveWithLeftovers(const std::string& root) {
     const std::string live = root + "live/";
-    ASSERT_NO_FATAL_FAILURE(FillBackupAndExport(live, 50, "甲", root));
+    EXPECT_NO_FATAL_FAILURE(FillBackupAndExport(live, 50, "甲", root));
     writeBytes(root + "家人.txt", "李明 男 1980-5-17-8:30\r\n");
     // A restore that died half way: its staged files stand beside the live ones.
     fs::copy(root + "bk/Terav.db", live + "dat/Terav_restore.db");
@@ -566,8 +570,13 @@ TEST_F(DataSafety, WholeStoreWorkWaitsForAnotherInstancesAndThenSaysSo) {
     fs::copy(live + "dat/Terav.db", live + "dat/Terav_back.db");
     writeBytes(live + "dat/Terav_back.db-journal", "");
     writeBytes(live + "dat/Terav_restore.db.part", "half");
-    const std::vector<std::string> leftovers = {"dat/Terav_restore.db", "Terav_f_restore", "dat/Terav_back.db",
-                                                "dat/Terav_back.db-journal", "dat/Terav_restore.db.part"};
+    return live;
+}
+
+TEST_F(DataSafety, WholeStoreWorkWaitsForAnotherInstancesAndThenSaysSo) {
+    TempAppDir work;
+    const std::string root = work.path();
+    const std::string live = LiveWithLeftovers(root);
     const StoreState before = ReadState(live);
     struct Row {
         const char* op;
@@ -598,12 +607,12 @@ TEST_F(DataSafety, WholeStoreWorkWaitsForAnotherInstancesAndThenSaysSo) {
         const std::string home = root + rows[i].op + "/";
         const DriverRun run = finishDriver(drivers[i]);
         EXPECT_EQ(run.output.rfind(rows[i].output, 0), 0u) << run.output;
-        for (const std::string& f : leftovers) EXPECT_TRUE(fs::exists(home + f)) << f;
+        for (const std::string& f : kLeftovers) EXPECT_TRUE(fs::exists(home + f)) << f;
         expectSame(ReadState(home), before);
         // Once the other instance is done, the next start removes its leftovers.
         locks[i].reset();
         expectSame(stateAfterStart(home), before);
-        for (const std::string& f : leftovers) EXPECT_FALSE(fs::exists(home + f)) << f;
+        for (const std::string& f : kLeftovers) EXPECT_FALSE(fs::exists(home + f)) << f;
     }
 }
 
@@ -613,12 +622,7 @@ TEST_F(DataSafety, WholeStoreWorkWithoutTheLockIsRefused) {
     TempAppDir work;
     const std::string root = work.path();
     chmod(root.c_str(), 0755);
-    const std::string live = root + "live/";
-    ASSERT_NO_FATAL_FAILURE(FillBackupAndExport(live, 50, "甲", root));
-    writeBytes(root + "家人.txt", "李明 男 1980-5-17-8:30\r\n");
-    fs::copy(root + "bk/Terav.db", live + "dat/Terav_restore.db");
-    fs::create_directory(live + "Terav_f_restore");
-    fs::copy(live + "dat/Terav.db", live + "dat/Terav_back.db");
+    const std::string live = LiveWithLeftovers(root);
     const StoreState before = ReadState(live);
     // Root opens any file: there the driver runs as an ordinary user, and the lock file is root's.
     const bool asRoot = geteuid() == 0;
@@ -665,8 +669,7 @@ TEST_F(DataSafety, WholeStoreWorkWithoutTheLockIsRefused) {
                 EXPECT_EQ(run.output.rfind(refused, 0), 0u) << run.output;
             }
             EXPECT_NE(run.output.find("Terav.lock"), std::string::npos) << run.output;
-            for (const char* f : {"dat/Terav_restore.db", "Terav_f_restore", "dat/Terav_back.db"})
-                EXPECT_TRUE(fs::exists(home + f)) << f;
+            for (const std::string& f : kLeftovers) EXPECT_TRUE(fs::exists(home + f)) << f;
             expectSame(ReadState(home), before);
             fs::remove_all(home);
         }
