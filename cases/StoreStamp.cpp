@@ -1,3 +1,5 @@
+// The mark a store file carries in case_extra, and the case store's saves and deletes by id checked
+// against the stamp of the file the id was read from.
 #include "cases/StoreStamp.h"
 
 #include <sqlite3.h>
