@@ -64,8 +64,8 @@ int TFrmMain::SaveCase() {
         if (CommentFile.empty()) {
             CommentFile = MakeCommentFileName(inputRecord, inputRecord.remarkFile);
         }
-        if (!RecordBase->UpdateRecord(iCaseId, &inputRecord)) {
-            dialogs().showMessage(RecordBase->lastMessage);
+        if (!RecordBase->UpdateRecord(iCaseId, &inputRecord, caseStamp)) {
+            ReportStoreWriteFailure();
             return -1;
         }
         if (!WriteCommentFile(CommentFile)) return -1;
@@ -93,6 +93,7 @@ int TFrmMain::SaveCase() {
     CommentFile = path;
     inputRecord.remarkFile = stem;
     inputRecord.remarkText = GetCommentText();
+    const TStoreStamp addedTo = RecordBase->Stamp();
     const int id = RecordBase->AddRecord(&inputRecord);
     if (id == -1) {
         dialogs().showMessage(RecordBase->lastMessage);
@@ -101,6 +102,7 @@ int TFrmMain::SaveCase() {
     SetCaseCount(caseCount + 1);
     AddCaseNode(inputRecord, true);
     iCaseId = id;
+    caseStamp = addedTo;
     bCaseStored = true;
     RedtPingYu->document()->setModified(false);
     ShowSaveButton(true);
@@ -139,8 +141,8 @@ bool TFrmMain::SaveEditedComment() {
     TRecordData record = storedRecord;
     record.remarkText = GetCommentText();
     if (CommentFile.empty()) CommentFile = MakeCommentFileName(record, record.remarkFile);
-    if (!RecordBase->UpdateRecord(iCaseId, &record)) {
-        dialogs().showMessage(RecordBase->lastMessage);
+    if (!RecordBase->UpdateRecord(iCaseId, &record, caseStamp)) {
+        ReportStoreWriteFailure();
         return false;
     }
     if (!WriteCommentFile(CommentFile)) return false;
@@ -158,6 +160,13 @@ void TFrmMain::pop_ming_paiClick() {
         dialogs().showMessage("请先选择一个命例！");
         return;
     }
+    // The node's id means the case it shows only in the file the tree was read from.
+    const TStoreStamp readFrom = RecordBase->Stamp();
+    if (!(readFrom == treeStamp)) {
+        dialogs().showMessage(store_stamp::kReplacedMessage);
+        ShowNewestCases();
+        return;
+    }
     TRecordData record;
     if (!RecordBase->LoadRecord(id, &record)) return;
     if (bChartValid && !bCaseStored) AddUnsavedChart();
@@ -170,6 +179,7 @@ void TFrmMain::pop_ming_paiClick() {
     storedRecord = record;
     bCaseStored = true;
     iCaseId = id;
+    caseStamp = readFrom;
     CommentFile = RecordBase->RemarkFilePath(record.remarkFile);
     const bool hasFile = !CommentFile.empty() && fs::exists(CommentFile);
     file_write::ReadStatus status = file_write::ReadStatus::Read;
@@ -240,8 +250,8 @@ void TFrmMain::pop_ming_deleteClick() {
         if (RecordBase->LoadRecord(id, &r)) file = RecordBase->RemarkFilePath(r.remarkFile);
     }
     // The row goes first: when it cannot be deleted, its comment file and node stay.
-    if (!RecordBase->DeleteRecord(id)) {
-        dialogs().showMessage(RecordBase->lastMessage);
+    if (!RecordBase->DeleteRecord(id, shown ? caseStamp : treeStamp)) {
+        ReportStoreWriteFailure();
         return;
     }
     if (shown) {
@@ -270,8 +280,8 @@ void TFrmMain::MoveCaseClick(QAction* sender) {
         return;
     }
     record.className = target;
-    if (!RecordBase->UpdateRecord(id, &record)) {
-        dialogs().showMessage(RecordBase->lastMessage);
+    if (!RecordBase->UpdateRecord(id, &record, treeStamp)) {
+        ReportStoreWriteFailure();
         return;
     }
     // The shown case keeps its new category, so a later 存旧 does not move it back.
@@ -291,6 +301,11 @@ void TFrmMain::MoveCaseClick(QAction* sender) {
             moved->setData(0, Qt::UserRole, id);
             break;
         }
+}
+
+void TFrmMain::ReportStoreWriteFailure() {
+    dialogs().showMessage(RecordBase->lastMessage);
+    if (RecordBase->StaleRefused()) ShowNewestCases();
 }
 
 void TFrmMain::BtoNewClick() {

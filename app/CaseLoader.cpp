@@ -48,6 +48,8 @@ void TFrmMain::pop_s_fullClick() {
     const int generation = ++loaderGeneration_;
     const int sort = treeSort;
     MRecordBase* store = RecordBase;
+    // Taken before the read: should the file be replaced meanwhile, the ids are refused, not misread.
+    loaderStamp_ = store->Stamp();
     hLoadThread = QThread::create([this, n, sort, store, generation] {
         std::vector<int> ids;
         ids.reserve(static_cast<size_t>(n));
@@ -79,6 +81,7 @@ void TFrmMain::LoaderFinished(bool complete, const std::vector<TCusTreeItem>& en
                               const std::vector<std::string>& categories) {
     if (hLoadThread) hLoadThread->wait();
     if (complete) {
+        treeStamp = loaderStamp_;
         BuildTreeNodes(entries, categories);
         if (savedWindowState != -1) {
             applyWindowState(savedWindowState);

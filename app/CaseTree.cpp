@@ -317,10 +317,19 @@ void TFrmMain::BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const st
 void TFrmMain::FillTree(const std::vector<int>& ids) {
     // Reading the records already lets window messages through; commands must find the tree busy.
     treeBusy = true;
+    // Taken before the read: should the file be replaced meanwhile, the ids are refused, not misread.
+    treeStamp = RecordBase->Stamp();
     std::vector<TCusTreeItem> entries;
     std::vector<std::string> categories;
     BuildTreeItems(ids, treeSort, entries, categories);
     BuildTreeNodes(entries, categories);
+}
+
+void TFrmMain::ShowNewestCases() {
+    if (!RecordBase) return;
+    std::vector<int> ids;
+    for (int id = RecordBase->LastId(); id >= 1 && ids.size() < 1000; --id) ids.push_back(id);
+    FillTree(ids);
 }
 
 void TFrmMain::ShowStyleClick(QAction* sender) {

@@ -80,7 +80,8 @@ void TFrmMain::N37Click() {
     if (TreeBusyRefused()) return;
     TFrmEditClass editor(RecordBase, this, UiFont);
     modal::exec(&editor);
-    if (editor.classesChanged) FillTree(GetTreeCaseIds());
+    if (editor.storeReplaced) ShowNewestCases();
+    else if (editor.classesChanged) FillTree(GetTreeCaseIds());
 }
 
 void TFrmMain::N1Click() {

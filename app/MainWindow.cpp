@@ -697,10 +697,8 @@ void TFrmMain::FormShow() {
     if (RecordBase) {
         if (RecordBase->Open(AppDir + "dat/" + kRecordBaseName + ".db", true) != 0)
             dialogs().showMessage(RecordBase->lastMessage);
-        int last = RecordBase->LastId();
-        std::vector<int> ids;
-        for (int id = last; id >= 1 && ids.size() < 1000; --id) ids.push_back(id);
-        FillTree(ids);
+        const int last = RecordBase->LastId();
+        ShowNewestCases();
         if (last > 1000) {
             QTextCursor c(RedtPingYu->document());
             c.movePosition(QTextCursor::End);

@@ -12,6 +12,7 @@
 
 #include "app/CaseTree.h"
 #include "cases/CaseSearch.h"
+#include "cases/StoreStamp.h"
 #include "platform/UpDown.h"
 #include "chart/BirthRecord.h"
 #include "app/Engine.h"
@@ -204,6 +205,11 @@ public:
     // --- case tree
     using TCusTreeItem = ::TCusTreeItem;
     void FillTree(const std::vector<int>& ids);
+    // The newest saved cases, as many as the start shows.
+    void ShowNewestCases();
+    // Shows why a write to the store failed; when another instance had replaced the file, the tree
+    // is read again from the file now at the path.
+    void ReportStoreWriteFailure();
     void BuildTreeItems(const std::vector<int>& ids, int sort, std::vector<TCusTreeItem>& entries,
                         std::vector<std::string>& categories);
     void BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const std::vector<std::string>& categories);
@@ -367,6 +373,9 @@ public:
     TChartCondition chartCondition;
     bool bCaseStored = false;
     int iCaseId = 0;
+    // The store files the shown case and the tree's ids were read from: a save, delete or move by
+    // such an id is refused once another file stands at the path (cases/StoreStamp.h).
+    TStoreStamp caseStamp, treeStamp;
     std::string CommentFile;
     bool bDraggingCentre = false;
     // Chart font from the settings; the chart picture takes it when it is bound.
@@ -506,6 +515,7 @@ private:
     void LoaderFinished(bool complete, const std::vector<TCusTreeItem>& entries,
                         const std::vector<std::string>& categories);
     int loaderGeneration_ = 0;
+    TStoreStamp loaderStamp_;  // the file the running loader reads
     void setPanelDate(int shownYear, int month, int day, int hour, int minute);
     void runPillarSearch(class TFrmFanTui& search);  // shows it; a date taken with 排盘 is put in the panel and cast
 

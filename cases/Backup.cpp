@@ -19,11 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string folderOf(const std::string& path) {
-    const std::string dir = fs::path(path).parent_path().string();
-    return dir.empty() ? std::string() : dir + "/";
-}
-
 bool exists(const std::string& path) {
     std::error_code ec;
     return fs::exists(path, ec);
@@ -97,7 +92,10 @@ bool MRecordBase::Backup(const std::string& folder) {
     sqldb::Connection& c = Conn();
     std::string error;
     if (!c.IsOpen()) error = c.ErrorText();
-    if (!c.IsOpen() || !store_files::CopyDatabase(c.Handle(), strfmt("%s%s.db", folder.c_str(), kRecordBaseName), &error)) {
+    const std::string copy = strfmt("%s%s.db", folder.c_str(), kRecordBaseName);
+    // The copy gets a mark of its own, so it tells itself apart from the live file should it ever be
+    // written over it in place (cases/StoreStamp.h).
+    if (!c.IsOpen() || !store_files::CopyDatabase(c.Handle(), copy, &error) || !store_stamp::NewMark(copy, &error)) {
         lastMessage = store_files::WithDetail("无法复制db文件！", error);
         return false;
     }
@@ -132,7 +130,7 @@ struct RestorePaths {
 
 static RestorePaths restorePaths(const std::string& dbPath, const std::string& appFolder) {
     RestorePaths p;
-    p.stagedDb = strfmt("%s%s_restore.db", folderOf(dbPath).c_str(), kRecordBaseName);
+    p.stagedDb = store_files::RestoreStagedPath(dbPath);
     p.live = strfmt("%s%s_f", appFolder.c_str(), kRecordBaseName);
     p.staged = p.live + "_restore";
     p.old = p.live + "_old";
@@ -157,6 +155,10 @@ void MRecordBase::RecoverInterruptedWork() {
         if (exists(p.old)) store_files::RemoveFolder(p.old);
         if (exists(p.staged)) store_files::RemoveFolder(p.staged);
     }
+    // Work files of a restore killed while it copied the backup's database, and of a compaction
+    // killed before its rename: copies only, the live file was never touched.
+    store_files::RemoveDatabase(store_files::PartPath(p.stagedDb));
+    store_files::RemoveDatabase(store_files::CompactionWorkPath(dbPath));
 }
 
 bool MRecordBase::Restore(const std::string& folder) {
@@ -191,6 +193,9 @@ bool MRecordBase::Restore(const std::string& folder) {
     long long cases = 0;
     if (!store_files::CheckDatabase(p.stagedDb, &error, &cases))
         return abandon(store_files::WithDetail("备份的db文件已经损坏，无法还原！", error));
+    // Its ids mean other cases than the live file's: a new mark refuses every save, delete or move
+    // by an id read from the live file (cases/StoreStamp.h).
+    if (!store_stamp::NewMark(p.stagedDb, &error)) return abandon(store_files::WithDetail("无法复制db文件！", error));
 
     const std::string staged = p.staged + "/";
     for (const std::string& name : store_files::RemarkFiles(sourceRemarks))

@@ -121,7 +121,8 @@ int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record) {
     return newId;
 }
 
-bool MRecordBase::UpdateOn(sqldb::Connection& c, int id, const TRecordData* record) {
+bool MRecordBase::UpdateOn(sqldb::Connection& c, int id, const TRecordData* record, const TStoreStamp* readFrom) {
+    staleRefused = false;
     if (!record) {
         lastMessage = "无法修改案例！";
         return false;
@@ -129,16 +130,17 @@ bool MRecordBase::UpdateOn(sqldb::Connection& c, int id, const TRecordData* reco
     std::vector<TSqlValue> values = BuildValues(*record);
     values.erase(values.begin());  // the id column never changes
     values.push_back(TSqlValue::Int(id));
-    if (WriteOne(c, kSqlUpdateCase, values) != SQLITE_OK) {
-        lastMessage = "无法修改案例！";
+    if (WriteOne(c, kSqlUpdateCase, values, readFrom) != SQLITE_OK) {
+        if (!staleRefused) lastMessage = "无法修改案例！";
         return false;
     }
     return true;
 }
 
-bool MRecordBase::DeleteOn(sqldb::Connection& c, int id) {
-    if (WriteOne(c, kSqlDeleteCase, {TSqlValue::Int(id)}) != SQLITE_OK) {
-        lastMessage = "无法删除案例！";
+bool MRecordBase::DeleteOn(sqldb::Connection& c, int id, const TStoreStamp* readFrom) {
+    staleRefused = false;
+    if (WriteOne(c, kSqlDeleteCase, {TSqlValue::Int(id)}, readFrom) != SQLITE_OK) {
+        if (!staleRefused) lastMessage = "无法删除案例！";
         return false;
     }
     return true;

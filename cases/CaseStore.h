@@ -21,6 +21,7 @@
 
 #include "cases/KeptRemarkTexts.h"
 #include "cases/SqlDb.h"
+#include "cases/StoreStamp.h"
 #include "chart/BirthRecord.h"
 
 struct TSearchCondition;
@@ -55,6 +56,16 @@ public:
     // Reads the row with that id into every field of the record. False, with record and lastMessage
     // unchanged, when there is no such row; false with SQLite's text when the read fails.
     bool LoadRecord(int id, TRecordData* record);
+
+    // The file the store reads now (cases/StoreStamp.h); not Valid when none can be opened. Taken
+    // before cases are read, it names the file their ids belong to.
+    TStoreStamp Stamp();
+    // UpdateRecord and DeleteRecord of a case whose id was read from the file of readFrom: refused
+    // (false, StaleRefused, lastMessage saying so) when the file at the path is another one now.
+    bool UpdateRecord(int id, const TRecordData* record, const TStoreStamp& readFrom);
+    bool DeleteRecord(int id, const TStoreStamp& readFrom);
+    // Whether the last update or delete by id was refused for that.
+    bool StaleRefused() const { return staleRefused; }
 
     // One open connection for a batch of ...InSession calls. Returns the SQLite result code of opening.
     int OpenSession();
@@ -228,8 +239,13 @@ private:
     // or restore may have replaced it; a write to the old file would be lost): if not, the
     // connection is opened on the new file. False when no write can begin.
     bool BeginWrite(sqldb::Connection& c);
-    // One write statement, in a transaction of its own begun by BeginWrite unless one is open.
-    int WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params);
+    // One write statement, in a transaction of its own begun by BeginWrite unless one is open; with
+    // readFrom, only while the file is still that one (StillFileOf).
+    int WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
+                 const TStoreStamp* readFrom = nullptr);
+    // Whether the kept connection, write-locked, has the file of readFrom open; when another file
+    // replaced it, false with StaleRefused set.
+    bool StillFileOf(sqldb::Connection& c, const TStoreStamp& readFrom);
     // Rolls back a hot journal of the live file and closes the kept connection, so the file can be
     // replaced or removed without a stale journal left beside it.
     bool SettleLiveFile();
@@ -260,8 +276,8 @@ private:
     int MaxStoredId(sqldb::Connection& c);
 
     int AddOn(sqldb::Connection& c, TRecordData* record);
-    bool UpdateOn(sqldb::Connection& c, int id, const TRecordData* record);
-    bool DeleteOn(sqldb::Connection& c, int id);
+    bool UpdateOn(sqldb::Connection& c, int id, const TRecordData* record, const TStoreStamp* readFrom = nullptr);
+    bool DeleteOn(sqldb::Connection& c, int id, const TStoreStamp* readFrom = nullptr);
     bool LoadOn(sqldb::Connection& c, int id, TRecordData* record);
     // 1 read, 0 no such row, -1 the read failed (lastMessage set).
     int LoadRow(sqldb::Connection& c, int id, TRecordData* record);
@@ -288,6 +304,7 @@ private:
     dev_t connDevice = 0;            // the file conn has open
     ino_t connInode = 0;
     bool inSession = false;
+    bool staleRefused = false;
     sqldb::Connection noConnection;  // never opened
     unsigned long long connOpens = 0;  // connections opened so far: a new one may be on another file
 

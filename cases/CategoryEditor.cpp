@@ -176,6 +176,7 @@ void TFrmEditClass::BuildIndex() {
     if (store_) store_->ReadCategories(names);
     for (const auto& n : names) classIndex[n];
     if (!store_) return;
+    readFrom_ = store_->Stamp();
     std::vector<int> ids;
     for (int id = 1; id <= store_->LastId(); ++id) ids.push_back(id);
     store_->ReadRecords(ids, [this](const TRecordData& r) {
@@ -309,14 +310,19 @@ void TFrmEditClass::BtoDeleteClick() {
     if (!askYesNo("确定要删除“" + name + "”这个类别吗？")) return;
     BtoDelete->setEnabled(false);
     std::vector<int32_t> failed;
+    bool replaced = false;
     if (store_) {
         MRecordBase::Transaction t(*store_);
-        for (int32_t id : it->second)
-            if (!t.Active() || !store_->DeleteRecord(id)) failed.push_back(id);
+        for (int32_t id : it->second) {
+            if (t.Active() && store_->DeleteRecord(id, readFrom_)) continue;
+            failed.push_back(id);
+            replaced = replaced || (t.Active() && store_->StaleRefused());
+        }
         if (failed.empty() && !t.Commit()) failed = it->second;
     } else {
         failed = it->second;
     }
+    if (replaced) return CloseAsReplaced();
     const int row = RowOf(name);
     if (failed.empty()) {
         classIndex.erase(it);
@@ -353,6 +359,7 @@ void TFrmEditClass::BtoRenameClick() {
     }
     BtoRename->setEnabled(false);
     std::vector<int32_t> failed;
+    bool replaced = false;
     if (store_) {
         MRecordBase::Transaction t(*store_);
         for (int32_t id : it->second) {
@@ -362,12 +369,15 @@ void TFrmEditClass::BtoRenameClick() {
                 continue;
             }
             r.className = newName;
-            if (!store_->UpdateRecord(id, &r)) failed.push_back(id);
+            if (store_->UpdateRecord(id, &r, readFrom_)) continue;
+            failed.push_back(id);
+            replaced = replaced || store_->StaleRefused();
         }
         if (failed.size() < it->second.size() && !t.Commit()) failed = it->second;
     } else {
         failed = it->second;
     }
+    if (replaced) return CloseAsReplaced();
     const int row = RowOf(oldName);
     if (!failed.empty()) {
         dialogs().showMessage(oldName + "：这个类别的案例没有修改完！");
@@ -412,16 +422,18 @@ void TFrmEditClass::BtoMoveClick() {
     }
     BtoMove->setEnabled(false);
     std::vector<int32_t> failed, moved;
+    bool replaced = false;
     if (store_) {
         MRecordBase::Transaction t(*store_);
         for (int32_t id : it->second) {
             TRecordData r;
             if (t.Active() && store_->LoadRecord(id, &r)) {
                 r.className = target;
-                if (store_->UpdateRecord(id, &r)) {
+                if (store_->UpdateRecord(id, &r, readFrom_)) {
                     moved.push_back(id);
                     continue;
                 }
+                replaced = replaced || store_->StaleRefused();
             }
             failed.push_back(id);
         }
@@ -432,6 +444,7 @@ void TFrmEditClass::BtoMoveClick() {
     } else {
         failed = it->second;
     }
+    if (replaced) return CloseAsReplaced();
     for (int32_t id : moved) dest->second.push_back(id);
     std::sort(dest->second.begin(), dest->second.end());
     if (!failed.empty()) dialogs().showMessage(source + "：这个类别的案例没有移动完！");
@@ -442,6 +455,14 @@ void TFrmEditClass::BtoMoveClick() {
     classesChanged = 1;
     dialogs().showMessage("移动完成！");
     BtoMove->setEnabled(true);
+}
+
+void TFrmEditClass::CloseAsReplaced() {
+    storeReplaced = true;
+    // The list belongs to the replaced file: nothing of it is stored over the new one.
+    classesChanged = 0;
+    dialogs().showMessage(store_->lastMessage);
+    reject();
 }
 
 void TFrmEditClass::Button6Click() { reject(); }

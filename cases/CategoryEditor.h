@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "cases/StoreStamp.h"
+
 class IFormScaler;
 class MRecordBase;
 class QListWidget;
@@ -67,6 +69,9 @@ public:
 
     ClassIndex classIndex;
     uint8_t classesChanged = 0;
+    // A change was refused because another instance had replaced the store file since the list was
+    // read; the editor then closed without storing anything.
+    bool storeReplaced = false;
 
     QListWidget* LstClass = nullptr;
     QWidget* Panel1 = nullptr;
@@ -89,9 +94,12 @@ private:
     void SetItemText(int row, const std::string& name);
     int RowOf(const std::string& name) const;
     static std::string ItemName(const QString& text);
+    // After a change refused as above: says so and closes.
+    void CloseAsReplaced();
 
     MRecordBase* store_;
     IFormScaler* scaler_;
+    TStoreStamp readFrom_;  // the file the list's ids were read from
     bool shown_ = false;
     bool closed_ = false;
 };

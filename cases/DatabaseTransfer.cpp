@@ -271,8 +271,7 @@ long long MRecordBase::CopyRenumbered(const std::string& source) {
 int MRecordBase::Compact(const Progress& progress) {
     store_files::DataLock lock(LockPath());
     if (!LockData(lock)) return 0;
-    const std::string work = strfmt("%s%s_back.db", (fs::path(dbPath).parent_path().string() + "/").c_str(),
-                                    kRecordBaseName);
+    const std::string work = store_files::CompactionWorkPath(dbPath);
     // A work file left by a compaction that died is only ever a copy: the live file was never removed.
     store_files::RemoveDatabase(work);
     int count = 0;

@@ -5,7 +5,10 @@
 // converting twice.
 #include "cases/LegacyRecords.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +19,7 @@
 #include "cases/RemarkText.h"
 #include "platform/FileWrite.h"
 #include "platform/Format.h"
+#include "platform/RichTextFile.h"
 #include "platform/Text.h"
 
 namespace fs = std::filesystem;
@@ -74,9 +78,16 @@ int MDataBase::RecordCount() {
 
 bool MDataBase::OpenForRead() {
     Close();
-    count = RecordCount();
-    handle = std::fopen(path.c_str(), "rb");
-    return handle != nullptr;
+    // A regular file only, opened without blocking: a pipe in its place would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0) return false;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(handle = ::fdopen(fd, "rb"))) {
+        ::close(fd);
+        return false;
+    }
+    count = static_cast<int>(std::min<long long>(st.st_size / RecordSize, INT32_MAX));
+    return true;
 }
 
 bool MDataBase::ReadRecord(int index, uint8_t buffer[RecordSize]) {
@@ -150,7 +161,9 @@ int MRecordBase::ConvertLegacy() {
             MDataBase::DecodeRecord(buffer, &r);
             const std::string remark = RemarkFilePath(r.remarkFile);
             std::string bytes;
-            if (!remark.empty() && fs::exists(remark, ec) && file_write::readFile(remark, &bytes)) {
+            // Read as the remark pane reads it: a regular file within the pane's bounds.
+            if (!remark.empty() &&
+                file_write::readRegularFile(remark, rich_text_file::MaxLoadBytes, &bytes) == file_write::ReadStatus::Read) {
                 r.remarkText = remark_text::ToPlain(bytes);
                 r.remarkText.erase(std::remove(r.remarkText.begin(), r.remarkText.end(), '\''), r.remarkText.end());
             } else {

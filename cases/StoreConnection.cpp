@@ -19,7 +19,9 @@ std::string MRecordBase::LockPath() const {
 
 bool MRecordBase::LockData(store_files::DataLock& lock) {
     if (lock.Acquire(kDataLockWaitMs)) return true;
-    lastMessage = "另一个打开的软件正在处理案例数据，请等它完成后再试！";
+    // Whole-store work without the lock could run alongside another instance's and lose cases.
+    lastMessage = lock.Busy() ? "另一个打开的软件正在处理案例数据，请等它完成后再试！"
+                              : store_files::WithDetail("无法锁定案例数据，这项操作没有进行，数据没有改动！", lock.Error());
     return false;
 }
 
@@ -70,9 +72,14 @@ bool MRecordBase::BeginWrite(sqldb::Connection& c) {
     }
 }
 
-int MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params) {
-    if (c.InTransaction()) return c.ExecKept(sql, params);
+int MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
+                          const TStoreStamp* readFrom) {
+    if (c.InTransaction()) return readFrom && !StillFileOf(c, *readFrom) ? SQLITE_ABORT : c.ExecKept(sql, params);
     if (!BeginWrite(c)) return c.IsOpen() ? sqlite3_errcode(c.Handle()) : SQLITE_CANTOPEN;
+    if (readFrom && !StillFileOf(c, *readFrom)) {
+        c.ExecKept("rollback;");
+        return SQLITE_ABORT;
+    }
     int rc = c.ExecKept(sql, params);
     if (rc == SQLITE_OK) rc = c.ExecKept("commit;");
     if (rc != SQLITE_OK) c.ExecKept("rollback;");

@@ -2,16 +2,21 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
+#include "cases/CaseStore.h"
 #include "cases/SqlDb.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
@@ -55,8 +60,19 @@ bool Replace(const std::string& from, const std::string& to) {
     return true;
 }
 
+namespace {
+std::string besideDatabase(const std::string& dbPath, const char* suffix) {
+    const std::string folder = fs::path(dbPath).parent_path().string();
+    return (folder.empty() ? std::string() : folder + "/") + kRecordBaseName + suffix;
+}
+}  // namespace
+
+std::string CompactionWorkPath(const std::string& dbPath) { return besideDatabase(dbPath, "_back.db"); }
+std::string RestoreStagedPath(const std::string& dbPath) { return besideDatabase(dbPath, "_restore.db"); }
+std::string PartPath(const std::string& target) { return target + ".part"; }
+
 bool CopyDatabase(sqlite3* source, const std::string& target, std::string* error) {
-    const std::string work = target + ".part";
+    const std::string work = PartPath(target);
     RemoveDatabase(work);
     sqlite3* dest = nullptr;
     int rc = sqlite3_open_v2(work.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -123,42 +139,154 @@ bool queryTexts(sqlite3* db, const char* sql, std::vector<std::string>& out) {
 }
 }  // namespace
 
+namespace {
+
+// Whether a CREATE TABLE text holds a CHECK constraint: the keyword as a word of its own, outside
+// quotes and comments (a column of that name must be quoted, as the word is reserved).
+bool hasCheck(std::string_view sql) {
+    auto word = [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; };
+    size_t i = 0;
+    while (i < sql.size()) {
+        const char c = sql[i];
+        const char next = i + 1 < sql.size() ? sql[i + 1] : '\0';
+        size_t end = std::string_view::npos;
+        if (c == '\'' || c == '"' || c == '`') {
+            for (end = i + 1; end < sql.size(); ++end) {
+                if (sql[end] != c) continue;
+                if (end + 1 < sql.size() && sql[end + 1] == c) {
+                    ++end;  // a doubled quote stands for one and the text goes on
+                    continue;
+                }
+                break;
+            }
+            i = end + 1;
+        } else if (c == '[') {
+            end = sql.find(']', i);
+            i = end == std::string_view::npos ? sql.size() : end + 1;
+        } else if (c == '-' && next == '-') {
+            end = sql.find('\n', i);
+            i = end == std::string_view::npos ? sql.size() : end + 1;
+        } else if (c == '/' && next == '*') {
+            end = sql.find("*/", i + 2);
+            i = end == std::string_view::npos ? sql.size() : end + 2;
+        } else if (word(static_cast<unsigned char>(c))) {
+            const size_t from = i;
+            while (i < sql.size() && word(static_cast<unsigned char>(sql[i]))) ++i;
+            if (text::sameText(std::string(sql.substr(from, i - from)), "check")) return true;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
+// Whether a column default as SQLite gives it back is a literal: a text, a blob, a number, NULL,
+// TRUE, FALSE or the current time (an expression in parentheses comes back without them).
+bool isLiteral(std::string_view v) {
+    auto quoted = [](std::string_view t, char q) {
+        if (t.size() < 2 || t.front() != q || t.back() != q) return false;
+        t = t.substr(1, t.size() - 2);
+        for (size_t i = 0; i < t.size(); ++i)
+            if (t[i] == q && (i + 1 == t.size() || t[++i] != q)) return false;
+        return true;
+    };
+    if (quoted(v, '\'') || quoted(v, '"')) return true;
+    if (v.size() > 1 && (v[0] == 'x' || v[0] == 'X') && quoted(v.substr(1), '\'')) return true;
+    if (!v.empty() && (v[0] == '-' || v[0] == '+')) v.remove_prefix(1);
+    if (!v.empty() && v.find_first_not_of("0123456789.eE+-") == std::string_view::npos &&
+        std::isdigit(static_cast<unsigned char>(v[0])))
+        return true;
+    const std::string word(v);
+    for (const char* k : {"null", "true", "false", "current_time", "current_date", "current_timestamp"})
+        if (text::sameText(word, k)) return true;
+    return false;
+}
+
+// Runs a query with one text parameter and hands each row's first two columns (as texts, "" for
+// NULL) to each. False with SQLite's text in why when it fails.
+template <typename Each>
+bool eachRow(sqlite3* db, const char* sql, const std::string& param, std::string* why, Each each) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_text(st, 1, param.c_str(), -1, SQLITE_TRANSIENT);
+    auto column = [&st](int i) {
+        const unsigned char* t = sqlite3_column_text(st, i);
+        return std::string(t ? reinterpret_cast<const char*>(t) : "");
+    };
+    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        rc = SQLITE_OK;
+        each(column(0), column(1));
+    }
+    sqlite3_finalize(st);
+    if (rc == SQLITE_DONE) return true;
+    if (why) *why = sqlite3_errmsg(db);
+    return false;
+}
+
+// Whether a plain table holds an expression the program never writes into its files, which SQLite
+// would evaluate on every write or check of a row: a computed column, a CHECK constraint, a default
+// that is an expression, an index on an expression or a partial index. 1 it has none, 0 it has
+// (why says which), -1 the schema cannot be read. Only the schema is read: nothing is evaluated.
+int checkTableExpressions(sqlite3* db, const std::string& table, std::string* why) {
+    std::string found;
+    auto note = [&](const std::string& what) {
+        if (found.empty()) found = what;
+    };
+    using Text = const std::string&;
+    if (!eachRow(db, "select count(*), 0 from pragma_table_xinfo(?) where hidden <> 0;", table, why,
+                 [&](Text n, Text) {
+                     if (n != "0") note(strfmt("表 %s 有计算出来的列", table.c_str()));
+                 }) ||
+        !eachRow(db, "select sql, 0 from sqlite_master where type='table' and name=? collate nocase;", table, why,
+                 [&](Text sql, Text) {
+                     if (hasCheck(sql)) note(strfmt("表 %s 有 CHECK 约束", table.c_str()));
+                 }) ||
+        !eachRow(db, "select name, dflt_value from pragma_table_info(?) where dflt_value is not null;", table, why,
+                 [&](Text column, Text value) {
+                     if (!isLiteral(value)) note(strfmt("表 %s 的列 %s 的默认值是表达式", table.c_str(), column.c_str()));
+                 }) ||
+        !eachRow(db,
+                 "select il.name, il.partial * 2 + exists (select 1 from pragma_index_xinfo(il.name) where cid = -2) "
+                 "from pragma_index_list(?) as il;",
+                 table, why, [&](Text index, Text kind) {
+                     const int k = text::toIntDef(kind, 0);
+                     if (k & 2) note(strfmt("表 %s 的索引 %s 是部分索引", table.c_str(), index.c_str()));
+                     if (k & 1) note(strfmt("表 %s 的索引 %s 建在表达式上", table.c_str(), index.c_str()));
+                 }))
+        return -1;
+    if (found.empty()) return 1;
+    if (why) *why = found;
+    return 0;
+}
+
+}  // namespace
+
 int CheckCaseTables(sqlite3* db, std::string* why) {
     for (const char* table : {"case_data", "case_extra"}) {
-        sqlite3_stmt* st = nullptr;
         std::vector<std::string> kinds;
-        int rc = sqlite3_prepare_v2(db, "select type from pragma_table_list where schema='main' and name=? collate nocase;",
-                                    -1, &st, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
-        while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-            rc = SQLITE_OK;
-            const unsigned char* t = sqlite3_column_text(st, 0);
-            kinds.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
-        }
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) {
-            if (why) *why = sqlite3_errmsg(db);
+        if (!eachRow(db, "select type, 0 from pragma_table_list where schema='main' and name=? collate nocase;", table,
+                     why, [&](const std::string& kind, const std::string&) { kinds.push_back(kind); }))
             return -1;
-        }
         if (kinds.empty()) continue;
         if (kinds[0] != "table") {
             if (why) *why = strfmt("表 %s 不是普通的表（%s）", table, kinds[0].c_str());
             return 0;
         }
-        long long computed = 0;
-        rc = sqlite3_prepare_v2(db, "select count(*) from pragma_table_xinfo(?) where hidden <> 0;", -1, &st, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
-        if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) computed = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-        if (rc != SQLITE_ROW) {
-            if (why) *why = sqlite3_errmsg(db);
-            return -1;
-        }
-        if (computed > 0) {
-            if (why) *why = strfmt("表 %s 有计算出来的列", table);
-            return 0;
-        }
+        if (const int fit = checkTableExpressions(db, table, why); fit != 1) return fit;
     }
+    return 1;
+}
+
+int CheckSchema(sqlite3* db, std::string* why) {
+    if (const int fit = CheckCaseTables(db, why); fit != 1) return fit;
+    std::vector<std::string> tables;
+    if (!eachRow(db,
+                 "select name, 0 from pragma_table_list where schema=? and type='table' and "
+                 "substr(name, 1, 7) <> 'sqlite_';",
+                 "main", why, [&](const std::string& name, const std::string&) { tables.push_back(name); }))
+        return -1;
+    for (const std::string& table : tables)
+        if (const int fit = checkTableExpressions(db, table, why); fit != 1) return fit;
     return 1;
 }
 
@@ -172,8 +300,9 @@ bool CheckDatabase(const std::string& path, std::string* error, long long* cases
     if (rc != SQLITE_OK) return fail(db.h ? sqlite3_errmsg(db.h) : sqlite3_errstr(rc));
     sqldb::LimitConnection(db.h);
     std::string why;
-    // Before the integrity check, which would compute every computed column of every row.
-    if (CheckCaseTables(db.h, &why) != 1) return fail(why);
+    // Before the integrity check, which would compute every computed column, check and indexed
+    // expression of every row of every table.
+    if (CheckSchema(db.h, &why) != 1) return fail(why);
     std::vector<std::string> rows;
     if (!queryTexts(db.h, "pragma integrity_check;", rows)) return fail(sqlite3_errmsg(db.h));
     if (rows.empty() || rows[0] != "ok") return fail(rows.empty() ? "integrity check failed" : rows[0]);
@@ -212,19 +341,40 @@ DataLock::~DataLock() {
     if (fd_ >= 0) ::close(fd_);  // closing releases the lock
 }
 
+bool DataLock::Fail(const char* what) {
+    error_ = strfmt("%s: %s (%s)", path_.c_str(), std::strerror(errno), what);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    return false;
+}
+
 bool DataLock::Acquire(int waitMs) {
     if (held_) return true;
+    busy_ = false;
+    error_.clear();
     if (fd_ < 0) {
-        // Never through a link: the lock file is only ever an empty file of its own.
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ < 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd_ < 0) return true;
+        // Never through a link: the lock file is only ever an empty file of its own. Not blocking,
+        // so a pipe put in its place cannot hold the open.
+        const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | flags, 0666);
+        // Another user's lock file that this one may read locks as well as its own would.
+        if (fd_ < 0 && errno == EACCES) fd_ = ::open(path_.c_str(), O_RDONLY | flags);
+        if (fd_ < 0) return Fail("open");
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return Fail("fstat");
+        if (!S_ISREG(st.st_mode)) {
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            return Fail("not a file");
+        }
     }
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (useconds_t pause = 1000;; pause = std::min<useconds_t>(pause * 2, 50000)) {
         if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return held_ = true;
-        if (errno != EWOULDBLOCK && errno != EINTR) return true;  // a file system without locks
-        if (std::chrono::steady_clock::now() >= giveUp) return false;
+        if (errno != EWOULDBLOCK && errno != EINTR) return Fail("flock");
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            busy_ = true;
+            return false;
+        }
         ::usleep(pause);
     }
 }

@@ -22,16 +22,27 @@ bool SyncFileSystem(const std::string& path);
 // Moves from over to (replacing it in one step) and makes the move durable.
 bool Replace(const std::string& from, const std::string& to);
 
+// The work files of whole-store work beside the live database dbPath (dat/Terav.db): a compaction's
+// new database, and a restore's copy of the backup's database, staged there until it is checked.
+std::string CompactionWorkPath(const std::string& dbPath);
+std::string RestoreStagedPath(const std::string& dbPath);
+// The file a copy to target is made in before it takes target's name.
+std::string PartPath(const std::string& target);
+
 // Copies the open database into a new file at target (replaced when present) through SQLite's backup,
 // so a copy taken while others write is a consistent one. False with SQLite's text in error.
 bool CopyDatabase(sqlite3* source, const std::string& target, std::string* error);
 // The same from a file, opened read-only.
 bool CopyDatabaseFile(const std::string& source, const std::string& target, std::string* error);
-// Whether the case tables of an open database are plain tables without computed columns (each
-// may be missing): 1 they are, 0 they are not (why says which), -1 the schema cannot be read (why
-// takes SQLite's text). Views, virtual tables and computed columns are refused: a few bytes of
-// such a file can make every read compute gigabytes.
+// Whether the case tables of an open database are plain tables (each may be missing): 1 they are,
+// 0 they are not (why says why), -1 the schema cannot be read (why takes SQLite's text). Views,
+// virtual tables, computed columns, CHECK constraints, expression defaults, and indexes on
+// expressions or partial ones are refused, none of which the program makes: a few bytes of such a
+// file can make every read or write compute gigabytes. Only the schema is read.
 int CheckCaseTables(sqlite3* db, std::string* why);
+// The same, and no table of the file at all holds such expressions (an integrity check would
+// evaluate them for every row).
+int CheckSchema(sqlite3* db, std::string* why);
 // A case database with plain case tables that passes SQLite's integrity check and holds both
 // tables and the extra row; cases, when given, takes the number of its cases.
 bool CheckDatabase(const std::string& path, std::string* error, long long* cases = nullptr);
@@ -51,16 +62,22 @@ public:
     ~DataLock();
     DataLock(const DataLock&) = delete;
     DataLock& operator=(const DataLock&) = delete;
-    // Waits up to waitMs for the lock. False only when another holder kept it all that time; a
-    // lock file that cannot be opened at all (a folder nobody may write), or a file system without
-    // locks, locks nothing and gives true.
+    // Waits up to waitMs for the lock; true once it is held. False when another holder kept it all
+    // that time (Busy), or when it cannot be taken at all (Error says why): the lock file is a link,
+    // a folder or a file this user may not open, the folder takes no new file, or the file system
+    // has no locks. Work that needs the lock must not run without it.
     bool Acquire(int waitMs);
     bool Held() const { return held_; }
+    bool Busy() const { return busy_; }
+    const std::string& Error() const { return error_; }
 
 private:
+    bool Fail(const char* what);
     std::string path_;
     int fd_ = -1;
     bool held_ = false;
+    bool busy_ = false;
+    std::string error_;
 };
 
 // Names of the remark files (".rtf", any case) in a folder, sorted; empty when there is none.

@@ -32,6 +32,7 @@ const char* const kSqlMaxId = "select max(id) as maxId from case_data;";
 const char* const kBaseType = "birthData";
 const char* const kStartWhileBusy =
     "另一个打开的软件正在处理案例数据，这里显示的可能是处理之前的案例，请等它完成后重新打开软件！";
+const char* const kStartUnlocked = "无法锁定案例数据，启动时没有整理上次中断的工作，数据没有改动！";
 
 }  // namespace
 
@@ -54,8 +55,8 @@ int MRecordBase::Open(const std::string& path, bool convertLegacy) {
     // done, and converts a legacy file, under the data lock: a restore or a compaction that another
     // instance is running is not interrupted work. While one runs, this start leaves both alone.
     store_files::DataLock lock(LockPath());
-    const bool busy = convertLegacy && !lock.Acquire(kDataLockWaitMs);
-    if (convertLegacy && !busy) RecoverInterruptedWork();
+    const bool locked = convertLegacy && lock.Acquire(kDataLockWaitMs);
+    if (locked) RecoverInterruptedWork();
 
     std::error_code ec;
     const bool exists = fs::exists(path, ec);
@@ -96,7 +97,8 @@ int MRecordBase::Open(const std::string& path, bool convertLegacy) {
             return -1;
         }
         c.Exec("begin immediate;");
-        if (!CreateDataTable(c) || !CreateExtraTable(c, primaryId) || c.Exec("commit;") != SQLITE_OK) {
+        if (!CreateDataTable(c) || !CreateExtraTable(c, primaryId) || !store_stamp::NewMark(c) ||
+            c.Exec("commit;") != SQLITE_OK) {
             c.Exec("rollback;");
             return -1;
         }
@@ -108,11 +110,12 @@ int MRecordBase::Open(const std::string& path, bool convertLegacy) {
     // make every later add fail on a taken id.
     primaryId = std::max(last, MaxStoredId(c));
 
-    if (busy) {
-        lastMessage = kStartWhileBusy;
+    if (!convertLegacy) return 0;
+    if (!locked) {
+        lastMessage = lock.Busy() ? kStartWhileBusy : store_files::WithDetail(kStartUnlocked, lock.Error());
         return 1;
     }
-    return convertLegacy ? ConvertLegacy() : 0;
+    return ConvertLegacy();
 }
 
 bool MRecordBase::TableExists(sqldb::Connection& c, const char* table) {

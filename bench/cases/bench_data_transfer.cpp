@@ -1,6 +1,7 @@
 // Whole-store work on 10,000 cases with their remark files, in a real program folder: a backup,
 // a compaction, an import of a database file (which writes every case's remark file), and imports of
-// birthday files whose lines all name one person at one time (each case needs a suffix of its own).
+// birthday files whose lines all name one person at one time (each case needs a suffix of its own),
+// a save of the shown case, and a restore refused for its backup's schema.
 // The compaction is set against its floor: one renumbering insert ... select of every row into a work
 // file that has its tables.
 #include <benchmark/benchmark.h>
@@ -148,6 +149,74 @@ void BM_ImportEqualBirthdayLines(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImportEqualBirthdayLines)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 存旧 of the case a window shows, in the folder of 10,000 cases: the save by id, checked against the
+// file the case was read from, set against the unchecked save it replaces.
+void saveShownCase(benchmark::State& state, bool checked) {
+    Source& s = source();
+    BenchProgramFolder work;
+    fs::copy_file(s.folder.dat("Terav.db"), work.dat("Terav.db"), fs::copy_options::overwrite_existing);
+    MRecordBase store;
+    store.Open(work.dat("Terav.db"), false);
+    const TStoreStamp readFrom = store.Stamp();
+    TRecordData shown;
+    if (!store.LoadRecord(5000, &shown)) state.SkipWithError("no case 5000");
+    for (auto _ : state) {
+        shown.remarkText = shown.remarkText == "甲" ? "乙" : "甲";
+        if (!(checked ? store.UpdateRecord(5000, &shown, readFrom) : store.UpdateRecord(5000, &shown)))
+            state.SkipWithError(store.lastMessage.c_str());
+    }
+}
+void BM_SaveShownCase(benchmark::State& state) { saveShownCase(state, true); }
+void BM_SaveShownCase_Today(benchmark::State& state) { saveShownCase(state, false); }
+BENCHMARK(BM_SaveShownCase)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(3);
+BENCHMARK(BM_SaveShownCase_Today)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(3);
+
+// A restore from a backup of 8 cases whose case_data has an index on an expression that makes 30 MB
+// for every row, into the folder of 10,000 cases: refused from the schema alone. "_Today" runs the
+// integrity check that used to come first and evaluated the expression for every row.
+struct ExpressionBackup {
+    BenchProgramFolder folder;
+    std::string backup;
+    ExpressionBackup() {
+        writeRemarksAsRtf();
+        case_fixtures::FillStore(folder.path(), 8, "乙");
+        MRecordBase store;
+        store.Open(folder.dat("Terav.db"), false);
+        backup = folder.path() + "bk/";
+        fs::create_directory(backup);
+        store.Backup(backup);
+        sqlite3* db = nullptr;
+        sqlite3_open((backup + "Terav.db").c_str(), &db);
+        sqlite3_exec(db, "create index slow on case_data(length(printf('%.*c', 30000000, name)));", nullptr, nullptr,
+                     nullptr);
+        sqlite3_close(db);
+    }
+};
+
+void BM_RestoreOfAnExpressionIndex(benchmark::State& state) {
+    static ExpressionBackup b;
+    Source& s = source();
+    BenchProgramFolder work;
+    fs::copy_file(s.folder.dat("Terav.db"), work.dat("Terav.db"), fs::copy_options::overwrite_existing);
+    MRecordBase store;
+    store.Open(work.dat("Terav.db"), false);
+    for (auto _ : state)
+        if (store.Restore(b.backup) || store.lastMessage.find("建在表达式上") == std::string::npos)
+            state.SkipWithError("not refused for its index");
+}
+void BM_RestoreOfAnExpressionIndex_Today(benchmark::State& state) {
+    static ExpressionBackup b;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2((b.backup + "Terav.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        if (sqlite3_exec(db, "pragma integrity_check;", nullptr, nullptr, nullptr) != SQLITE_OK)
+            state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(BM_RestoreOfAnExpressionIndex)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RestoreOfAnExpressionIndex_Today)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

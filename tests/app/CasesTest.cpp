@@ -372,6 +372,97 @@ TEST_F(MainWindowTest, DeleteAndMoveCases) {
     EXPECT_EQ(w.caseCount, 1);
 }
 
+// Another instance compacts the store while this window shows its cases: every id the window holds
+// now means another case. 存旧, 删除, 移动到 and opening a case by such an id are refused and say why,
+// no case changes, and the tree is read again from the new file; ids read from it work again.
+TEST_F(MainWindowTest, WritesByIdAfterAnotherInstanceCompactedAreRefused) {
+    seedCases(7, 7, {1, 3}, [](int i, TRecordData& r) { r.className = i == 5 ? "亲戚朋友" : "家人"; });
+    TFrmMain& w = start();
+    auto compact = [&] {
+        MRecordBase other;
+        ASSERT_EQ(other.Open(dir->dat("Terav.db"), false), 0);
+        ASSERT_GT(other.Compact({}), 0) << other.lastMessage;
+    };
+    // Every case as "id name category remark", as the file holds it.
+    auto cases = [&] {
+        std::string all;
+        for (int id = 1; id <= 7; ++id) {
+            TRecordData r;
+            if (RecordBase->LoadRecord(id, &r)) all += strfmt("%d %s %s %s|", id, r.name.c_str(), r.className.c_str(), r.remarkText.c_str());
+        }
+        return all;
+    };
+    auto expectRefusedAndReadAgain = [&](const std::string& before) {
+        EXPECT_EQ(fake->texts().back(), store_stamp::kReplacedMessage);
+        EXPECT_EQ(cases(), before);
+        TRecordData r;
+        for (int id = 1; id <= 5; ++id) {
+            QTreeWidgetItem* node = w.FindCaseNode(id);
+            ASSERT_NE(node, nullptr) << id;
+            ASSERT_TRUE(RecordBase->LoadRecord(id, &r));
+            EXPECT_TRUE(node->text(0).startsWith(qs(r.name + " "))) << id;
+        }
+        EXPECT_EQ(w.FindCaseNode(6), nullptr);
+    };
+
+    select(w, 6);
+    w.pop_ming_paiClick();
+    ASSERT_EQ(w.iCaseId, 6);
+    typeComment(w, "改过");
+    compact();  // 人2 1, 人4 2, 人5 3, 人6 4, 人7 5
+    std::string before = cases();
+    fake->messageAnswers = {MsgResult::Yes};
+    EXPECT_EQ(w.SaveCase(), -1);
+    expectRefusedAndReadAgain(before);
+
+    // The shown case's node in the tree read again is id 4; the window still holds id 6.
+    compact();
+    before = cases();
+    select(w, 4);
+    fake->messageAnswers = {MsgResult::Yes, MsgResult::Yes};
+    w.pop_ming_deleteClick();
+    expectRefusedAndReadAgain(before);
+
+    compact();
+    before = cases();
+    select(w, 1);
+    w.TreeMouseDown();
+    ASSERT_EQ(w.pop_ming_move->actions().size(), 1);
+    w.MoveCaseClick(w.pop_ming_move->actions()[0]);
+    expectRefusedAndReadAgain(before);
+
+    compact();
+    before = cases();
+    select(w, 2);
+    w.pop_ming_paiClick();
+    expectRefusedAndReadAgain(before);
+    EXPECT_EQ(w.iCaseId, 6);
+
+    // Opened from the tree read again (the edited comment of the case shown before let go), a case
+    // saves, moves and deletes as before.
+    select(w, 2);
+    fake->messageAnswers = {MsgResult::No};
+    w.pop_ming_paiClick();
+    ASSERT_EQ(w.iCaseId, 2);
+    EXPECT_EQ(w.EdtName->text(), "人4");
+    typeComment(w, "新评语");
+    fake->messageAnswers = {MsgResult::Yes};
+    EXPECT_EQ(w.SaveCase(), 1);
+    EXPECT_EQ(fake->texts().back(), "已保存编辑后的命例。");
+    select(w, 1);
+    w.TreeMouseDown();
+    w.MoveCaseClick(w.pop_ming_move->actions()[0]);
+    select(w, 3);
+    fake->messageAnswers = {MsgResult::Yes};
+    w.pop_ming_deleteClick();
+    EXPECT_EQ(cases().find("3 人5"), std::string::npos);
+    TRecordData r;
+    ASSERT_TRUE(RecordBase->LoadRecord(1, &r));
+    EXPECT_EQ(r.className, "亲戚朋友");
+    ASSERT_TRUE(RecordBase->LoadRecord(2, &r));
+    EXPECT_NE(r.remarkText.find("新评语"), std::string::npos);
+}
+
 // All cases load on the worker while the window answers; commands wait; the tree is rebuilt once.
 TEST_F(MainWindowTest, LoaderReadsEveryCaseInTheBackground) {
     seedCases(2500, 2501, {7}, [](int, TRecordData&) {});

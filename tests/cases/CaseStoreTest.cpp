@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 #include <tuple>
 
@@ -368,6 +370,16 @@ TEST_F(StoreFixture, CaseTablesThatAreNoPlainTablesAreRefused) {
         {"the extra row a view",
          "create view CASE_EXTRA as with recursive n(i) as (select 1 union all select i + 1 from n) "
          "select i as primaryId from n"},
+        // Each of these makes 30 MB at every write of a row, or every row a check reads.
+        {"a CHECK", "create table case_data(id integer primary key, name, check (length(printf('%.*c', 30000000, name))))"},
+        {"an index on an expression",
+         "create table case_data(id integer primary key, name); "
+         "create index slow on case_data(length(printf('%.*c', 30000000, name)))"},
+        {"a partial index",
+         "create table case_data(id integer primary key, name); "
+         "create index slow on case_data(name) where length(printf('%.*c', 30000000, name))"},
+        {"a default that is an expression",
+         "create table case_data(id integer primary key, name, extra default (length(printf('%.*c', 30000000, 'x'))))"},
     };
     TRecordData r = sampleCase();
     for (const auto& [what, schema] : files) {
@@ -378,6 +390,13 @@ TEST_F(StoreFixture, CaseTablesThatAreNoPlainTablesAreRefused) {
         EXPECT_EQ(store.lastMessage.rfind("数据库文件的表结构不对，无法使用！\n", 0), 0u) << store.lastMessage;
         EXPECT_FALSE(store.LoadRecord(1, &r));
     }
+    // What another program may well add: plain indexes, literal defaults, "check" as a quoted name
+    // or inside a text.
+    fs::remove(path);
+    RawDb(path).exec("create table case_data(id integer primary key, name default 'check (1)', \"check\" default -1.5, "
+                     "sex default (1), tag1 default x'00', tag2 default current_timestamp); "
+                     "create unique index byName on case_data(name collate nocase, sex desc)");
+    EXPECT_EQ(store.Open(path, false), 0) << store.lastMessage;
     // A file put at the path later is refused by the kept connection too.
     fs::remove(path);
     ASSERT_EQ(store.Open(path, false), 0);
@@ -476,6 +495,82 @@ TEST_F(StoreFixture, ASaveWaitingOnAReplacementGoesToTheNewFile) {
     sqlite3_close(old);
     RawDb raw(path);
     EXPECT_EQ(raw.value("select name from case_data where id = 2"), "等过");
+}
+
+// A save or delete by an id read earlier reaches the file the id was read from, or is refused: ids
+// mean other cases once another instance compacted or restored, or another program put a file
+// over the store. Other instances' ordinary writes leave the ids as they were.
+TEST_F(StoreFixture, WritesByIdReachOnlyTheFileTheIdsWereReadFrom) {
+    const std::string backup = dir.path() + "bk/";
+    {
+        MRecordBase other;
+        ASSERT_EQ(other.Open(dir.dat("second.db"), false), 0);
+        for (const char* name : {"乙1", "乙2", "乙3"}) {
+            TRecordData o = sampleCase();
+            o.name = name;
+            ASSERT_GT(other.AddRecord(&o), 0);
+        }
+        fs::create_directory(backup);
+        ASSERT_TRUE(other.Backup(backup)) << other.lastMessage;
+    }
+    struct Row {
+        const char* what;
+        std::function<void(MRecordBase& other)> act;
+        bool refused;
+    };
+    const std::vector<Row> rows = {
+        {"another instance's saves", [](MRecordBase& other) {
+             TRecordData o = sampleCase();
+             EXPECT_EQ(other.AddRecord(&o), 4);
+             EXPECT_TRUE(other.UpdateRecord(1, &o));
+             EXPECT_TRUE(other.AddCategory("新类"));
+         }, false},
+        {"a compaction", [](MRecordBase& other) { EXPECT_EQ(other.Compact({}), 2) << other.lastMessage; }, true},
+        {"a restore", [&](MRecordBase& other) { EXPECT_TRUE(other.Restore(backup)) << other.lastMessage; }, true},
+        {"a backup copied over the file in place", [&](MRecordBase&) {
+             std::ifstream in(backup + "Terav.db", std::ios::binary);
+             std::ofstream(path, std::ios::binary | std::ios::in | std::ios::trunc) << in.rdbuf();
+         }, true},
+        {"another file moved over the path", [&](MRecordBase&) { fs::rename(otherFile("另一个"), path); }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove(path);
+        fs::remove_all(dir.path() + "Terav_f");
+        MRecordBase window;  // a window of one instance, showing case 3
+        ASSERT_EQ(window.Open(path, false), 0);
+        for (const char* name : {"甲1", "甲2", "甲3"}) {
+            TRecordData r = sampleCase();
+            r.name = name;
+            ASSERT_GT(window.AddRecord(&r), 0);
+        }
+        ASSERT_TRUE(window.DeleteRecord(2));  // a gap: a compaction gives 甲3 the id 2
+        const TStoreStamp readFrom = window.Stamp();
+        ASSERT_TRUE(readFrom.Valid());
+        TRecordData shown;
+        ASSERT_TRUE(window.LoadRecord(3, &shown));
+        {
+            MRecordBase other;
+            ASSERT_EQ(other.Open(path, false), 0);
+            row.act(other);
+        }
+        const std::string before = RawDb(path).value("select group_concat(id || name, ' ') from case_data");
+        shown.remarkText = "改过";
+        EXPECT_EQ(window.UpdateRecord(3, &shown, readFrom), !row.refused);
+        EXPECT_EQ(window.StaleRefused(), row.refused);
+        if (row.refused) {
+            EXPECT_EQ(window.lastMessage, store_stamp::kReplacedMessage);
+            EXPECT_EQ(RawDb(path).value("select group_concat(id || name, ' ') from case_data"), before);
+        }
+        EXPECT_EQ(window.DeleteRecord(3, readFrom), !row.refused);
+        if (row.refused) {
+            EXPECT_EQ(RawDb(path).value("select group_concat(id || name, ' ') from case_data"), before);
+            // Ids read again from the file now at the path reach it.
+            const TStoreStamp now = window.Stamp();
+            EXPECT_FALSE(now == readFrom);
+            EXPECT_TRUE(window.DeleteRecord(1, now)) << window.lastMessage;
+        }
+    }
 }
 
 TEST_F(StoreFixture, SessionsServeBatches) {

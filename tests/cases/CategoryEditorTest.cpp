@@ -226,6 +226,38 @@ TEST_F(CategoryEditorTest, RenameMoveAndDeleteChangeTheCases) {
     EXPECT_EQ(stored(), (std::vector<std::string>{"亲人", "空类", "外来"}));
 }
 
+// Another instance compacted the store after the editor read its list: the list's ids now mean other
+// cases. Deleting a category is refused and says why, no case changes, and the editor closes without
+// storing its list.
+TEST_F(CategoryEditorTest, ChangesAfterAnotherInstanceCompactedAreRefused) {
+    ASSERT_TRUE(store.DeleteRecord(2));  // 家人 1 3 5, 外来 4 6; compacted, 外来 is at 3 and 5
+    show();
+    select(0);
+    ASSERT_EQ(items()[0], "家人          3 案例");
+    {
+        MRecordBase other;
+        ASSERT_EQ(other.Open(dir.dat("Terav.db"), false), 0);
+        ASSERT_EQ(other.Compact({}), 5);
+    }
+    const std::vector<std::string> list = stored();
+    auto categories = [&] {
+        std::string all;
+        for (int id = 1; id <= 6; ++id) {
+            TRecordData r;
+            if (store.LoadRecord(id, &r)) all += r.className + " ";
+        }
+        return all;
+    };
+    const std::string before = categories();
+    fake->messageAnswers = {MsgResult::Yes};
+    editor->BtoDeleteClick();
+    EXPECT_EQ(fake->texts().back(), store_stamp::kReplacedMessage);
+    EXPECT_TRUE(editor->storeReplaced);
+    EXPECT_EQ(editor->result(), QDialog::Rejected);
+    EXPECT_EQ(categories(), before);
+    EXPECT_EQ(stored(), list);
+}
+
 // TERAV_SCREENSHOT_DIR=/tmp/shots data_safety_test --gtest_filter=*Screenshots*
 TEST_F(CategoryEditorTest, Screenshots) {
     const char* out = std::getenv("TERAV_SCREENSHOT_DIR");

@@ -3,7 +3,9 @@
 // unprivileged user (a read-only target).
 //   data_safety_driver <program folder> <operation> [argument]
 //   operations: backup <folder>, restore <folder>, compact, importdb <file>, importtxt <file>,
-//               open (a program start: recovery and the legacy conversion)
+//               open (a program start: recovery and the legacy conversion),
+//               show <id> (a window showing that case: it is read, "shown" printed, and on a byte
+//               from stdin saved with its remark changed and then deleted, each printing a line)
 //   environment: DRIVER_FILE_LIMIT=<bytes>, DRIVER_UID=<uid>
 // Prints "<result>\t<lastMessage>"; exits 0 when the operation succeeded.
 #include <QGuiApplication>
@@ -42,7 +44,22 @@ int main(int argc, char** argv) {
     else if (op == "compact") ok = (result = store.Compact({})) > 0;
     else if (op == "importdb") ok = (result = store.ImportDatabase(arg, {})) > 0;
     else if (op == "importtxt") ok = (result = store.ImportBirthdayFile(arg)) > 0;
-    else if (op != "open") return 2;
+    else if (op == "show") {
+        const int id = std::atoi(arg.c_str());
+        const TStoreStamp readFrom = store.Stamp();
+        TRecordData r;
+        if (!store.LoadRecord(id, &r)) return 1;
+        std::printf("shown\n");
+        std::fflush(stdout);
+        char go;
+        if (read(STDIN_FILENO, &go, 1) != 1) return 2;
+        r.remarkText += " 改过";
+        const bool saved = store.UpdateRecord(id, &r, readFrom);
+        std::printf("%d\t%s\n", saved, saved ? "" : store.lastMessage.c_str());
+        const bool deleted = store.DeleteRecord(id, readFrom);
+        std::printf("%d\t%s\n", deleted, deleted ? "" : store.lastMessage.c_str());
+        return 0;
+    } else if (op != "open") return 2;
     std::printf("%lld\t%s\n", result, store.lastMessage.c_str());
     return ok ? 0 : 1;
 }

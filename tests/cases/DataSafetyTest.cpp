@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -63,31 +65,54 @@ struct DriverRun {
 struct Driver {
     pid_t pid = -1;
     int out = -1;  // the read end of its output
+    int in = -1;   // the write end of its input, when it takes one
 };
 
 // Starts the driver on a program folder.
 Driver startDriver(const std::string& home, const std::string& op, const std::string& arg,
-                   const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
+                   const std::vector<std::pair<std::string, std::string>>& env = {}, bool withInput = false) {
+    int fds[2], input[2] = {-1, -1};
+    if (pipe(fds) != 0 || (withInput && pipe(input) != 0)) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[1], STDOUT_FILENO);
         close(fds[0]);
+        if (withInput) {
+            dup2(input[0], STDIN_FILENO);
+            close(input[1]);
+        }
         for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
         execl(DATA_SAFETY_DRIVER, DATA_SAFETY_DRIVER, home.c_str(), op.c_str(), arg.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
-    return {pid, fds[0]};
+    if (withInput) close(input[0]);
+    return {pid, fds[0], input[1]};
 }
 
-DriverRun finishDriver(const Driver& d) {
+// The driver's next line of output, without its end; what there is when the output ends first.
+std::string readLine(const Driver& d) {
+    std::string line;
+    char c;
+    while (read(d.out, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+}
+
+// Hands the driver its byte of input.
+void go(Driver& d) {
+    EXPECT_EQ(write(d.in, "g", 1), 1);
+    close(d.in);
+    d.in = -1;
+}
+
+// ended runs once the driver's output has ended, before the driver is reaped.
+DriverRun finishDriver(const Driver& d, const std::function<void()>& ended = {}) {
     DriverRun run;
     char buf[4096];
     ssize_t n;
     while ((n = read(d.out, buf, sizeof buf)) > 0) run.output.append(buf, static_cast<size_t>(n));
     close(d.out);
+    if (ended) ended();
     int status = 0;
     rusage usage{};
     wait4(d.pid, &status, 0, &usage);
@@ -106,6 +131,27 @@ DriverRun runDriver(const std::string& home, const std::string& op, const std::s
         kill(d.pid, SIGKILL);
     }
     return finishDriver(d);
+}
+
+// Runs the driver and kills it when it has not ended within limit, so a run that hangs shows as one
+// that did not finish instead of holding up the test.
+DriverRun runDriverWithin(const std::string& home, const std::string& op, const std::string& arg,
+                          std::chrono::seconds limit) {
+    const Driver d = startDriver(home, op, arg);
+    std::mutex m;
+    std::condition_variable cv;
+    bool ended = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (!cv.wait_for(lock, limit, [&] { return ended; })) kill(d.pid, SIGKILL);
+    });
+    const DriverRun run = finishDriver(d, [&] {
+        std::lock_guard<std::mutex> lock(m);
+        ended = true;
+        cv.notify_one();
+    });
+    watchdog.join();
+    return run;
 }
 
 // What the next program start sees: it finishes or undoes interrupted work, then the state is read.
@@ -258,6 +304,34 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
         hostileFile(dir.path() + "hb/Terav.db", views);
         return dir.path() + "hb/";
     };
+    // A file of the program's tables and eight cases with one expression added to its schema that
+    // makes 40 MB each time it is evaluated: on every write, or for every row an integrity check reads.
+    auto expressionFile = [](const std::string& path, const std::string& table, const std::string& more) {
+        fs::create_directories(fs::path(path).parent_path());
+        sql(path, "create table case_data(id integer primary key,name char(20),sex integer,className char(20),"
+                  "dateY integer,dateNum char(30),dateStyle char(5),addrInd char(30),addrName varchar(150),"
+                  "addrNum char(40),remarkFile char(50),tag1 varchar(100),tag2 varchar(100),remarkText text" +
+                      table + ");"
+                  "create table case_extra(PlatformId,verCode,primaryId,className,baseType);"
+                  "insert into case_extra values (0,1000,8,'家人','birthData');"
+                  "create table notes(a);" + more +
+                  "with recursive n(i) as (select 1 union all select i + 1 from n where i < 8) "
+                  "insert into case_data(id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,"
+                  "remarkFile,tag1,tag2,remarkText) select i,'外人'||i,1,'家人',1970,'1 1 1 1','0 0','0 0','某地',"
+                  "'120.000000 30.000000 8','s'||i,'0',' ','评语' from n;"
+                  "insert into notes select name from case_data;");
+        return path;
+    };
+    // Its value is small, so the file stays small. Making it takes more than the program's
+    // connections make of any value: had the program evaluated it, its message would be SQLite's
+    // "string or blob too big", not the refusal of the schema.
+    const std::string slow = "length(name || zeroblob(40000000))";
+    const std::string slowA = "length(a || zeroblob(40000000))";
+    auto expressionBackup = [&](TempAppDir& dir, const std::string& table, const std::string& more) {
+        fs::create_directories(dir.path() + "eb/Terav_f");
+        expressionFile(dir.path() + "eb/Terav.db", table, more);
+        return dir.path() + "eb/";
+    };
     const std::string fullDisk = "40000";
     const std::vector<FaultCase> cases = {
         {"backup onto a full disk", "backup", [](TempAppDir& d) { fs::create_directory(d.path() + "bk"); return d.path() + "bk/"; },
@@ -291,6 +365,31 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
          {}, "备份的db文件已经损坏，无法还原！"},
         {"restore of a backup whose case tables are views", "restore", [&](TempAppDir& d) { return hostileBackup(d, true); },
          {}, "备份的db文件已经损坏，无法还原！"},
+        {"restore of a backup with an index on an expression", "restore",
+         [&](TempAppDir& d) { return expressionBackup(d, "", "create index slow on case_data(" + slow + ");"); }, {},
+         "备份的db文件已经损坏，无法还原！\n表 case_data 的索引 slow 建在表达式上"},
+        {"restore of a backup with a partial index", "restore",
+         [&](TempAppDir& d) {
+             return expressionBackup(d, "", "create index slow on case_data(name) where " + slow + " > 0;");
+         },
+         {}, "表 case_data 的索引 slow 是部分索引"},
+        {"restore of a backup with a CHECK", "restore",
+         [&](TempAppDir& d) { return expressionBackup(d, ", constraint [check] check (" + slow + " > 0)", ""); },
+         {}, "表 case_data 有 CHECK 约束"},
+        {"restore of a backup with a column whose default is an expression", "restore",
+         [&](TempAppDir& d) {
+             return expressionBackup(d, ", extra default (length(zeroblob(40000000)))", "");
+         },
+         {},
+         "表 case_data 的列 extra 的默认值是表达式"},
+        {"restore of a backup with an index on an expression in a table of another program", "restore",
+         [&](TempAppDir& d) { return expressionBackup(d, "", "create index slow on notes(" + slowA + ");"); }, {},
+         "表 notes 的索引 slow 建在表达式上"},
+        {"import of a file with a CHECK", "importdb",
+         [&](TempAppDir& d) {
+             return expressionFile(d.path() + "e.db", ", check (" + slow + " > 0)", "");
+         },
+         {}, "不是相同的数据库类型，无法导入！"},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -355,15 +454,129 @@ TEST_F(DataSafety, AStartDuringARestoreLeavesTheOldCasesOrTheBackups) {
     }
 }
 
-TEST_F(DataSafety, WholeStoreWorkWaitsForAnotherInstancesAndThenSaysSo) {
+// A row of a case as ReadState keeps it.
+std::string rowOf(const std::string& home, int id) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((home + "dat/Terav.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "select name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,remarkFile,tag1,"
+                       "tag2,remarkText from case_data where id=?;",
+                       -1, &st, nullptr);
+    sqlite3_bind_int(st, 1, id);
+    std::string row;
+    if (sqlite3_step(st) == SQLITE_ROW)
+        for (int i = 0; i < 13; ++i) {
+            const unsigned char* t = sqlite3_column_text(st, i);
+            row += t ? reinterpret_cast<const char*>(t) : "<null>";
+            row += '\x1f';
+        }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return row;
+}
+
+// The issue this guards: after another instance compacted (ids renumbered) or restored (another
+// file's cases under the same ids), a save of the shown case overwrote the case now at its id and
+// a delete removed it. Here one instance shows a case while another compacts or restores; its save
+// and delete reach the case it shows or are refused, and once the other's work is done they are
+// refused and say why. No other case changes.
+TEST_F(DataSafety, WritesByIdAfterAnotherInstanceReplacedTheFileAreRefused) {
     TempAppDir work;
     const std::string root = work.path();
     const std::string live = root + "live/";
-    ASSERT_NO_FATAL_FAILURE(FillBackupAndExport(live, 50, "甲", root));
+    ASSERT_TRUE(FillStore(live, 300, "甲"));
+    sql(live + "dat/Terav.db", "delete from case_data where id % 3 = 0;");  // gaps, so a compaction renumbers
+    ASSERT_NO_FATAL_FAILURE(FillBackupAndExport(root + "other/", 300, "乙", root));
+    const StoreState liveState = ReadState(live);
+    const std::string refused = "0\t案例数据已被另一个打开的软件更新，请重新打开这个案例！";
+    std::mt19937 random(20260417);
+    for (const std::string op : {"compact", "restore"}) {
+        SCOPED_TRACE(op);
+        const std::string arg = op == "restore" ? root + "bk/" : "";
+        // How long the other's work takes, and what it leaves.
+        const std::string probe = root + op + "-probe/";
+        fs::copy(live, probe, fs::copy_options::recursive);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(runDriver(probe, op, arg).exitCode, 0);
+        const long micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+        const StoreState otherState = ReadState(probe);
+        for (int round = 0; round < 20; ++round) {
+            const std::string home = root + strfmt("%s%d/", op.c_str(), round);
+            fs::copy(live, home, fs::copy_options::recursive);
+            int id = std::uniform_int_distribution<int>(4, 299)(random);
+            if (id % 3 == 0) ++id;
+            // Half the rounds write once the other's work is done, half at a random moment during it.
+            const bool afterwards = round % 2 == 0;
+            SCOPED_TRACE(strfmt("round %d, case %d%s", round, id, afterwards ? ", afterwards" : ""));
+            const std::string row = rowOf(home, id);
+            ASSERT_FALSE(row.empty());
+            Driver shower = startDriver(home, "show", std::to_string(id), {}, true);
+            ASSERT_EQ(readLine(shower), "shown");
+            const Driver other = startDriver(home, op, arg);
+            DriverRun otherRun;
+            if (afterwards) {
+                otherRun = finishDriver(other);
+                go(shower);
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<long>(0, micros)(random)));
+                go(shower);
+                otherRun = finishDriver(other);
+            }
+            const DriverRun shown = finishDriver(shower);
+            EXPECT_EQ(otherRun.exitCode, 0) << otherRun.output;
+            ASSERT_EQ(shown.exitCode, 0) << shown.output;
+            const std::string save = shown.output.substr(0, shown.output.find('\n'));
+            const std::string erase = shown.output.substr(save.size() + 1, shown.output.size() - save.size() - 2);
+            const bool saved = save == "1\t", deleted = erase == "1\t";
+            if (afterwards) {
+                EXPECT_EQ(save, refused);
+                EXPECT_EQ(erase, refused);
+            } else {
+                // Waiting on the other's write lock longer than a statement waits also refuses, saying so.
+                EXPECT_TRUE(saved || save == refused || save == "0\t无法修改案例！") << save;
+                EXPECT_TRUE(deleted || erase == refused || erase == "0\t无法删除案例！") << erase;
+            }
+            const StoreState now = ReadState(home);
+            EXPECT_EQ(now.integrity, "ok");
+            if (op == "restore") {
+                EXPECT_TRUE(now.rows == otherState.rows) << now.rows.size() << " cases";
+            } else {
+                std::multiset<std::string> want = liveState.rows;
+                want.erase(want.find(row));
+                if (!deleted) want.insert(saved ? row.substr(0, row.size() - 1) + " 改过\x1f" : row);
+                EXPECT_TRUE(now.rows == want) << now.rows.size() << " cases";
+            }
+            EXPECT_TRUE(now.remarks == otherState.remarks);
+            fs::remove_all(home);
+        }
+    }
+}
+
+// What killed whole-store work leaves beside the live data, and which a start removes under the lock.
+const std::vector<std::string> kLeftovers = {"dat/Terav_restore.db", "Terav_f_restore", "dat/Terav_back.db",
+                                             "dat/Terav_back.db-journal", "dat/Terav_restore.db.part"};
+
+// root + "live/": 50 cases with the leftovers of killed work; beside it a backup (bk/), an export
+// (src.db) and a birthday file (家人.txt) of them, the arguments of every whole-store operation.
+std::string LiveWithLeftovers(const std::string& root) {
+    const std::string live = root + "live/";
+    EXPECT_NO_FATAL_FAILURE(FillBackupAndExport(live, 50, "甲", root));
     writeBytes(root + "家人.txt", "李明 男 1980-5-17-8:30\r\n");
     // A restore that died half way: its staged files stand beside the live ones.
     fs::copy(root + "bk/Terav.db", live + "dat/Terav_restore.db");
     fs::create_directory(live + "Terav_f_restore");
+    // A compaction and a restore killed while they filled their work files.
+    fs::copy(live + "dat/Terav.db", live + "dat/Terav_back.db");
+    writeBytes(live + "dat/Terav_back.db-journal", "");
+    writeBytes(live + "dat/Terav_restore.db.part", "half");
+    return live;
+}
+
+TEST_F(DataSafety, WholeStoreWorkWaitsForAnotherInstancesAndThenSaysSo) {
+    TempAppDir work;
+    const std::string root = work.path();
+    const std::string live = LiveWithLeftovers(root);
     const StoreState before = ReadState(live);
     struct Row {
         const char* op;
@@ -394,14 +607,72 @@ TEST_F(DataSafety, WholeStoreWorkWaitsForAnotherInstancesAndThenSaysSo) {
         const std::string home = root + rows[i].op + "/";
         const DriverRun run = finishDriver(drivers[i]);
         EXPECT_EQ(run.output.rfind(rows[i].output, 0), 0u) << run.output;
-        EXPECT_TRUE(fs::exists(home + "dat/Terav_restore.db"));
-        EXPECT_TRUE(fs::exists(home + "Terav_f_restore"));
+        for (const std::string& f : kLeftovers) EXPECT_TRUE(fs::exists(home + f)) << f;
         expectSame(ReadState(home), before);
-        // Once the other instance is done, the next start finishes its leftovers.
+        // Once the other instance is done, the next start removes its leftovers.
         locks[i].reset();
         expectSame(stateAfterStart(home), before);
-        EXPECT_FALSE(fs::exists(home + "dat/Terav_restore.db"));
+        for (const std::string& f : kLeftovers) EXPECT_FALSE(fs::exists(home + f)) << f;
     }
+}
+
+// The lock file made unusable: whole-store work is refused and says why, a start skips its tidying
+// up and says so, and nothing of the data changes.
+TEST_F(DataSafety, WholeStoreWorkWithoutTheLockIsRefused) {
+    TempAppDir work;
+    const std::string root = work.path();
+    chmod(root.c_str(), 0755);
+    const std::string live = LiveWithLeftovers(root);
+    const StoreState before = ReadState(live);
+    // Root opens any file: there the driver runs as an ordinary user, and the lock file is root's.
+    const bool asRoot = geteuid() == 0;
+    struct Lock {
+        const char* what;
+        std::function<void(const std::string& path)> make;
+        bool otherUser;
+    };
+    const std::vector<Lock> locks = {
+        {"a link to a file", [](const std::string& p) {
+             writeBytes(p + ".target", "");
+             fs::create_symlink(p + ".target", p);
+         }, false},
+        {"a folder", [](const std::string& p) { fs::create_directory(p); }, false},
+        {"unreadable", [](const std::string& p) {
+             writeBytes(p, "");
+             chmod(p.c_str(), 0);
+         }, asRoot},
+    };
+    const std::string refused = "0\t无法锁定案例数据，这项操作没有进行，数据没有改动！";
+    const std::vector<std::pair<const char*, std::string>> ops = {
+        {"restore", root + "bk/"}, {"compact", ""}, {"importdb", root + "src.db"},
+        {"importtxt", root + "家人.txt"}, {"backup", "bk2/"}, {"open", ""}};
+    int n = 0;
+    for (const Lock& lock : locks)
+        for (const auto& [op, arg] : ops) {
+            SCOPED_TRACE(strfmt("%s, %s", lock.what, op));
+            const std::string home = root + strfmt("h%d/", n++);
+            fs::copy(live, home, fs::copy_options::recursive);
+            fs::create_directory(home + "bk2");
+            std::vector<std::pair<std::string, std::string>> env;
+            if (lock.otherUser) {
+                for (auto& e : fs::recursive_directory_iterator(home)) chown(e.path().c_str(), 65534, 65534);
+                chown(home.c_str(), 65534, 65534);
+                env.emplace_back("DRIVER_UID", "65534");
+            }
+            fs::remove(home + "dat/Terav.lock");
+            lock.make(home + "dat/Terav.lock");
+            const DriverRun run = runDriver(home, op, arg.empty() || arg[0] == '/' ? arg : home + arg, -1, env);
+            if (op == std::string("open")) {
+                EXPECT_EQ(run.output.rfind("1\t无法锁定案例数据，启动时没有整理上次中断的工作", 0), 0u) << run.output;
+            } else {
+                EXPECT_EQ(run.exitCode, 1);
+                EXPECT_EQ(run.output.rfind(refused, 0), 0u) << run.output;
+            }
+            EXPECT_NE(run.output.find("Terav.lock"), std::string::npos) << run.output;
+            for (const std::string& f : kLeftovers) EXPECT_TRUE(fs::exists(home + f)) << f;
+            expectSame(ReadState(home), before);
+            fs::remove_all(home);
+        }
 }
 
 TEST_F(DataSafety, BackupWithoutRemarksAndRestoringItRebuildsTheRemarkFiles) {
@@ -562,6 +833,7 @@ TEST_F(DataSafety, KilledAtRandomMomentsNothingIsLost) {
 
     auto unchanged = [](const std::string& home, const StoreState& before) {
         expectSame(stateAfterStart(home), before);
+        EXPECT_FALSE(fs::exists(home + "dat/Terav_back.db"));
     };
     const std::vector<KillCase> cases = {
         {"backup", live, "bk/", unchanged},
@@ -572,6 +844,7 @@ TEST_F(DataSafety, KilledAtRandomMomentsNothingIsLost) {
              const bool old = now.rows == before.rows && now.remarks == before.remarks;
              const bool restored = now.rows == backupState.rows && now.remarks == backupState.remarks;
              EXPECT_TRUE(old || restored) << now.rows.size() << " cases, " << now.remarks.size() << " remarks";
+             EXPECT_FALSE(fs::exists(home + "dat/Terav_restore.db.part"));
          }},
         {"compact", live, "", unchanged},
         {"importdb", live, root + "src.db",
@@ -824,13 +1097,45 @@ TEST_F(DataSafety, LegacyFileStaysWhenTheCasesCannotBeStored) {
         MRecordBase store;
         ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
     }
-    // An index whose expression fails stands for a failing write (a full disk, a locked file).
-    sql(dir.dat("Terav.db"), "create index refuse on case_data(json(name));");
+    // A unique name the legacy case repeats stands for a failing write (a full disk, a locked file).
+    sql(dir.dat("Terav.db"), "create unique index refuse on case_data(name);"
+                             "insert into case_data(id, name) values (1, '李明');");
     MRecordBase store;
     EXPECT_EQ(store.Open(dir.dat("Terav.db"), true), 1);
     EXPECT_NE(store.lastMessage.find("旧版文件已保留"), std::string::npos);
     EXPECT_TRUE(fs::exists(dir.dat("Terav.dat")));
-    EXPECT_EQ(ReadState(dir.path()).rows.size(), 0u);
+    EXPECT_EQ(ReadState(dir.path()).rows.size(), 1u);
+}
+
+// A pipe where the conversion reads a file is no file to read: the start goes on.
+TEST_F(DataSafety, PipesInTheLegacyFilesDoNotHoldUpTheStart) {
+    {
+        SCOPED_TRACE("a remark file");
+        TempAppDir dir;
+        writeBytes(dir.dat("Terav.dat"), legacyRecord("甲", "家人", 1980, false, "a") + legacyRecord("乙", "家人", 1981, false, "b"));
+        writeBytes(dir.path() + "Terav_f/b.rtf", remark_text::ToRtf("乙的评语"));
+        ASSERT_EQ(mkfifo((dir.path() + "Terav_f/a.rtf").c_str(), 0644), 0);
+        const DriverRun run = runDriverWithin(dir.path(), "open", "", std::chrono::seconds(60));
+        ASSERT_TRUE(run.finished) << "the start hung";
+        EXPECT_EQ(run.output, "1\t已经把旧版数据库转换到新版，共转换 2 个案例！\n");
+        MRecordBase store;
+        ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
+        TRecordData r;
+        ASSERT_TRUE(store.LoadRecord(1, &r));
+        EXPECT_EQ(r.remarkText, "输入自己的评语：");
+        ASSERT_TRUE(store.LoadRecord(2, &r));
+        EXPECT_EQ(r.remarkText, "乙的评语");
+    }
+    {
+        SCOPED_TRACE("the legacy file");
+        TempAppDir dir;
+        ASSERT_EQ(mkfifo(dir.dat("Terav.dat").c_str(), 0644), 0);
+        const DriverRun run = runDriverWithin(dir.path(), "open", "", std::chrono::seconds(60));
+        ASSERT_TRUE(run.finished) << "the start hung";
+        EXPECT_EQ(run.output.rfind("1\t无法读取旧版数据库文件：", 0), 0u) << run.output;
+        struct stat st {};
+        EXPECT_TRUE(lstat(dir.dat("Terav.dat").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));  // left for the user
+    }
 }
 
 // ---- Birthday text files ----
