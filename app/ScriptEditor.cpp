@@ -32,6 +32,7 @@
 #include "platform/QtUiDialogs.h"
 #include "platform/RichTextFile.h"
 #include "platform/Text.h"
+#include "platform/TextBounds.h"
 #include "platform/UiDialogs.h"
 #include "script/LuaMachine.h"
 
@@ -214,7 +215,7 @@ void TFrmScriptEdit::FormShow() {
     if (UiFont) UiFont->ApplyToForm(this, nullptr);
     ini = std::make_unique<IniFile>(app_paths::DatDir() + "bzinit.ini");
     std::string bytes;
-    const file_write::ReadStatus status = file_write::readRegularFile(FileName, rich_text_file::MaxLoadBytes, &bytes);
+    const file_write::ReadStatus status = file_write::readRegularFile(FileName, text_bounds::MaxBytes, &bytes);
     QString script = TextFromFile(bytes);
     bytes = std::string();
     if (status != file_write::ReadStatus::Read || !rich_text_file::WithinBounds(script)) {

@@ -22,6 +22,7 @@
 #include "platform/RichTextFile.h"
 #include "platform/Rtf.h"
 #include "platform/Text.h"
+#include "platform/TextBounds.h"
 #include "script/LuaMachine.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/cases/CaseFixtures.h"
@@ -234,7 +235,7 @@ TEST_F(HostileFilesTest, EachEndsInAMessageOrACleanRefusal) {
          [&] {
              seedCases(1, 1, {}, [](int, TRecordData& r) { r.remarkText = "存着的评语"; });
              std::string rtf = "{\\rtf1 ";
-             for (int i = 0; i <= rtf::MaxParagraphs; ++i) rtf += "\\par ";
+             for (int i = 0; i <= text_bounds::MaxLines; ++i) rtf += "\\par ";
              dir->writeFile("Terav_f/人1_x.rtf", rtf + "}");
              TFrmMain& w = start();
              w.Tree->setCurrentItem(w.FindCaseNode(1));
