@@ -283,6 +283,26 @@ TEST_F(HostileFilesTest, EachEndsInAMessageOrACleanRefusal) {
              EXPECT_FALSE(viewer.Navigate(dir->path() + "doc/x/b.html", &error));
              EXPECT_EQ(error, "文档嵌套过深或内容过多");
          }},
+        {"the address files and the script list as pipes",
+         [&] {
+             for (const std::string& path : {dir->dat("address.ini"), dir->dat("AddrFull.ini"), dir->path() + "script/script.ini"}) {
+                 fs::create_directories(fs::path(path).parent_path());
+                 fs::remove(path);
+                 ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+             }
+             TFrmMain& w = start();
+             EXPECT_EQ(w.ListScript->topLevelItemCount(), 0);
+             for (const auto& keys : *places::AllPlaceKeys(dir->dat("address.ini"))) EXPECT_TRUE(keys.empty());
+             EXPECT_TRUE(places::AddrFullFile(dir->dat("AddrFull.ini")).Cities(0).empty());
+         }},
+        {"a script that is a pipe",
+         [&] {
+             fs::create_directories(dir->path() + "script");
+             ASSERT_EQ(::mkfifo((dir->path() + "script/管道.lua").c_str(), 0600), 0);
+             MLuaMachine lua;
+             EXPECT_FALSE(lua.RunFile(dir->path() + "script/管道.lua"));
+             EXPECT_NE(text::gbkToUtf8(lua.GetOutput()).find("not a regular file"), std::string::npos);
+         }},
         {"a precompiled chunk",
          [&] {
              std::string chunk = "\x1bLuaS";
