@@ -11,30 +11,18 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 
-#include <cstdlib>
 #include <string>
 
 #include "app/DocumentViewer.h"
+#include "bench/support/BenchApp.h"
 #include "bench/support/BenchRatio.h"
 #include "bench/support/ProgramFolder.h"
-#include "platform/FontSetup.h"
 #include "platform/RichTextFile.h"
 #include "platform/TextBounds.h"
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench_document_viewer";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        auto* q = new QApplication(argc, argv);
-        fonts::install();
-        return q;
-    }();
-    return *a;
-}
+QApplication& app() { return benchApp(); }
 
 BenchProgramFolder& folder() {
     static BenchProgramFolder f;
@@ -83,12 +71,12 @@ void BM_LongestWord(benchmark::State& s) { Open(s, "词.txt", std::string(text_b
 void BM_LongestBrokenParagraph(benchmark::State& s) {
     Open(s, "断.txt", repeated("a" + kLine, text_bounds::MaxParagraph / 2), true);
 }
-void BM_LargestText(benchmark::State& s) {
-    Open(s, "全.txt", repeated(prose(text_bounds::MaxParagraph - 1) + "\n", text_bounds::MaxCharacters / text_bounds::MaxParagraph), true);
+// The most characters a window takes, in paragraphs of the longest length.
+std::string largestText() {
+    return repeated(prose(text_bounds::MaxParagraph - 1) + "\n", text_bounds::MaxCharacters / text_bounds::MaxParagraph);
 }
-void BM_LargestTextUntilShown(benchmark::State& s) {
-    Open(s, "全.txt", repeated(prose(text_bounds::MaxParagraph - 1) + "\n", text_bounds::MaxCharacters / text_bounds::MaxParagraph), true, false);
-}
+void BM_LargestText(benchmark::State& s) { Open(s, "全.txt", largestText(), true); }
+void BM_LargestTextUntilShown(benchmark::State& s) { Open(s, "全.txt", largestText(), true, false); }
 void BM_LineOf800K(benchmark::State& s) { Open(s, "长行.txt", prose(800000), false); }
 void BM_LineOf1600K(benchmark::State& s) { Open(s, "更长.txt", prose(1600000), false); }
 void BM_Separators400K(benchmark::State& s) { Open(s, "分隔.txt", repeated("a" + kLine, 200000), false); }
@@ -105,20 +93,6 @@ void BM_HtmlTables4000(benchmark::State& s) {
 }
 void BM_HtmlParagraphsAndItems(benchmark::State& s) { Open(s, "段落.html", repeated("<p>段<li>项", 100000), false); }
 
-BENCHMARK(BM_LongestParagraph)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LongestWord)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LongestBrokenParagraph)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LargestText)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_LargestTextUntilShown)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_LineOf800K)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LineOf1600K)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Separators400K)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RtfOf1900KLineBreaks)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_HtmlLongParagraph)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_HtmlStrayQuote)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_HtmlTables4000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_HtmlParagraphsAndItems)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 // The longest paragraph a remark file may hold, loaded into a shown remark pane.
 void BM_LongestParagraphInPane(benchmark::State& state) {
     app();
@@ -133,15 +107,35 @@ void BM_LongestParagraphInPane(benchmark::State& state) {
         QApplication::processEvents();
     }
 }
-BENCHMARK(BM_LongestParagraphInPane)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const char* name : {"BM_LongestParagraph", "BM_LongestWord", "BM_LongestBrokenParagraph", "BM_LineOf800K",
-                             "BM_LineOf1600K", "BM_Separators400K", "BM_RtfOf1900KLineBreaks", "BM_HtmlLongParagraph",
-                             "BM_HtmlStrayQuote", "BM_HtmlTables4000", "BM_HtmlParagraphsAndItems",
-                             "BM_LongestParagraphInPane", "BM_LargestTextUntilShown"})
-        bench_ratio::Limit(name, 1.0);
+    struct Entry {
+        const char* name;
+        void (*run)(benchmark::State&);
+        int iterations;
+        bool limited;  // a goal of a second at most
+    };
+    const Entry entries[] = {
+        {"BM_LongestParagraph", BM_LongestParagraph, 3, true},
+        {"BM_LongestWord", BM_LongestWord, 3, true},
+        {"BM_LongestBrokenParagraph", BM_LongestBrokenParagraph, 3, true},
+        {"BM_LongestParagraphInPane", BM_LongestParagraphInPane, 3, true},
+        {"BM_LargestText", BM_LargestText, 1, false},
+        {"BM_LargestTextUntilShown", BM_LargestTextUntilShown, 1, true},
+        {"BM_LineOf800K", BM_LineOf800K, 3, true},
+        {"BM_LineOf1600K", BM_LineOf1600K, 3, true},
+        {"BM_Separators400K", BM_Separators400K, 3, true},
+        {"BM_RtfOf1900KLineBreaks", BM_RtfOf1900KLineBreaks, 3, true},
+        {"BM_HtmlLongParagraph", BM_HtmlLongParagraph, 3, true},
+        {"BM_HtmlStrayQuote", BM_HtmlStrayQuote, 3, true},
+        {"BM_HtmlTables4000", BM_HtmlTables4000, 3, true},
+        {"BM_HtmlParagraphsAndItems", BM_HtmlParagraphsAndItems, 3, true},
+    };
+    for (const Entry& e : entries) {
+        benchmark::RegisterBenchmark(e.name, e.run)->Unit(benchmark::kMillisecond)->Iterations(e.iterations);
+        if (e.limited) bench_ratio::Limit(e.name, 1.0);
+    }
     return bench_ratio::Run(argc, argv);
 }
