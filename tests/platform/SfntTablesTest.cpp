@@ -55,36 +55,32 @@ TEST(SfntTables, CharacterMapReadsBackAsWritten) {
     EXPECT_EQ(Read(basic, &readVariations), bmp);
 }
 
-void Put16(std::string& s, uint32_t v) {
-    s += static_cast<char>((v >> 8) & 0xFF);
-    s += static_cast<char>(v & 0xFF);
-}
-void Put32(std::string& s, uint32_t v) {
-    Put16(s, v >> 16);
-    Put16(s, v & 0xFFFF);
+// Appends v big-endian in n bytes, as font tables hold numbers.
+void Put(std::string& s, uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 // A cmap of one subtable for platform 3 and the encoding.
 std::string OneSubtable(uint16_t encoding, const std::string& subtable) {
     std::string t;
-    Put16(t, 0);
-    Put16(t, 1);
-    Put16(t, 3);
-    Put16(t, encoding);
-    Put32(t, 12);
+    Put(t, 0, 2);
+    Put(t, 1, 2);
+    Put(t, 3, 2);
+    Put(t, encoding, 2);
+    Put(t, 12, 4);
     return t + subtable;
 }
 
 // A format 12 subtable of the groups (first, last, glyph).
 std::string Format12(const std::vector<std::array<uint32_t, 3>>& groups) {
     std::string t;
-    Put16(t, 12);
-    Put16(t, 0);
-    Put32(t, static_cast<uint32_t>(16 + 12 * groups.size()));
-    Put32(t, 0);
-    Put32(t, static_cast<uint32_t>(groups.size()));
+    Put(t, 12, 2);
+    Put(t, 0, 2);
+    Put(t, static_cast<uint32_t>(16 + 12 * groups.size()), 4);
+    Put(t, 0, 4);
+    Put(t, static_cast<uint32_t>(groups.size()), 4);
     for (const auto& g : groups)
-        for (uint32_t v : g) Put32(t, v);
+        for (uint32_t v : g) Put(t, v, 4);
     return t;
 }
 
@@ -92,18 +88,18 @@ std::string Format12(const std::vector<std::array<uint32_t, 3>>& groups) {
 std::string Format4(const std::vector<std::array<uint16_t, 2>>& segments) {
     const auto n = static_cast<uint32_t>(segments.size());
     std::string t;
-    Put16(t, 4);
-    Put16(t, 16 + 8 * n);
-    Put16(t, 0);
-    Put16(t, 2 * n);
-    Put16(t, 0);
-    Put16(t, 0);
-    Put16(t, 0);
-    for (const auto& s : segments) Put16(t, s[1]);
-    Put16(t, 0);
-    for (const auto& s : segments) Put16(t, s[0]);
-    for (size_t i = 0; i < n; ++i) Put16(t, 1);
-    for (size_t i = 0; i < n; ++i) Put16(t, 0);
+    Put(t, 4, 2);
+    Put(t, 16 + 8 * n, 2);
+    Put(t, 0, 2);
+    Put(t, 2 * n, 2);
+    Put(t, 0, 2);
+    Put(t, 0, 2);
+    Put(t, 0, 2);
+    for (const auto& s : segments) Put(t, s[1], 2);
+    Put(t, 0, 2);
+    for (const auto& s : segments) Put(t, s[0], 2);
+    for (size_t i = 0; i < n; ++i) Put(t, 1, 2);
+    for (size_t i = 0; i < n; ++i) Put(t, 0, 2);
     return t;
 }
 
