@@ -75,8 +75,11 @@ Element elementOf(std::string_view raw) {
     return e;
 }
 
-// A picture costs the browser about as much as this many other elements, even one it cannot show.
+// A picture costs the browser about as much as this many other elements, even one it cannot show;
+// a step up the open elements, in search of a parent or of the element a closing tag ends, about a
+// five-hundredth of one.
 constexpr double PictureWork = 40;
+constexpr double StepWork = 1.0 / 500;
 
 // Elements without content: what follows goes to their parent.
 bool isVoid(Id id) { return id == Id::Img || id == Id::Hr || id == Id::Br || id == Id::Meta; }
@@ -208,11 +211,16 @@ private:
     Id idAt(size_t k) const { return open_[k - 1].id; }  // k from 1 (the outermost) to open_.size()
 
     // The nearest open element of one of the ids (its k), 0 when there is none.
-    size_t nearest(std::initializer_list<Id> ids) const {
+    size_t nearest(std::initializer_list<Id> ids) {
         size_t k = open_.size();
         while (k && std::find(ids.begin(), ids.end(), idAt(k)) == ids.end()) --k;
+        walked(open_.size() - k);
         return k;
     }
+
+    // The parser walks up the open elements as the scan does, at every tag that looks for one: a
+    // page of a million closing tags under 500 open elements takes it seconds.
+    void walked(size_t steps) { shape_.work += static_cast<double>(steps) * StepWork; }
 
     void closeTo(size_t keep) {
         while (open_.size() > keep) {
@@ -240,11 +248,14 @@ private:
         if (e.id == Id::P) {
             size_t k = keep;
             while (k && !open_[k - 1].block) --k;
+            walked(keep - k);
             if (k && idAt(k) == Id::P) keep = k;
         }
         // A paragraph or item directly in one of its kind becomes its sibling.
         if ((e.id == Id::P || e.id == Id::Li) && keep && idAt(keep) == e.id) --keep;
+        const size_t from = keep;
         while (keep && !allowedIn(e.id, idAt(keep))) --keep;
+        walked(from - keep);
         closeTo(keep);
         if (e.id == Id::Img) shape_.work += weight() * PictureWork;
         else if (isVoid(e.id) || closed) shape_.work += weight();
@@ -259,9 +270,11 @@ private:
         if (!exact) return;
         for (size_t k = open_.size(); k > 0 && open_[k - 1].exact; --k)
             if (open_[k - 1].tag == name) {
+                walked(open_.size() - k);
                 closeTo(k - 1);
                 return;
             }
+        walked(open_.size());
     }
 
     std::string_view s_;

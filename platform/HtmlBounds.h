@@ -12,9 +12,10 @@ namespace html_bounds {
 
 // Deeper nesting than any real document has.
 constexpr int MaxDepth = 500;
-// Layout work a document may ask for, in elements: each element, and each 16 bytes of text, counts
-// 2^d at table depth d, a picture 40 times that. At the limit a plain document shows in a few seconds
-// and a few hundred MB.
+// Work a document may ask for, in elements: each element, and each 16 bytes of text, counts 2^d at
+// table depth d, a picture 40 times that; each step the parser takes up the open elements (to find
+// an element's parent or what a closing tag ends) a 500th. At the limit a plain document shows in a
+// few seconds and a few hundred MB.
 constexpr double MaxWork = 300000;
 
 // What the scan found; once a bound is passed the scan stops, so the figures are then only "over".

@@ -72,6 +72,7 @@ TEST(HtmlBounds, RefusesWhatWouldHangTheBrowser) {
         {"600 elements nobody closes", repeated("<wbr>", 600)},
         {"text in tables 16 deep", repeated("<table><tr><td>", 16) + std::string(1 << 16, 'x')},
         {"8,000 pictures", repeated("<img src=a.png>", 8000)},
+        {"a million closing tags under 499 elements", repeated("<div>", 499) + repeated("</x>", 1000000)},
     };
     for (const auto& [why, html] : refused) EXPECT_FALSE(html_bounds::HtmlWithinBounds(html)) << why;
 
