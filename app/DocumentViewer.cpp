@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QShowEvent>
@@ -9,95 +10,21 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <vector>
 
 #include "app/MainWindow.h"
 #include "app/UiFontScaler.h"
 #include "platform/FileWrite.h"
+#include "platform/HtmlBounds.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
 #include "platform/ScreenFit.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
+#include "platform/TextBounds.h"
+#include "platform/UiDialogs.h"
 
 namespace {
-
-// Deeper nesting than any real document has; the browser's parser takes time in its square.
-constexpr int kMaxHtmlDepth = 500;
-// Layout work a document may ask for, in elements: each element, and each 16 bytes of text, counts
-// 2^d at table depth d, as every table level lays its cells out about twice. At the limit a plain
-// document shows in a few seconds and a few hundred MB.
-constexpr double kMaxHtmlWork = 300000;
-
-bool isOneOf(const std::string& name, std::initializer_list<const char*> names) {
-    return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
-}
-
-// A light scan of the tags, before the browser gets the text: false when the nesting is deeper or the
-// layout work larger than the bounds above. Elements without content and those the browser closes by
-// itself (a new <p> ends the last) do not nest; a closing tag closes up to its element when open.
-bool HtmlWithinBounds(const std::string& html) {
-    std::vector<std::string> open;
-    int tables = 0;
-    double work = 0;
-    auto weight = [&] { return static_cast<double>(1ULL << std::min(tables, 60)); };
-    size_t i = 0;
-    const size_t n = html.size();
-    while (i < n) {
-        const size_t lt = html.find('<', i);
-        const size_t textEnd = lt == std::string::npos ? n : lt;
-        work += weight() * static_cast<double>(textEnd - i) / 16;
-        if (lt == std::string::npos || work > kMaxHtmlWork) break;
-        i = lt + 1;
-        if (html.compare(lt, 4, "<!--") == 0) {
-            const size_t end = html.find("-->", lt + 4);
-            i = end == std::string::npos ? n : end + 3;
-            continue;
-        }
-        const bool closing = i < n && html[i] == '/';
-        if (closing) ++i;
-        size_t nameEnd = i;
-        while (nameEnd < n && (std::isalnum(static_cast<unsigned char>(html[nameEnd])) != 0)) ++nameEnd;
-        if (nameEnd == i) continue;  // "<" as text, "<!doctype" and the like
-        const std::string name = text::lowerAscii(html.substr(i, nameEnd - i));
-        // The tag ends at the first ">" outside quotes.
-        char quote = 0;
-        size_t end = nameEnd;
-        for (; end < n; ++end) {
-            const char c = html[end];
-            if (quote) {
-                if (c == quote) quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                break;
-            }
-        }
-        const bool selfClosed = end < n && end > nameEnd && html[end - 1] == '/';
-        i = end < n ? end + 1 : n;
-        if (closing) {
-            const auto it = std::find(open.rbegin(), open.rend(), name);
-            if (it == open.rend()) continue;
-            const auto from = it.base() - 1;
-            tables -= static_cast<int>(std::count(from, open.end(), "table"));
-            open.erase(from, open.end());
-            continue;
-        }
-        work += weight();
-        if (selfClosed ||
-            isOneOf(name, {"area", "base", "basefont", "br", "col", "embed", "frame", "hr", "img", "input", "link",
-                           "meta", "param", "source", "track", "wbr", "p", "li", "dt", "dd", "tr", "td", "th",
-                           "thead", "tbody", "tfoot", "caption"}))
-            continue;
-        open.push_back(name);
-        if (name == "table") ++tables;
-        if (static_cast<int>(open.size()) > kMaxHtmlDepth) return false;
-    }
-    return work <= kMaxHtmlWork;
-}
 
 // The folder whose files a document may use: the nearest folder named doc above it, else its own.
 QString ResourceRoot(const QString& document) {
@@ -108,6 +35,19 @@ QString ResourceRoot(const QString& document) {
         if (dir.dirName() == QLatin1String("doc")) return dir.path();
     } while (dir.cdUp());
     return own;
+}
+
+// What a picture that cannot be shown shows: the browser's own sign for a missing picture.
+const QImage& MissingPicture() {
+    static const QImage picture = [] {
+        QImage p(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+        if (p.isNull()) {
+            p = QImage(16, 16, QImage::Format_ARGB32);
+            p.fill(Qt::transparent);
+        }
+        return p;
+    }();
+    return picture;
 }
 
 // A text browser that loads a document's pictures and style sheets only from regular files inside
@@ -121,15 +61,20 @@ public:
         const QUrl url = name.isRelative() ? document()->baseUrl().resolved(name) : name;
         // Inline data the document decodes itself: a null answer lets it.
         if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) return {};
-        // An empty answer, not a null one: on a null one the document opens the file itself.
-        const QVariant refused = QByteArray();
+        // Never a null answer: on one the document opens the file itself, and on a picture that does
+        // not decode it loads the name as it stands, a pipe too.
+        const bool picture = type == QTextDocument::ImageResource;
+        const QVariant refused = picture ? QVariant(MissingPicture()) : QVariant(QByteArray());
         if (!url.isLocalFile() || root.isEmpty()) return refused;
         const QString path = QFileInfo(url.toLocalFile()).canonicalFilePath();
         if (path.isEmpty() || !path.startsWith(root + '/')) return refused;
         std::string bytes;
-        if (file_write::readRegularFile(ss(path), rich_text_file::MaxLoadBytes, &bytes) != file_write::ReadStatus::Read)
+        if (file_write::readRegularFile(ss(path), text_bounds::MaxBytes, &bytes) != file_write::ReadStatus::Read)
             return refused;
-        return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        const QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        if (!picture) return data;
+        const QImage image = QImage::fromData(data);
+        return image.isNull() ? refused : QVariant(image);
     }
 };
 
@@ -189,7 +134,7 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
     };
     const Kind kind = KindOf(path);
     if (kind == Kind::Other) return fail("这种文件不能在这里显示");
-    const std::string tooLarge = "文件过大（" + rich_text_file::LimitsText() + "）";
+    const std::string tooLarge = "文件过大（" + text_bounds::LimitsText() + "）";
     if (kind == Kind::Pdf) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) return fail("PDF 文件无法读取");
@@ -211,15 +156,28 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
             return fail(status == file_write::ReadStatus::TooLarge ? tooLarge : "文件无法读取");
     } else {
         std::string bytes;
-        const file_write::ReadStatus status = file_write::readRegularFile(path, rich_text_file::MaxLoadBytes, &bytes);
+        const file_write::ReadStatus status = file_write::readRegularFile(path, text_bounds::MaxBytes, &bytes);
         if (status != file_write::ReadStatus::Read)
             return fail(status == file_write::ReadStatus::TooLarge ? tooLarge : "文件无法读取");
         // Documents are written in GBK by older tools and in UTF-8 by newer ones.
         std::string utf8 = text::toUtf8Guess(bytes);
         bytes = std::string();
         if (kind == Kind::Html) {
-            if (!HtmlWithinBounds(utf8)) return fail("文档嵌套过深或内容过多");
-            Browser->setHtml(qs(utf8));
+            if (!html_bounds::HtmlWithinBounds(utf8)) return fail("文档嵌套过深或内容过多");
+            // Built aside and measured before the browser has it: a browser on screen lays out at once.
+            auto* built = new QTextDocument(Browser);
+            built->setDefaultFont(Browser->document()->defaultFont());
+            built->setBaseUrl(Browser->document()->baseUrl());
+            built->setHtml(qs(utf8));
+            utf8 = std::string();
+            if (!rich_text_file::WithinBounds(*built)) {
+                delete built;
+                return fail(tooLarge);
+            }
+            QTextDocument* old = Browser->document();
+            const bool ownOld = old->parent() == Browser;  // one built here before; the browser keeps its own
+            Browser->setDocument(built);
+            if (ownOld) delete old;
         } else {
             QString t = qs(utf8);
             t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -238,16 +196,28 @@ void TFrmHtml::linkClicked(const QUrl& url) {
         Browser->scrollToAnchor(url.fragment());
         return;
     }
-    const QUrl target = Browser->document()->baseUrl().resolved(url);
-    if (!target.isLocalFile()) {
-        // Web links go to the desktop's browser.
-        shell::openPath(ss(target.toString()));
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")) {
+        // Web pages and mail go to the desktop's browser and mail program.
+        shell::openPath(ss(url.toString()));
         return;
     }
-    const std::string file = ss(target.toLocalFile());
-    if (!QFileInfo::exists(qs(file))) return;
-    if (KindOf(file) == Kind::Other || !Navigate(file)) {
-        shell::openPath(file);
+    // Any other scheme (file:, javascript:, …) names something the desktop would open or run as it is,
+    // whatever a document says: only a relative link, to a file of the document's own doc folder, is
+    // followed.
+    if (!url.scheme().isEmpty()) return;
+    const QUrl target = Browser->document()->baseUrl().resolved(url);
+    const QString file = QFileInfo(target.toLocalFile()).canonicalFilePath();
+    const QString root = static_cast<DocumentBrowser*>(Browser)->root;
+    if (file.isEmpty() || root.isEmpty() || !file.startsWith(root + '/') || !QFileInfo(file).isFile()) return;
+    if (KindOf(ss(file)) == Kind::Other) {
+        // As the document menu does: a Word file opens in the desktop's application for it.
+        if (QFileInfo(file).suffix().compare(QLatin1String("doc"), Qt::CaseInsensitive) == 0) shell::openPath(ss(file));
+        return;
+    }
+    std::string error;
+    if (!Navigate(ss(file), &error)) {
+        dialogs().showMessage("无法显示" + ss(QFileInfo(file).fileName()) + "：" + error);
         return;
     }
     if (target.hasFragment()) Browser->scrollToAnchor(target.fragment());

@@ -32,6 +32,7 @@
 #include "platform/QtUiDialogs.h"
 #include "platform/RichTextFile.h"
 #include "platform/Text.h"
+#include "platform/TextBounds.h"
 #include "platform/UiDialogs.h"
 #include "script/LuaMachine.h"
 
@@ -62,6 +63,12 @@ QString CaretText(int line, const QString& lineBeforeCaret) {
     return QString("行=%1   列=%2").arg(line).arg(text::gbkLength(ss(lineBeforeCaret)) + 1);
 }
 
+bool KeepsBytes(const std::string& bytes) {
+    if (text::isValidUtf8(bytes)) return true;
+    // GB18030 reads back exactly what it wrote; a byte that is no character reads as '?' and is lost.
+    return text::utf8ToGbk(text::gbkToUtf8(bytes)) == bytes;
+}
+
 std::vector<std::string> ScriptHelpNames() {
     std::vector<std::string> names;
     for (int i = 0; i < ScriptFunctionCount; ++i) names.emplace_back(ScriptFunctions[i].name);
@@ -75,6 +82,10 @@ using namespace script_editor;
 namespace {
 const char* const NotFoundMessage = "找不到这个函数名！";
 }
+
+const char* const LossyFileQuestion =
+    "这个脚本文件里有编辑器无法保留的内容（不是 GBK 或 UTF-8 文字的字节，或编辑器显示不了的字符），"
+    "保存后它们会被替换。仍要保存吗？";
 
 TFrmScriptEdit::TFrmScriptEdit(QWidget* owner) : QDialog(owner) {
     setObjectName("FrmScriptEdit");
@@ -214,17 +225,21 @@ void TFrmScriptEdit::FormShow() {
     if (UiFont) UiFont->ApplyToForm(this, nullptr);
     ini = std::make_unique<IniFile>(app_paths::DatDir() + "bzinit.ini");
     std::string bytes;
-    const file_write::ReadStatus status = file_write::readRegularFile(FileName, rich_text_file::MaxLoadBytes, &bytes);
+    const file_write::ReadStatus status = file_write::readRegularFile(FileName, text_bounds::MaxBytes, &bytes);
     QString script = TextFromFile(bytes);
-    bytes = std::string();
     if (status != file_write::ReadStatus::Read || !rich_text_file::WithinBounds(script)) {
         dialogs().error(status == file_write::ReadStatus::Unreadable ? "无法读取脚本文件：" + FileName
                                                                      : rich_text_file::TooLargeMessage(FileName));
         script.clear();
+        bytes.clear();
         Memo1->setReadOnly(true);
         ToolButton1->setEnabled(false);
     }
     Memo1->setPlainText(script);
+    // What a save without an edit writes back; and whether the text shown holds all of it.
+    fileBytes_ = std::move(bytes);
+    shownText_ = Memo1->toPlainText();
+    keepsBytes_ = KeepsBytes(fileBytes_) && shownText_ == script;
     Memo1->setFocus();
     UpdateStatusBar();
     applyFont();
@@ -262,10 +277,20 @@ void TFrmScriptEdit::applyFont() {
 
 bool TFrmScriptEdit::ToolButton1Click() {
     if (Memo1->isReadOnly()) return false;
-    if (!file_write::replaceFile(FileName, FileBytes(Memo1->toPlainText()))) {
+    const QString text = Memo1->toPlainText();
+    // Unedited, the file keeps its bytes as they were, whatever its encoding and line ends.
+    const bool edited = text != shownText_;
+    if (edited && !keepsBytes_ &&
+        dialogs().message(LossyFileQuestion, "提示", MsgButtons::YesNo, MsgIcon::Warning, MsgResult::No) != MsgResult::Yes)
+        return false;
+    const std::string bytes = edited ? FileBytes(text) : fileBytes_;
+    if (!file_write::replaceFile(FileName, bytes)) {
         dialogs().error("无法保存脚本文件：" + FileName);
         return false;
     }
+    fileBytes_ = bytes;
+    shownText_ = text;
+    keepsBytes_ = keepsBytes_ || edited;  // what it wrote itself reads back as it is
     Memo1->document()->setModified(false);
     dialogs().showMessage("已保存！");
     return true;

@@ -1,6 +1,6 @@
 // The script editor TFrmScriptEdit: one script file in a plain-text editor (GBK or UTF-8 in, GBK
-// with CR LF out), its font kept in dat/bzinit.ini, and the help tab with the script functions
-// and the script-language document dat/解释语言.rtf.
+// with CR LF out once edited), its font kept in dat/bzinit.ini, and the help tab with the script
+// functions and the script-language document dat/解释语言.rtf.
 #pragma once
 
 #include <QDialog>
@@ -30,12 +30,18 @@ namespace script_editor {
 QString TextFromFile(const std::string& bytes);
 // The editor's text as the file is written: every line in GBK followed by CR LF.
 std::string FileBytes(const QString& text);
+// Whether the text read from the bytes holds all of them, line ends and encoding aside: false when
+// some bytes are neither UTF-8 nor GBK text.
+bool KeepsBytes(const std::string& bytes);
 // "行=%d   列=%d" of a caret: the line from 1 and the column from 1 in GBK bytes.
 QString CaretText(int line, const QString& lineBeforeCaret);
 // The script functions in registration order.
 std::vector<std::string> ScriptHelpNames();
 
 }  // namespace script_editor
+
+// The question before an edited script whose file holds what the editor cannot keep is saved.
+extern const char* const LossyFileQuestion;
 
 class TFrmScriptEdit : public QDialog {
     Q_OBJECT
@@ -47,7 +53,9 @@ public:
     std::string FileName;
 
     void FormShow();
-    // Saves the script; false (after saying why) when the file could not be written.
+    // Saves the script; false (after saying why) when the file could not be written. A save without
+    // an edit writes the file's bytes back as they were; an edit of a file holding bytes the editor
+    // cannot keep is saved only once the user agrees.
     bool ToolButton1Click();
     void ToolButton2Click();
     void ToolButton4Click();
@@ -87,5 +95,8 @@ protected:
 private:
     void applyFont();
     std::unique_ptr<IniFile> ini;
+    std::string fileBytes_;  // the file as last read or written
+    QString shownText_;      // the editor's text as it showed those bytes
+    bool keepsBytes_ = true;
     bool shown_ = false;
 };

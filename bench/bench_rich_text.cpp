@@ -8,30 +8,18 @@
 #include <QTextEdit>
 #include <QTextDocument>
 
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 
+#include "bench/support/BenchApp.h"
 #include "platform/FileWrite.h"
-#include "platform/FontSetup.h"
 #include "platform/RichTextFile.h"
 #include "platform/Rtf.h"
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench_rich_text";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        auto* q = new QApplication(argc, argv);
-        fonts::install();
-        return q;
-    }();
-    return *a;
-}
+QApplication& app() { return benchApp(); }
 
 // A remark as users write them: headings in colour and bold, indented paragraphs of Chinese with
 // some ASCII, until the file is about 200 KB.

@@ -10,6 +10,7 @@
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
+#include "platform/TextBounds.h"
 
 const char* const ProvinceTable[35] = {
     "福建省", "北京市", "天津市", "河北省", "山西省", "内蒙古", "辽宁省", "吉林省", "黑龙江省",
@@ -228,7 +229,8 @@ std::shared_ptr<const PlaceKeyLists> AllPlaceKeys(const std::string& path) {
     static std::mutex mutex;
     static std::unordered_map<std::string, Kept> kept;
     std::string bytes;
-    if (!file_write::readFile(path, &bytes)) bytes.clear();
+    // Read as IniFile reads: only a regular file within the bound, so a pipe at the name cannot hang.
+    file_write::readRegularFile(path, text_bounds::MaxBytes, &bytes);
     std::lock_guard<std::mutex> lock(mutex);
     auto it = kept.find(path);
     if (it != kept.end() && it->second.bytes == bytes) return it->second.keys;

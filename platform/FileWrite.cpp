@@ -116,25 +116,24 @@ ReadStatus readRegularFile(const std::string& path, long long maxBytes, std::str
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) status = ReadStatus::Unreadable;
     else if (st.st_size > maxBytes) status = ReadStatus::TooLarge;
     if (status == ReadStatus::Read) {
+        // The size the file had when opened, then whatever it grew by since, up to one byte past the
+        // limit, which shows a file that grew beyond it.
         bytes->resize(static_cast<size_t>(st.st_size));
         size_t got = 0;
-        // One byte more than allowed shows a file that grew past the limit while it was read.
-        char extra[1];
+        char more[16384];
         for (;;) {
             const bool full = got == bytes->size();
-            if (full && static_cast<long long>(got) >= maxBytes) {
-                const ssize_t n = ::read(fd, extra, 1);
-                if (n > 0) status = ReadStatus::TooLarge;
-                else if (n < 0) status = ReadStatus::Unreadable;
-                break;
+            const ssize_t n = full ? ::read(fd, more, sizeof more) : ::read(fd, bytes->data() + got, bytes->size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) status = ReadStatus::Unreadable;
+            if (n <= 0) break;
+            if (full) {
+                if (static_cast<long long>(got) + n > maxBytes) {
+                    status = ReadStatus::TooLarge;
+                    break;
+                }
+                bytes->append(more, static_cast<size_t>(n));
             }
-            if (full) bytes->resize(std::min<size_t>(static_cast<size_t>(maxBytes), got + 65536));
-            const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
-            if (n < 0) {
-                status = ReadStatus::Unreadable;
-                break;
-            }
-            if (n == 0) break;
             got += static_cast<size_t>(n);
         }
         bytes->resize(got);

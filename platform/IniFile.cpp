@@ -14,27 +14,20 @@
 #include "platform/FileWrite.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
+#include "platform/TextBounds.h"
 
 namespace fs = std::filesystem;
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
-std::vector<IniFile::Line> IniFile::load() const {
+std::vector<IniFile::Line> IniFile::load(bool* readable) const {
     std::vector<Line> lines;
-    // Plain system calls: a setting file is read at every cast, and a short read of a regular file is
-    // its end, so a small file costs an open, one read and a close.
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return lines;
+    // Only a regular file is read, and one of a size a settings file can have: a pipe or a device
+    // at the name would never end.
     std::string bytes;
-    char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        bytes.append(buf, static_cast<size_t>(n));
-        if (static_cast<size_t>(n) < sizeof buf) break;
-    }
-    ::close(fd);
+    const file_write::ReadStatus status = file_write::readRegularFile(path_, text_bounds::MaxBytes, &bytes);
+    if (readable) *readable = status != file_write::ReadStatus::TooLarge;
+    if (status != file_write::ReadStatus::Read) return lines;
     std::string content = text::gbkToUtf8(bytes);
     size_t pos = 0;
     while (pos < content.size()) {
@@ -159,7 +152,9 @@ double IniFile::ReadFloat(const std::string& section, const std::string& key, do
 bool IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     FolderLock lock(file_write::writeTarget(path_));
     if (!lock.ok()) return false;
-    auto lines = load();
+    bool readable = true;
+    auto lines = load(&readable);
+    if (!readable) return false;
     int s = findSection(lines, section);
     Line kl;
     kl.kind = Line::Key;
@@ -285,7 +280,9 @@ double IniSnapshot::ReadFloat(const std::string& section, const std::string& key
 bool IniFile::EraseSection(const std::string& section) {
     FolderLock lock(file_write::writeTarget(path_));
     if (!lock.ok()) return false;
-    auto lines = load();
+    bool readable = true;
+    auto lines = load(&readable);
+    if (!readable) return false;
     int s = findSection(lines, section);
     if (s < 0) return true;
     // Every section of that name goes, so a duplicate cannot reappear.
@@ -299,7 +296,9 @@ bool IniFile::EraseSection(const std::string& section) {
 bool IniFile::DeleteKey(const std::string& section, const std::string& key) {
     FolderLock lock(file_write::writeTarget(path_));
     if (!lock.ok()) return false;
-    auto lines = load();
+    bool readable = true;
+    auto lines = load(&readable);
+    if (!readable) return false;
     int k = findKey(lines, findSection(lines, section), key);
     if (k < 0) return true;
     lines.erase(lines.begin() + k);

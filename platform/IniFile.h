@@ -58,7 +58,9 @@ private:
         std::string value;  // key value, trimmed, quotes stripped
         std::string raw;    // the line as read (UTF-8), written back unchanged unless edited
     };
-    std::vector<Line> load() const;
+    // The file's lines; none when it is missing or no regular file. readable, when given, is false
+    // for a file too large to read, which a write must then not replace.
+    std::vector<Line> load(bool* readable = nullptr) const;
     bool save(const std::vector<Line>& lines) const;
     static int findSection(const std::vector<Line>& lines, const std::string& section);
     static int sectionEnd(const std::vector<Line>& lines, int sectionIndex);

@@ -1,12 +1,13 @@
 #include "platform/RichTextFile.h"
 
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include "platform/FileWrite.h"
-#include "platform/Format.h"
 #include "platform/QtText.h"
 #include "platform/Rtf.h"
 #include "platform/Text.h"
+#include "platform/TextBounds.h"
 
 namespace rich_text_file {
 
@@ -25,8 +26,23 @@ bool SavePlainText(const std::string& path, const QTextDocument& doc) {
     return file_write::replaceFile(path, text::utf8ToGbk(PlainTextCrlf(doc)));
 }
 
+namespace {
+std::u16string_view utf16(const QString& s) { return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size())}; }
+}  // namespace
+
 bool WithinBounds(const QString& text) {
-    return text.size() <= rtf::MaxCharacters && text.count(QChar('\n')) < rtf::MaxParagraphs;
+    text_bounds::Tally tally;
+    tally.Add(utf16(text));
+    return tally.Within();
+}
+
+bool WithinBounds(const QTextDocument& doc) {
+    text_bounds::Tally tally;
+    for (QTextBlock b = doc.begin(); b.isValid() && tally.Within(); b = b.next()) {
+        if (b != doc.begin()) tally.EndParagraph();
+        tally.Add(utf16(b.text()));
+    }
+    return tally.Within();
 }
 
 bool Load(const std::string& path, QTextDocument* doc, file_write::ReadStatus* status) {
@@ -37,7 +53,7 @@ bool Load(const std::string& path, QTextDocument* doc, file_write::ReadStatus* s
         return s == ReadStatus::Read;
     };
     std::string bytes;
-    if (const ReadStatus s = file_write::readRegularFile(path, MaxLoadBytes, &bytes); s != ReadStatus::Read)
+    if (const ReadStatus s = file_write::readRegularFile(path, text_bounds::MaxBytes, &bytes); s != ReadStatus::Read)
         return done(s);
     if (rtf::LooksLikeRtf(bytes)) {
         bool limited = false;
@@ -57,13 +73,8 @@ bool Load(const std::string& path, QTextDocument* doc, file_write::ReadStatus* s
     return done(ReadStatus::Read);
 }
 
-std::string LimitsText() {
-    return strfmt("文件不能超过 %lld MB、%d 万行或 %d 万字", MaxLoadBytes >> 20, rtf::MaxParagraphs / 10000,
-                  rtf::MaxCharacters / 10000);
-}
-
 std::string TooLargeMessage(const std::string& path) {
-    return "文件过大，无法打开：" + path + "\n" + LimitsText() + "。";
+    return "文件过大，无法打开：" + path + "\n" + text_bounds::LimitsText() + "。";
 }
 
 }  // namespace rich_text_file

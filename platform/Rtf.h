@@ -17,14 +17,10 @@ namespace rtf {
 // alignment, first-line and side indents are kept; every paragraph ends with \par.
 std::string Write(const QTextDocument& doc);
 
-// What one read puts into a document at most. A real text stays far below; more would take gigabytes
-// of layout in a pane, so a read stops there.
-constexpr int MaxParagraphs = 200000;
-constexpr int MaxCharacters = 4000000;  // UTF-16 units
-
 // Replaces the document's content with the RTF text. Input that is not RTF at all (no "{\rtf")
 // gives false and leaves the document empty; damaged or truncated RTF reads as far as it goes.
-// limited, when given, tells whether the read stopped at one of the limits above.
+// A read puts no more into a document than the bounds of platform/TextBounds.h (a real text stays far
+// below; more would freeze a pane in its layout): limited, when given, tells whether it stopped there.
 bool Read(std::string_view bytes, QTextDocument* doc, bool* limited = nullptr);
 
 // Document units (pixels) per inch, the scale of indents in twips: the screen's logical resolution,

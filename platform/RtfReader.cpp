@@ -10,13 +10,14 @@
 
 #include "platform/Rtf.h"
 #include "platform/RtfScan.h"
+#include "platform/TextBounds.h"
 
 namespace rtf {
 
 namespace {
 
-// Builds the document from the scanned paragraphs, with their formats.
-// Text beyond MaxParagraphs or MaxCharacters is dropped and the read marked as limited.
+// Builds the document from the scanned paragraphs, with their formats. From the first paragraph
+// beyond the bounds on, nothing is built and the read is marked as limited.
 class DocumentSink : public scan::Sink {
 public:
     explicit DocumentSink(QTextDocument* doc) : cursor_(doc) { cursor_.beginEditBlock(); }
@@ -27,8 +28,9 @@ public:
 
     void Paragraph(const scan::ParaState& p, const std::vector<scan::Run>& runs, const scan::Tables& tables) override {
         if (limited_) return;
-        for (const scan::Run& r : runs) characters_ += static_cast<long long>(r.text.size());
-        if (paragraphs_ >= MaxParagraphs || characters_ > MaxCharacters) {
+        if (paragraphs_ > 0) tally_.EndParagraph();
+        for (const scan::Run& r : runs) tally_.Add(r.text);
+        if (!tally_.Within()) {
             limited_ = true;
             return;
         }
@@ -71,13 +73,13 @@ private:
 
     QTextCursor cursor_;
     int paragraphs_ = 0;
-    long long characters_ = 0;
+    text_bounds::Tally tally_;
     bool limited_ = false;
 };
 
-// An upper bound of the paragraphs a read makes: the words that end one, wherever they stand. A text
-// with more than a read takes is refused before a single paragraph is built.
-long long paragraphMarks(std::string_view in) {
+// An upper bound of the lines a read makes: the words that end a paragraph or break a line, wherever
+// they stand. A text with more than a read takes is refused before a single paragraph is built.
+long long lineMarks(std::string_view in) {
     long long n = 0;
     for (size_t i = in.find('\\'); i != std::string_view::npos; i = in.find('\\', i + 1)) {
         const std::string_view rest = in.substr(i + 1);
@@ -85,7 +87,7 @@ long long paragraphMarks(std::string_view in) {
             ++n;
             continue;
         }
-        for (std::string_view w : {"par", "sect", "page", "row"}) {
+        for (std::string_view w : {"par", "sect", "page", "row", "line"}) {
             if (rest.substr(0, w.size()) != w) continue;
             const char next = rest.size() > w.size() ? rest[w.size()] : ' ';
             if (!((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'))) ++n;
@@ -102,7 +104,7 @@ bool Read(std::string_view bytes, QTextDocument* doc, bool* limited) {
     doc->setUndoRedoEnabled(false);
     doc->clear();
     bool ok = LooksLikeRtf(bytes);
-    bool cut = ok && paragraphMarks(bytes) > MaxParagraphs;
+    bool cut = ok && lineMarks(bytes) >= text_bounds::MaxLines;
     if (ok && !cut) {
         DocumentSink sink(doc);
         scan::Scan(bytes, sink);

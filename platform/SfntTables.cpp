@@ -38,25 +38,36 @@ uint32_t FloorPow2(uint32_t n, uint32_t* log2) {
 
 constexpr uint32_t kLastCodePoint = 0x10FFFF;
 
+// Groups must ascend without overlapping, as the format requires: then the map holds each code point
+// once, at most 0x110000 entries, however many groups a file claims. A font whose groups overlap
+// would otherwise expand to gigabytes.
 bool ReadFormat12(const uint8_t* t, size_t avail, CharMap* map) {
     if (avail < 16) return false;
     const uint32_t groups = U32(t + 12);
     if (groups > (avail - 16) / 12) return false;
+    uint64_t next = 0;  // the lowest code point the next group may start at
     for (uint32_t i = 0; i < groups; ++i) {
         const uint8_t* g = t + 16 + 12 * static_cast<size_t>(i);
-        const uint32_t first = U32(g), last = std::min(U32(g + 4), kLastCodePoint), glyph = U32(g + 8);
-        for (uint32_t c = first; c <= last && c >= first; ++c) map->emplace_back(c, glyph + (c - first));
+        const uint32_t first = U32(g), last = U32(g + 4), glyph = U32(g + 8);
+        if (first < next || last < first) return false;
+        next = static_cast<uint64_t>(last) + 1;
+        for (uint64_t c = first; c <= std::min(last, kLastCodePoint); ++c)
+            map->emplace_back(static_cast<uint32_t>(c), glyph + static_cast<uint32_t>(c - first));
     }
     return true;
 }
 
+// Segments, too, must ascend without overlapping: at most 0x10000 entries.
 bool ReadFormat4(const uint8_t* t, size_t avail, CharMap* map) {
     if (avail < 14) return false;
     const size_t segs = U16(t + 6) / 2;
     const size_t ends = 14, starts = ends + 2 * segs + 2, deltas = starts + 2 * segs, ranges = deltas + 2 * segs;
     if (ranges + 2 * segs > avail) return false;
+    uint32_t next = 0;
     for (size_t i = 0; i < segs; ++i) {
         const uint32_t first = U16(t + starts + 2 * i), last = U16(t + ends + 2 * i);
+        if (first < next || last < first) return false;
+        next = last + 1;
         const uint16_t delta = U16(t + deltas + 2 * i), range = U16(t + ranges + 2 * i);
         for (uint32_t c = first; c <= last && c < 0xFFFF; ++c) {
             uint32_t glyph;
@@ -214,16 +225,12 @@ bool ReadCharMap(const uint8_t* cmap, size_t size, CharMap* map, std::string* va
                 variations->assign(reinterpret_cast<const char*>(cmap + offset), length);
         }
     }
-    bool ok = false;
-    if (full)
-        ok = ReadFormat12(cmap + full, size - full, map);
-    else if (basic)
-        ok = ReadFormat4(cmap + basic, size - basic, map);
-    std::sort(map->begin(), map->end());
-    map->erase(std::unique(map->begin(), map->end(),
-                           [](const auto& a, const auto& b) { return a.first == b.first; }),
-               map->end());
-    return ok;
+    // A subtable that breaks the rules gives way to the other one.
+    if (full && ReadFormat12(cmap + full, size - full, map)) return true;
+    map->clear();
+    if (basic && ReadFormat4(cmap + basic, size - basic, map)) return true;
+    map->clear();
+    return false;
 }
 
 std::string WriteCharMap(const CharMap& map, const std::string& variations) {

@@ -36,6 +36,7 @@ using CharMap = std::vector<std::pair<uint32_t, uint32_t>>;
 
 // The Unicode map of a cmap table (its format 12 subtable, else its format 4 one) and the raw bytes of
 // its variation-sequence subtable (format 14, empty when there is none); false when it has neither.
+// A subtable whose groups or segments overlap or descend is passed over, as is a table of only such.
 bool ReadCharMap(const uint8_t* cmap, size_t size, CharMap* map, std::string* variations);
 // A cmap table of the map: format 4 (platform 3, encoding 1) for the Basic Multilingual Plane, format
 // 12 (3, 10) for all of it, and the variation sequences as they were. Empty when the format 4

@@ -8,10 +8,14 @@
 #include <cstring>
 #include <ctime>
 
+#include <sys/stat.h>
+
 #include <lua.hpp>
 
 #include "platform/Clock.h"
+#include "platform/FileWrite.h"
 #include "platform/Text.h"
+#include "platform/TextBounds.h"
 #include "script/ScriptApi.h"
 #include "script/ScriptSource.h"
 
@@ -171,20 +175,17 @@ std::string fileNameOf(const std::string& path) {
 // a precompiled chunk is never checked by Lua and a crafted one crashes the program. The chunk is
 // named after the file alone, so messages name the script rather than a shortened path.
 int loadScript(lua_State* L, const std::string& path, const std::string& name) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        lua_pushfstring(L, "cannot open %s: %s", text::utf8ToGbk(path).c_str(), std::strerror(errno));
-        return LUA_ERRFILE;
-    }
+    // Only a regular file is read, of at most the size the editor takes: a pipe or a device named as
+    // a script would never end.
     std::string bytes;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    bool failed = std::ferror(f) != 0;
-    int readErrno = errno;
-    std::fclose(f);
-    if (failed) {
-        lua_pushfstring(L, "cannot read %s: %s", text::utf8ToGbk(path).c_str(), std::strerror(readErrno));
+    const file_write::ReadStatus status = file_write::readRegularFile(path, text_bounds::MaxBytes, &bytes);
+    if (status != file_write::ReadStatus::Read) {
+        struct stat st {};
+        const bool found = ::stat(path.c_str(), &st) == 0;
+        const char* why = !found ? std::strerror(errno)
+                          : status == file_write::ReadStatus::TooLarge ? "file too large"
+                                                                       : "not a regular file";
+        lua_pushfstring(L, "cannot %s %s: %s", found ? "read" : "open", text::utf8ToGbk(path).c_str(), why);
         return LUA_ERRFILE;
     }
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);

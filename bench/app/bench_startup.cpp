@@ -11,29 +11,18 @@
 #include <QTextEdit>
 
 #include "app/MainWindow.h"
+#include "bench/support/BenchApp.h"
 #include "cases/CaseDialogs.h"
 #include "platform/ModalRunner.h"
 #include "cases/CaseStore.h"
 #include "cases/SqlDb.h"
 #include "platform/Format.h"
-#include "platform/FontSetup.h"
 #include "tests/cases/CaseFixtures.h"
 #include "tests/support/FakeUiDialogs.h"
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench_app";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        auto* q = new QApplication(argc, argv);
-        fonts::install();
-        return q;
-    }();
-    return *a;
-}
+QApplication& app() { return benchApp(); }
 
 // A program folder with n cases, set as TERAV_HOME.
 std::string makeFolder(int n) {

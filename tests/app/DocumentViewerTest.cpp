@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QImage>
 #include <QPdfDocument>
 #include <QStackedWidget>
@@ -18,7 +19,9 @@
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
 #include "platform/Rtf.h"
+#include "platform/Shell.h"
 #include "platform/Text.h"
+#include "platform/TextBounds.h"
 #include "tests/support/TempAppDir.h"
 
 TEST(DocumentViewer, KindsGoByTheExtensionInAnyCase) {
@@ -56,14 +59,52 @@ TEST(DocumentViewer, RichTextShowsItsTextNotItsCodes) {
     EXPECT_EQ(ss(v.Browser->toPlainText()), "not rich text at all");
 }
 
-TEST(DocumentViewer, LinksBetweenDocumentsStayInTheViewer) {
+// A link to another document of the doc folder stays in the viewer, a Word file there goes to the
+// desktop's application as the document menu sends it, web and mail links to the desktop's browser
+// and mail program; anything else (file: and javascript: links, files elsewhere or of other kinds)
+// goes nowhere, as the desktop would open or run whatever it names.
+TEST(DocumentViewer, LinksLeadOnlyToTheDocFolderAndTheWeb) {
     TempAppDir dir;
-    dir.writeFile("doc/x/a.html", "<p><a href=\"b.html#end\">下一篇</a></p>");
+    TempAppDir outside;
+    const std::string x = dir.path() + "doc/x/";
+    dir.writeFile("doc/x/a.html", "<p>首篇</p>");
     dir.writeFile("doc/x/b.html", "<p>第二篇</p><p><a name=\"end\">末</a></p>");
-    TFrmHtml v;
-    ASSERT_TRUE(v.Navigate(dir.path() + "doc/x/a.html"));
-    emit v.Browser->anchorClicked(QUrl("b.html#end"));
-    EXPECT_NE(ss(v.Browser->toPlainText()).find("第二篇"), std::string::npos);
+    dir.writeFile("doc/x/c.doc", "word");
+    dir.writeFile("doc/x/run.sh", "#!/bin/sh\n");
+    outside.writeFile("far.html", "<p>外篇</p>");
+    std::vector<std::string> opened;
+    shell::setOpener([&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
+    const std::string word = ss(QFileInfo(qs(x + "c.doc")).canonicalFilePath());
+    struct Row {
+        std::string link;
+        std::string opened;  // what the desktop was asked to open, if anything
+        const char* shows;
+    };
+    const Row rows[] = {
+        {"b.html#end", "", "第二篇"},
+        {"c.doc", word, "首篇"},
+        {"https://example.org/a?b=1", "https://example.org/a?b=1", "首篇"},
+        {"mailto:someone@example.org", "mailto:someone@example.org", "首篇"},
+        {"file://" + x + "run.sh", "", "首篇"},
+        {"file://" + x + "b.html", "", "首篇"},
+        {"javascript:alert(1)", "", "首篇"},
+        {"run.sh", "", "首篇"},
+        {"../../../../../../../../.." + outside.path() + "far.html", "", "首篇"},
+        {"smb://host/share/a.doc", "", "首篇"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.link);
+        TFrmHtml v;
+        ASSERT_TRUE(v.Navigate(x + "a.html"));
+        opened.clear();
+        emit v.Browser->anchorClicked(QUrl(qs(row.link)));
+        EXPECT_EQ(opened, row.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.opened});
+        EXPECT_TRUE(v.Browser->toPlainText().contains(qs(row.shows)));
+    }
+    shell::setOpener({});
 }
 
 TEST(DocumentViewer, OpensEveryShippedDocument) {
@@ -113,8 +154,16 @@ TEST(DocumentViewer, HostileDocumentsAreRefusedWithTheReason) {
     fs::create_symlink("/dev/zero", x + "zero.txt");
     fs::create_directory(x + "folder.rtf");
     { std::ofstream(x + "big.txt"); }
-    fs::resize_file(x + "big.txt", rich_text_file::MaxLoadBytes + 1);  // sparse: nothing is written
-    dir.writeFile("doc/x/lines.txt", std::string(rtf::MaxParagraphs, '\n'));
+    fs::resize_file(x + "big.txt", text_bounds::MaxBytes + 1);  // sparse: nothing is written
+    dir.writeFile("doc/x/lines.txt", std::string(text_bounds::MaxLines, '\n'));
+    // One line of 800,000 characters, and 400,000 with a line separator after every other one.
+    dir.writeFile("doc/x/line.txt", repeated("命宫紫微 ", 160000));
+    dir.writeFile("doc/x/separators.txt", repeated("a\xE2\x80\xA8", 200000));
+    dir.writeFile("doc/x/line.html", "<p>" + repeated("命宫紫微 ", 160000) + "</p>");
+    dir.writeFile("doc/x/breaks.html", "<p>" + repeated("a<br>", text_bounds::MaxLines) + "</p>");
+    dir.writeFile("doc/x/quote.html",
+                  "<div title=a\">" + repeated("<table><tr><td>", 24) + "x" + repeated("</td></tr></table>", 24));
+    dir.writeFile("doc/x/items.html", repeated("<p>段<li>项", 100000));
     dir.writeFile("doc/x/tables.html", repeated("<table><tr><td>", 4000) + "x" + repeated("</td></tr></table>", 4000));
     dir.writeFile("doc/x/tables20.html", repeated("<table><tr><td>", 20) + "x" + repeated("</td></tr></table>", 20));
     dir.writeFile("doc/x/divs.html", repeated("<div>", 600) + "x");
@@ -127,12 +176,15 @@ TEST(DocumentViewer, HostileDocumentsAreRefusedWithTheReason) {
     dir.writeFile("doc/x/nested.html",
                   repeated("<table><tr><td>", 6) + repeated("<p>格</p>", 50) + repeated("</td></tr></table>", 6) +
                       repeated("<ul><li>", 200) + "项" + repeated("</li></ul>", 200));
-    const std::string tooLarge = "文件过大（" + rich_text_file::LimitsText() + "）";
+    const std::string tooLarge = "文件过大（" + text_bounds::LimitsText() + "）";
     const std::pair<const char*, std::string> cases[] = {
         {"pipe.html", "文件无法读取"},   {"zero.txt", "文件无法读取"},       {"folder.rtf", "文件无法读取"},
         {"pipe.pdf", "PDF 文件无法读取"}, {"big.txt", tooLarge},             {"lines.txt", tooLarge},
         {"tables.html", "文档嵌套过深或内容过多"}, {"tables20.html", "文档嵌套过深或内容过多"},
         {"divs.html", "文档嵌套过深或内容过多"},   {"spans.html", "文档嵌套过深或内容过多"},
+        {"quote.html", "文档嵌套过深或内容过多"},  {"items.html", "文档嵌套过深或内容过多"},
+        {"line.txt", tooLarge},          {"separators.txt", tooLarge},
+        {"line.html", tooLarge},         {"breaks.html", tooLarge},
         {"sloppy.html", ""},             {"nested.html", ""},
     };
     for (const auto& [name, reason] : cases) {
@@ -149,7 +201,9 @@ TEST(DocumentViewer, HostileDocumentsAreRefusedWithTheReason) {
 }
 
 // Pictures and style sheets come only from regular files inside the doc folder the document is in,
-// however the name is written: never a device, a pipe, or a file elsewhere.
+// however the name is written: never a device, a pipe, or a file elsewhere. A picture that cannot be
+// shown shows the sign for a missing one, so the browser never loads the name itself (a pipe named by
+// its full path would hang it).
 TEST(DocumentViewer, ResourcesAreRegularFilesOfTheDocFolder) {
     namespace fs = std::filesystem;
     TempAppDir dir;
@@ -165,11 +219,14 @@ TEST(DocumentViewer, ResourcesAreRegularFilesOfTheDocFolder) {
     fs::create_symlink("/dev/zero", x + "zero.png");
     fs::create_symlink(outside.path() + "away.png", x + "away.png");
     fs::create_symlink(x + "own.png", x + "alias.png");
+    dir.writeFile("doc/x/text.png", "no picture");
+    ASSERT_EQ(::mkfifo((outside.path() + "pipe.png").c_str(), 0600), 0);
     const std::pair<std::string, bool> sources[] = {
         {"own.png", true},         {"alias.png", true},   {"../shared.png", true},     {"./../x/own.png", true},
         {"/dev/zero", false},      {"pipe.png", false},   {"zero.png", false},         {"away.png", false},
         {outside.path() + "away.png", false}, {"../../../" + outside.path() + "away.png", false},
         {"file://" + outside.path() + "away.png", false}, {"missing.png", false},
+        {x + "pipe.png", false},   {outside.path() + "pipe.png", false},   {"text.png", false},
     };
     std::string html = "<link rel=stylesheet href=\"/dev/zero\">";
     for (const auto& [src, shown] : sources) html += "<p><img src=\"" + src + "\"></p>";
@@ -181,7 +238,7 @@ TEST(DocumentViewer, ResourcesAreRegularFilesOfTheDocFolder) {
     for (const auto& [src, shown] : sources) {
         SCOPED_TRACE(src);
         const QVariant r = doc->resource(QTextDocument::ImageResource, QUrl(qs(src)));
-        const bool loaded = r.isValid() && !(r.userType() == QMetaType::QByteArray && r.toByteArray().isEmpty());
-        EXPECT_EQ(loaded, shown);
+        ASSERT_EQ(r.userType(), QMetaType::QImage);
+        EXPECT_EQ(r.value<QImage>().size() == picture.size(), shown);
     }
 }

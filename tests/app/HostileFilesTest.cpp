@@ -22,6 +22,7 @@
 #include "platform/RichTextFile.h"
 #include "platform/Rtf.h"
 #include "platform/Text.h"
+#include "platform/TextBounds.h"
 #include "script/LuaMachine.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/cases/CaseFixtures.h"
@@ -234,7 +235,7 @@ TEST_F(HostileFilesTest, EachEndsInAMessageOrACleanRefusal) {
          [&] {
              seedCases(1, 1, {}, [](int, TRecordData& r) { r.remarkText = "存着的评语"; });
              std::string rtf = "{\\rtf1 ";
-             for (int i = 0; i <= rtf::MaxParagraphs; ++i) rtf += "\\par ";
+             for (int i = 0; i <= text_bounds::MaxLines; ++i) rtf += "\\par ";
              dir->writeFile("Terav_f/人1_x.rtf", rtf + "}");
              TFrmMain& w = start();
              w.Tree->setCurrentItem(w.FindCaseNode(1));
@@ -281,6 +282,26 @@ TEST_F(HostileFilesTest, EachEndsInAMessageOrACleanRefusal) {
              std::string error;
              EXPECT_FALSE(viewer.Navigate(dir->path() + "doc/x/b.html", &error));
              EXPECT_EQ(error, "文档嵌套过深或内容过多");
+         }},
+        {"the address files and the script list as pipes",
+         [&] {
+             for (const std::string& path : {dir->dat("address.ini"), dir->dat("AddrFull.ini"), dir->path() + "script/script.ini"}) {
+                 fs::create_directories(fs::path(path).parent_path());
+                 fs::remove(path);
+                 ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+             }
+             TFrmMain& w = start();
+             EXPECT_EQ(w.ListScript->topLevelItemCount(), 0);
+             for (const auto& keys : *places::AllPlaceKeys(dir->dat("address.ini"))) EXPECT_TRUE(keys.empty());
+             EXPECT_TRUE(places::AddrFullFile(dir->dat("AddrFull.ini")).Cities(0).empty());
+         }},
+        {"a script that is a pipe",
+         [&] {
+             fs::create_directories(dir->path() + "script");
+             ASSERT_EQ(::mkfifo((dir->path() + "script/管道.lua").c_str(), 0600), 0);
+             MLuaMachine lua;
+             EXPECT_FALSE(lua.RunFile(dir->path() + "script/管道.lua"));
+             EXPECT_NE(text::gbkToUtf8(lua.GetOutput()).find("not a regular file"), std::string::npos);
          }},
         {"a precompiled chunk",
          [&] {

@@ -34,29 +34,71 @@ protected:
     std::string file(const std::string& name = "s") { return dir->readFile("script/" + name + ".lua"); }
 };
 
+// A save without an edit leaves the file's bytes as they were; an edited script is written as GBK
+// with CR LF, whatever it was read as.
 TEST_F(ScriptEditorTest, LoadsGbkAndUtf8AndSavesGbkWithCrLf) {
     const std::string gbk = text::utf8ToGbk("输出(\"命宫\")\r\n-- 注释\r\n\r\nlocal x = 1\r\n");
     struct Case {
         std::string bytes;
-        std::string saved;
+        std::string edited;  // the file once a line "y" is added
     } cases[] = {
-        {gbk, gbk},  // byte for byte
-        {"\xEF\xBB\xBF" + text::gbkToUtf8(gbk), gbk},
-        {text::gbkToUtf8(gbk), gbk},
-        {"a\nb", "a\r\nb\r\n"},
-        {"a\rb\r\n", "a\r\nb\r\n"},
-        {"", ""},
+        {gbk, gbk + "y\r\n"},
+        {"\xEF\xBB\xBF" + text::gbkToUtf8(gbk), gbk + "y\r\n"},
+        {text::gbkToUtf8(gbk), gbk + "y\r\n"},
+        {"a\nb", "a\r\nb\r\ny\r\n"},
+        {"a\rb\r\n", "a\r\nb\r\ny\r\n"},
+        {std::string("a\0b\n", 4), std::string("a\0b\r\ny\r\n", 8)},
+        {"", "y\r\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
         auto e = open(c.bytes);
         EXPECT_FALSE(e->Memo1->document()->isModified());
         fake->calls.clear();
         ASSERT_TRUE(e->ToolButton1Click());
-        EXPECT_EQ(file(), c.saved);
-        ASSERT_EQ(fake->texts().size(), 1u);
-        EXPECT_EQ(fake->texts()[0], "已保存！");
+        EXPECT_EQ(file(), c.bytes);
+        EXPECT_EQ(fake->texts(), std::vector<std::string>{"已保存！"});
+        e->Memo1->appendPlainText("y");
+        ASSERT_TRUE(e->ToolButton1Click());
+        EXPECT_EQ(file(), c.edited);
+        fake->calls.clear();
         e->done(0);
-        EXPECT_EQ(fake->texts().size(), 1u);  // nothing changed: no question
+        EXPECT_TRUE(fake->texts().empty());  // nothing changed since: no question
+    }
+}
+
+// Bytes the editor cannot show as they are (no GBK or UTF-8 text, a line separator it shows as a
+// line end) stay as they were on a save without an edit; an edit is saved over them only once the
+// user agrees.
+TEST_F(ScriptEditorTest, BytesTheEditorCannotKeepAreReplacedOnlyWhenTheUserAgrees) {
+    const std::string cases[] = {
+        "x = '\xFF\x81'\r\n",
+        "x = '\x81\x20'\r\n",
+        "x = '\xE2\x80\xA8'\n",
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes);
+        auto e = open(bytes);
+        fake->calls.clear();
+        ASSERT_TRUE(e->ToolButton1Click());
+        EXPECT_EQ(file(), bytes);
+        EXPECT_EQ(fake->texts(), std::vector<std::string>{"已保存！"});
+
+        e->Memo1->appendPlainText("y");
+        fake->calls.clear();
+        fake->messageAnswers.push_back(MsgResult::No);
+        EXPECT_FALSE(e->ToolButton1Click());
+        EXPECT_EQ(file(), bytes);
+        EXPECT_EQ(fake->texts(), std::vector<std::string>{LossyFileQuestion});
+
+        fake->messageAnswers.push_back(MsgResult::Yes);
+        EXPECT_TRUE(e->ToolButton1Click());
+        EXPECT_EQ(file(), script_editor::FileBytes(e->Memo1->toPlainText()));
+        e->Memo1->appendPlainText("z");
+        fake->calls.clear();
+        EXPECT_TRUE(e->ToolButton1Click());  // what it wrote, it keeps: no question again
+        EXPECT_EQ(fake->texts(), std::vector<std::string>{"已保存！"});
+        e->done(0);
     }
 }
 

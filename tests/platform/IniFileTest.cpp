@@ -13,6 +13,7 @@
 #include "platform/FileWrite.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
+#include "platform/TextBounds.h"
 #include "tests/support/TempAppDir.h"
 
 TEST(IniFile, TwoObjectsSeeEachOtherAtOnce) {
@@ -102,6 +103,28 @@ TEST(IniFile, MissingFileAndUnwritableFolder) {
         EXPECT_FALSE(ro.WriteInteger("a", "b", 1));
         chmod(dir.dat().c_str(), 0755);
     }
+}
+
+// Only a regular file is read: a pipe or a device at the name reads as no file (a plain read would
+// wait for a writer, or never end), and a file too large for settings is neither read nor replaced.
+TEST(IniFile, OnlyRegularFilesWithinTheBoundAreRead) {
+    namespace fs = std::filesystem;
+    TempAppDir dir;
+    ASSERT_EQ(::mkfifo(dir.dat("pipe.ini").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir.dat("zero.ini"));
+    dir.writeFile("dat/big.ini", "[a]\r\nb=1\r\n");
+    fs::resize_file(dir.dat("big.ini"), text_bounds::MaxBytes + 1);  // sparse: nothing is written
+    for (const char* name : {"pipe.ini", "zero.ini", "big.ini"}) {
+        SCOPED_TRACE(name);
+        IniFile ini(dir.dat(name));
+        EXPECT_EQ(ini.ReadString("a", "b", "def"), "def");
+        EXPECT_TRUE(ini.ReadAll().empty());
+    }
+    // The pipe gives way to the written file; the large file stays as it was.
+    EXPECT_TRUE(IniFile(dir.dat("pipe.ini")).WriteString("a", "b", "2"));
+    EXPECT_EQ(IniFile(dir.dat("pipe.ini")).ReadString("a", "b", ""), "2");
+    EXPECT_FALSE(IniFile(dir.dat("big.ini")).WriteString("a", "b", "2"));
+    EXPECT_EQ(fs::file_size(dir.dat("big.ini")), static_cast<uintmax_t>(text_bounds::MaxBytes + 1));
 }
 
 TEST(IniFile, FailedWriteKeepsTheOldContents) {

@@ -16,8 +16,15 @@
 #include "platform/RichTextFile.h"
 #include "platform/Rtf.h"
 #include "platform/Text.h"
+#include "platform/TextBounds.h"
 
 namespace {
+
+std::string repeated(const std::string& piece, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += piece;
+    return s;
+}
 
 QTextCharFormat fmt(const char* family, double pt, QColor color = QColor(), bool bold = false) {
     QTextCharFormat f;
@@ -313,7 +320,8 @@ TEST(RichTextFile, PlainTextIsGbkWithCrLf) {
 }
 
 // A file a window loads is a regular file within the bounds, or it is refused and the document is left
-// empty: devices and pipes are never read, text beyond the lines or characters is never laid out.
+// empty: devices and pipes are never read, text beyond the lines, the characters or the length of a
+// paragraph is never laid out. Line breaks within a paragraph count as lines and in its length.
 TEST(RichTextFile, OnlyRegularFilesWithinTheBoundsLoad) {
     using file_write::ReadStatus;
     const std::string dir = ::testing::TempDir() + "rtf_bounds/";
@@ -321,19 +329,28 @@ TEST(RichTextFile, OnlyRegularFilesWithinTheBoundsLoad) {
     std::filesystem::create_directories(dir);
     ASSERT_EQ(::mkfifo((dir + "pipe.rtf").c_str(), 0600), 0);
     std::string pars = "{\\rtf1 ";
-    for (int i = 0; i <= rtf::MaxParagraphs; ++i) pars += "x\\par ";
+    for (int i = 0; i <= text_bounds::MaxLines; ++i) pars += "x\\par ";
     const std::pair<std::string, std::string> files[] = {
-        {"chars.rtf", "{\\rtf1 " + std::string(rtf::MaxCharacters + 1, 'a') + "}"},
+        {"chars.rtf", "{\\rtf1 " + std::string(text_bounds::MaxCharacters + 1, 'a') + "}"},
         {"pars.rtf", pars + "}"},
-        {"chars.txt", std::string(rtf::MaxCharacters + 1, 'a')},
-        {"lines.txt", std::string(rtf::MaxParagraphs, '\n')},
+        {"chars.txt", std::string(text_bounds::MaxCharacters + 1, 'a')},
+        {"lines.txt", std::string(text_bounds::MaxLines, '\n')},
         {"fine.txt", std::string(1000, '\n')},
+        {"line.txt", std::string(800000, 'a')},
+        {"longest.txt", std::string(text_bounds::MaxParagraph, 'a') + "\r\n" + std::string(text_bounds::MaxParagraph, 'a')},
+        {"separators.txt", repeated("a\xE2\x80\xA8", 200000)},
+        {"line.rtf", "{\\rtf1 " + std::string(text_bounds::MaxParagraph + 1, 'a') + "\\par}"},
+        {"breaks.rtf", "{\\rtf1\\ansi " + repeated("a\\line ", 1900000) + "\\par}"},
+        {"few breaks.rtf", "{\\rtf1 " + repeated("a\\line ", 10) + "\\par " + repeated("b\\u8232 ?", 10) + "}"},
     };
     for (const auto& [name, bytes] : files) ASSERT_TRUE(file_write::replaceFile(dir + name, bytes));
     const std::pair<std::string, ReadStatus> cases[] = {
         {dir + "chars.rtf", ReadStatus::TooLarge}, {dir + "pars.rtf", ReadStatus::TooLarge},
         {dir + "chars.txt", ReadStatus::TooLarge}, {dir + "lines.txt", ReadStatus::TooLarge},
         {dir + "fine.txt", ReadStatus::Read},      {dir + "pipe.rtf", ReadStatus::Unreadable},
+        {dir + "line.txt", ReadStatus::TooLarge},  {dir + "longest.txt", ReadStatus::Read},
+        {dir + "separators.txt", ReadStatus::TooLarge}, {dir + "line.rtf", ReadStatus::TooLarge},
+        {dir + "breaks.rtf", ReadStatus::TooLarge}, {dir + "few breaks.rtf", ReadStatus::Read},
         {"/dev/zero", ReadStatus::Unreadable},     {dir, ReadStatus::Unreadable},
     };
     for (const auto& [path, want] : cases) {

@@ -1,6 +1,10 @@
 // The character map written for a print face reads back as the map it was written from, in both of
-// its Unicode subtables.
+// its Unicode subtables; a map whose groups or segments overlap or descend is not read (a font whose
+// 400 groups each covered every code point took minutes and gigabytes to print with).
 #include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
 
 #include "platform/SfntTables.h"
 
@@ -49,6 +53,96 @@ TEST(SfntTables, CharacterMapReadsBackAsWritten) {
     ASSERT_FALSE(basic.empty());
     sfnt::CharMap bmp(map.begin(), map.end() - 2);
     EXPECT_EQ(Read(basic, &readVariations), bmp);
+}
+
+// Appends v big-endian in n bytes, as font tables hold numbers.
+void Put(std::string& s, uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A cmap of one subtable for platform 3 and the encoding.
+std::string OneSubtable(uint16_t encoding, const std::string& subtable) {
+    std::string t;
+    Put(t, 0, 2);
+    Put(t, 1, 2);
+    Put(t, 3, 2);
+    Put(t, encoding, 2);
+    Put(t, 12, 4);
+    return t + subtable;
+}
+
+// A format 12 subtable of the groups (first, last, glyph).
+std::string Format12(const std::vector<std::array<uint32_t, 3>>& groups) {
+    std::string t;
+    Put(t, 12, 2);
+    Put(t, 0, 2);
+    Put(t, static_cast<uint32_t>(16 + 12 * groups.size()), 4);
+    Put(t, 0, 4);
+    Put(t, static_cast<uint32_t>(groups.size()), 4);
+    for (const auto& g : groups)
+        for (uint32_t v : g) Put(t, v, 4);
+    return t;
+}
+
+// A format 4 subtable of the segments (first, last), each mapped by a delta of 1.
+std::string Format4(const std::vector<std::array<uint16_t, 2>>& segments) {
+    const auto n = static_cast<uint32_t>(segments.size());
+    std::string t;
+    Put(t, 4, 2);
+    Put(t, 16 + 8 * n, 2);
+    Put(t, 0, 2);
+    Put(t, 2 * n, 2);
+    Put(t, 0, 2);
+    Put(t, 0, 2);
+    Put(t, 0, 2);
+    for (const auto& s : segments) Put(t, s[1], 2);
+    Put(t, 0, 2);
+    for (const auto& s : segments) Put(t, s[0], 2);
+    for (size_t i = 0; i < n; ++i) Put(t, 1, 2);
+    for (size_t i = 0; i < n; ++i) Put(t, 0, 2);
+    return t;
+}
+
+TEST(SfntTables, GroupsAndSegmentsMustAscendApart) {
+    const uint32_t all = 0x10FFFF;
+    std::vector<std::array<uint32_t, 3>> lying(400, {0, all, 1});
+    struct Row {
+        const char* why;
+        std::string cmap;
+        sfnt::CharMap map;  // empty: the table is not read
+    };
+    const Row rows[] = {
+        {"ascending groups, the last past the end of Unicode",
+         OneSubtable(10, Format12({{0x41, 0x42, 1}, {0x4E00, 0x4E00, 10}, {0x10FFFE, 0xFFFFFFFF, 20}})),
+         {{0x41, 1}, {0x42, 2}, {0x4E00, 10}, {0x10FFFE, 20}, {0x10FFFF, 21}}},
+        {"400 groups of every code point", OneSubtable(10, Format12(lying)), {}},
+        {"groups that overlap by one", OneSubtable(10, Format12({{0x41, 0x42, 1}, {0x42, 0x43, 5}})), {}},
+        {"groups out of order", OneSubtable(10, Format12({{0x50, 0x50, 1}, {0x41, 0x41, 2}})), {}},
+        {"a group ending before it starts", OneSubtable(10, Format12({{0x50, 0x41, 1}})), {}},
+        {"ascending segments", OneSubtable(1, Format4({{0x41, 0x42}, {0x61, 0x61}, {0xFFFF, 0xFFFF}})),
+         {{0x41, 0x42}, {0x42, 0x43}, {0x61, 0x62}}},
+        {"segments that overlap", OneSubtable(1, Format4({{0x41, 0x45}, {0x43, 0x46}, {0xFFFF, 0xFFFF}})), {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        sfnt::CharMap map;
+        std::string variations;
+        EXPECT_EQ(sfnt::ReadCharMap(reinterpret_cast<const uint8_t*>(row.cmap.data()), row.cmap.size(), &map, &variations),
+                  !row.map.empty());
+        EXPECT_EQ(map, row.map);
+    }
+
+    // Where the full map lies, the one of the Basic Multilingual Plane is read.
+    sfnt::CharMap bmp{{0x41, 3}, {0x4E00, 4}};
+    std::string cmap = sfnt::WriteCharMap(bmp, "");
+    for (size_t i = 0; i < U16(cmap, 2); ++i) {
+        const size_t r = 4 + 8 * i;
+        if (U16(cmap, r + 2) != 10) continue;
+        const size_t groups = ((size_t(U16(cmap, r + 4)) << 16) | U16(cmap, r + 6)) + 16;
+        cmap.replace(groups + 12, 4, cmap.substr(groups, 4));  // the second group starts where the first does
+    }
+    std::string variations;
+    EXPECT_EQ(Read(cmap, &variations), bmp);
 }
 
 TEST(SfntTables, NoCharacterMapWhereFormatFourOverflows) {

@@ -1,0 +1,34 @@
+// The bound on the HTML a text browser is given: a scan of the tags that builds the tree of elements
+// as Qt's HTML parser builds it (quotes only where a word starts with one, <p> and <li> closed only
+// where the parser closes them, cells and rows moved up to their row and table), without the text.
+// The parser takes time in the square of the nesting, and every table level lays its cells out about
+// twice, so a page of a few hundred bytes can ask for hours: it is refused before the browser sees it.
+// No Qt here.
+#pragma once
+
+#include <string_view>
+
+namespace html_bounds {
+
+// Deeper nesting than any real document has.
+constexpr int MaxDepth = 500;
+// Work a document may ask for, in elements: each element, and each 16 bytes of text, counts 2^d at
+// table depth d, a picture 40 times that; each step the parser takes up the open elements (to find
+// an element's parent or what a closing tag ends) a 500th. At the limit a plain document shows in a
+// few seconds and a few hundred MB.
+constexpr double MaxWork = 300000;
+
+// What the scan found; once a bound is passed the scan stops, so the figures are then only "over".
+struct Shape {
+    int depth = 0;       // the most elements open at once
+    int tableDepth = 0;  // the most tables open at once
+    double work = 0;     // as MaxWork counts it
+};
+
+// The shape of a page given as UTF-8.
+Shape Measure(std::string_view html);
+
+// False when the page nests deeper than MaxDepth or asks for more work than MaxWork.
+bool HtmlWithinBounds(std::string_view html);
+
+}  // namespace html_bounds

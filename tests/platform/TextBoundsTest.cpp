@@ -1,0 +1,59 @@
+// The bounds of the text a window lays out, counted as a document takes the text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/TextBounds.h"
+
+namespace {
+
+std::u16string repeated(std::u16string_view piece, int n) {
+    std::u16string s;
+    for (int i = 0; i < n; ++i) s += piece;
+    return s;
+}
+
+}  // namespace
+
+TEST(TextBounds, LinesCharactersAndParagraphs) {
+    using text_bounds::MaxLines, text_bounds::MaxParagraph;
+    const std::u16string lineBreak(1, char16_t(0x2028)), paraBreak(1, char16_t(0x2029));
+    struct Row {
+        const char* why;
+        std::u16string text;
+        bool within;
+    };
+    const Row rows[] = {
+        {"a paragraph at the bound", std::u16string(MaxParagraph, u'a'), true},
+        {"one character more", std::u16string(MaxParagraph + 1, u'a'), false},
+        {"line breaks count in their paragraph", repeated(u"a" + lineBreak, MaxParagraph / 2) + u"a", false},
+        {"paragraph breaks do not", repeated(std::u16string(MaxParagraph / 2, u'a') + paraBreak, 3), true},
+        {"lines at the bound", repeated(u"\n", MaxLines - 1), true},
+        {"one line more", repeated(u"\n", MaxLines), false},
+        {"CR LF ends one paragraph", repeated(u"\r\n", MaxLines - 1), true},
+        {"a CR alone ends one", repeated(u"\r", MaxLines), false},
+        {"line breaks are lines", repeated(u"a\n" + lineBreak, MaxLines / 2), false},
+        {"frame marks end paragraphs", repeated(u"\xFDD0", MaxLines), false},
+        {"characters beyond the bound", repeated(std::u16string(999, u'a') + u"\n", text_bounds::MaxCharacters / 1000 + 1), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        text_bounds::Tally whole;
+        whole.Add(row.text);
+        EXPECT_EQ(whole.Within(), row.within);
+    }
+
+    // Paragraphs told apart by the caller count as those in the text do.
+    text_bounds::Tally pieces;
+    for (int i = 0; i < MaxLines - 1; ++i) {
+        pieces.Add(u"ab");
+        pieces.EndParagraph();
+    }
+    EXPECT_TRUE(pieces.Within());
+    pieces.EndParagraph();
+    EXPECT_FALSE(pieces.Within());
+    text_bounds::Tally split;
+    split.Add(std::u16string(MaxParagraph, u'a'));
+    split.Add(u"a");
+    EXPECT_FALSE(split.Within());
+}
