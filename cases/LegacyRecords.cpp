@@ -19,7 +19,7 @@
 #include "cases/RemarkText.h"
 #include "platform/FileWrite.h"
 #include "platform/Format.h"
-#include "platform/RichTextFile.h"
+#include "platform/TextBounds.h"
 #include "platform/Text.h"
 
 namespace fs = std::filesystem;
@@ -163,7 +163,7 @@ int MRecordBase::ConvertLegacy() {
             std::string bytes;
             // Read as the remark pane reads it: a regular file within the pane's bounds.
             if (!remark.empty() &&
-                file_write::readRegularFile(remark, rich_text_file::MaxLoadBytes, &bytes) == file_write::ReadStatus::Read) {
+                file_write::readRegularFile(remark, text_bounds::MaxBytes, &bytes) == file_write::ReadStatus::Read) {
                 r.remarkText = remark_text::ToPlain(bytes);
                 r.remarkText.erase(std::remove(r.remarkText.begin(), r.remarkText.end(), '\''), r.remarkText.end());
             } else {
