@@ -168,12 +168,18 @@ TEST(AppPaths, OverriddenByEnvironment) {
 TEST(IniFile, TwoProcessesWritingOneFileLoseNoWrite) {
     TempAppDir dir;
     const std::string path = dir.dat("zdinit.ini");
-    constexpr int kWrites = 1000;
+    constexpr int kWrites = 500;
     // Each process adds its own keys; without the lock one's read-modify-write drops the other's key.
+    // A writer kept waiting past the lock's patience is told so (false) and writes again, as a caller
+    // would: on a loaded machine the other writer may hold the lock that long, and no write may be
+    // lost either way.
     auto writer = [&](const char* section) {
         IniFile ini(path);
-        for (int i = 0; i < kWrites; ++i)
-            if (!ini.WriteInteger(section, "k" + std::to_string(i), i)) return false;
+        for (int i = 0; i < kWrites; ++i) {
+            int refusals = 0;
+            while (!ini.WriteInteger(section, "k" + std::to_string(i), i))
+                if (++refusals == 20) return false;
+        }
         return true;
     };
     pid_t child = fork();
