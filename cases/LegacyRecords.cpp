@@ -16,6 +16,7 @@
 #include "cases/RemarkText.h"
 #include "platform/FileWrite.h"
 #include "platform/Format.h"
+#include "platform/RtfScan.h"
 #include "platform/Text.h"
 
 namespace fs = std::filesystem;
@@ -151,7 +152,12 @@ int MRecordBase::ConvertLegacy() {
             const std::string remark = RemarkFilePath(r.remarkFile);
             std::string bytes;
             if (!remark.empty() && fs::exists(remark, ec) && file_write::readFile(remark, &bytes)) {
-                r.remarkText = remark_text::ToPlain(bytes);
+                // Paragraphs as the remark column keeps them, with CR LF.
+                r.remarkText.clear();
+                for (const char ch : rtf::PlainText(bytes)) {
+                    if (ch == '\n') r.remarkText += '\r';
+                    r.remarkText += ch;
+                }
                 r.remarkText.erase(std::remove(r.remarkText.begin(), r.remarkText.end(), '\''), r.remarkText.end());
             } else {
                 r.remarkText = "输入自己的评语：";

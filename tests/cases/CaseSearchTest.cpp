@@ -10,22 +10,36 @@
 
 #include "cases/CaseSearch.h"
 #include "cases/CaseStore.h"
+#include "platform/Clock.h"
 #include "tests/support/TempAppDir.h"
 
 namespace {
 
-// Files written just now count as long unchanged while one of these lives.
-struct FilesWrittenLongAgo {
-    FilesWrittenLongAgo() {
-        KeptRemarkTexts::SetClock([] {
-            return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                       (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
-                .count();
-        });
+int64_t systemNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The wall clock file times are set against, fixed at a time of the test's choosing.
+class FileTimeClock : public Clock {
+public:
+    explicit FileTimeClock(int64_t epochNs) : epochNs_(epochNs) {}
+    LocalTime now() const override { return {}; }
+    int64_t epochNs() const override { return epochNs_; }
+
+private:
+    int64_t epochNs_;
+};
+
+// Sets the clock for as long as it lives: an hour ahead by default, so files written just now count
+// as long unchanged.
+struct ClockAt {
+    explicit ClockAt(int64_t epochNs = systemNs() + 3'600'000'000'000LL) {
+        setAppClock(std::make_shared<FileTimeClock>(epochNs));
     }
-    ~FilesWrittenLongAgo() { KeptRemarkTexts::SetClock({}); }
-    FilesWrittenLongAgo(const FilesWrittenLongAgo&) = delete;
-    FilesWrittenLongAgo& operator=(const FilesWrittenLongAgo&) = delete;
+    ~ClockAt() { setAppClock(nullptr); }
+    ClockAt(const ClockAt&) = delete;
+    ClockAt& operator=(const ClockAt&) = delete;
 };
 
 // Writes new bytes of the same count over a file and gives it back its access and modification times.
@@ -171,7 +185,7 @@ TEST_F(CaseSearchTest, RemarkChangesThatKeepSizeAndTimeAreSeen) {
 // What one run learned about the remark files answers the next run's searches without reading a file,
 // as long as the file is unchanged; the answer is always the file's text, whatever the column holds.
 TEST_F(CaseSearchTest, RemarkTextsKeptBetweenRuns) {
-    FilesWrittenLongAgo clock;
+    ClockAt clock;
     auto sql = [&](const char* statement) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &db), SQLITE_OK);
@@ -225,8 +239,11 @@ TEST_F(CaseSearchTest, RemarkTextsKeptBetweenRuns) {
     }
 
     // Files changed within the file system's clock tick before they were read are read again.
-    KeptRemarkTexts::SetClock({});
     dir.writeFile("Terav_f/赵六_file.rtf", "1991");
+    struct stat written;
+    ASSERT_EQ(::stat((dir.path() + "Terav_f/赵六_file.rtf").c_str(), &written), 0);
+    const ClockAt justAfter(static_cast<int64_t>(written.st_ctim.tv_sec) * 1'000'000'000LL + written.st_ctim.tv_nsec +
+                            1'000'000'000LL);
     for (int k = 0; k < 2; ++k) {
         MRecordBase run;
         ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
@@ -320,7 +337,7 @@ TEST_F(CaseSearchTest, KeptRowsFollowEveryChange) {
 // files to be looked at by several threads: every case is read once and in order, a reader that
 // stops early stops the read, and a file rewritten in place between runs is read again.
 TEST(CaseSearchMany, RowsInBlocksAndFilesLookedAtSideBySide) {
-    FilesWrittenLongAgo clock;
+    ClockAt clock;
     constexpr int kCases = 3000;
     TempAppDir dir;
     {
