@@ -10,37 +10,10 @@
 
 #include "cases/CaseSearch.h"
 #include "cases/CaseStore.h"
-#include "platform/Clock.h"
+#include "tests/cases/FileTimeClock.h"
 #include "tests/support/TempAppDir.h"
 
 namespace {
-
-int64_t systemNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-// The wall clock file times are set against, fixed at a time of the test's choosing.
-class FileTimeClock : public Clock {
-public:
-    explicit FileTimeClock(int64_t epochNs) : epochNs_(epochNs) {}
-    LocalTime now() const override { return {}; }
-    int64_t epochNs() const override { return epochNs_; }
-
-private:
-    int64_t epochNs_;
-};
-
-// Sets the clock for as long as it lives: an hour ahead by default, so files written just now count
-// as long unchanged.
-struct ClockAt {
-    explicit ClockAt(int64_t epochNs = systemNs() + 3'600'000'000'000LL) {
-        setAppClock(std::make_shared<FileTimeClock>(epochNs));
-    }
-    ~ClockAt() { setAppClock(nullptr); }
-    ClockAt(const ClockAt&) = delete;
-    ClockAt& operator=(const ClockAt&) = delete;
-};
 
 // Writes new bytes of the same count over a file and gives it back its access and modification times.
 void RewriteKeepingSizeAndTimes(const TempAppDir& dir, const std::string& rel, const std::string& bytes) {
@@ -338,7 +311,7 @@ TEST_F(CaseSearchTest, KeptRowsFollowEveryChange) {
 // stops early stops the read, and a file rewritten in place between runs is read again.
 TEST(CaseSearchMany, RowsInBlocksAndFilesLookedAtSideBySide) {
     ClockAt clock;
-    constexpr int kCases = 3000;
+    constexpr int kCases = 6000;  // more blocks than may wait between the threads
     TempAppDir dir;
     {
         MRecordBase store;
@@ -374,11 +347,11 @@ TEST(CaseSearchMany, RowsInBlocksAndFilesLookedAtSideBySide) {
         EXPECT_EQ(store.RemarkFilesRead(), static_cast<unsigned long long>(kCases));
     }
     // Same size, same modification time.
-    ASSERT_NO_FATAL_FAILURE(RewriteKeepingSizeAndTimes(dir, "Terav_f/r1234.rtf", "评语4321。"));
+    ASSERT_NO_FATAL_FAILURE(RewriteKeepingSizeAndTimes(dir, "Terav_f/r1234.rtf", "评语7777。"));
     MRecordBase run;
     ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
     std::vector<int> ids;
-    run.FuzzySearch({"评语4321。"}, ids);
+    run.FuzzySearch({"评语7777。"}, ids);
     EXPECT_EQ(ids, Ids{1234});
     run.FuzzySearch({"评语1234。"}, ids);
     EXPECT_EQ(ids, Ids{});
