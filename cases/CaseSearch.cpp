@@ -132,7 +132,7 @@ bool MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
     ids.clear();
     if (OpenSession() != 0) {
         CloseSession();
-        lastMessage = store_files::WithDetail(kSearchFailed, lastMessage);
+        lastMessage = store_files::WithDetail(kSearchFailed, conn.ErrorText());
         return false;
     }
     // With the remark as the only test, every case's file is asked for.
@@ -205,7 +205,7 @@ bool MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vec
     if (n == 0) return true;
     if (OpenSession() != 0) {
         CloseSession();
-        lastMessage = store_files::WithDetail(kSearchFailed, lastMessage);
+        lastMessage = store_files::WithDetail(kSearchFailed, conn.ErrorText());
         return false;
     }
     // One keyword: the remark is asked for wherever the other fields lack it, nearly everywhere.
