@@ -220,7 +220,8 @@ void KeptRemarkTexts::End(const std::vector<std::string_view>* caseStems) {
     overflow_.clear();
     if (dirFd_ >= 0) ::close(dirFd_);
     dirFd_ = -1;
-    if (!caseStems) return;
+    // Written only with every case's stem at hand, so no entry of a case deleted meanwhile goes back in.
+    if (!caseStems || !dirty_) return;
     const std::unordered_set<std::string_view> named(caseStems->begin(), caseStems->end());
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (named.count(it->first)) {
@@ -229,9 +230,8 @@ void KeptRemarkTexts::End(const std::vector<std::string_view>* caseStems) {
         }
         ForgetText(it->second);
         it = entries_.erase(it);
-        dirty_ = true;
     }
-    if (dirty_) Save();
+    Save();
 }
 
 // ---- Entries ----
@@ -254,7 +254,7 @@ void KeptRemarkTexts::ForgetText(Entry& e) {
     e.text.reset();
 }
 
-bool KeptRemarkTexts::FromEntry(Entry& e, Request& r) const {
+bool KeptRemarkTexts::FromEntry(Entry& e, Request& r, const std::optional<Digest>& column) const {
     if (e.missing) {
         r.text = {};
         return true;
@@ -263,8 +263,9 @@ bool KeptRemarkTexts::FromEntry(Entry& e, Request& r) const {
         r.text = *e.text;
         return true;
     }
-    Digest column;
-    if (!DigestOf(r.column, column) || column != e.digest) return false;
+    Digest made;
+    const bool known = column || DigestOf(r.column, made);
+    if (!known || (column ? *column : made) != e.digest) return false;
     r.text = r.column;  // the column is the file's text
     return true;
 }
@@ -325,6 +326,20 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
     const unsigned run = WatchRun();
     std::vector<Pending> pending;
 
+    // The digests of the columns whose entries keep no text, made side by side: a first search makes
+    // one for nearly every case.
+    std::vector<std::optional<Digest>> columns(requests.size());
+    fan_out::Items items(requests.size());
+    fan_out::OnThreads(fan_out::ThreadsFor(requests.size(), kFilesForThreads, kMaxThreads), [&] {
+        for (size_t from, to; items.Next(from, to);)
+            for (size_t i = from; i < to; ++i) {
+                const auto it = entries_.find(requests[i].stem);
+                Digest d;
+                if (it != entries_.end() && !it->second.text && !it->second.missing && DigestOf(requests[i].column, d))
+                    columns[i] = d;
+            }
+    });
+
     // Entries the watch vouches for, that an earlier request of this pass answered, or whose file was
     // just looked at and found unchanged answer at once.
     for (size_t i = 0; i < requests.size(); ++i) {
@@ -334,7 +349,13 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
         if (!e) {
             pending.push_back(Pending::ToLook(i));
         } else if (e->stamp == stamp || (run != 0 && e->watchRun == run)) {
-            if (FromEntry(*e, r)) e->stamp = stamp;
+            if (FromEntry(*e, r, columns[i])) e->stamp = stamp;
+            else pending.push_back(Pending::Looked(i, Seen::Found, e->id, e->watchable, true));
+        } else if (e->looked == passes_ && e->lookSeen == Seen::Found && !e->missing && e->settled &&
+                   e->id == e->lookId) {
+            e->watchable = e->lookWatchable;
+            e->watchRun = e->watchable ? run : 0;
+            if (FromEntry(*e, r, columns[i])) e->stamp = stamp;
             else pending.push_back(Pending::Looked(i, Seen::Found, e->id, e->watchable, true));
         } else if (e->looked == passes_) {
             pending.push_back(Pending::Looked(i, e->lookSeen, e->lookId, e->lookWatchable, false));
@@ -344,10 +365,13 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
     }
 
     // One look at each other file.
+    std::vector<Pending*> toLook;
+    for (Pending& p : pending)
+        if (!p.looked) toLook.push_back(&p);
     if (dirFd_ >= 0)
-        forEachFile(pending.size(), dirFd_, [&](size_t k, int dir) {
-            Pending& p = pending[k];
-            if (!p.looked) p.seen = Look(dir, requests[p.request].stem, p.id, p.watchable);
+        forEachFile(toLook.size(), dirFd_, [&](size_t k, int dir) {
+            Pending& p = *toLook[k];
+            p.seen = Look(dir, requests[p.request].stem, p.id, p.watchable);
         });
     for (Pending& p : pending) {
         if (p.read) continue;
@@ -355,7 +379,7 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
         Entry* e = Find(r.stem);
         if (e && e->stamp == stamp) {
             // An earlier request of this pass, for a file two cases name, settled the entry.
-            p.read = !FromEntry(*e, r);
+            p.read = !FromEntry(*e, r, columns[p.request]);
         } else if (dirFd_ < 0 || p.seen == Seen::Missing) {
             // Only a watch tells when a missing file turns up.
             if (run == 0) {
@@ -376,7 +400,7 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
         } else if (e && !e->missing && e->settled && e->id == p.id) {
             e->watchable = p.watchable;
             e->watchRun = p.watchable ? run : 0;
-            if (FromEntry(*e, r)) e->stamp = stamp;
+            if (FromEntry(*e, r, columns[p.request])) e->stamp = stamp;
             else p.read = true;
         } else {
             p.read = true;
@@ -384,9 +408,11 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
     }
 
     // The files nothing kept stands for are read, through the bounded reader the windows use.
-    forEachFile(pending.size(), dirFd_, [&](size_t k, int) {
-        Pending& p = pending[k];
-        if (!p.read) return;
+    std::vector<Pending*> toRead;
+    for (Pending& p : pending)
+        if (p.read) toRead.push_back(&p);
+    forEachFile(toRead.size(), dirFd_, [&](size_t k, int) {
+        Pending& p = *toRead[k];
         std::string bytes;
         p.status = file_write::readRegularFile(folder_ + fileName(requests[p.request].stem),
                                                rich_text_file::MaxLoadBytes, &bytes);
@@ -397,7 +423,7 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
         Request& r = requests[p.request];
         Entry* e = Find(r.stem);
         if (e && e->stamp == stamp) {
-            if (!FromEntry(*e, r)) r.text = r.column == p.text ? r.column : overflow_.emplace_back(std::move(p.text));
+            if (!FromEntry(*e, r, columns[p.request])) r.text = r.column == p.text ? r.column : overflow_.emplace_back(std::move(p.text));
             continue;
         }
         if (p.status != file_write::ReadStatus::Read) {
@@ -417,7 +443,11 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
 template <typename Pass>
 bool KeptRemarkTexts::DropWhere(Pass pass) {
     prep_.Wait();
-    if (!loaded_) Load();
+    // From the kept file as it is now: what this object learned since it read it is only a cache,
+    // and it may still hold entries another instance has dropped.
+    entries_.clear();
+    textBytes_ = 0;
+    Load();
     bool dropped = false;
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (pass(it->first)) {

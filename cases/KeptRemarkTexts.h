@@ -111,8 +111,9 @@ private:
     Entry* Find(std::string_view stem);
     void Erase(std::string_view stem);
     void ForgetText(Entry& e);
-    // Answers a request from its entry; false when only the file can.
-    bool FromEntry(Entry& e, Request& r) const;
+    // Answers a request from its entry (column: the digest of its column, when made); false when
+    // only the file can.
+    bool FromEntry(Entry& e, Request& r, const std::optional<Digest>& column) const;
     void Settle(Entry& e, const Identity& id, bool watchable, unsigned run, Request& r, std::string&& text);
     // Drops the entries pass(stem) rejects and writes the kept file when any went (or it could not be
     // read); false when the kept file could neither be rewritten nor removed.
