@@ -192,6 +192,10 @@ void KeptRemarkTexts::Prepare(bool startWatch, bool everyFile) {
     ahead.reserve(entries_.size());
     for (auto& [stem, e] : entries_)
         if (run == 0 || e.watchRun != run) ahead.emplace_back(stem, &e);
+    // In the order of the files' inodes, as the file system lays out what it keeps of them: looked at
+    // in that order, a folder of many files takes the kernel a fraction of the time.
+    std::sort(ahead.begin(), ahead.end(),
+              [](const auto& a, const auto& b) { return a.second->id.inode < b.second->id.inode; });
     forEachFile(ahead.size(), dirFd_, [&](size_t k, int dir) {
         Entry& e = *ahead[k].second;
         e.lookSeen = Look(dir, ahead[k].first, e.lookId, e.lookWatchable);
