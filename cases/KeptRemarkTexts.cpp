@@ -332,15 +332,18 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
 
     // The digests of the columns whose entries keep no text, made side by side: a first search makes
     // one for nearly every case.
+    // Each request's entry is found there too, so this thread looks up none.
     std::vector<std::optional<Digest>> columns(requests.size());
+    std::vector<Entry*> found(requests.size());
     fan_out::Items items(requests.size());
     fan_out::OnThreads(fan_out::ThreadsFor(requests.size(), kFilesForThreads, kMaxThreads), [&] {
         for (size_t from, to; items.Next(from, to);)
             for (size_t i = from; i < to; ++i) {
                 const auto it = entries_.find(requests[i].stem);
+                if (it == entries_.end()) continue;
+                found[i] = &it->second;
                 Digest d;
-                if (it != entries_.end() && !it->second.text && !it->second.missing && DigestOf(requests[i].column, d))
-                    columns[i] = d;
+                if (!it->second.text && !it->second.missing && DigestOf(requests[i].column, d)) columns[i] = d;
             }
     });
 
@@ -349,7 +352,7 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
     for (size_t i = 0; i < requests.size(); ++i) {
         Request& r = requests[i];
         r.text = {};
-        Entry* e = Find(r.stem);
+        Entry* e = found[i];  // this loop makes and drops no entry
         if (!e) {
             pending.push_back(Pending::ToLook(i));
         } else if (e->stamp == stamp || (run != 0 && e->watchRun == run)) {
