@@ -62,7 +62,8 @@ void TFrmMain::SearchSameName(const std::string& name) {
     c.nameMode = 2;
     c.name = text::cutGbk(name, case_search::kNameBytes);
     std::vector<int> found;
-    RecordBase->Search(c, found);
+    // A search that could not read every case says so, and still shows what the rest gave.
+    if (!RecordBase->Search(c, found)) dialogs().showMessage(RecordBase->lastMessage);
     if (!found.empty()) ChooseSearchResult(found);
 }
 
@@ -80,9 +81,10 @@ void TFrmMain::N43Click() {
         return;
     }
     std::vector<int> found;
-    RecordBase->FuzzySearch(words, found);
+    const bool complete = RecordBase->FuzzySearch(words, found);
+    if (!complete) dialogs().showMessage(RecordBase->lastMessage);
     if (found.empty()) {
-        dialogs().showMessage("没有符合的案例！");
+        if (complete) dialogs().showMessage("没有符合的案例！");
         return;
     }
     ChooseSearchResult(found);

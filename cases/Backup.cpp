@@ -228,6 +228,9 @@ bool MRecordBase::Restore(const std::string& folder) {
     if (!store_files::CheckDatabase(p.stagedDb, &error, &casesNow) || casesNow != cases)
         return abandon(store_files::WithDetail("备份的db文件已经损坏，无法还原！", error));
 
+    // What the searches kept of the current cases' remarks goes before they do.
+    if (!RemarkTexts().DropAll()) return abandon(KeptTextsStayMessage("数据没有还原！"));
+
     // The swap. Nothing of the live data is removed before the database's rename. The live file's
     // write lock is held through it: a save in another instance waits, and then finds the restored
     // file at the path (BeginWrite). Taking it also rolls back a journal a dead writer left.
@@ -245,10 +248,10 @@ bool MRecordBase::Restore(const std::string& folder) {
         fs::rename(p.old, p.live, ec);
         return abandon("无法替换评语文件夹！");
     }
-    if (!store_files::Replace(p.stagedDb, dbPath)) {
+    if (!store_files::Replace(p.stagedDb, dbPath, &error)) {
         store_files::RemoveFolder(p.live);
         fs::rename(p.old, p.live, ec);
-        return abandon("无法替换db文件！");
+        return abandon(store_files::WithDetail("无法替换db文件！", error));
     }
     hold.Close();
     store_files::RemoveFolder(p.old);
@@ -274,6 +277,10 @@ bool MRecordBase::SettleLiveFile() {
 bool MRecordBase::DeleteAll() {
     store_files::DataLock lock(LockPath());
     if (!LockData(lock)) return false;
+    if (!RemarkTexts().DropAll()) {
+        lastMessage = KeptTextsStayMessage("案例没有删除！");
+        return false;
+    }
     SettleLiveFile();
     CloseConnection();
     std::error_code ec;

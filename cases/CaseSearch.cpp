@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "cases/CaseStore.h"
+#include "cases/StoreFiles.h"
 #include "chart/ChartNames.h"
 #include "platform/AppPaths.h"
 #include "platform/Format.h"
@@ -54,9 +55,10 @@ std::string MRecordBase::RemarkFolderPath() const {
     return folder + kRecordBaseName + "_f/";
 }
 
-void MRecordBase::BeginRemarks(bool everyFile) {
+KeptRemarkTexts& MRecordBase::RemarkTexts() {
     const std::string folder = appFolder.empty() ? app_paths::AppDir() : appFolder;
-    remarkTexts.Begin(RemarkFolderPath(), strfmt("%sdat/%s_f.idx", folder.c_str(), kRecordBaseName), everyFile);
+    remarkTexts.Use(RemarkFolderPath(), strfmt("%sdat/%s_f.idx", folder.c_str(), kRecordBaseName), primaryId);
+    return remarkTexts;
 }
 
 void MRecordBase::EndRemarks() {
@@ -78,6 +80,7 @@ class RemarkQuestions {
 public:
     // At most cases questions are expected.
     explicit RemarkQuestions(int cases) : cases_(static_cast<size_t>(std::clamp(cases, 0, 1 << 20))) {}
+    bool Empty() const { return asked_.empty(); }
 
     void Add(const TRecordData& r, size_t tag) {
         // A stem that is no plain file name has no file: an empty text, which holds no word.
@@ -102,11 +105,11 @@ public:
     // Finds the remark texts; each(id, tag, text) in the order the cases were added.
     template <typename Each>
     void Answer(KeptRemarkTexts& texts, Each each) {
-    std::vector<KeptRemarkTexts::Request> requests;
+        std::vector<KeptRemarkTexts::Request> requests;
         requests.reserve(asked_.size());
         for (const Asked& a : asked_) {
             const std::string_view at = std::string_view(bytes_).substr(a.at);
-            requests.push_back({a.id, at.substr(0, a.stemLen), at.substr(a.stemLen, a.columnLen), {}});
+            requests.push_back({at.substr(0, a.stemLen), at.substr(a.stemLen, a.columnLen), {}});
         }
         texts.Resolve(requests);
         for (size_t i = 0; i < asked_.size(); ++i) each(asked_[i].id, asked_[i].tag, requests[i].text);
@@ -125,17 +128,18 @@ private:
 
 }  // namespace
 
-void MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
+bool MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
     ids.clear();
     if (OpenSession() != 0) {
         CloseSession();
-        return;
+        lastMessage = store_files::WithDetail(kSearchFailed, conn.ErrorText());
+        return false;
     }
     // With the remark as the only test, every case's file is asked for.
     if (cond.bRemark)
-        BeginRemarks(cond.nameMode == 0 && cond.classMode == 0 && !cond.bSex && !cond.bYear && cond.iProv == -1);
+        RemarkTexts().Begin(cond.nameMode == 0 && cond.classMode == 0 && !cond.bSex && !cond.bYear && cond.iProv == -1);
     RemarkQuestions remarks(LastId());
-    ReadSearchedRecords([&](const TRecordData& r) {
+    const bool read = ReadSearchedRecords([&](const TRecordData& r) {
         if (!textMatches(cond.nameMode, r.name, cond.name)) return true;
         if (!textMatches(cond.classMode, r.className, cond.className)) return true;
         if (cond.bSex && (r.bMale != 0) != (cond.bMale != 0)) return true;
@@ -153,6 +157,7 @@ void MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
         EndRemarks();
     }
     CloseSession();
+    return read;
 }
 
 namespace {
@@ -194,19 +199,20 @@ void MRecordBase::RecordToFields(const TRecordData& r, std::vector<std::string>&
     for (size_t k = 0; k < 8; ++k) fields[k].assign(f.text[k]);
 }
 
-void MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vector<int>& ids) {
+bool MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vector<int>& ids) {
     ids.clear();
     const size_t n = keywords.size();
-    if (n == 0) return;
+    if (n == 0) return true;
     if (OpenSession() != 0) {
         CloseSession();
-        return;
+        lastMessage = store_files::WithDetail(kSearchFailed, conn.ErrorText());
+        return false;
     }
     // One keyword: the remark is asked for wherever the other fields lack it, nearly everywhere.
-    BeginRemarks(n == 1);
+    RemarkTexts().Begin(n == 1);
     std::vector<char> struck(n);
     RemarkQuestions remarks(LastId());
-    ReadSearchedRecords([&](const TRecordData& r) {
+    const bool read = ReadSearchedRecords([&](const TRecordData& r) {
         const KeywordFields fields(r);
         std::fill(struck.begin(), struck.end(), 0);
         size_t count = 0;
@@ -237,4 +243,5 @@ void MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vec
         std::merge(ids.begin(), ids.end(), byRemark.begin(), byRemark.end(), both.begin());
         ids.swap(both);
     }
+    return read;
 }

@@ -11,7 +11,9 @@
 #include <climits>
 
 #include "cases/CaseRows.h"
+#include "cases/StoreFiles.h"
 #include "platform/AppPaths.h"
+#include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 
@@ -28,6 +30,8 @@ const char* const kSqlUpdateCase =
     "addrName=?, addrNum=?, remarkFile=?, tag1=?, tag2=?, remarkText=? where id=?;";
 const char* const kSqlDeleteCase = "delete from case_data where id = ?;";
 const char* const kSqlLoadCase = "select * from case_data where id=?;";
+const char* const kSqlRemarkFile = "select remarkFile from case_data where id=?;";
+const char* const kSqlEveryRemarkFile = "select remarkFile from case_data;";
 const char* const kSqlReadCategories = "select className from case_extra;";
 const char* const kSqlWriteCategories = "update case_extra set className=?;";
 const char* const kSqlRangeDown = "select * from case_data where id between ? and ? order by id desc;";
@@ -139,11 +143,62 @@ bool MRecordBase::UpdateOn(sqldb::Connection& c, int id, const TRecordData* reco
 
 bool MRecordBase::DeleteOn(sqldb::Connection& c, int id, const TStoreStamp* readFrom) {
     staleRefused = false;
+    // What the searches kept of the case's remark goes first (it is only ever a copy), so no file
+    // of the program keeps a deleted case's words; a delete refused after it costs one slower search.
+    if (!DropKeptRemark(c, id)) return false;
     if (WriteOne(c, kSqlDeleteCase, {TSqlValue::Int(id)}, readFrom) != SQLITE_OK) {
         if (!staleRefused) lastMessage = "无法删除案例！";
         return false;
     }
     return true;
+}
+
+bool MRecordBase::DropKeptRemark(sqldb::Connection& c, int id) {
+    sqlite3_stmt* stmt = c.Cached(kSqlRemarkFile);
+    if (!stmt) {
+        lastMessage = "无法删除案例！";
+        return false;
+    }
+    ResetOnExit reset{stmt};
+    int rc = sqldb::Bind(stmt, {TSqlValue::Int(id)});
+    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW) {
+        lastMessage = "无法删除案例！";
+        return false;
+    }
+    const std::vector<std::string> stems = {StemOf(stmt)};
+    if (RemarkTexts().Drop(stems)) return true;
+    lastMessage = KeptTextsStayMessage("案例没有删除！");
+    return false;
+}
+
+std::string MRecordBase::StemOf(sqlite3_stmt* stmt) {
+    const unsigned char* t = sqlite3_column_text(stmt, 0);
+    const std::string stored(t ? reinterpret_cast<const char*>(t) : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+    TRecordData r;
+    case_rows::Rules()[case_rows::kRemarkFile].fill({stored}, r);
+    return r.remarkFile;
+}
+
+bool MRecordBase::ReadStems(sqldb::Connection& c, std::vector<std::string>& stems) {
+    stems.clear();
+    sqlite3_stmt* stmt = c.Cached(kSqlEveryRemarkFile);
+    if (!stmt) {
+        lastMessage = c.ErrorText();
+        return false;
+    }
+    ResetOnExit reset{stmt};
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) stems.push_back(StemOf(stmt));
+    if (rc == SQLITE_DONE) return true;
+    lastMessage = c.ErrorText();
+    return false;
+}
+
+std::string MRecordBase::KeptTextsStayMessage(const char* outcome) const {
+    const std::string folder = appFolder.empty() ? app_paths::AppDir() : appFolder;
+    return strfmt("无法从 %sdat/%s_f.idx 删去案例的评语，%s", folder.c_str(), kRecordBaseName, outcome);
 }
 
 bool MRecordBase::LoadOn(sqldb::Connection& c, int id, TRecordData* record) {

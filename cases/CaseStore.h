@@ -137,10 +137,12 @@ public:
     static bool IsPlainStem(const std::string& stem);
     // --- Searches over every stored case (cases/CaseSearch.cpp) ---
 
-    // Ids of the cases that pass every test the condition switches on, ascending.
-    void Search(const TSearchCondition& condition, std::vector<int>& ids);
-    // Ids of the cases in which each keyword is found in a field of its own, ascending.
-    void FuzzySearch(const std::vector<std::string>& keywords, std::vector<int>& ids);
+    // Ids of the cases that pass every test the condition switches on, ascending. False when not
+    // every case could be searched: lastMessage says which were left out (ids holds what the rest
+    // gave), or why the search could not be made at all (ids empty).
+    bool Search(const TSearchCondition& condition, std::vector<int>& ids);
+    // Ids of the cases in which each keyword is found in a field of its own, ascending; false as Search.
+    bool FuzzySearch(const std::vector<std::string>& keywords, std::vector<int>& ids);
     // The eight field texts of the keyword search: name, 男/女, place, category, "%d年", "%d月", "%d日",
     // the branch of the double-hour + "时".
     static void RecordToFields(const TRecordData& record, std::vector<std::string>& fields);
@@ -148,7 +150,9 @@ public:
     unsigned long long RemarkFilesRead() const { return remarkTexts.FilesRead(); }
     // Every stored case in ascending id order, with only the columns the searches test read: the
     // coordinates and the chart kind keep their defaults, and the remark column is read (as stored,
-    // empty when empty) only withRemarks. False when a read fails. The record handed over is one
+    // empty when empty) only withRemarks. A row that cannot be read (a value past what a connection
+    // reads, a damaged record) is left out and the rest are read; false, with lastMessage naming
+    // the ids left out, or saying why nothing more could be read. The record handed over is one
     // object refilled for every case. While each runs, later rows are being read from the file on
     // another thread: each must not use the store.
     bool ReadSearchedRecords(const std::function<bool(const TRecordData&)>& each, bool withRemarks = false);
@@ -279,6 +283,14 @@ private:
     bool UpdateOn(sqldb::Connection& c, int id, const TRecordData* record, const TStoreStamp* readFrom = nullptr);
     bool DeleteOn(sqldb::Connection& c, int id, const TStoreStamp* readFrom = nullptr);
     bool LoadOn(sqldb::Connection& c, int id, TRecordData* record);
+    // Drops what the searches kept of the remark of the case with that id (nothing to do without
+    // one); false, lastMessage set, when the kept file still holds it.
+    bool DropKeptRemark(sqldb::Connection& c, int id);
+    // The remark stem of a statement's first column, read by the row rule; every case's stem.
+    static std::string StemOf(sqlite3_stmt* stmt);
+    bool ReadStems(sqldb::Connection& c, std::vector<std::string>& stems);
+    // "The kept file could not lose the remarks", then the outcome.
+    std::string KeptTextsStayMessage(const char* outcome) const;
     // 1 read, 0 no such row, -1 the read failed (lastMessage set).
     int LoadRow(sqldb::Connection& c, int id, TRecordData* record);
     // The kept connection on the current file, opened when it is closed or when the file at the path
@@ -296,6 +308,8 @@ private:
     static std::vector<std::string> RowTexts(sqlite3_stmt* stmt, const std::array<int, 14>& columns);
     // The SQL function through which the searches' statement hands rows over (cases/SearchedRows.cpp).
     static void AddSearchedRowFunction(sqlite3* db);
+    // The first stored id after the given one; the same id when there is none (or the read fails).
+    static int NextStoredId(sqldb::Connection& c, int after);
 
     std::string appFolder;  // program folder with a trailing '/'
     std::string dbPath;
@@ -308,13 +322,13 @@ private:
     sqldb::Connection noConnection;  // never opened
     unsigned long long connOpens = 0;  // connections opened so far: a new one may be on another file
 
-    // The remark files' plain texts as the searches read them.
+    // The remark files' plain texts as the searches read them, kept for this store's folder.
     KeptRemarkTexts remarkTexts;
     std::string RemarkFolderPath() const;  // with a trailing '/'
-    // Starts and ends the remark texts' pass of a search; everyFile when it asks for nearly every
-    // case's remark.
-    void BeginRemarks(bool everyFile);
+    KeptRemarkTexts& RemarkTexts();
+    // Ends the remark texts' pass of a search, with every case's stem when the rows were all read.
     void EndRemarks();
+    static constexpr const char* kSearchFailed = "无法读取案例数据，查找没有完成！";
 
     // The searched columns of every row from 1 to primaryId, kept between searches while the file
     // and its contents stay the same: same connection, no change made through it (total changes) or

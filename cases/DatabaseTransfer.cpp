@@ -200,7 +200,12 @@ int MRecordBase::ExportDatabase(const std::string& path, const std::vector<std::
             count = 0;
         }
     }
-    if (count == 0 || !store_files::Replace(work, path)) {
+    std::string error;
+    if (count > 0 && !store_files::Replace(work, path, &error)) {
+        lastMessage = error;
+        count = 0;
+    }
+    if (count == 0) {
         store_files::RemoveDatabase(work);
         return 0;
     }
@@ -282,6 +287,16 @@ int MRecordBase::Compact(const Progress& progress) {
             lastMessage = store_files::WithDetail("无法读取全部案例，整理已取消，数据没有改动！", lastMessage);
             return 0;
         }
+        // What the searches kept for files no case names (cases deleted by another program) goes too.
+        std::vector<std::string> stems;
+        if (!ReadStems(conn, stems)) {
+            lastMessage = store_files::WithDetail("无法读取全部案例，整理已取消，数据没有改动！", lastMessage);
+            return 0;
+        }
+        if (!RemarkTexts().KeepOnly(stems)) {
+            lastMessage = KeptTextsStayMessage("整理已取消，数据没有改动！");
+            return 0;
+        }
         MRecordBase target;
         if (target.Open(work, false) != 0) {
             lastMessage = target.lastMessage;
@@ -306,8 +321,8 @@ int MRecordBase::Compact(const Progress& progress) {
         // The work file replaces the live one in one rename, the live file's write lock still held:
         // a save in another instance waits, then finds the new file at the path (BeginWrite). The
         // live file is never removed first, and no journal of it is left (nothing was written).
-        if (!store_files::Replace(work, dbPath)) {
-            lastMessage = "无法更改文件名！";
+        if (!store_files::Replace(work, dbPath, &error)) {
+            lastMessage = store_files::WithDetail("整理数据失败，数据没有改动！", error);
             store_files::RemoveDatabase(work);
             return 0;
         }

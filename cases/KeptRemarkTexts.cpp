@@ -1,19 +1,22 @@
 #include "cases/KeptRemarkTexts.h"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <system_error>
-#include <thread>
+#include <memory>
 #include <unordered_set>
 
+#include "platform/Clock.h"
 #include "platform/FileWrite.h"
+#include "platform/RichTextFile.h"
 #include "platform/RtfScan.h"
 
 namespace {
@@ -21,53 +24,43 @@ namespace {
 // How long after a file's last change its identity can vouch for its text: longer than the
 // coarsest clock tick of the file systems a program folder lives on (2 s on FAT).
 constexpr int64_t kSettleNs = 3'000'000'000LL;
-// Texts kept in memory; past it they are read again when needed.
+// Texts kept in memory and in the kept file; past it they are read again when needed.
 constexpr size_t kTextBudget = 64u << 20;
-
-// Threads that look at or read files side by side.
+// Threads that look at or read files side by side, and the fewest files that make them worth it.
 constexpr size_t kMaxThreads = 8;
+constexpr size_t kFilesForThreads = 2048;
 
-constexpr char kMagic[8] = {'T', 'R', 'V', 'R', 'M', 'K', '0', '2'};
+// The kept file: the magic, the number of entries, the entries, and the SHA-256 digest of all
+// before it. Every number is little-endian. An entry: the stem's length (2 bytes) and bytes; device,
+// inode, size, modification and change times (8 bytes each); the digest of the text (32 bytes); 1
+// and the text's length (4 bytes) and bytes where the text is kept, else 0.
+constexpr char kMagic[8] = {'T', 'R', 'V', 'R', 'M', 'K', '0', '3'};
+constexpr size_t kHeaderBytes = sizeof kMagic + 4;
+constexpr size_t kEntryBytes = 2 + 5 * 8 + 32 + 1;  // without the stem and a kept text
+constexpr size_t kDigestBytes = 32;
 
-std::function<int64_t()>& passClock() {
-    static std::function<int64_t()> c;
-    return c;
-}
-
-int64_t nowNs() {
-    if (passClock()) return passClock()();
-    timespec t{};
-    clock_gettime(CLOCK_REALTIME, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
-}
-
-// The two halves of a 128-bit product, folded into one word.
-uint64_t fold(uint64_t x, uint64_t y) {
-    const unsigned __int128 r = static_cast<unsigned __int128>(x) * y;
-    return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
-}
-
-// Little-endian fields of the kept file.
 class Writer {
 public:
-    void u8(uint8_t v) { out += static_cast<char>(v); }
-    void u16(uint16_t v) { raw(&v, 2); }
-    void u32(uint32_t v) { raw(&v, 4); }
-    void u64(uint64_t v) { raw(&v, 8); }
+    void u8(uint8_t v) { out.push_back(static_cast<char>(v)); }
+    void u16(uint16_t v) { number(v, 2); }
+    void u32(uint32_t v) { number(v, 4); }
+    void u64(uint64_t v) { number(v, 8); }
     void bytes(std::string_view s) { out.append(s); }
     std::string out;
 
 private:
-    void raw(const void* p, size_t n) { out.append(static_cast<const char*>(p), n); }
+    void number(uint64_t v, int n) {
+        for (int k = 0; k < n; ++k) out.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+    }
 };
 
 class Reader {
 public:
     explicit Reader(std::string_view in) : in_(in) {}
-    bool u8(uint8_t& v) { return raw(&v, 1); }
-    bool u16(uint16_t& v) { return raw(&v, 2); }
-    bool u32(uint32_t& v) { return raw(&v, 4); }
-    bool u64(uint64_t& v) { return raw(&v, 8); }
+    bool u8(uint8_t& v) { return number(v, 1); }
+    bool u16(uint16_t& v) { return number(v, 2); }
+    bool u32(uint32_t& v) { return number(v, 4); }
+    bool u64(uint64_t& v) { return number(v, 8); }
     bool bytes(size_t n, std::string_view& s) {
         if (in_.size() - at_ < n) return false;
         s = in_.substr(at_, n);
@@ -77,10 +70,13 @@ public:
     bool AtEnd() const { return at_ == in_.size(); }
 
 private:
-    bool raw(void* p, size_t n) {
-        if (in_.size() - at_ < n) return false;
-        std::memcpy(p, in_.data() + at_, n);
-        at_ += n;
+    template <typename T>
+    bool number(T& v, int n) {
+        if (in_.size() - at_ < static_cast<size_t>(n)) return false;
+        uint64_t x = 0;
+        for (int k = 0; k < n; ++k) x |= static_cast<uint64_t>(static_cast<unsigned char>(in_[at_ + k])) << (8 * k);
+        v = static_cast<T>(x);
+        at_ += static_cast<size_t>(n);
         return true;
     }
     std::string_view in_;
@@ -88,125 +84,78 @@ private:
 };
 
 // A remark file's name in the folder: the stem and ".rtf".
-struct FileName {
-    char text[4096];
-    bool Of(std::string_view stem) {
-        if (stem.size() + 5 > sizeof text) return false;
-        std::memcpy(text, stem.data(), stem.size());
-        std::memcpy(text + stem.size(), ".rtf", 5);
-        return true;
+std::string fileName(std::string_view stem) { return std::string(stem) + ".rtf"; }
+
+// The folder through a handle of the calling thread's own: a shared one is counted in and out by
+// every call, which many threads then queue on.
+struct FolderHandle {
+    int fd;
+    explicit FolderHandle(int dir) : fd(::openat(dir, ".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    ~FolderHandle() {
+        if (fd >= 0) ::close(fd);
     }
 };
 
-// The rest of an open file (closed here); errno of a failed read, else 0.
-int readAll(int fd, int64_t sizeHint, std::string& bytes) {
-    bytes.clear();
-    bytes.reserve(static_cast<size_t>(std::max<int64_t>(sizeHint, 0)) + 1);
-    char buf[65536];
-    int error = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n == 0 ? 0 : errno;
-            break;
-        }
-        bytes.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return error;
+// Runs work(i, dir) for i in 0..n-1, on several threads when there are many files to look at.
+template <typename Work>
+void forEachFile(size_t n, int dir, Work work) {
+    fan_out::Items items(n);
+    fan_out::OnThreads(fan_out::ThreadsFor(n, kFilesForThreads, kMaxThreads), [&] {
+        const FolderHandle own(dir);
+        const int use = own.fd >= 0 ? own.fd : dir;
+        for (size_t from, to; items.Next(from, to);)
+            for (size_t i = from; i < to; ++i) work(i, use);
+    });
 }
 
-// Runs work(i, dir) for i in 0..n-1, on several threads when there is much of it: looking at and
-// reading thousands of files is the kernel's work, which threads share out. Each thread reaches the
-// folder through a handle of its own (a shared one is counted in and out by every call).
-template <typename Work>
-void inParallel(size_t n, int dir, Work work) {
-    const size_t cores = std::thread::hardware_concurrency();
-    const size_t threads = n < 2048 ? 1 : std::clamp<size_t>(cores, 1, kMaxThreads);
-    if (threads == 1) {
-        for (size_t i = 0; i < n; ++i) work(i, dir);
-        return;
-    }
-    std::atomic<size_t> next{0};
-    auto run = [&](bool own) {
-        const int fd = own ? ::openat(dir, ".", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
-        const int use = fd >= 0 ? fd : dir;
-        constexpr size_t kChunk = 256;
-        for (size_t from; (from = next.fetch_add(kChunk)) < n;)
-            for (size_t i = from; i < std::min(n, from + kChunk); ++i) work(i, use);
-        if (fd >= 0) ::close(fd);
-    };
-    std::vector<std::thread> helpers;
-    // Without a thread to spare, the ones running (this one at least) take the rest.
-    try {
-        for (size_t k = 1; k < threads; ++k) helpers.emplace_back(run, true);
-    } catch (const std::system_error&) {
-    }
-    run(false);
-    for (std::thread& t : helpers) t.join();
-}
+int64_t nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
 
 }  // namespace
 
-void KeptRemarkTexts::SetClock(std::function<int64_t()> nowNs) { passClock() = std::move(nowNs); }
-
-int KeptRemarkTexts::Look(int dir, std::string_view stem, Identity& id) {
-    FileName name;
-    struct stat st;
-    if (!name.Of(stem)) return ENAMETOOLONG;
-    if (::fstatat(dir, name.text, &st, 0) != 0) return errno;
-    if (!S_ISREG(st.st_mode)) return -1;
-    id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
-          static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec,
-          static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000LL + st.st_ctim.tv_nsec};
-    return 0;
-}
-
 KeptRemarkTexts::~KeptRemarkTexts() {
-    Join();
+    prep_.Wait();
     if (dirFd_ >= 0) ::close(dirFd_);
 }
 
-KeptRemarkTexts::Digest KeptRemarkTexts::DigestOf(std::string_view text) {
-    // Two lanes over 16-byte blocks, each folding a block with one 64 x 64 -> 128-bit product.
-    const uint64_t n = text.size();
-    uint64_t a = 0x9E3779B97F4A7C15ULL ^ n, b = 0xD6E8FEB86659FD93ULL + n;
-    size_t i = 0;
-    uint64_t w0, w1;
-    for (; i + 16 <= n; i += 16) {
-        std::memcpy(&w0, text.data() + i, 8);
-        std::memcpy(&w1, text.data() + i + 8, 8);
-        a = fold(w0 ^ a ^ 0x632BE59BD9B4E019ULL, w1 ^ 0x8CB92BA72F3D8DD7ULL);
-        b = fold(w1 ^ b ^ 0xA0761D6478BD642FULL, w0 ^ 0xE7037ED1A0B428DBULL);
-    }
-    w0 = w1 = 0;
-    if (n - i > 8) {
-        std::memcpy(&w0, text.data() + i, 8);
-        std::memcpy(&w1, text.data() + i + 8, n - i - 8);
-    } else {
-        std::memcpy(&w0, text.data() + i, n - i);
-    }
-    a = fold(w0 ^ a ^ 0x589965CC75374CC3ULL, w1 ^ 0x1D8E4E27C47D124FULL);
-    b = fold(w1 ^ b ^ 0x9E3779B97F4A7C15ULL, w0 ^ 0xD6E8FEB86659FD93ULL);
-    return {fold(a ^ 0x632BE59BD9B4E019ULL, n ^ 0xA0761D6478BD642FULL),
-            fold(b ^ 0x8CB92BA72F3D8DD7ULL, n ^ 0xE7037ED1A0B428DBULL)};
+bool KeptRemarkTexts::DigestOf(std::string_view text, Digest& digest) {
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    // One context a thread, kept: making one for every digest would cost more than the digest.
+    thread_local std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    unsigned int n = 0;
+    return sha256 && context && EVP_DigestInit_ex2(context.get(), sha256, nullptr) == 1 &&
+           EVP_DigestUpdate(context.get(), text.data(), text.size()) == 1 &&
+           EVP_DigestFinal_ex(context.get(), digest.data(), &n) == 1 && n == digest.size();
 }
 
-uint64_t KeptRemarkTexts::HashOf(std::string_view stem) { return std::hash<std::string_view>()(stem); }
+void KeptRemarkTexts::ExpectNoPass(const char* call) const {
+    if (!inPass_) return;
+    std::fprintf(stderr, "KeptRemarkTexts::%s during a pass, before its Resolve\n", call);
+    std::abort();
+}
 
-void KeptRemarkTexts::Begin(const std::string& folder, const std::string& keptFile, bool everyFile) {
-    Join();
-    if (folder != folder_ || keptFile != keptFile_) {
-        watch_.Stop();
-        entries_.clear();
-        stems_.clear();
-        slots_.clear();
-        textBytes_ = 0;
-        loaded_ = dirty_ = sweep_ = false;
-        folder_ = folder;
-        keptFile_ = keptFile;
-    }
+unsigned long long KeptRemarkTexts::FilesRead() const {
+    ExpectNoPass("FilesRead");
+    return filesRead_;
+}
+
+void KeptRemarkTexts::Use(const std::string& folder, const std::string& keptFile, int maxCases) {
+    ExpectNoPass("Use");
+    prep_.Wait();
+    maxEntries_ = static_cast<size_t>(std::max(maxCases, 0));
+    if (folder == folder_ && keptFile == keptFile_) return;
+    watch_.Stop();
+    entries_.clear();
+    textBytes_ = 0;
+    loaded_ = dirty_ = unusable_ = false;
+    folder_ = folder;
+    keptFile_ = keptFile;
+}
+
+unsigned KeptRemarkTexts::WatchRun() const { return watch_.SeesEveryChange() ? watchRuns_ : 0; }
+
+void KeptRemarkTexts::Begin(bool everyFile) {
+    ExpectNoPass("Begin");
+    prep_.Wait();
     bool startWatch = true;
     if (watch_.Active()) {
         std::vector<std::string> names;
@@ -215,151 +164,101 @@ void KeptRemarkTexts::Begin(const std::string& folder, const std::string& keptFi
         startWatch = !watch_.Changes(names);
         for (const std::string& name : names)
             if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rtf") == 0)
-                if (const long k = Find(0, std::string_view(name).substr(0, name.size() - 4)); k >= 0)
-                    Kill(entries_[k]);
+                Erase(std::string_view(name).substr(0, name.size() - 4));
     }
-    passStartNs_ = nowNs();
+    passStartNs_ = appClock().epochNs();
     ++passes_;
-    cursor_ = 0;
+    inPass_ = true;
     if (!startWatch && loaded_ && !everyFile) Prepare(false, false);
-    else {
-        try {
-            prep_ = std::thread([this, startWatch, everyFile] { Prepare(startWatch, everyFile); });
-        } catch (const std::system_error&) {
-            Prepare(startWatch, everyFile);
-        }
-    }
+    else prep_.Start([this, startWatch, everyFile] { Prepare(startWatch, everyFile); });
 }
 
 void KeptRemarkTexts::Prepare(bool startWatch, bool everyFile) {
     // The kept file is read while the watch starts, which in a big folder takes the kernel a while.
-    std::thread load;
-    if (!loaded_) {
-        try {
-            load = std::thread([this] { Load(); });
-        } catch (const std::system_error&) {
-            Load();
-        }
+    fan_out::Aside load;
+    if (!loaded_) load.Start([this] { Load(); });
+    if (startWatch) {
+        // A watch that cannot see every change is no use: each file is looked at instead.
+        if (watch_.Start(folder_) && watch_.SeesEveryChange()) ++watchRuns_;
+        else watch_.Stop();
     }
-    if (startWatch && watch_.Start(folder_)) ++watchRuns_;
     // Opened after the watch started, so any change to a file looked at through it is reported.
     if (dirFd_ >= 0) ::close(dirFd_);
     dirFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (load.joinable()) load.join();
+    load.Wait();
     if (!everyFile || dirFd_ < 0) return;
-    const unsigned run = watch_.Active() ? watchRuns_ : 0;
-    inParallel(entries_.size(), dirFd_, [&](size_t k, int dir) {
-        Entry& e = entries_[k];
-        if (e.dead || (run != 0 && e.watchRun == run)) return;
-        e.lookError = Look(dir, StemOf(e), e.lookId);
+    const unsigned run = WatchRun();
+    std::vector<std::pair<std::string_view, Entry*>> ahead;
+    ahead.reserve(entries_.size());
+    for (auto& [stem, e] : entries_)
+        if (run == 0 || e.watchRun != run) ahead.emplace_back(stem, &e);
+    // In the order of the files' inodes, as the file system lays out what it keeps of them: looked at
+    // in that order, a folder of many files takes the kernel a fraction of the time.
+    std::sort(ahead.begin(), ahead.end(),
+              [](const auto& a, const auto& b) { return a.second->id.inode < b.second->id.inode; });
+    forEachFile(ahead.size(), dirFd_, [&](size_t k, int dir) {
+        Entry& e = *ahead[k].second;
+        e.lookSeen = Look(dir, ahead[k].first, e.lookId, e.lookWatchable);
         e.looked = passes_;
     });
 }
 
-void KeptRemarkTexts::Join() {
-    if (prep_.joinable()) prep_.join();
+KeptRemarkTexts::Seen KeptRemarkTexts::Look(int dir, std::string_view stem, Identity& id, bool& watchable) {
+    const std::string name = fileName(stem);
+    struct stat st;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Seen::Missing : Seen::Unreadable;
+    watchable = S_ISREG(st.st_mode) && st.st_nlink == 1;
+    // A link is looked at through to its target, whose changes no watch of this folder sees.
+    if (S_ISLNK(st.st_mode) && ::fstatat(dir, name.c_str(), &st, 0) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Seen::Missing : Seen::Unreadable;
+    if (!S_ISREG(st.st_mode)) return Seen::Unreadable;
+    id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+          nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+    return Seen::Found;
 }
 
 void KeptRemarkTexts::End(const std::vector<std::string_view>* caseStems) {
-    Join();
+    prep_.Wait();
+    inPass_ = false;
     overflow_.clear();
     if (dirFd_ >= 0) ::close(dirFd_);
     dirFd_ = -1;
-    if (caseStems && dirty_) {
-        const std::unordered_set<std::string_view> named(caseStems->begin(), caseStems->end());
-        for (Entry& e : entries_)
-            if (!e.dead && !named.count(StemOf(e))) Kill(e);
+    // Written only with every case's stem at hand, so no entry of a case deleted meanwhile goes back in.
+    if (!caseStems || !dirty_) return;
+    const std::unordered_set<std::string_view> named(caseStems->begin(), caseStems->end());
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (named.count(it->first)) {
+            ++it;
+            continue;
+        }
+        ForgetText(it->second);
+        it = entries_.erase(it);
     }
-    if (sweep_) Sweep();
-    // Cases asked for in another order than the entries lie (new files, renumbered cases): put back
-    // in order for the next pass, and kept so.
-    const auto byCase = [](const Entry& a, const Entry& b) { return a.caseId < b.caseId; };
-    if (!std::is_sorted(entries_.begin(), entries_.end(), byCase)) {
-        std::stable_sort(entries_.begin(), entries_.end(), byCase);
-        slots_.clear();
-        dirty_ = true;
-    }
-    if (dirty_) Save();
-}
-
-void KeptRemarkTexts::Sweep() {
-    sweep_ = false;
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.dead; }),
-                   entries_.end());
-    slots_.clear();
-    cursor_ = 0;
+    Save();
 }
 
 // ---- Entries ----
 
-long KeptRemarkTexts::Find(int caseId, std::string_view stem) {
-    while (cursor_ < entries_.size() && entries_[cursor_].caseId < caseId) ++cursor_;
-    if (cursor_ < entries_.size() && entries_[cursor_].caseId == caseId && StemOf(entries_[cursor_]) == stem)
-        return static_cast<long>(cursor_++);
-    if (entries_.empty()) return -1;
-    if (slots_.empty()) Reindex();
-    const uint64_t h = HashOf(stem);
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
-        const uint32_t s = slots_[i];
-        if (s == 0) return -1;
-        const Entry& e = entries_[s - 1];
-        if (e.hash == h && StemOf(e) == stem) return static_cast<long>(s - 1);
-    }
+KeptRemarkTexts::Entry* KeptRemarkTexts::Find(std::string_view stem) {
+    const auto it = entries_.find(stem);
+    return it == entries_.end() ? nullptr : &it->second;
 }
 
-void KeptRemarkTexts::Reindex() {
-    size_t size = 64;
-    while (size < 2 * entries_.size() + 2) size *= 2;
-    slots_.assign(size, 0);
-    for (size_t k = 0; k < entries_.size(); ++k) {
-        size_t i = entries_[k].hash & (size - 1);
-        while (slots_[i] != 0) i = (i + 1) & (size - 1);
-        slots_[i] = static_cast<uint32_t>(k + 1);
-    }
+void KeptRemarkTexts::Erase(std::string_view stem) {
+    const auto it = entries_.find(stem);
+    if (it == entries_.end()) return;
+    ForgetText(it->second);
+    entries_.erase(it);
+    dirty_ = true;
 }
 
-void KeptRemarkTexts::Index(size_t k) {
-    if (slots_.empty()) return;  // made when first needed
-    if (2 * entries_.size() + 2 > slots_.size()) {
-        Reindex();
-        return;
-    }
-    const size_t mask = slots_.size() - 1;
-    size_t i = entries_[k].hash & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = static_cast<uint32_t>(k + 1);
-}
-
-size_t KeptRemarkTexts::Add(int caseId, std::string_view stem) {
-    Entry e;
-    e.caseId = caseId;
-    e.claimed = passes_;
-    e.stemAt = static_cast<uint32_t>(stems_.size());
-    e.stemLen = static_cast<uint32_t>(stem.size());
-    e.hash = HashOf(stem);
-    stems_ += stem;
-    entries_.push_back(std::move(e));
-    Index(entries_.size() - 1);
-    return entries_.size() - 1;
-}
-
-void KeptRemarkTexts::Forget(Entry& e) {
+void KeptRemarkTexts::ForgetText(Entry& e) {
     if (e.text) textBytes_ -= e.text->size();
     e.text.reset();
 }
 
-void KeptRemarkTexts::Kill(Entry& e) {
-    Forget(e);
-    e.id = {};
-    e.digest = {};
-    e.missing = e.settled = false;
-    e.watchRun = e.stamp = e.looked = 0;
-    e.dead = true;
-    sweep_ = true;
-}
-
-bool KeptRemarkTexts::FromEntry(Entry& e, Request& r) {
+bool KeptRemarkTexts::FromEntry(Entry& e, Request& r, const std::optional<Digest>& column) const {
     if (e.missing) {
         r.text = {};
         return true;
@@ -368,238 +267,324 @@ bool KeptRemarkTexts::FromEntry(Entry& e, Request& r) {
         r.text = *e.text;
         return true;
     }
-    if (DigestOf(r.column) != e.digest) return false;
+    Digest made;
+    const bool known = column || DigestOf(r.column, made);
+    if (!known || (column ? *column : made) != e.digest) return false;
     r.text = r.column;  // the column is the file's text
     return true;
 }
 
+void KeptRemarkTexts::Settle(Entry& e, const Identity& id, bool watchable, unsigned run, Request& r,
+                             std::string&& text) {
+    ForgetText(e);
+    e.id = id;
+    e.missing = false;
+    // Without a digest the entry cannot stand for the file later: it is not kept.
+    e.settled = DigestOf(text, e.digest) && id.ctimeNs + kSettleNs < passStartNs_;
+    e.watchable = watchable;
+    e.watchRun = watchable ? run : 0;
+    if (e.settled) dirty_ = true;
+    if (r.column == text) {
+        r.text = r.column;
+    } else if (textBytes_ + text.size() <= kTextBudget) {
+        textBytes_ += text.size();
+        r.text = *(e.text = std::move(text));
+    } else {
+        r.text = overflow_.emplace_back(std::move(text));
+    }
+}
+
+// A request that its entry alone cannot answer: its file is to be looked at (unless it was, ahead
+// of the Resolve) or read.
 struct KeptRemarkTexts::Pending {
-    size_t request;
-    long entry;         // its entry, -1 none
-    bool read = false;  // the file must be read (else looked at)
-    int error = 0;      // errno of the look or the read; -1 not a regular file
+    size_t request = 0;
+    bool read = false;
+    bool looked = false;
+    Seen seen = Seen::Missing;
     Identity id;
-    bool looked = false;  // looked at ahead of the Resolve
-    size_t text = 0;      // its text among the texts read
+    bool watchable = false;
+    file_write::ReadStatus status = file_write::ReadStatus::Unreadable;
+    std::string text;
+
+    static Pending ToLook(size_t request) {
+        Pending p;
+        p.request = request;
+        return p;
+    }
+    static Pending Looked(size_t request, KeptRemarkTexts::Seen seen, const Identity& id, bool watchable, bool read) {
+        Pending p = ToLook(request);
+        p.read = read;
+        p.looked = true;
+        p.seen = seen;
+        p.id = id;
+        p.watchable = watchable;
+        return p;
+    }
 };
 
 void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
-    Join();
+    prep_.Wait();
+    inPass_ = false;
     overflow_.clear();
     const unsigned stamp = ++stamps_;
-    const unsigned run = watch_.Active() ? watchRuns_ : 0;
+    const unsigned run = WatchRun();
     std::vector<Pending> pending;
-    pending.reserve(requests.size());
 
-    // Entries the watch vouches for, that an earlier request of this pass settled, or whose file was
+    // The digests of the columns whose entries keep no text, made side by side: a first search makes
+    // one for nearly every case.
+    // Each request's entry is found there too, so this thread looks up none.
+    std::vector<std::optional<Digest>> columns(requests.size());
+    std::vector<Entry*> found(requests.size());
+    fan_out::Items items(requests.size());
+    fan_out::OnThreads(fan_out::ThreadsFor(requests.size(), kFilesForThreads, kMaxThreads), [&] {
+        for (size_t from, to; items.Next(from, to);)
+            for (size_t i = from; i < to; ++i) {
+                const auto it = entries_.find(requests[i].stem);
+                if (it == entries_.end()) continue;
+                found[i] = &it->second;
+                Digest d;
+                if (!it->second.text && !it->second.missing && DigestOf(requests[i].column, d)) columns[i] = d;
+            }
+    });
+
+    // Entries the watch vouches for, that an earlier request of this pass answered, or whose file was
     // just looked at and found unchanged answer at once.
     for (size_t i = 0; i < requests.size(); ++i) {
         Request& r = requests[i];
         r.text = {};
-        long k = Find(r.caseId, r.stem);
-        if (k >= 0 && entries_[k].dead) k = -1;
-        if (k < 0) {
-            if (dirFd_ >= 0) pending.push_back({i, k, false, 0, {}});
-            continue;
-        }
-        Entry& e = entries_[k];
-        // An entry lies at the first case that names its file.
-        if (e.claimed != passes_) e.caseId = r.caseId, e.claimed = passes_;
-        if (e.stamp == stamp || (run != 0 && e.watchRun == run)) {
-            if (FromEntry(e, r)) e.stamp = stamp;
-            else pending.push_back({i, k, true, 0, e.id});
-        } else if (e.looked == passes_ && e.lookError == 0 && !e.missing && e.settled && e.id == e.lookId) {
-            e.watchRun = run;
-            if (FromEntry(e, r)) e.stamp = stamp;
-            else pending.push_back({i, k, true, 0, e.lookId});
-        } else if (e.looked == passes_) {
-            pending.push_back({i, k, false, e.lookError, e.lookId, true});
-        } else if (dirFd_ >= 0) {
-            pending.push_back({i, k, false, 0, {}});
+        Entry* e = found[i];  // this loop makes and drops no entry
+        if (!e) {
+            pending.push_back(Pending::ToLook(i));
+        } else if (e->stamp == stamp || (run != 0 && e->watchRun == run)) {
+            if (FromEntry(*e, r, columns[i])) e->stamp = stamp;
+            else pending.push_back(Pending::Looked(i, Seen::Found, e->id, e->watchable, true));
+        } else if (e->looked == passes_ && e->lookSeen == Seen::Found && !e->missing && e->settled &&
+                   e->id == e->lookId) {
+            e->watchable = e->lookWatchable;
+            e->watchRun = e->watchable ? run : 0;
+            if (FromEntry(*e, r, columns[i])) e->stamp = stamp;
+            else pending.push_back(Pending::Looked(i, Seen::Found, e->id, e->watchable, true));
+        } else if (e->looked == passes_) {
+            pending.push_back(Pending::Looked(i, e->lookSeen, e->lookId, e->lookWatchable, false));
+        } else {
+            pending.push_back(Pending::ToLook(i));
         }
     }
 
     // One look at each other file.
-    inParallel(pending.size(), dirFd_, [&](size_t k, int dir) {
-        Pending& p = pending[k];
-        if (!p.read && !p.looked) p.error = Look(dir, requests[p.request].stem, p.id);
-    });
+    std::vector<Pending*> toLook;
+    for (Pending& p : pending)
+        if (!p.looked) toLook.push_back(&p);
+    if (dirFd_ >= 0)
+        forEachFile(toLook.size(), dirFd_, [&](size_t k, int dir) {
+            Pending& p = *toLook[k];
+            p.seen = Look(dir, requests[p.request].stem, p.id, p.watchable);
+        });
     for (Pending& p : pending) {
         if (p.read) continue;
         Request& r = requests[p.request];
-        if (p.entry < 0 || entries_[p.entry].dead) {
-            // An earlier request of this pass may have settled or dropped the same file's entry.
-            p.entry = Find(r.caseId, r.stem);
-        }
-        Entry* e = p.entry >= 0 ? &entries_[p.entry] : nullptr;
-        if (e && !e->dead && e->stamp == stamp) {
-            p.read = !FromEntry(*e, r);
-            p.id = e->id;
-        } else if (p.error == ENOENT || p.error == ENOTDIR) {
+        Entry* e = Find(r.stem);
+        if (e && e->stamp == stamp) {
+            // An earlier request of this pass, for a file two cases name, settled the entry.
+            p.read = !FromEntry(*e, r, columns[p.request]);
+        } else if (dirFd_ < 0 || p.seen == Seen::Missing) {
             // Only a watch tells when a missing file turns up.
             if (run == 0) {
-                if (e) Kill(*e);
+                Erase(r.stem);
                 continue;
             }
-            if (!e) e = &entries_[p.entry = static_cast<long>(Add(r.caseId, r.stem))];
-            Kill(*e);
-            e->dead = false;
-            e->missing = true;
-            e->watchRun = run;
-            e->stamp = stamp;
-        } else if (p.error != 0) {
-            if (e) Kill(*e);  // looked at again next time
-        } else if (e && !e->dead && !e->missing && e->settled && e->id == p.id) {
-            e->watchRun = run;
-            if (FromEntry(*e, r)) e->stamp = stamp;
+            Entry& m = e ? *e : entries_[std::string(r.stem)];
+            ForgetText(m);
+            m = Entry{};
+            m.missing = true;
+            m.watchRun = run;
+            m.stamp = stamp;
+        } else if (p.seen == Seen::Unreadable) {
+            // Not a file the search can read: the stored text stands for it, and it is looked at
+            // again next time.
+            Erase(r.stem);
+            r.text = r.column;
+        } else if (e && !e->missing && e->settled && e->id == p.id) {
+            e->watchable = p.watchable;
+            e->watchRun = p.watchable ? run : 0;
+            if (FromEntry(*e, r, columns[p.request])) e->stamp = stamp;
             else p.read = true;
         } else {
             p.read = true;
         }
     }
 
-    // The files nothing kept stands for are read.
-    size_t reads = 0;
+    // The files nothing kept stands for are read, through the bounded reader the windows use.
+    std::vector<Pending*> toRead;
     for (Pending& p : pending)
-        if (p.read) p.text = reads++;
-    std::vector<std::string> texts(reads);
-    inParallel(pending.size(), dirFd_, [&](size_t k, int dir) {
-        Pending& p = pending[k];
-        if (!p.read) return;
-        FileName name;
-        if (!name.Of(requests[p.request].stem)) {
-            p.error = ENAMETOOLONG;
-            return;
-        }
-        const int fd = ::openat(dir, name.text, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) {
-            p.error = errno;
-            return;
-        }
+        if (p.read) toRead.push_back(&p);
+    forEachFile(toRead.size(), dirFd_, [&](size_t k, int) {
+        Pending& p = *toRead[k];
         std::string bytes;
-        p.error = readAll(fd, p.id.size, bytes);
-        if (p.error == 0) texts[p.text] = rtf::FilePlainText(bytes);
+        p.status = file_write::readRegularFile(folder_ + fileName(requests[p.request].stem),
+                                               rich_text_file::MaxLoadBytes, &bytes);
+        if (p.status == file_write::ReadStatus::Read) p.text = rtf::FilePlainText(bytes);
     });
     for (Pending& p : pending) {
         if (!p.read) continue;
-        std::string& text = texts[p.text];
         Request& r = requests[p.request];
-        if (p.entry < 0) p.entry = Find(r.caseId, r.stem);
-        if (p.entry < 0) p.entry = static_cast<long>(Add(r.caseId, r.stem));
-        Entry& e = entries_[p.entry];
-        const bool earlier = !e.dead && e.stamp == stamp;  // an earlier request of this pass settled it
-        if (p.error != 0) {
-            // An unreadable file reads as empty and is looked at again next time.
-            if (!earlier) Kill(e);
-            r.text = {};
+        Entry* e = Find(r.stem);
+        if (e && e->stamp == stamp) {
+            if (!FromEntry(*e, r, columns[p.request])) r.text = r.column == p.text ? r.column : overflow_.emplace_back(std::move(p.text));
+            continue;
+        }
+        if (p.status != file_write::ReadStatus::Read) {
+            Erase(r.stem);
+            r.text = r.column;
             continue;
         }
         ++filesRead_;
-        const bool same = r.column == text;
-        if (earlier) {
-            r.text = e.text ? std::string_view(*e.text)
-                     : same ? r.column
-                            : std::string_view(overflow_.emplace_back(std::move(text)));
+        Entry& n = e ? *e : entries_[std::string(r.stem)];
+        n.stamp = stamp;
+        Settle(n, p.id, p.watchable, run, r, std::move(p.text));
+    }
+}
+
+// ---- Dropping entries ----
+
+template <typename Pass>
+bool KeptRemarkTexts::DropWhere(Pass pass) {
+    prep_.Wait();
+    // From the kept file as it is now: what this object learned since it read it is only a cache,
+    // and it may still hold entries another instance has dropped.
+    entries_.clear();
+    textBytes_ = 0;
+    Load();
+    bool dropped = false;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (pass(it->first)) {
+            ++it;
             continue;
         }
-        Forget(e);
-        e.dead = false;
-        e.id = p.id;
-        e.digest = DigestOf(text);
-        e.missing = false;
-        e.settled = p.id.ctimeNs + kSettleNs < passStartNs_;
-        e.watchRun = run;
-        e.stamp = stamp;
-        if (e.settled) dirty_ = true;
-        if (same) {
-            r.text = r.column;
-        } else if (textBytes_ + text.size() <= kTextBudget) {
-            textBytes_ += text.size();
-            e.text = std::make_unique<std::string>(std::move(text));
-            r.text = *e.text;
-        } else {
-            r.text = overflow_.emplace_back(std::move(text));
-        }
+        ForgetText(it->second);
+        it = entries_.erase(it);
+        dropped = true;
     }
+    if (!dropped && !unusable_) return true;
+    return Save() || RemoveKeptFile();
+}
+
+bool KeptRemarkTexts::Drop(const std::vector<std::string>& stems) {
+    ExpectNoPass("Drop");
+    const std::unordered_set<std::string_view> gone(stems.begin(), stems.end());
+    return DropWhere([&](std::string_view stem) { return gone.count(stem) == 0; });
+}
+
+bool KeptRemarkTexts::KeepOnly(const std::vector<std::string>& stems) {
+    ExpectNoPass("KeepOnly");
+    const std::unordered_set<std::string_view> kept(stems.begin(), stems.end());
+    return DropWhere([&](std::string_view stem) { return kept.count(stem) != 0; });
+}
+
+bool KeptRemarkTexts::DropAll() {
+    ExpectNoPass("DropAll");
+    prep_.Wait();
+    entries_.clear();
+    textBytes_ = 0;
+    loaded_ = true;
+    unusable_ = dirty_ = false;
+    return RemoveKeptFile();
+}
+
+bool KeptRemarkTexts::RemoveKeptFile() {
+    if (keptFile_.empty()) return true;
+    if (::unlink(keptFile_.c_str()) == 0 || errno == ENOENT) {
+        unusable_ = false;
+        return true;
+    }
+    return false;
 }
 
 // ---- The kept file ----
 
 void KeptRemarkTexts::Load() {
     loaded_ = true;
-    const int fd = keptFile_.empty() ? -1 : ::open(keptFile_.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0) return;
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
+    if (keptFile_.empty()) return;
+    // Anything but a regular file of a size its entries explain is passed over, and rewritten by the
+    // next pass that writes: never followed as a link, never waited on as a pipe, never read past
+    // what a store of this size can have kept.
+    const int fd = ::open(keptFile_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) unusable_ = dirty_ = true;
         return;
     }
-    std::string bytes;
-    if (readAll(fd, st.st_size, bytes) != 0 || bytes.size() < sizeof kMagic + 12) return;
-    const std::string_view body(bytes.data(), bytes.size() - 8);
-    uint64_t sum;
-    std::memcpy(&sum, bytes.data() + body.size(), 8);
-    if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0 || DigestOf(body).a != sum) return;
-    Reader in(body.substr(sizeof kMagic));
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    unusable_ = dirty_ = true;
+    struct stat st;
+    char header[kHeaderBytes];
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(kHeaderBytes + kDigestBytes) ||
+        ::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+        std::memcmp(header, kMagic, sizeof kMagic) != 0)
+        return;
     uint32_t count = 0;
-    if (!in.u32(count)) return;
-    std::vector<Entry> loaded;
-    loaded.reserve(std::min<size_t>(count, body.size() / 64));
-    std::string stems;
+    Reader(std::string_view(header + sizeof kMagic, 4)).u32(count);
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    const uint64_t least = kHeaderBytes + static_cast<uint64_t>(count) * kEntryBytes + kDigestBytes;
+    const uint64_t most = least + static_cast<uint64_t>(count) * (NAME_MAX + 4) + kTextBudget;
+    if (count > maxEntries_ || size < least || size > most) return;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    for (size_t got = 0; got < bytes.size();) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        got += static_cast<size_t>(n);
+    }
+    const std::string_view body(bytes.data(), bytes.size() - kDigestBytes);
+    Digest sum;
+    if (!DigestOf(body, sum) || std::memcmp(sum.data(), bytes.data() + body.size(), kDigestBytes) != 0) return;
+    Reader in(body.substr(kHeaderBytes));
+    Entries loaded;
+    loaded.reserve(count);
     size_t textBytes = 0;
     for (uint32_t k = 0; k < count; ++k) {
         uint16_t stemLen;
-        std::string_view stem, text;
+        std::string_view stem, digest, text;
         Entry e;
-        uint64_t size, mtime, ctime;
+        uint64_t device, inode, fileSize, mtime, ctime;
         uint8_t hasText;
-        uint32_t caseId;
-        if (!in.u32(caseId) || !in.u16(stemLen) || !in.bytes(stemLen, stem) || !in.u64(e.id.device) || !in.u64(e.id.inode) ||
-            !in.u64(size) || !in.u64(mtime) || !in.u64(ctime) || !in.u64(e.digest.a) || !in.u64(e.digest.b) ||
-            !in.u8(hasText))
+        if (!in.u16(stemLen) || !in.bytes(stemLen, stem) || !in.u64(device) || !in.u64(inode) || !in.u64(fileSize) ||
+            !in.u64(mtime) || !in.u64(ctime) || !in.bytes(kDigestBytes, digest) || !in.u8(hasText) || hasText > 1)
             return;
-        e.caseId = static_cast<int>(caseId);
-        e.id.size = static_cast<int64_t>(size);
-        e.id.mtimeNs = static_cast<int64_t>(mtime);
-        e.id.ctimeNs = static_cast<int64_t>(ctime);
+        e.id = {device, inode, static_cast<int64_t>(fileSize), static_cast<int64_t>(mtime), static_cast<int64_t>(ctime)};
+        std::memcpy(e.digest.data(), digest.data(), kDigestBytes);
         e.settled = true;
         if (hasText) {
             uint32_t textLen;
             if (!in.u32(textLen) || !in.bytes(textLen, text)) return;
-            // Past the budget the text is left to its file.
-            if (textBytes + text.size() <= kTextBudget) {
-                e.text = std::make_unique<std::string>(text);
-                textBytes += text.size();
-            }
+            textBytes += text.size();
+            if (textBytes > kTextBudget) return;
+            e.text = std::string(text);
         }
-        e.stemAt = static_cast<uint32_t>(stems.size());
-        e.stemLen = stemLen;
-        e.hash = HashOf(stem);
-        stems += stem;
-        loaded.push_back(std::move(e));
+        loaded.insert_or_assign(std::string(stem), std::move(e));
     }
     if (!in.AtEnd()) return;
     entries_ = std::move(loaded);
-    stems_ = std::move(stems);
-    slots_.clear();
     textBytes_ = textBytes;
+    unusable_ = dirty_ = false;
 }
 
-void KeptRemarkTexts::Save() {
-    dirty_ = false;
+bool KeptRemarkTexts::Save() {
+    if (keptFile_.empty()) return false;
     Writer out;
     out.bytes(std::string_view(kMagic, sizeof kMagic));
     out.u32(0);
     uint32_t count = 0;
-    for (const Entry& e : entries_) {
-        if (e.dead || e.missing || !e.settled || e.stemLen > UINT16_MAX || (e.text && e.text->size() > UINT32_MAX))
-            continue;
-        out.u32(static_cast<uint32_t>(e.caseId));
-        out.u16(static_cast<uint16_t>(e.stemLen));
-        out.bytes(StemOf(e));
+    for (const auto& [stem, e] : entries_) {
+        if (e.missing || !e.settled || stem.size() > NAME_MAX) continue;
+        out.u16(static_cast<uint16_t>(stem.size()));
+        out.bytes(stem);
         for (uint64_t v : {e.id.device, e.id.inode, static_cast<uint64_t>(e.id.size), static_cast<uint64_t>(e.id.mtimeNs),
-                           static_cast<uint64_t>(e.id.ctimeNs), e.digest.a, e.digest.b})
+                           static_cast<uint64_t>(e.id.ctimeNs)})
             out.u64(v);
+        out.bytes(std::string_view(reinterpret_cast<const char*>(e.digest.data()), e.digest.size()));
         out.u8(e.text ? 1 : 0);
         if (e.text) {
             out.u32(static_cast<uint32_t>(e.text->size()));
@@ -607,7 +592,15 @@ void KeptRemarkTexts::Save() {
         }
         ++count;
     }
-    std::memcpy(out.out.data() + sizeof kMagic, &count, 4);
-    out.u64(DigestOf(out.out).a);
-    file_write::replaceFile(keptFile_, out.out);
+    for (int k = 0; k < 4; ++k) out.out[sizeof kMagic + k] = static_cast<char>((count >> (8 * k)) & 0xFF);
+    Digest sum;
+    if (!DigestOf(out.out, sum)) return false;
+    out.bytes(std::string_view(reinterpret_cast<const char*>(sum.data()), sum.size()));
+    // A link, a pipe or anything else at the path goes first, so the write makes a file of our own
+    // there rather than writing through it.
+    struct stat st;
+    if (::lstat(keptFile_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) ::unlink(keptFile_.c_str());
+    if (!file_write::replaceFile(keptFile_, out.out)) return false;
+    dirty_ = unusable_ = false;
+    return true;
 }

@@ -1,27 +1,29 @@
 // The plain texts of the remark files as the searches need them, read from a file only when nothing
 // kept can stand for it. An entry per file holds the file's identity (device, inode, size,
-// modification and change times) and the digest of its text; where the text is not its case's
-// remark column (which the search reads with the row anyway, and which then is the text), the text
-// itself is kept too. An entry stands for its file while the folder's watch reports no change to
-// it, or else while one stat of the file shows the same identity.
+// modification and change times) and the SHA-256 digest of its text; where the text is not its
+// case's remark column (which the search reads with the row anyway, and which then is the text), the
+// text itself is kept too. An entry stands for its file while the folder's watch reports no change
+// to it, where the watch sees every change (platform/FolderWatch.h: a local file system, a file that
+// is no link and has no second hard link), or else while one look at the file shows the same identity.
 //
 // Between runs the entries live in a file beside the database (dat/Terav_f.idx). Only entries whose
 // identity was taken well after the file's last change go there: a file rewritten within one tick of
-// the file system's clock keeps its identity, so only a later look can vouch for it.
+// the file system's clock keeps its identity, so only a later look can vouch for it. The file holds
+// entries only for stems the store's cases name: deleting cases drops theirs at once (Drop, KeepOnly,
+// DropAll), and a pass that read every case drops any other before it writes the file.
 #pragma once
 
-#include <sys/types.h>
-
+#include <array>
 #include <cstdint>
 #include <deque>
-#include <functional>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <unordered_map>
 #include <vector>
 
-#include "cases/FolderWatch.h"
+#include "platform/FolderWatch.h"
+#include "platform/ThreadFanOut.h"
 
 class KeptRemarkTexts {
 public:
@@ -30,39 +32,46 @@ public:
     KeptRemarkTexts(const KeptRemarkTexts&) = delete;
     KeptRemarkTexts& operator=(const KeptRemarkTexts&) = delete;
 
-    // Starts a pass over the remark folder (with a trailing '/'); keptFile holds the entries between
-    // runs. Takes in what the folder's watch reported, and (beside the caller's work, which must not
-    // touch this object until Resolve) starts a watch when there is none and reads the kept file.
-    // everyFile: the pass will ask for every case's file, so the kept ones are looked at meanwhile.
-    void Begin(const std::string& folder, const std::string& keptFile, bool everyFile);
+    // The remark folder (with a trailing '/') and the file that keeps the entries between runs, for
+    // a store of at most maxCases cases (a kept file of more entries than that is not one this
+    // store wrote). Another folder or file forgets what was kept for the old one.
+    void Use(const std::string& folder, const std::string& keptFile, int maxCases);
+
+    // Starts a pass: takes in what the folder's watch reported, and, beside the caller's work, starts
+    // a watch when there is none and reads the kept file. Until the pass's first Resolve (or End) the
+    // caller touches this object no further; a call that does stops the program (a programming
+    // error, not a race left to chance). everyFile: the pass will ask for every case's file, so the
+    // kept ones are looked at meanwhile.
+    void Begin(bool everyFile);
 
     struct Request {
-        int caseId;               // requests come in ascending case ids
         std::string_view stem;    // a plain file name: the file is <folder><stem>.rtf
         std::string_view column;  // the case's remark column, its CR LF line ends as "\n"
-        std::string_view text;    // out: the file's plain text, as the program's rich-text reader gives
-                                  // it; empty when the file is missing or cannot be read
+        std::string_view text;    // out: the file's plain text; empty when the file is missing; the
+                                  // column when the file cannot be read (not a regular file, larger
+                                  // than a window loads, a failed read)
     };
     // Finds the texts of a pass's files; the files that must be looked at or read are, a few at a
     // time side by side. The texts stay valid until the next Resolve or End.
     void Resolve(std::vector<Request>& requests);
 
-    // Ends the pass; writes the kept file when the pass learned something. With caseStems (every
-    // case's stem), entries of files no case names any more are dropped first.
+    // Ends the pass. With caseStems (every case's stem), entries of files no case names any more are
+    // dropped and the kept file is written when the pass learned something; without, nothing is
+    // written.
     void End(const std::vector<std::string_view>* caseStems = nullptr);
 
-    // Files read during passes so far (a test's window on what the kept entries saved).
-    unsigned long long FilesRead() const { return filesRead_; }
-    // The wall clock passes start by, in nanoseconds since 1970; tests move it on so that files they
-    // just wrote count as long unchanged. An empty function restores the system clock.
-    static void SetClock(std::function<int64_t()> nowNs);
+    // Drop the entries of these stems, of all stems but these, or all, from memory and from the kept
+    // file at once. False when the kept file could neither be rewritten nor removed.
+    bool Drop(const std::vector<std::string>& stems);
+    bool KeepOnly(const std::vector<std::string>& stems);
+    bool DropAll();
 
-    // A text's 128-bit digest.
-    struct Digest {
-        uint64_t a = 0, b = 0;
-        bool operator==(const Digest&) const = default;
-    };
-    static Digest DigestOf(std::string_view text);
+    // Files read during passes so far (a test's window on what the kept entries saved).
+    unsigned long long FilesRead() const;
+
+    // A text's SHA-256 digest; false (no digest) only when the library cannot make one.
+    using Digest = std::array<unsigned char, 32>;
+    static bool DigestOf(std::string_view text, Digest& digest);
 
 private:
     struct Identity {
@@ -70,62 +79,65 @@ private:
         int64_t size = 0, mtimeNs = 0, ctimeNs = 0;
         bool operator==(const Identity&) const = default;
     };
-    // Entries lie in one array in the order of the cases they were last asked for, so a pass over the
-    // cases walks it from the front; the stems lie in one arena.
+    enum class Seen { Found, Missing, Unreadable };
+    // One look at <stem>.rtf in the folder dir: its identity, and whether the watch sees its changes
+    // (a regular file of one link, not reached through a symbolic link).
+    static Seen Look(int dir, std::string_view stem, Identity& id, bool& watchable);
+
     struct Entry {
-        int caseId = 0;
-        uint32_t stemAt = 0, stemLen = 0;
-        uint64_t hash = 0;
         Identity id;
-        Digest digest;
-        bool missing = false;   // no file (kept only under a watch, which tells when one appears)
-        bool settled = false;   // identity taken well after the file's last change
-        bool dead = false;      // stands for nothing; dropped when the pass ends
-        unsigned watchRun = 0;  // the watch it was made or checked under; 0 none
-        unsigned stamp = 0;     // the Resolve that last settled it
-        unsigned claimed = 0;   // the pass that last asked for it
-        unsigned looked = 0;    // the pass that looked at the file ahead of its Resolve
-        int lookError = 0;      // ... and what it saw
+        Digest digest{};
+        std::optional<std::string> text;  // the file's text where it is not the column
+        bool missing = false;     // no file (kept only under a watch, which tells when one appears)
+        bool settled = false;     // identity taken well after the file's last change
+        bool watchable = false;   // the watch sees every change to the file
+        unsigned watchRun = 0;    // the watch it was made or checked under; 0 none
+        unsigned stamp = 0;       // the Resolve that last answered from it
+        unsigned looked = 0;      // the pass that looked at the file ahead of its Resolve
+        Seen lookSeen = Seen::Missing;  // ... and what it saw
         Identity lookId;
-        std::unique_ptr<std::string> text;  // the file's text where it is not the column
+        bool lookWatchable = false;
     };
+    struct StemHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    using Entries = std::unordered_map<std::string, Entry, StemHash, std::equal_to<>>;
     struct Pending;
 
+    void ExpectNoPass(const char* call) const;
     void Prepare(bool startWatch, bool everyFile);
-    // One stat of <stem>.rtf in the folder dir: 0 with its identity, else errno (-1 not a regular file).
-    static int Look(int dir, std::string_view stem, Identity& id);
-    void Join();
-    std::string_view StemOf(const Entry& e) const { return std::string_view(stems_).substr(e.stemAt, e.stemLen); }
-    static uint64_t HashOf(std::string_view stem);
-    // The entry of a case's stem, or -1; a pass in case order finds each at the cursor.
-    long Find(int caseId, std::string_view stem);
-    size_t Add(int caseId, std::string_view stem);
-    void Index(size_t k);
-    void Reindex();
-    void Forget(Entry& e);
-    void Kill(Entry& e);
-    // Answers a request from its entry; false when only the file can.
-    bool FromEntry(Entry& e, Request& r);
-    void Sweep();
+    unsigned WatchRun() const;
+    Entry* Find(std::string_view stem);
+    void Erase(std::string_view stem);
+    void ForgetText(Entry& e);
+    // Answers a request from its entry (column: the digest of its column, when made); false when
+    // only the file can.
+    bool FromEntry(Entry& e, Request& r, const std::optional<Digest>& column) const;
+    void Settle(Entry& e, const Identity& id, bool watchable, unsigned run, Request& r, std::string&& text);
+    // Drops the entries pass(stem) rejects and writes the kept file when any went (or it could not be
+    // read); false when the kept file could neither be rewritten nor removed.
+    template <typename Pass>
+    bool DropWhere(Pass pass);
     void Load();
-    void Save();
+    bool Save();
+    bool RemoveKeptFile();
 
     std::string folder_;
     std::string keptFile_;
+    size_t maxEntries_ = 0;
     bool loaded_ = false;
-    bool dirty_ = false;
-    bool sweep_ = false;  // dead entries to drop
-    std::vector<Entry> entries_;
-    std::string stems_;
-    std::vector<uint32_t> slots_;  // open addressing: entry index + 1, 0 free; empty until needed
-    size_t cursor_ = 0;
+    bool dirty_ = false;        // the kept file is behind what is known, or unusable
+    bool unusable_ = false;     // the kept file could not be read as one
+    bool inPass_ = false;       // between Begin and the pass's first Resolve or End
+    Entries entries_;
     size_t textBytes_ = 0;  // kept texts, within a budget
     FolderWatch watch_;
     unsigned watchRuns_ = 0;
     unsigned stamps_ = 0;
     unsigned passes_ = 0;
     int dirFd_ = -1;
-    std::thread prep_;
+    fan_out::Aside prep_;
     int64_t passStartNs_ = 0;
     unsigned long long filesRead_ = 0;
     std::deque<std::string> overflow_;  // texts of this Resolve not kept in an entry

@@ -19,6 +19,7 @@
 #include "cases/RemarkText.h"
 #include "platform/FileWrite.h"
 #include "platform/Format.h"
+#include "platform/RtfScan.h"
 #include "platform/TextBounds.h"
 #include "platform/Text.h"
 
@@ -164,7 +165,12 @@ int MRecordBase::ConvertLegacy() {
             // Read as the remark pane reads it: a regular file within the pane's bounds.
             if (!remark.empty() &&
                 file_write::readRegularFile(remark, text_bounds::MaxBytes, &bytes) == file_write::ReadStatus::Read) {
-                r.remarkText = remark_text::ToPlain(bytes);
+                // Paragraphs as the remark column keeps them, with CR LF.
+                r.remarkText.clear();
+                for (const char ch : rtf::PlainText(bytes)) {
+                    if (ch == '\n') r.remarkText += '\r';
+                    r.remarkText += ch;
+                }
                 r.remarkText.erase(std::remove(r.remarkText.begin(), r.remarkText.end(), '\''), r.remarkText.end());
             } else {
                 r.remarkText = "输入自己的评语：";

@@ -4,7 +4,6 @@
 
 #include "cases/RemarkText.h"
 #include "platform/QtText.h"
-#include "platform/RichTextFile.h"
 #include "platform/Rtf.h"
 
 namespace remark_rtf {
@@ -17,11 +16,6 @@ void Install() {
             t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             doc.setPlainText(t);
             return rtf::Write(doc);
-        },
-        [](const std::string& bytes) {
-            QTextDocument doc;
-            rtf::Read(bytes, &doc);
-            return rich_text_file::PlainTextCrlf(doc);
         },
     });
 }

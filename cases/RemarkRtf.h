@@ -1,4 +1,4 @@
-// Installs the program's rich-text codec as the case store's remark converter.
+// Installs the program's rich-text writer as the case store's remark file writer.
 #pragma once
 
 namespace remark_rtf {

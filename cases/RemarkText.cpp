@@ -10,10 +10,8 @@ Converter& installed() {
 
 void Install(Converter converter) { installed() = std::move(converter); }
 
-bool Installed() { return installed().toRtf && installed().toPlain; }
+bool Installed() { return static_cast<bool>(installed().toRtf); }
 
 std::string ToRtf(const std::string& plain) { return installed().toRtf ? installed().toRtf(plain) : std::string(); }
-
-std::string ToPlain(const std::string& rtf) { return installed().toPlain ? installed().toPlain(rtf) : std::string(); }
 
 }  // namespace remark_text

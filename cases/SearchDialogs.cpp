@@ -263,11 +263,14 @@ bool TFrmSearch::RunSearch() {
     Animate1->show();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     foundIds.clear();
-    store->Search(c, foundIds);
+    const bool complete = store->Search(c, foundIds);
     Animate1->hide();
     for (QPushButton* b : {BtoAll, BtnSearch, BtoCancel}) b->setEnabled(true);
     running_ = false;
+    // A search that could not read every case says so, and still gives what the rest gave.
+    if (!complete) dialogs().showMessage(store->lastMessage);
     if (!foundIds.empty()) return true;
+    if (!complete) return false;
     dialogs().message(kNothingFound, "信息", MsgButtons::Ok, MsgIcon::Information);
     return false;
 }

@@ -12,11 +12,12 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "cases/CaseRows.h"
 #include "cases/CaseStore.h"
+#include "cases/StoreFiles.h"
+#include "platform/Format.h"
+#include "platform/ThreadFanOut.h"
 
 namespace {
 
@@ -67,10 +68,15 @@ struct RowBlock {
     }
 };
 
+// Blocks handed from the reading thread to the caller's. At most kReady full blocks wait, so the
+// reading thread never runs further ahead of the caller than that (each block is full past 1 MB or
+// 1024 rows; a row's values are at most 32 MB each).
 class RowHandover {
 public:
+    static constexpr size_t kReady = 4;
+
     // The reading side: an empty block (one the caller is done with, when there is one); a full one
-    // handed over; the end of the read, with its result code.
+    // handed over, once there is room for it; the end of the read, with its result code.
     std::unique_ptr<RowBlock> Empty() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -83,18 +89,24 @@ public:
         }
         return std::make_unique<RowBlock>();
     }
+    // For a read on the caller's own thread, which must not wait for itself.
+    void Unbounded() { bounded_ = false; }
     void Hand(std::unique_ptr<RowBlock> b) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return !bounded_ || ready_.size() < kReady || stop_; });
         ready_.push_back(std::move(b));
-        wake_.notify_one();
+        wake_.notify_all();
     }
     void Finish(int rc) {
         std::lock_guard<std::mutex> lock(mutex_);
         rc_ = rc;
         done_ = true;
-        wake_.notify_one();
+        wake_.notify_all();
     }
-    bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
+    bool Stopped() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stop_;
+    }
     // The caller's side: the next block, or nullptr once the read has ended (Result then holds).
     std::unique_ptr<RowBlock> Next() {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -102,13 +114,18 @@ public:
         if (ready_.empty()) return nullptr;
         std::unique_ptr<RowBlock> b = std::move(ready_.front());
         ready_.pop_front();
+        wake_.notify_all();
         return b;
     }
     void Done(std::unique_ptr<RowBlock> b) {
         std::lock_guard<std::mutex> lock(mutex_);
         spare_.push_back(std::move(b));
     }
-    void Stop() { stop_ = true; }
+    void Stop() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+        wake_.notify_all();
+    }
     int Result() {
         std::lock_guard<std::mutex> lock(mutex_);
         return rc_;
@@ -119,7 +136,8 @@ private:
     std::condition_variable wake_;
     std::deque<std::unique_ptr<RowBlock>> ready_, spare_;
     bool done_ = false;
-    std::atomic<bool> stop_{false};
+    bool stop_ = false;
+    bool bounded_ = true;
     int rc_ = SQLITE_OK;
 };
 
@@ -138,7 +156,8 @@ void searchedRow(sqlite3_context* context, int argc, sqlite3_value** argv) {
         sqlite3_result_error(context, "searched_row: no block", -1);
         return;
     }
-    // No exception may unwind through SQLite.
+    const size_t rows = block->rowAt.size(), values = block->values.size(), texts = block->texts.size();
+    // No exception may unwind through SQLite; a row that could not be copied whole is not there.
     try {
         block->width = static_cast<size_t>(argc - 1);
         block->rowAt.push_back(static_cast<uint32_t>(block->texts.size()));
@@ -158,6 +177,9 @@ void searchedRow(sqlite3_context* context, int argc, sqlite3_value** argv) {
             out.len = static_cast<uint32_t>(t.size());
         }
     } catch (...) {
+        block->rowAt.resize(rows);
+        block->values.resize(values);
+        block->texts.resize(texts);
         sqlite3_result_error_nomem(context);
     }
 }
@@ -190,6 +212,59 @@ struct ResetOnExit {
     ~ResetOnExit() { sqlite3_reset(stmt); }
 };
 
+
+// Steps the bound statement to its end on a thread of its own, which hands the rows over in blocks,
+// and calls row(block, index) for each on this one; row returns false to stop. Returns the
+// statement's last result (SQLITE_DONE when every row was read). The reading thread has ended when
+// this returns, whatever row does.
+template <typename Row>
+int readRowsAside(sqlite3_stmt* stmt, RowBlock*& current, Row row) {
+    RowHandover handover;
+    auto readRows = [&handover, &current, stmt] {
+        int result = SQLITE_OK;
+        try {
+            std::unique_ptr<RowBlock> block = handover.Empty();
+            current = block.get();
+            while (!handover.Stopped() && (result = sqlite3_step(stmt)) == SQLITE_ROW) {
+                if (block->Full()) {
+                    handover.Hand(std::move(block));
+                    block = handover.Empty();
+                    current = block.get();
+                }
+            }
+            if (block->Rows() > 0) handover.Hand(std::move(block));
+        } catch (...) {
+            result = SQLITE_NOMEM;
+        }
+        handover.Finish(result);
+    };
+    fan_out::Aside reader;
+    if (!reader.Try(readRows)) {
+        handover.Unbounded();  // no thread to spare: every row is read first
+        readRows();
+    }
+    struct JoinOnExit {
+        RowHandover& handover;
+        fan_out::Aside& reader;
+        ~JoinOnExit() {
+            handover.Stop();
+            while (handover.Next()) {
+            }
+            reader.Wait();
+        }
+    } join{handover, reader};
+    bool stopped = false;
+    while (!stopped) {
+        std::unique_ptr<RowBlock> block = handover.Next();
+        if (!block) break;
+        for (size_t k = 0; k < block->Rows() && !stopped; ++k) stopped = !row(*block, k);
+        handover.Done(std::move(block));
+    }
+    if (stopped) return SQLITE_OK;
+    reader.Wait();
+    return handover.Result();
+}
+
 }  // namespace
 
 void MRecordBase::AddSearchedRowFunction(sqlite3* db) {
@@ -202,14 +277,14 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
     sqldb::Connection& c = inSession ? conn : Conn();
     sqlite3_stmt* version = c.Cached("pragma data_version;");
     if (!version) {
-        lastMessage = c.ErrorText();
+        lastMessage = store_files::WithDetail(kSearchFailed, c.ErrorText());
         return false;
     }
     long long dataVersion = 0;
     {
         ResetOnExit reset{version};
         if (sqlite3_step(version) != SQLITE_ROW) {
-            lastMessage = c.ErrorText();
+            lastMessage = store_files::WithDetail(kSearchFailed, c.ErrorText());
             return false;
         }
         dataVersion = sqlite3_column_int64(version, 0);
@@ -238,7 +313,7 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
     static const std::string sqlRows = searchedStatement(false), sqlRowsRemarks = searchedStatement(true);
     sqlite3_stmt* stmt = c.Cached((withRemarks ? sqlRowsRemarks : sqlRows).c_str());
     if (!stmt) {
-        lastMessage = c.ErrorText();
+        lastMessage = store_files::WithDetail(kSearchFailed, c.ErrorText());
         return false;
     }
     kept.valid = false;
@@ -269,8 +344,8 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
     };
 
     // The statement runs on a thread of its own, which takes each row's values as stored; this one
-    // makes the fields, keeps them and hands them to each.
-    RowHandover handover;
+    // makes the fields, keeps them and hands them to each. A row that cannot be read ends the
+    // statement; the read goes on after it.
     RowBlock* current = nullptr;
     struct Unbind {
         sqlite3_stmt* stmt;
@@ -279,79 +354,62 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
             sqlite3_clear_bindings(stmt);
         }
     } unbind{stmt};
-    int rc = sqldb::Bind(stmt, {TSqlValue::Int(1), TSqlValue::Int(primaryId)});
-    if (rc == SQLITE_OK) rc = sqlite3_bind_pointer(stmt, 3, &current, kRowBlockType, nullptr);
-    if (rc != SQLITE_OK) {
-        lastMessage = c.ErrorText();
-        return false;
+    std::vector<int> skipped;
+    int lastRead = 0;
+    int rc = SQLITE_OK;
+    for (long long from = 1;;) {
+        sqlite3_reset(stmt);
+        rc = sqldb::Bind(stmt, {TSqlValue::Int(from), TSqlValue::Int(primaryId)});
+        if (rc == SQLITE_OK) rc = sqlite3_bind_pointer(stmt, 3, &current, kRowBlockType, nullptr);
+        if (rc != SQLITE_OK) break;
+        rc = readRowsAside(stmt, current, [&](const RowBlock& block, size_t row) {
+            rowToRecord(block, row, r);
+            lastRead = r.id;
+            keep(r, block);
+            if (each(r)) return true;
+            stopped = true;
+            return false;
+        });
+        // A value past what a connection reads, or a damaged record: that row alone is passed over.
+        if (stopped || (rc != SQLITE_TOOBIG && rc != SQLITE_CORRUPT)) break;
+        const int bad = NextStoredId(c, lastRead);
+        if (bad <= lastRead || bad > primaryId) break;
+        skipped.push_back(bad);
+        lastRead = bad;
+        from = static_cast<long long>(bad) + 1;
     }
-    auto readRows = [&handover, &current, stmt] {
-        int result = SQLITE_OK;
-        try {
-            std::unique_ptr<RowBlock> block = handover.Empty();
-            current = block.get();
-            while (!handover.Stopped() && (result = sqlite3_step(stmt)) == SQLITE_ROW) {
-                if (block->Full()) {
-                    handover.Hand(std::move(block));
-                    block = handover.Empty();
-                    current = block.get();
-                }
-            }
-            if (block->Rows() > 0) handover.Hand(std::move(block));
-        } catch (...) {
-            result = SQLITE_NOMEM;
-        }
-        handover.Finish(result);
-    };
-    std::thread reader;
-    try {
-        reader = std::thread(readRows);
-    } catch (const std::system_error&) {
-        readRows();  // no thread to spare: every row is read first
-    }
-    // The reading thread ends before this function does, whatever each does.
-    struct JoinOnExit {
-        RowHandover& handover;
-        std::thread& reader;
-        void Now() {
-            handover.Stop();
-            while (handover.Next()) {
-            }
-            if (reader.joinable()) reader.join();
-        }
-        ~JoinOnExit() { Now(); }
-    } join{handover, reader};
-    // One record for every row: its texts keep their buffers, and the fields no search tests keep
-    // their defaults.
-    while (!stopped) {
-        std::unique_ptr<RowBlock> block = handover.Next();
-        if (!block) break;
-        for (size_t row = 0; row < block->Rows(); ++row) {
-            rowToRecord(*block, row, r);
-            keep(r, *block);
-            if (!each(r)) {
-                stopped = true;
-                break;
-            }
-        }
-        handover.Done(std::move(block));
-    }
-    join.Now();
-    rc = handover.Result();
     const bool read = stopped || rc == SQLITE_DONE;
     if (read) {
-        kept.valid = keepable && !stopped;
+        kept.valid = keepable && !stopped && skipped.empty();
         kept.connOpens = connOpens;
         kept.changes = changes;
         kept.dataVersion = dataVersion;
         kept.lastId = primaryId;
         kept.withRemarks = withRemarks;
     } else {
-        lastMessage = c.ErrorText();
+        kept.valid = false;
+        lastMessage = store_files::WithDetail(kSearchFailed, c.ErrorText());
     }
     if (!kept.valid) {
         kept.rows.clear();
         kept.texts.clear();
     }
+    if (read && !skipped.empty()) {
+        std::string list;
+        for (size_t k = 0; k < skipped.size() && k < 20; ++k) list += (k ? ", " : "") + std::to_string(skipped[k]);
+        if (skipped.size() > 20) list += " …";
+        lastMessage = strfmt("有 %zu 个案例无法读取，查找结果不含这些案例（编号 %s）！", skipped.size(), list.c_str());
+        return false;
+    }
     return read;
+}
+
+int MRecordBase::NextStoredId(sqldb::Connection& c, int after) {
+    // Only the ids are read, which a row that cannot be read as a whole still gives.
+    sqlite3_stmt* stmt = c.Cached("select id from case_data where id > ? order by id limit 1;");
+    if (!stmt) return after;
+    ResetOnExit reset{stmt};
+    if (sqldb::Bind(stmt, {TSqlValue::Int(after)}) != SQLITE_OK || sqlite3_step(stmt) != SQLITE_ROW) return after;
+    const long long id = sqlite3_column_int64(stmt, 0);
+    return id > after && id <= INT_MAX ? static_cast<int>(id) : after;
 }

@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <iterator>
+#include <mutex>
+
 #include "platform/Text.h"
 
 bool TColumnNameLess::operator()(const std::string& a, const std::string& b) const {
@@ -10,10 +14,46 @@ bool TColumnNameLess::operator()(const std::string& a, const std::string& b) con
 
 namespace sqldb {
 
+namespace {
+
+std::mutex waitObserverMutex;
+std::function<void()> waitObserver;
+
+// SQLite's own waiting for a lock (its busy timeout) in the same steps, with a word to the observer
+// as each wait begins.
+int waitForLock(void*, int count) {
+    static const int delaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int kSteps = static_cast<int>(std::size(delaysMs));
+    if (count == 0) {
+        std::function<void()> observer;
+        {
+            std::lock_guard<std::mutex> lock(waitObserverMutex);
+            observer = waitObserver;
+        }
+        if (observer) observer();
+    }
+    int waited = 0;
+    for (int k = 0; k < count && k < kSteps; ++k) waited += delaysMs[k];
+    if (count >= kSteps) waited += (count - kSteps) * delaysMs[kSteps - 1];
+    const int delay = delaysMs[count < kSteps ? count : kSteps - 1];
+    if (waited >= kBusyTimeoutMs) return 0;
+    sqlite3_sleep(std::min(delay, kBusyTimeoutMs - waited));
+    return 1;
+}
+
+}  // namespace
+
+void SetWaitObserver(std::function<void()> observer) {
+    std::lock_guard<std::mutex> lock(waitObserverMutex);
+    waitObserver = std::move(observer);
+}
+
 int Connection::Open(const std::string& path, bool create, bool readOnly) {
     Close();
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    flags |= SQLITE_OPEN_NOMUTEX;
+    // SQLite's own locking stays on: a search steps a statement of the store's connection on a
+    // thread of its own.
+    flags |= SQLITE_OPEN_FULLMUTEX;
     sqlite3* h = nullptr;
     openRc_ = sqlite3_open_v2(path.c_str(), &h, flags, nullptr);
     if (openRc_ != SQLITE_OK) {
@@ -23,7 +63,7 @@ int Connection::Open(const std::string& path, bool create, bool readOnly) {
     }
     openError_.clear();
     db_ = h;
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_handler(db_, waitForLock, nullptr);
     LimitConnection(db_);
     return SQLITE_OK;
 }

@@ -2,6 +2,7 @@
 // and results read as text by column name (the way every reader of the case file sees them).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ constexpr int kBusyTimeoutMs = 3000;
 // The largest text, blob or row a connection reads or writes: far above any case and its remark,
 // far below what a few bytes of a crafted file can make SQLite compute (a read past it fails).
 constexpr int kMaxValueBytes = 32 << 20;
+
+// Calls observer (on the waiting thread) whenever a connection begins to wait for a lock another
+// holds; an empty function stops it. Tests release the lock from it, so the wait is really taken.
+void SetWaitObserver(std::function<void()> observer);
 
 // Bounds what any database file can make a connection do: values and rows up to kMaxValueBytes;
 // no trigger of the file runs on the program's writes (they store what the program says they

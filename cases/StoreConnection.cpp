@@ -48,6 +48,8 @@ sqldb::Connection& MRecordBase::Conn() {
         connInode = st.st_ino;
         ++connOpens;
         AddSearchedRowFunction(conn.Handle());
+        // A deleted case's texts are overwritten in the file, not left in its free pages.
+        conn.Exec("pragma secure_delete=on;");
     }
     return conn;
 }

@@ -29,12 +29,30 @@ std::string WithDetail(const std::string& message, const std::string& detail) {
     return detail.empty() ? message : message + "\n" + detail;
 }
 
-bool SyncFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
+namespace {
+
+std::function<bool(int fd)>& fileFlush() {
+    static std::function<bool(int fd)> flush;
+    return flush;
+}
+
+bool failWith(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    return false;
+}
+
+}  // namespace
+
+void SetFileFlush(std::function<bool(int fd)> flush) { fileFlush() = std::move(flush); }
+
+bool SyncFile(const std::string& path, std::string* error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failWith(error, std::strerror(errno));
+    const bool ok = fileFlush() ? fileFlush()(fd) : ::fsync(fd) == 0;
+    const int flushError = errno;
     ::close(fd);
-    return ok;
+    if (ok) return true;
+    return failWith(error, strfmt("无法把文件写到磁盘（%s）：%s", std::strerror(flushError), path.c_str()));
 }
 
 bool SyncFolder(const std::string& folder) {
@@ -53,9 +71,11 @@ bool SyncFileSystem(const std::string& path) {
     return ok;
 }
 
-bool Replace(const std::string& from, const std::string& to) {
-    SyncFile(from);
-    if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+bool Replace(const std::string& from, const std::string& to, std::string* error) {
+    // An unflushed file renamed over a good one could leave neither after a crash.
+    if (!SyncFile(from, error)) return false;
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        return failWith(error, strfmt("无法更改文件名（%s）：%s", std::strerror(errno), to.c_str()));
     SyncFolder(fs::path(to).parent_path().string());
     return true;
 }
@@ -97,8 +117,7 @@ bool CopyDatabase(sqlite3* source, const std::string& target, std::string* error
         RemoveDatabase(work);
         return false;
     }
-    if (!Replace(work, target)) {
-        if (error) *error = "rename failed";
+    if (!Replace(work, target, error)) {
         RemoveDatabase(work);
         return false;
     }

@@ -2,6 +2,7 @@
 // through SQLite, the check of a database before it replaces the live one, and the remark folder.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,14 +14,20 @@ namespace store_files {
 // A message for the user with the detail (SQLite's or the file system's text) on a line of its own.
 std::string WithDetail(const std::string& message, const std::string& detail);
 
-// Flushes a file or a folder entry to the disk (after a write, before and after a rename).
-bool SyncFile(const std::string& path);
+// Flushes a file to the disk (after a write, before a rename). False, with the system's reason in
+// error when given, when it cannot be opened or the flush fails: its bytes may not be on the disk.
+bool SyncFile(const std::string& path, std::string* error = nullptr);
+// The flush SyncFile makes of an open file (fsync); false with errno set on failure. Tests put a
+// failing one in its place; an empty function restores fsync.
+void SetFileFlush(std::function<bool(int fd)> flush);
+// Flushes a folder's entries (after a rename); a folder's flush some file systems refuse is no failure.
 bool SyncFolder(const std::string& folder);
 // Writes everything still cached for the file system that holds the path to the disk: one call for
 // thousands of files written just before, ahead of the commit that makes them part of the store.
 bool SyncFileSystem(const std::string& path);
-// Moves from over to (replacing it in one step) and makes the move durable.
-bool Replace(const std::string& from, const std::string& to);
+// Moves from over to (replacing it in one step) and makes the move durable. from is flushed first:
+// when that fails, nothing moves and error (when given) says why.
+bool Replace(const std::string& from, const std::string& to, std::string* error = nullptr);
 
 // The work files of whole-store work beside the live database dbPath (dat/Terav.db): a compaction's
 // new database, and a restore's copy of the backup's database, staged there until it is checked.

@@ -4,6 +4,11 @@
 #include <cstdlib>
 #include <ctime>
 
+int64_t Clock::epochNs() const {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 namespace {
 
 class SystemClock : public Clock {

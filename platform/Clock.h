@@ -1,6 +1,7 @@
 // Clock and random seams, so tests fix "now" and the random draws.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -14,6 +15,9 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual LocalTime now() const = 0;
+    // The wall clock in nanoseconds since 1970 (UTC), as file times count. The system's unless a
+    // clock says otherwise, so a test clock that fixes only now() leaves it alone.
+    virtual int64_t epochNs() const;
 };
 
 class Random {

@@ -10,23 +10,10 @@
 
 #include "cases/CaseSearch.h"
 #include "cases/CaseStore.h"
+#include "tests/cases/FileTimeClock.h"
 #include "tests/support/TempAppDir.h"
 
 namespace {
-
-// Files written just now count as long unchanged while one of these lives.
-struct FilesWrittenLongAgo {
-    FilesWrittenLongAgo() {
-        KeptRemarkTexts::SetClock([] {
-            return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                       (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch())
-                .count();
-        });
-    }
-    ~FilesWrittenLongAgo() { KeptRemarkTexts::SetClock({}); }
-    FilesWrittenLongAgo(const FilesWrittenLongAgo&) = delete;
-    FilesWrittenLongAgo& operator=(const FilesWrittenLongAgo&) = delete;
-};
 
 // Writes new bytes of the same count over a file and gives it back its access and modification times.
 void RewriteKeepingSizeAndTimes(const TempAppDir& dir, const std::string& rel, const std::string& bytes) {
@@ -171,7 +158,7 @@ TEST_F(CaseSearchTest, RemarkChangesThatKeepSizeAndTimeAreSeen) {
 // What one run learned about the remark files answers the next run's searches without reading a file,
 // as long as the file is unchanged; the answer is always the file's text, whatever the column holds.
 TEST_F(CaseSearchTest, RemarkTextsKeptBetweenRuns) {
-    FilesWrittenLongAgo clock;
+    ClockAt clock;
     auto sql = [&](const char* statement) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &db), SQLITE_OK);
@@ -225,8 +212,11 @@ TEST_F(CaseSearchTest, RemarkTextsKeptBetweenRuns) {
     }
 
     // Files changed within the file system's clock tick before they were read are read again.
-    KeptRemarkTexts::SetClock({});
     dir.writeFile("Terav_f/赵六_file.rtf", "1991");
+    struct stat written;
+    ASSERT_EQ(::stat((dir.path() + "Terav_f/赵六_file.rtf").c_str(), &written), 0);
+    const ClockAt justAfter(static_cast<int64_t>(written.st_ctim.tv_sec) * 1'000'000'000LL + written.st_ctim.tv_nsec +
+                            1'000'000'000LL);
     for (int k = 0; k < 2; ++k) {
         MRecordBase run;
         ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
@@ -320,8 +310,8 @@ TEST_F(CaseSearchTest, KeptRowsFollowEveryChange) {
 // files to be looked at by several threads: every case is read once and in order, a reader that
 // stops early stops the read, and a file rewritten in place between runs is read again.
 TEST(CaseSearchMany, RowsInBlocksAndFilesLookedAtSideBySide) {
-    FilesWrittenLongAgo clock;
-    constexpr int kCases = 3000;
+    ClockAt clock;
+    constexpr int kCases = 6000;  // more blocks than may wait between the threads
     TempAppDir dir;
     {
         MRecordBase store;
@@ -357,11 +347,11 @@ TEST(CaseSearchMany, RowsInBlocksAndFilesLookedAtSideBySide) {
         EXPECT_EQ(store.RemarkFilesRead(), static_cast<unsigned long long>(kCases));
     }
     // Same size, same modification time.
-    ASSERT_NO_FATAL_FAILURE(RewriteKeepingSizeAndTimes(dir, "Terav_f/r1234.rtf", "评语4321。"));
+    ASSERT_NO_FATAL_FAILURE(RewriteKeepingSizeAndTimes(dir, "Terav_f/r1234.rtf", "评语7777。"));
     MRecordBase run;
     ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
     std::vector<int> ids;
-    run.FuzzySearch({"评语4321。"}, ids);
+    run.FuzzySearch({"评语7777。"}, ids);
     EXPECT_EQ(ids, Ids{1234});
     run.FuzzySearch({"评语1234。"}, ids);
     EXPECT_EQ(ids, Ids{});

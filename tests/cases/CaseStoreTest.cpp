@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <latch>
+#include <mutex>
 #include <thread>
 #include <tuple>
 
@@ -89,6 +90,16 @@ void expectSameCase(const TRecordData& a, const TRecordData& b) {
     EXPECT_EQ(a.remarkFile, b.remarkFile);
     EXPECT_EQ(a.remarkText, b.remarkText);
 }
+
+// Opens a latch the first time a connection of the process begins to wait for another's lock.
+struct StoreWaits {
+    StoreWaits() { sqldb::SetWaitObserver([this] { Open(); }); }
+    ~StoreWaits() { sqldb::SetWaitObserver({}); }
+    // Also after the store's call, so a store that never waited fails the test instead of hanging it.
+    void Open() { std::call_once(once, [this] { started.count_down(); }); }
+    std::latch started{1};
+    std::once_flag once;
+};
 
 struct StoreFixture : ::testing::Test {
     TempAppDir dir;
@@ -463,12 +474,15 @@ TEST_F(StoreFixture, WaitsForAnotherWriterInsteadOfFailing) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
-    std::thread release([other] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The other writer lets go only once the store waits for it.
+    StoreWaits waits;
+    std::thread release([&] {
+        waits.started.wait();
         sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
     });
     TRecordData r = sampleCase();
     EXPECT_EQ(store.AddRecord(&r), 1);
+    waits.Open();
     release.join();
     sqlite3_close(other);
 }
@@ -484,13 +498,15 @@ TEST_F(StoreFixture, ASaveWaitingOnAReplacementGoesToTheNewFile) {
     sqlite3* old = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &old), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(old, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    StoreWaits waits;
     std::thread replace([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        waits.started.wait();
         fs::rename(other, path);
         sqlite3_exec(old, "rollback", nullptr, nullptr, nullptr);
     });
     r.name = "等过";
     EXPECT_EQ(store.AddRecord(&r), 2) << store.lastMessage;
+    waits.Open();
     replace.join();
     sqlite3_close(old);
     RawDb raw(path);

@@ -1,0 +1,334 @@
+// What the remark searches keep and read, tried as a user's folder can make them: deleted cases,
+// remark files and kept files that are no plain files or too large to read, rows that cannot be read,
+// folders the watch cannot vouch for, and a flush that fails.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cases/CaseSearch.h"
+#include "cases/CaseStore.h"
+#include "cases/KeptRemarkTexts.h"
+#include "cases/StoreFiles.h"
+#include "platform/FolderWatch.h"
+#include "tests/cases/FileTimeClock.h"
+#include "tests/support/TempAppDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Ids = std::vector<int>;
+
+// Words a case's remark file holds and its remark column lacks (one apostrophe is enough for the
+// column to differ), and a word only the column holds.
+constexpr const char* kFileWords = "秘密的话 it's";
+constexpr const char* kColumnWord = "栏目里的字";
+
+void sql(const std::string& db, const std::string& statement) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << statement;
+    sqlite3_close(h);
+}
+
+std::string fileBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Files under dat/ that hold the text.
+std::vector<std::string> datFilesHolding(const TempAppDir& dir, const std::string& text) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(dir.dat()))
+        if (e.is_regular_file() && fileBytes(e.path()).find(text) != std::string::npos)
+            found.push_back(e.path().filename().string());
+    return found;
+}
+
+// Cases 1..3, their remark files holding their own words, case 2's also kFileWords.
+class RemarkTextsTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
+        for (int i = 1; i <= 3; ++i) {
+            TRecordData r;
+            r.name = "人" + std::to_string(i);
+            r.remarkFile = "r" + std::to_string(i);
+            r.remarkText = "评语" + std::to_string(i) + (i == 2 ? std::string(" ") + kColumnWord : "");
+            ASSERT_EQ(store.AddRecord(&r), i);
+            dir.writeFile("Terav_f/r" + std::to_string(i) + ".rtf",
+                          "评语" + std::to_string(i) + (i == 2 ? std::string(" ") + kFileWords : ""));
+        }
+    }
+    Ids fuzzy(MRecordBase& s, const std::string& word) {
+        Ids ids{99};
+        EXPECT_TRUE(s.FuzzySearch({word}, ids)) << s.lastMessage;
+        return ids;
+    }
+    // A search in this run and one in the next, so the kept file holds case 2's file words.
+    void SearchTwice() {
+        EXPECT_EQ(fuzzy(store, "秘密"), Ids{2});
+        MRecordBase next;
+        ASSERT_EQ(next.Open(dir.dat("Terav.db"), false), 0);
+        EXPECT_EQ(fuzzy(next, "秘密"), Ids{2});
+        ASSERT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{"Terav_f.idx"});
+    }
+    ClockAt clock;  // files written in the test count as long unchanged
+    TempAppDir dir;
+    MRecordBase store;
+};
+
+// However a case goes, no file under dat/ keeps its remark words: not the kept texts, not the free
+// pages of the database.
+struct DeletedCaseWay {
+    const char* what;
+    void (*before)(RemarkTextsTest& t);  // ahead of the searches
+    bool (*remove)(RemarkTextsTest& t);
+};
+
+class DeletedCaseTest : public RemarkTextsTest, public ::testing::WithParamInterface<DeletedCaseWay> {};
+
+TEST_P(DeletedCaseTest, LeavesNoneOfItsRemarkWordsUnderDat) {
+    ASSERT_NO_FATAL_FAILURE(GetParam().before(*this));
+    ASSERT_NO_FATAL_FAILURE(SearchTwice());
+    ASSERT_TRUE(GetParam().remove(*this)) << store.lastMessage;
+    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+    EXPECT_EQ(datFilesHolding(dir, kColumnWord), std::vector<std::string>{});
+    // What the store still has in memory does not bring them back.
+    Ids ids;
+    store.FuzzySearch({"评语"}, ids);
+    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, DeletedCaseTest,
+    ::testing::Values(
+        DeletedCaseWay{"deleting_the_case", [](RemarkTextsTest&) {},
+                       [](RemarkTextsTest& t) {
+                           const bool ok = t.store.DeleteRecord(2);
+                           fs::remove(t.dir.path() + "Terav_f/r2.rtf");  // as the window does after the row
+                           return ok;
+                       }},
+        DeletedCaseWay{"deleting_every_case", [](RemarkTextsTest&) {},
+                       [](RemarkTextsTest& t) { return t.store.DeleteAll(); }},
+        DeletedCaseWay{"restoring_a_backup_made_before_the_words",
+                       [](RemarkTextsTest& t) {
+                           const std::string db = t.dir.dat("Terav.db");
+                           fs::create_directories(t.dir.path() + "backup");
+                           sql(db, "pragma secure_delete=on; update case_data set remarkText='评语2' where id=2;");
+                           fs::rename(t.dir.path() + "Terav_f/r2.rtf", t.dir.path() + "r2.rtf");
+                           ASSERT_TRUE(t.store.Backup(t.dir.path() + "backup/")) << t.store.lastMessage;
+                           fs::rename(t.dir.path() + "r2.rtf", t.dir.path() + "Terav_f/r2.rtf");
+                           sql(db, std::string("update case_data set remarkText='评语2 ") + kColumnWord + "' where id=2;");
+                       },
+                       [](RemarkTextsTest& t) { return t.store.Restore(t.dir.path() + "backup/"); }},
+        DeletedCaseWay{"compacting_after_another_program_deleted_the_case", [](RemarkTextsTest&) {},
+                       [](RemarkTextsTest& t) {
+                           sql(t.dir.dat("Terav.db"), "delete from case_data where id=2;");
+                           fs::remove(t.dir.path() + "Terav_f/r2.rtf");
+                           return t.store.Compact({}) == 2;
+                       }}),
+    [](const ::testing::TestParamInfo<DeletedCaseWay>& info) { return std::string(info.param.what); });
+
+// Remark files the bounded reader refuses (larger than a window loads, no regular file) are
+// answered by the stored remark text, without reading them.
+TEST_F(RemarkTextsTest, RemarkFilesTheReaderRefusesAreAnsweredByTheStoredText) {
+    const std::string file = dir.path() + "Terav_f/r1.rtf";
+    struct Kind {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Kind kinds[] = {
+        {"64 MB", [&] {
+             dir.writeFile("Terav_f/r1.rtf", "");
+             ASSERT_EQ(::truncate(file.c_str(), 64LL << 20), 0);
+         }},
+        {"a sparse 100 GB file", [&] {
+             dir.writeFile("Terav_f/r1.rtf", "");
+             ASSERT_EQ(::truncate(file.c_str(), 100LL << 30), 0);
+         }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"a link to a device", [&] { fs::create_symlink("/dev/zero", file); }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        fs::remove(file);
+        fs::remove(dir.dat("Terav_f.idx"));
+        ASSERT_NO_FATAL_FAILURE(kind.make());
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        MRecordBase run;
+        ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
+        EXPECT_EQ(fuzzy(run, "评语1"), Ids{1});
+        TSearchCondition c;
+        c.bRemark = 1;
+        c.remark = "评语1";
+        Ids ids;
+        EXPECT_TRUE(run.Search(c, ids));
+        EXPECT_EQ(ids, Ids{1});
+        EXPECT_EQ(run.RemarkFilesRead(), 2u) << "the two other files only";
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 << 10) << "KB more at the peak";
+    }
+}
+
+// A kept file that is no regular file of a size its entries explain is passed over, the search
+// answering as without it, and replaced by one of the program's own.
+TEST_F(RemarkTextsTest, AKeptFileThatIsNoUsableFileIsPassedOverAndRewritten) {
+    const std::string kept = dir.dat("Terav_f.idx");
+    struct Kind {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Kind kinds[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(kept.c_str(), 0600), 0); }},
+        {"a link to an endless device", [&] { fs::create_symlink("/dev/zero", kept); }},
+        {"a sparse 100 GB file", [&] {
+             dir.writeFile("dat/Terav_f.idx", "");
+             ASSERT_EQ(::truncate(kept.c_str(), 100LL << 30), 0);
+         }},
+        {"a file of the program's own kind cut short", [&] {
+             ASSERT_NO_FATAL_FAILURE(SearchTwice());
+             const std::string bytes = dir.readFile("dat/Terav_f.idx");
+             dir.writeFile("dat/Terav_f.idx", bytes.substr(0, bytes.size() - 1));
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        fs::remove(kept);
+        ASSERT_NO_FATAL_FAILURE(kind.make());
+        MRecordBase run;
+        ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
+        EXPECT_EQ(fuzzy(run, "秘密"), Ids{2});
+        EXPECT_EQ(fuzzy(run, "评语3"), Ids{3});
+        EXPECT_EQ(run.RemarkFilesRead(), 3u);
+        struct stat st;
+        ASSERT_EQ(::lstat(kept.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_LT(st.st_size, 4096);
+    }
+}
+
+// A row whose remark column is larger than a connection reads is left out, and the search says so;
+// every other case is searched.
+TEST_F(RemarkTextsTest, ARowThatCannotBeReadIsLeftOutAndNamed) {
+    for (int i = 4; i <= 6; ++i) {
+        TRecordData r;
+        r.name = "人" + std::to_string(i);
+        r.remarkFile = "r" + std::to_string(i);
+        r.remarkText = "评语" + std::to_string(i);
+        ASSERT_EQ(store.AddRecord(&r), i);
+    }
+    sql(dir.dat("Terav.db"), "update case_data set remarkText=cast(zeroblob(40000000) as text) where id in (2, 5);");
+    const std::string message = "有 2 个案例无法读取，查找结果不含这些案例（编号 2, 5）！";
+    Ids ids;
+    EXPECT_FALSE(store.FuzzySearch({"人"}, ids));
+    EXPECT_EQ(store.lastMessage, message);
+    EXPECT_EQ(ids, (Ids{1, 3, 4, 6}));
+    TSearchCondition c;
+    c.bRemark = 1;
+    c.remark = "评语";
+    store.lastMessage.clear();
+    EXPECT_FALSE(store.Search(c, ids));
+    EXPECT_EQ(store.lastMessage, message);
+    EXPECT_EQ(ids, (Ids{1, 3}));  // the files of cases 4 to 6 are missing
+    // A search that needs no remark column reads those rows as any other.
+    c = {};
+    c.nameMode = 1;
+    c.name = "人";
+    EXPECT_TRUE(store.Search(c, ids));
+    EXPECT_EQ(ids, (Ids{1, 2, 3, 4, 5, 6}));
+}
+
+// The watch stands for the files only where it sees every change: a local file system, a file that
+// is no link and has no second hard link. Elsewhere each file is looked at at every search, so a
+// write through a link from outside the folder is found by the next search.
+TEST_F(RemarkTextsTest, TheWatchIsTrustedOnlyWhereItSeesEveryChange) {
+    constexpr long long kExt4 = 0xEF53, kNfs = 0x6969;
+    const std::string outside = dir.path() + "outside.rtf";
+    const std::string file = dir.path() + "Terav_f/r1.rtf";
+    struct Row {
+        const char* what;
+        long long type;
+        std::function<void()> link;  // before the first search
+        bool seen;
+    };
+    const Row rows[] = {
+        {"a network file system", kNfs, [] {}, true},
+        {"a file with a second hard link outside the folder", kExt4,
+         [&] { fs::create_hard_link(file, outside); }, true},
+        {"a link to a file outside the folder", kExt4,
+         [&] {
+             fs::rename(file, outside);
+             fs::create_symlink(outside, file);
+         },
+         true},
+        // What the README says the watch cannot see: a hard link made after the file was looked at.
+        {"a local file system", kExt4, [] {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove(outside);
+        fs::remove(file);
+        dir.writeFile("Terav_f/r1.rtf", "评语1 旧的");
+        FolderWatch::SetFileSystemTypeOf([&](const std::string&) { return row.type; });
+        row.link();
+        MRecordBase run;
+        ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
+        EXPECT_EQ(fuzzy(run, "旧的"), Ids{1});
+        if (!fs::exists(outside)) fs::create_hard_link(file, outside);
+        {
+            std::ofstream through(outside, std::ios::binary | std::ios::trunc);
+            through << "评语1 新的";
+        }
+        EXPECT_EQ(fuzzy(run, "新的"), row.seen ? Ids{1} : Ids{});
+        FolderWatch::SetFileSystemTypeOf({});
+    }
+}
+
+// A replace whose flush fails leaves the live file as it was, and the message says why.
+TEST_F(RemarkTextsTest, ACompactionWhoseFlushFailsLeavesTheLiveFileUntouched) {
+    ASSERT_TRUE(store.DeleteRecord(1));
+    const std::string live = dir.readFile("dat/Terav.db");
+    store_files::SetFileFlush([](int) {
+        errno = EIO;
+        return false;
+    });
+    EXPECT_EQ(store.Compact({}), 0);
+    store_files::SetFileFlush({});
+    EXPECT_EQ(store.lastMessage.rfind("整理数据失败，数据没有改动！\n无法把文件写到磁盘（", 0), 0u) << store.lastMessage;
+    EXPECT_NE(store.lastMessage.find(std::strerror(EIO)), std::string::npos) << store.lastMessage;
+    EXPECT_EQ(dir.readFile("dat/Terav.db"), live);
+    EXPECT_FALSE(fs::exists(dir.dat("Terav_back.db")));
+    TRecordData r;
+    EXPECT_TRUE(store.LoadRecord(3, &r));
+}
+
+// Nothing may use the kept texts while a pass is being prepared beside the caller.
+TEST(RemarkTextsDeathTest, TouchingThemBeforeThePassResolvesStopsTheProgram) {
+    TempAppDir dir;
+    EXPECT_DEATH(
+        {
+            KeptRemarkTexts texts;
+            texts.Use(dir.path() + "Terav_f/", dir.dat("Terav_f.idx"), 10);
+            texts.Begin(true);
+            texts.FilesRead();
+        },
+        "during a pass");
+}
+
+}  // namespace
