@@ -16,7 +16,7 @@
 
 #include "platform/Clock.h"
 #include "platform/FileWrite.h"
-#include "platform/RichTextFile.h"
+#include "platform/TextBounds.h"
 #include "platform/RtfScan.h"
 
 namespace {
@@ -422,7 +422,7 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
         Pending& p = *toRead[k];
         std::string bytes;
         p.status = file_write::readRegularFile(folder_ + fileName(requests[p.request].stem),
-                                               rich_text_file::MaxLoadBytes, &bytes);
+                                               text_bounds::MaxBytes, &bytes);
         if (p.status == file_write::ReadStatus::Read) p.text = rtf::FilePlainText(bytes);
     });
     for (Pending& p : pending) {
