@@ -5,12 +5,15 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPdfDocument>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -19,11 +22,6 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
-
-#include <filesystem>
-
-#include <QPdfDocument>
-#include <QPrinter>
 
 #include "app/PrintPreview.h"
 #include "cases/CaseDialogs.h"
@@ -615,8 +613,13 @@ TEST_F(MainWindowTest, CaseScreenshots) {
             p->show();
             QApplication::processEvents();
             EXPECT_TRUE(p->grab().save(folder + "print_preview" + tag + ".png"));
-            p->printer()->setOutputFormat(QPrinter::PdfFormat);
-            p->printer()->setOutputFileName(folder + "reading" + tag + ".pdf");
+            // A job to a file goes through the print dialog, where the user names the file.
+            QFile::remove(folder + "reading" + tag + ".pdf");
+            fake->printAnswer = true;
+            fake->printChoice = [&](QPrinter& printer) {
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(folder + "reading" + tag + ".pdf");
+            };
             p->ToolBtoPrtClick();
             return QDialog::Accepted;
         });
