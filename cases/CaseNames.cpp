@@ -8,21 +8,9 @@
 #include "cases/CaseStore.h"
 #include "platform/AppPaths.h"
 #include "platform/Format.h"
+#include "platform/Text.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Length of the UTF-8 sequence that starts with byte c.
-size_t seqLength(unsigned char c) {
-    if (c < 0x80) return 1;
-    if ((c & 0xE0) == 0xC0) return 2;
-    if ((c & 0xF0) == 0xE0) return 3;
-    if ((c & 0xF8) == 0xF0) return 4;
-    return 1;
-}
-
-}  // namespace
 
 bool MRecordBase::SanitizeText(std::string& s, int maxLength) {
     if (s.empty()) {
@@ -40,7 +28,8 @@ bool MRecordBase::SanitizeText(std::string& s, int maxLength) {
         int units = 0;
         size_t i = 0;
         while (i < out.size()) {
-            size_t len = std::min(seqLength(static_cast<unsigned char>(out[i])), out.size() - i);
+            const auto seq = static_cast<size_t>(text::utf8SeqLen(static_cast<unsigned char>(out[i])));
+            size_t len = std::min(seq, out.size() - i);
             int u = len == 4 ? 2 : 1;
             if (units + u > maxLength) break;
             units += u;

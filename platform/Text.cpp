@@ -59,14 +59,6 @@ std::string convert(const char* to, const char* from, std::string_view in) {
     return out;
 }
 
-// Length in bytes of the UTF-8 sequence starting with lead byte c (1 for stray bytes).
-int utf8SeqLen(unsigned char c) {
-    if (c < 0x80) return 1;
-    if ((c & 0xE0) == 0xC0) return 2;
-    if ((c & 0xF0) == 0xE0) return 3;
-    if ((c & 0xF8) == 0xF0) return 4;
-    return 1;
-}
 
 std::string_view trimmed(std::string_view s) {
     size_t b = 0, e = s.size();
@@ -76,6 +68,14 @@ std::string_view trimmed(std::string_view s) {
 }
 
 }  // namespace
+
+int utf8SeqLen(unsigned char c) {
+    if (c < 0x80) return 1;
+    if ((c & 0xE0) == 0xC0) return 2;
+    if ((c & 0xF0) == 0xE0) return 3;
+    if ((c & 0xF8) == 0xF0) return 4;
+    return 1;
+}
 
 std::string utf8ToGbk(std::string_view utf8) { return convert("GB18030", "UTF-8", utf8); }
 

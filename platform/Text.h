@@ -24,6 +24,8 @@ int gbkLength(std::string_view utf8);
 std::string cutGbk(std::string_view utf8, int maxBytes);
 // The byte length of that prefix.
 size_t cutGbkLength(std::string_view utf8, int maxBytes);
+// Length in bytes of the UTF-8 sequence starting with lead byte c (1 for a stray byte).
+int utf8SeqLen(unsigned char c);
 // Number of characters (code points) of a UTF-8 text.
 int charCount(std::string_view utf8);
 // The characters (code points) of a UTF-8 text, each as its own text; a stray byte stands alone.
