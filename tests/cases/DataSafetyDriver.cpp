@@ -6,12 +6,14 @@
 //               open (a program start: recovery and the legacy conversion),
 //               show <id> (a window showing that case: it is read, "shown" printed, and on a byte
 //               from stdin saved with its remark changed and then deleted, each printing a line)
-//   environment: DRIVER_FILE_LIMIT=<bytes>, DRIVER_UID=<uid>
+//   environment: DRIVER_FILE_LIMIT=<bytes>, DRIVER_UID=<uid>, DRIVER_PEAK_FILE=<file> (where its peak
+//   resident memory in kB is written as it ends)
 // Prints "<result>\t<lastMessage>"; exits 0 when the operation succeeded.
 #include <QGuiApplication>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -19,8 +21,20 @@
 #include "cases/CaseStore.h"
 #include "cases/RemarkRtf.h"
 
+// The peak of this program's own memory (VmHWM). The rusage a parent reads also counts the pages the
+// child had as a fork of the test, before it became this program.
+void writePeak() {
+    const char* file = std::getenv("DRIVER_PEAK_FILE");
+    if (!file) return;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) std::ofstream(file) << std::atol(line.c_str() + 6);
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
+    std::atexit(writePeak);
     const std::string home = argv[1], op = argv[2], arg = argc > 3 ? argv[3] : "";
     setenv("TERAV_HOME", home.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -59,7 +59,6 @@ struct DriverRun {
     bool finished = false;  // ran to its end (not killed)
     int exitCode = -1;
     std::string output;
-    long peakKb = 0;  // the child's peak resident memory
 };
 
 struct Driver {
@@ -114,11 +113,9 @@ DriverRun finishDriver(const Driver& d, const std::function<void()>& ended = {})
     close(d.out);
     if (ended) ended();
     int status = 0;
-    rusage usage{};
-    wait4(d.pid, &status, 0, &usage);
+    waitpid(d.pid, &status, 0);
     run.finished = WIFEXITED(status);
     run.exitCode = run.finished ? WEXITSTATUS(status) : -1;
-    run.peakKb = usage.ru_maxrss;
     return run;
 }
 
@@ -398,10 +395,20 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
         const std::string arg = c.setup(dir);
         const StoreState before = ReadState(dir.path());
         const std::string sourceBytes = c.op == std::string("importdb") ? readBytes(arg) : "";
-        const DriverRun run = runDriver(dir.path(), c.op, arg, -1, c.env);
+        // Outside the program folder and writable by every user, as some rows run the driver as another.
+        char peakFile[] = "/tmp/terav-peak-XXXXXX";
+        const int peakFd = mkstemp(peakFile);
+        ASSERT_GE(peakFd, 0);
+        fchmod(peakFd, 0666);
+        close(peakFd);
+        auto env = c.env;
+        env.emplace_back("DRIVER_PEAK_FILE", peakFile);
+        const DriverRun run = runDriver(dir.path(), c.op, arg, -1, env);
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
-        EXPECT_LT(run.peakKb, 300 << 10);
+        const std::string peakKb = readBytes(peakFile);
+        unlink(peakFile);
+        EXPECT_LT(text::toDecimalDef(peakKb, INT_MAX), 300 << 10) << peakKb << " kB";
         expectSame(stateAfterStart(dir.path()), before);
         if (!sourceBytes.empty()) {
             EXPECT_EQ(readBytes(arg), sourceBytes);  // opened read-only
