@@ -82,7 +82,8 @@ public:
     explicit RemarkQuestions(int cases) : cases_(static_cast<size_t>(std::clamp(cases, 0, 1 << 20))) {}
     bool Empty() const { return asked_.empty(); }
 
-    void Add(const TRecordData& r, size_t tag) {
+    // place: the case's place among all the cases the pass reads.
+    void Add(const TRecordData& r, size_t place, size_t tag) {
         // A stem that is no plain file name has no file: an empty text, which holds no word.
         if (!MRecordBase::IsPlainStem(r.remarkFile)) return;
         // Room for the rest as the first ones need it, so that the bytes are not moved again and again.
@@ -100,7 +101,7 @@ public:
             if (i == std::string::npos) break;
             from = i + 1;
         }
-        asked_.push_back({r.id, tag, at, r.remarkFile.size(), bytes_.size() - at - r.remarkFile.size()});
+        asked_.push_back({r.id, tag, place, at, r.remarkFile.size(), bytes_.size() - at - r.remarkFile.size()});
     }
     // Finds the remark texts; each(id, tag, text) in the order the cases were added.
     template <typename Each>
@@ -109,7 +110,7 @@ public:
         requests.reserve(asked_.size());
         for (const Asked& a : asked_) {
             const std::string_view at = std::string_view(bytes_).substr(a.at);
-            requests.push_back({at.substr(0, a.stemLen), at.substr(a.stemLen, a.columnLen), {}});
+            requests.push_back({at.substr(0, a.stemLen), at.substr(a.stemLen, a.columnLen), a.place, {}});
         }
         texts.Resolve(requests);
         for (size_t i = 0; i < asked_.size(); ++i) each(asked_[i].id, asked_[i].tag, requests[i].text);
@@ -119,6 +120,7 @@ private:
     struct Asked {
         int id;
         size_t tag;
+        size_t place;
         size_t at, stemLen, columnLen;
     };
     size_t cases_;
@@ -139,14 +141,16 @@ bool MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
     if (cond.bRemark)
         RemarkTexts().Begin(cond.nameMode == 0 && cond.classMode == 0 && !cond.bSex && !cond.bYear && cond.iProv == -1);
     RemarkQuestions remarks(LastId());
+    size_t place = 0;
     const bool read = ReadSearchedRecords([&](const TRecordData& r) {
+        const size_t at = place++;
         if (!textMatches(cond.nameMode, r.name, cond.name)) return true;
         if (!textMatches(cond.classMode, r.className, cond.className)) return true;
         if (cond.bSex && (r.bMale != 0) != (cond.bMale != 0)) return true;
         if (cond.bYear && (r.date[0] < cond.yearFrom || r.date[0] > cond.yearTo)) return true;
         if (cond.iProv != -1 && r.iProv != cond.iProv) return true;
         // Last, as the costly test: a missing file is an empty text and fails.
-        if (cond.bRemark) remarks.Add(r, 0);
+        if (cond.bRemark) remarks.Add(r, at, 0);
         else ids.push_back(r.id);
         return true;
     }, cond.bRemark != 0);
@@ -212,7 +216,9 @@ bool MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vec
     RemarkTexts().Begin(n == 1);
     std::vector<char> struck(n);
     RemarkQuestions remarks(LastId());
+    size_t place = 0;
     const bool read = ReadSearchedRecords([&](const TRecordData& r) {
+        const size_t at = place++;
         const KeywordFields fields(r);
         std::fill(struck.begin(), struck.end(), 0);
         size_t count = 0;
@@ -229,7 +235,8 @@ bool MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vec
         if (count == n) ids.push_back(r.id);
         // The remark, the ninth field, can only take one more keyword: it is read only when exactly one
         // is left.
-        if (count + 1 == n) remarks.Add(r, static_cast<size_t>(std::find(struck.begin(), struck.end(), 0) - struck.begin()));
+        if (count + 1 == n)
+            remarks.Add(r, at, static_cast<size_t>(std::find(struck.begin(), struck.end(), 0) - struck.begin()));
         return true;
     }, true);
     std::vector<int> byRemark;

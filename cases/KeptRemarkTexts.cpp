@@ -145,6 +145,7 @@ void KeptRemarkTexts::Use(const std::string& folder, const std::string& keptFile
     if (folder == folder_ && keptFile == keptFile_) return;
     watch_.Stop();
     entries_.clear();
+    ClearIndex();
     textBytes_ = 0;
     loaded_ = dirty_ = unusable_ = false;
     folder_ = folder;
@@ -188,17 +189,16 @@ void KeptRemarkTexts::Prepare(bool startWatch, bool everyFile) {
     load.Wait();
     if (!everyFile || dirFd_ < 0) return;
     const unsigned run = WatchRun();
-    std::vector<std::pair<std::string_view, Entry*>> ahead;
+    std::vector<std::pair<uint64_t, Entry*>> ahead;
     ahead.reserve(entries_.size());
-    for (auto& [stem, e] : entries_)
-        if (run == 0 || e.watchRun != run) ahead.emplace_back(stem, &e);
+    for (Entry& e : entries_)
+        if (e.known && (run == 0 || e.watchRun != run)) ahead.emplace_back(e.id.inode, &e);
     // In the order of the files' inodes, as the file system lays out what it keeps of them: looked at
     // in that order, a folder of many files takes the kernel a fraction of the time.
-    std::sort(ahead.begin(), ahead.end(),
-              [](const auto& a, const auto& b) { return a.second->id.inode < b.second->id.inode; });
+    std::sort(ahead.begin(), ahead.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     forEachFile(ahead.size(), dirFd_, [&](size_t k, int dir) {
         Entry& e = *ahead[k].second;
-        e.lookSeen = Look(dir, ahead[k].first, e.lookId, e.lookWatchable);
+        e.lookSeen = Look(dir, e.stem, e.lookId, e.lookWatchable);
         e.looked = passes_;
     });
 }
@@ -225,31 +225,97 @@ void KeptRemarkTexts::End(const std::vector<std::string_view>* caseStems) {
     if (dirFd_ >= 0) ::close(dirFd_);
     dirFd_ = -1;
     // Written only with every case's stem at hand, so no entry of a case deleted meanwhile goes back in.
-    if (!caseStems || !dirty_) return;
-    const std::unordered_set<std::string_view> named(caseStems->begin(), caseStems->end());
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (named.count(it->first)) {
-            ++it;
-            continue;
-        }
-        ForgetText(it->second);
-        it = entries_.erase(it);
+    if (!caseStems || (!dirty_ && !misplaced_)) return;
+    misplaced_ = false;
+    // Each case's entry, in the cases' order; an entry two cases name goes with the first.
+    auto saved = [](const Entry& e) { return e.known && !e.missing && e.settled && e.stem.size() <= NAME_MAX; };
+    std::vector<size_t> order;
+    order.reserve(entries_.size());
+    std::vector<char> taken(entries_.size());
+    size_t savedTaken = 0, last = 0;
+    bool reordered = false;
+    for (size_t place = 0; place < caseStems->size(); ++place) {
+        const size_t at = Locate((*caseStems)[place], place);
+        if (at == kNowhere || taken[at] || !entries_[at].known) continue;
+        taken[at] = 1;
+        order.push_back(at);
+        if (!saved(entries_[at])) continue;
+        reordered = reordered || (savedTaken > 0 && at < last);
+        last = at;
+        ++savedTaken;
     }
-    Save();
+    const bool dropped = savedTaken < static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), saved));
+    Entries kept;
+    for (size_t at : order) kept.push_back(std::move(entries_[at]));
+    for (size_t at = 0; at < entries_.size(); ++at)
+        if (!taken[at]) ForgetText(entries_[at]);
+    entries_ = std::move(kept);
+    ClearIndex();
+    if (dirty_ || reordered || dropped) Save();
 }
 
 // ---- Entries ----
 
-KeptRemarkTexts::Entry* KeptRemarkTexts::Find(std::string_view stem) {
-    const auto it = entries_.find(stem);
-    return it == entries_.end() ? nullptr : &it->second;
+size_t KeptRemarkTexts::NearPlace(std::string_view stem, size_t place, ptrdiff_t& shift) const {
+    if (place == kNowhere) return kNowhere;
+    // Cases added or deleted since the entries were put in order move the rest by as many places.
+    constexpr ptrdiff_t kNear = 8;
+    const ptrdiff_t at = static_cast<ptrdiff_t>(place) + shift, n = static_cast<ptrdiff_t>(entries_.size());
+    for (ptrdiff_t k = 0; k <= 2 * kNear; ++k) {
+        const ptrdiff_t d = (k % 2 ? 1 : -1) * ((k + 1) / 2);  // 0, +1, -1, +2, -2 ...
+        if (at + d < 0 || at + d >= n || entries_[static_cast<size_t>(at + d)].stem != stem) continue;
+        shift += d;
+        return static_cast<size_t>(at + d);
+    }
+    return kNowhere;
+}
+
+size_t KeptRemarkTexts::Locate(std::string_view stem, size_t place) {
+    const size_t near = NearPlace(stem, place, shift_);
+    if (near != kNowhere) return near;
+    if (!indexed_) {
+        index_.clear();
+        index_.reserve(entries_.size());
+        for (size_t at = 0; at < entries_.size(); ++at) index_.emplace(entries_[at].stem, at);
+        indexed_ = true;
+    }
+    if (place != kNowhere) misplaced_ = true;
+    const auto it = index_.find(stem);
+    if (it == index_.end()) return kNowhere;
+    if (place != kNowhere) shift_ = static_cast<ptrdiff_t>(it->second) - static_cast<ptrdiff_t>(place);
+    return it->second;
+}
+
+KeptRemarkTexts::Entry* KeptRemarkTexts::Find(std::string_view stem, size_t place) {
+    const size_t at = Locate(stem, place);
+    return at == kNowhere ? nullptr : &entries_[at];
+}
+
+KeptRemarkTexts::Entry& KeptRemarkTexts::Slot(std::string_view stem, size_t place) {
+    if (Entry* e = Find(stem, place)) return *e;
+    Entry& e = entries_.emplace_back();
+    e.stem = stem;
+    if (indexed_) index_.emplace(e.stem, entries_.size() - 1);
+    return e;
+}
+
+void KeptRemarkTexts::ClearIndex() {
+    index_.clear();
+    indexed_ = false;
+    shift_ = 0;
+}
+
+void KeptRemarkTexts::Forget(Entry& e) {
+    ForgetText(e);
+    std::string stem = std::move(e.stem);
+    e = Entry{};
+    e.stem = std::move(stem);
 }
 
 void KeptRemarkTexts::Erase(std::string_view stem) {
-    const auto it = entries_.find(stem);
-    if (it == entries_.end()) return;
-    ForgetText(it->second);
-    entries_.erase(it);
+    Entry* e = Find(stem);
+    if (!e || !e->known) return;
+    Forget(*e);
     dirty_ = true;
 }
 
@@ -277,6 +343,7 @@ bool KeptRemarkTexts::FromEntry(Entry& e, Request& r, const std::optional<Digest
 void KeptRemarkTexts::Settle(Entry& e, const Identity& id, bool watchable, unsigned run, Request& r,
                              std::string&& text) {
     ForgetText(e);
+    e.known = true;
     e.id = id;
     e.missing = false;
     // Without a digest the entry cannot stand for the file later: it is not kept.
@@ -330,22 +397,28 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
     const unsigned run = WatchRun();
     std::vector<Pending> pending;
 
-    // The digests of the columns whose entries keep no text, made side by side: a first search makes
-    // one for nearly every case.
-    // Each request's entry is found there too, so this thread looks up none.
+    // Each request's entry, where its case's place says, and the digest of its column where the entry
+    // keeps no text (a first search makes one for nearly every case), side by side. Only the entries
+    // not found there are looked up on this thread.
     std::vector<std::optional<Digest>> columns(requests.size());
     std::vector<Entry*> found(requests.size());
+    std::vector<char> near(requests.size());
     fan_out::Items items(requests.size());
     fan_out::OnThreads(fan_out::ThreadsFor(requests.size(), kFilesForThreads, kMaxThreads), [&] {
+        ptrdiff_t shift = shift_;
         for (size_t from, to; items.Next(from, to);)
             for (size_t i = from; i < to; ++i) {
-                const auto it = entries_.find(requests[i].stem);
-                if (it == entries_.end()) continue;
-                found[i] = &it->second;
+                const Request& r = requests[i];
+                const size_t at = NearPlace(r.stem, r.place, shift);
+                Entry* e = at == kNowhere ? nullptr : &entries_[at];
+                found[i] = e;
+                near[i] = e != nullptr;
                 Digest d;
-                if (!it->second.text && !it->second.missing && DigestOf(requests[i].column, d)) columns[i] = d;
+                if ((!e || (e->known && !e->text && !e->missing)) && DigestOf(r.column, d)) columns[i] = d;
             }
     });
+    for (size_t i = 0; i < requests.size(); ++i)
+        if (!near[i]) found[i] = Find(requests[i].stem, requests[i].place);
 
     // Entries the watch vouches for, that an earlier request of this pass answered, or whose file was
     // just looked at and found unchanged answer at once.
@@ -353,7 +426,7 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
         Request& r = requests[i];
         r.text = {};
         Entry* e = found[i];  // this loop makes and drops no entry
-        if (!e) {
+        if (!e || !e->known) {
             pending.push_back(Pending::ToLook(i));
         } else if (e->stamp == stamp || (run != 0 && e->watchRun == run)) {
             if (FromEntry(*e, r, columns[i])) e->stamp = stamp;
@@ -383,7 +456,8 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
     for (Pending& p : pending) {
         if (p.read) continue;
         Request& r = requests[p.request];
-        Entry* e = Find(r.stem);
+        Entry* e = Find(r.stem, r.place);
+        if (e && !e->known) e = nullptr;
         if (e && e->stamp == stamp) {
             // An earlier request of this pass, for a file two cases name, settled the entry.
             p.read = !FromEntry(*e, r, columns[p.request]);
@@ -393,9 +467,9 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
                 Erase(r.stem);
                 continue;
             }
-            Entry& m = e ? *e : entries_[std::string(r.stem)];
-            ForgetText(m);
-            m = Entry{};
+            Entry& m = e ? *e : Slot(r.stem, r.place);
+            Forget(m);
+            m.known = true;
             m.missing = true;
             m.watchRun = run;
             m.stamp = stamp;
@@ -428,7 +502,8 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
     for (Pending& p : pending) {
         if (!p.read) continue;
         Request& r = requests[p.request];
-        Entry* e = Find(r.stem);
+        Entry* e = Find(r.stem, r.place);
+        if (e && !e->known) e = nullptr;
         if (e && e->stamp == stamp) {
             if (!FromEntry(*e, r, columns[p.request])) r.text = r.column == p.text ? r.column : overflow_.emplace_back(std::move(p.text));
             continue;
@@ -439,7 +514,7 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
             continue;
         }
         ++filesRead_;
-        Entry& n = e ? *e : entries_[std::string(r.stem)];
+        Entry& n = e ? *e : Slot(r.stem, r.place);
         n.stamp = stamp;
         Settle(n, p.id, p.watchable, run, r, std::move(p.text));
     }
@@ -453,19 +528,16 @@ bool KeptRemarkTexts::DropWhere(Pass pass) {
     // From the kept file as it is now: what this object learned since it read it is only a cache,
     // and it may still hold entries another instance has dropped.
     entries_.clear();
+    ClearIndex();
     textBytes_ = 0;
     Load();
-    bool dropped = false;
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (pass(it->first)) {
-            ++it;
-            continue;
-        }
-        ForgetText(it->second);
-        it = entries_.erase(it);
-        dropped = true;
-    }
-    if (!dropped && !unusable_) return true;
+    const size_t before = entries_.size();
+    std::erase_if(entries_, [&](Entry& e) {
+        if (pass(e.stem)) return false;
+        ForgetText(e);
+        return true;
+    });
+    if (entries_.size() == before && !unusable_) return true;
     return Save() || RemoveKeptFile();
 }
 
@@ -485,6 +557,7 @@ bool KeptRemarkTexts::DropAll() {
     ExpectNoPass("DropAll");
     prep_.Wait();
     entries_.clear();
+    ClearIndex();
     textBytes_ = 0;
     loaded_ = true;
     unusable_ = dirty_ = false;
@@ -542,17 +615,18 @@ void KeptRemarkTexts::Load() {
     if (!DigestOf(body, sum) || std::memcmp(sum.data(), bytes.data() + body.size(), kDigestBytes) != 0) return;
     Reader in(body.substr(kHeaderBytes));
     Entries loaded;
-    loaded.reserve(count);
     size_t textBytes = 0;
     for (uint32_t k = 0; k < count; ++k) {
         uint16_t stemLen;
         std::string_view stem, digest, text;
-        Entry e;
+        Entry& e = loaded.emplace_back();
         uint64_t device, inode, fileSize, mtime, ctime;
         uint8_t hasText;
         if (!in.u16(stemLen) || !in.bytes(stemLen, stem) || !in.u64(device) || !in.u64(inode) || !in.u64(fileSize) ||
             !in.u64(mtime) || !in.u64(ctime) || !in.bytes(kDigestBytes, digest) || !in.u8(hasText) || hasText > 1)
             return;
+        e.stem = stem;
+        e.known = true;
         e.id = {device, inode, static_cast<int64_t>(fileSize), static_cast<int64_t>(mtime), static_cast<int64_t>(ctime)};
         std::memcpy(e.digest.data(), digest.data(), kDigestBytes);
         e.settled = true;
@@ -563,10 +637,10 @@ void KeptRemarkTexts::Load() {
             if (textBytes > kTextBudget) return;
             e.text = std::string(text);
         }
-        loaded.insert_or_assign(std::string(stem), std::move(e));
     }
     if (!in.AtEnd()) return;
     entries_ = std::move(loaded);
+    ClearIndex();
     textBytes_ = textBytes;
     unusable_ = dirty_ = false;
 }
@@ -577,10 +651,10 @@ bool KeptRemarkTexts::Save() {
     out.bytes(std::string_view(kMagic, sizeof kMagic));
     out.u32(0);
     uint32_t count = 0;
-    for (const auto& [stem, e] : entries_) {
-        if (e.missing || !e.settled || stem.size() > NAME_MAX) continue;
-        out.u16(static_cast<uint16_t>(stem.size()));
-        out.bytes(stem);
+    for (const Entry& e : entries_) {
+        if (!e.known || e.missing || !e.settled || e.stem.size() > NAME_MAX) continue;
+        out.u16(static_cast<uint16_t>(e.stem.size()));
+        out.bytes(e.stem);
         for (uint64_t v : {e.id.device, e.id.inode, static_cast<uint64_t>(e.id.size), static_cast<uint64_t>(e.id.mtimeNs),
                            static_cast<uint64_t>(e.id.ctimeNs)})
             out.u64(v);
