@@ -198,7 +198,9 @@ void KeptRemarkTexts::Prepare(bool startWatch, bool everyFile) {
     std::sort(ahead.begin(), ahead.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     forEachFile(ahead.size(), dirFd_, [&](size_t k, int dir) {
         Entry& e = *ahead[k].second;
-        e.lookSeen = Look(dir, e.stem, e.lookId, e.lookWatchable);
+        Identity now;
+        e.lookSeen = Look(dir, e.stem, now, e.lookWatchable);
+        e.lookSame = e.lookSeen == Seen::Found && now == e.id;
         e.looked = passes_;
     });
 }
@@ -246,6 +248,7 @@ void KeptRemarkTexts::End(const std::vector<std::string_view>* caseStems) {
     }
     const bool dropped = savedTaken < static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), saved));
     Entries kept;
+    kept.reserve(order.size() + order.size() / 8 + 64);
     for (size_t at : order) kept.push_back(std::move(entries_[at]));
     for (size_t at = 0; at < entries_.size(); ++at)
         if (!taken[at]) ForgetText(entries_[at]);
@@ -355,7 +358,8 @@ void KeptRemarkTexts::Settle(Entry& e, const Identity& id, bool watchable, unsig
         r.text = r.column;
     } else if (textBytes_ + text.size() <= kTextBudget) {
         textBytes_ += text.size();
-        r.text = *(e.text = std::move(text));
+        e.text = std::make_unique<std::string>(std::move(text));
+        r.text = *e.text;
     } else {
         r.text = overflow_.emplace_back(std::move(text));
     }
@@ -431,14 +435,13 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
         } else if (e->stamp == stamp || (run != 0 && e->watchRun == run)) {
             if (FromEntry(*e, r, columns[i])) e->stamp = stamp;
             else pending.push_back(Pending::Looked(i, Seen::Found, e->id, e->watchable, true));
-        } else if (e->looked == passes_ && e->lookSeen == Seen::Found && !e->missing && e->settled &&
-                   e->id == e->lookId) {
+        } else if (e->looked == passes_ && e->lookSame && !e->missing && e->settled) {
             e->watchable = e->lookWatchable;
             e->watchRun = e->watchable ? run : 0;
             if (FromEntry(*e, r, columns[i])) e->stamp = stamp;
             else pending.push_back(Pending::Looked(i, Seen::Found, e->id, e->watchable, true));
-        } else if (e->looked == passes_) {
-            pending.push_back(Pending::Looked(i, e->lookSeen, e->lookId, e->lookWatchable, false));
+        } else if (e->looked == passes_ && e->lookSeen != Seen::Found) {
+            pending.push_back(Pending::Looked(i, e->lookSeen, {}, e->lookWatchable, false));
         } else {
             pending.push_back(Pending::ToLook(i));
         }
@@ -615,6 +618,8 @@ void KeptRemarkTexts::Load() {
     if (!DigestOf(body, sum) || std::memcmp(sum.data(), bytes.data() + body.size(), kDigestBytes) != 0) return;
     Reader in(body.substr(kHeaderBytes));
     Entries loaded;
+    // Room for cases added since, so one more entry does not move them all.
+    loaded.reserve(count + count / 8 + 64);
     size_t textBytes = 0;
     for (uint32_t k = 0; k < count; ++k) {
         uint16_t stemLen;
@@ -635,7 +640,7 @@ void KeptRemarkTexts::Load() {
             if (!in.u32(textLen) || !in.bytes(textLen, text)) return;
             textBytes += text.size();
             if (textBytes > kTextBudget) return;
-            e.text = std::string(text);
+            e.text = std::make_unique<std::string>(text);
         }
     }
     if (!in.AtEnd()) return;

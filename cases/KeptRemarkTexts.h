@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,7 +86,7 @@ private:
         int64_t size = 0, mtimeNs = 0, ctimeNs = 0;
         bool operator==(const Identity&) const = default;
     };
-    enum class Seen { Found, Missing, Unreadable };
+    enum class Seen : uint8_t { Found, Missing, Unreadable };
     // One look at <stem>.rtf in the folder dir: its identity, and whether the watch sees its changes
     // (a regular file of one link, not reached through a symbolic link).
     static Seen Look(int dir, std::string_view stem, Identity& id, bool& watchable);
@@ -95,19 +96,18 @@ private:
         bool known = false;       // false: a slot whose entry was dropped: nothing is known of the file
         Identity id;
         Digest digest{};
-        std::optional<std::string> text;  // the file's text where it is not the column
+        std::unique_ptr<std::string> text;  // the file's text where it is not the column
         bool missing = false;     // no file (kept only under a watch, which tells when one appears)
         bool settled = false;     // identity taken well after the file's last change
         bool watchable = false;   // the watch sees every change to the file
         unsigned watchRun = 0;    // the watch it was made or checked under; 0 none
         unsigned stamp = 0;       // the Resolve that last answered from it
-        unsigned looked = 0;      // the pass that looked at the file ahead of its Resolve
-        Seen lookSeen = Seen::Missing;  // ... and what it saw
-        Identity lookId;
-        bool lookWatchable = false;
+        unsigned looked = 0;      // the pass that looked at the file ahead of its Resolve,
+        Seen lookSeen = Seen::Missing;  // what it saw,
+        bool lookSame = false;          // whether the file's identity was the entry's,
+        bool lookWatchable = false;     // and whether the watch sees the file's changes
     };
-    // A deque, so an entry added at the end moves none of the others.
-    using Entries = std::deque<Entry>;
+    using Entries = std::vector<Entry>;
     struct StemHash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
