@@ -185,8 +185,8 @@ void searchedRow(sqlite3_context* context, int argc, sqlite3_value** argv) {
 }
 
 // A block's row as the record's searched fields, by the rules a full load reads them with. The
-// remark column, when read, stays as stored (no default, no conversion): it stands for the remark
-// file only where it was found to be the file's text.
+// remark column, when read, gets no default, and its CR LF line ends become "\n" as in the remark
+// file's text: it stands for the file only where it was found to be the file's text.
 void rowToRecord(const RowBlock& block, size_t row, TRecordData& r) {
     const std::vector<size_t>& columns = searchedColumns();
     const RowBlock::Value* values = block.values.data() + row * block.width;
@@ -202,7 +202,13 @@ void rowToRecord(const RowBlock& block, size_t row, TRecordData& r) {
         else if (v.isInt)
             r.remarkText = std::to_string(v.number);
         else
-            r.remarkText.assign(cell.text);
+            for (size_t from = 0;;) {
+                const size_t i = cell.text.find("\r\n", from);
+                r.remarkText.append(cell.text.substr(from, i == std::string_view::npos ? i : i - from));
+                if (i == std::string_view::npos) break;
+                r.remarkText += '\n';
+                from = i + 2;
+            }
     }
 }
 
@@ -319,23 +325,17 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
     kept.valid = false;
     kept.rows.clear();
     kept.texts.clear();
-    bool keepable = true, stopped = false;
-    // Adds the record of a block's row to the kept rows, while they can be kept.
+    bool stopped = false;
+    // Adds the record of a block's row to the kept rows.
     auto keep = [&](const TRecordData& r, const RowBlock& block) {
         const std::string* texts[] = {&r.name, &r.className, &r.addrName, &r.remarkFile, &r.remarkText};
-        // A text too long to keep (a category or stem no program writes) leaves the rows unkept.
-        keepable = keepable && std::all_of(std::begin(texts), std::end(texts), [&](const std::string* t) {
-            return kept.texts.size() + t->size() < UINT32_MAX;
-        });
-        if (!keepable) return;
         if (kept.rows.empty()) {
             // Room for every row as the first ones need it, so the kept texts are not moved again and again.
             const size_t rows = static_cast<size_t>(std::min(primaryId, 1 << 20));
             kept.rows.reserve(rows);
             kept.texts.reserve(block.texts.size() / block.Rows() * rows);
         }
-        SearchedRows::Row row{r.id, {r.date[0], r.date[1], r.date[2], r.date[3]}, r.iProv, r.bMale,
-                              static_cast<uint32_t>(kept.texts.size()), {}};
+        SearchedRows::Row row{r.id, {r.date[0], r.date[1], r.date[2], r.date[3]}, r.iProv, r.bMale, kept.texts.size(), {}};
         for (size_t k = 0; k < 5; ++k) {
             row.len[k] = static_cast<uint32_t>(texts[k]->size());
             kept.texts += *texts[k];
@@ -380,7 +380,7 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
     }
     const bool read = stopped || rc == SQLITE_DONE;
     if (read) {
-        kept.valid = keepable && !stopped && skipped.empty();
+        kept.valid = !stopped && skipped.empty();
         kept.connOpens = connOpens;
         kept.changes = changes;
         kept.dataVersion = dataVersion;
@@ -389,10 +389,6 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
     } else {
         kept.valid = false;
         lastMessage = store_files::WithDetail(kSearchFailed, c.ErrorText());
-    }
-    if (!kept.valid) {
-        kept.rows.clear();
-        kept.texts.clear();
     }
     if (read && !skipped.empty()) {
         std::string list;
