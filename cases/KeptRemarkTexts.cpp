@@ -54,32 +54,80 @@ private:
     }
 };
 
-class Reader {
+// The number of n bytes, least significant first.
+uint64_t littleEndian(const char* at, int n) {
+    uint64_t x = 0;
+    for (int k = 0; k < n; ++k) x |= static_cast<uint64_t>(static_cast<unsigned char>(at[k])) << (8 * k);
+    return x;
+}
+
+// The SHA-256 of the library, fetched once.
+const EVP_MD* sha256() {
+    static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return md;
+}
+
+// The first bytes of a file, read front to back in pieces through one buffer (a kept file of many
+// entries is never in memory whole), and their SHA-256 digest, made on the way.
+class FileReader {
 public:
-    explicit Reader(std::string_view in) : in_(in) {}
+    FileReader(int fd, uint64_t size) : fd_(fd), size_(size), context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+        ok_ = context_ && sha256() && EVP_DigestInit_ex2(context_.get(), sha256(), nullptr) == 1;
+    }
     bool u8(uint8_t& v) { return number(v, 1); }
     bool u16(uint16_t& v) { return number(v, 2); }
     bool u32(uint32_t& v) { return number(v, 4); }
     bool u64(uint64_t& v) { return number(v, 8); }
-    bool bytes(size_t n, std::string_view& s) {
-        if (in_.size() - at_ < n) return false;
-        s = in_.substr(at_, n);
-        at_ += n;
+    bool bytes(size_t n, char* out) {
+        while (n > 0) {
+            if (at_ == buffer_.size() && !Fill()) return false;
+            const size_t k = std::min(n, buffer_.size() - at_);
+            std::memcpy(out, buffer_.data() + at_, k);
+            at_ += k;
+            out += k;
+            n -= k;
+        }
         return true;
     }
-    bool AtEnd() const { return at_ == in_.size(); }
+    bool text(size_t n, std::string& out) {
+        out.resize(n);
+        return bytes(n, out.data());
+    }
+    // Every byte read, and the digest of them all.
+    bool End(KeptRemarkTexts::Digest& digest) {
+        unsigned int n = 0;
+        return ok_ && at_ == buffer_.size() && read_ == size_ &&
+               EVP_DigestFinal_ex(context_.get(), digest.data(), &n) == 1 && n == digest.size();
+    }
 
 private:
     template <typename T>
     bool number(T& v, int n) {
-        if (in_.size() - at_ < static_cast<size_t>(n)) return false;
-        uint64_t x = 0;
-        for (int k = 0; k < n; ++k) x |= static_cast<uint64_t>(static_cast<unsigned char>(in_[at_ + k])) << (8 * k);
-        v = static_cast<T>(x);
-        at_ += static_cast<size_t>(n);
+        char b[8];
+        if (!bytes(static_cast<size_t>(n), b)) return false;
+        v = static_cast<T>(littleEndian(b, n));
         return true;
     }
-    std::string_view in_;
+    bool Fill() {
+        if (!ok_ || read_ == size_) return false;
+        buffer_.resize(static_cast<size_t>(std::min<uint64_t>(kPiece, size_ - read_)));
+        for (size_t got = 0; got < buffer_.size();) {
+            const ssize_t n = ::pread(fd_, buffer_.data() + got, buffer_.size() - got, static_cast<off_t>(read_ + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return ok_ = false;
+            got += static_cast<size_t>(n);
+        }
+        ok_ = EVP_DigestUpdate(context_.get(), buffer_.data(), buffer_.size()) == 1;
+        read_ += buffer_.size();
+        at_ = 0;
+        return ok_;
+    }
+    static constexpr size_t kPiece = 256 << 10;
+    int fd_;
+    uint64_t size_, read_ = 0;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
+    bool ok_ = false;
+    std::string buffer_;
     size_t at_ = 0;
 };
 
@@ -118,11 +166,10 @@ KeptRemarkTexts::~KeptRemarkTexts() {
 }
 
 bool KeptRemarkTexts::DigestOf(std::string_view text, Digest& digest) {
-    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     // One context a thread, kept: making one for every digest would cost more than the digest.
     thread_local std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     unsigned int n = 0;
-    return sha256 && context && EVP_DigestInit_ex2(context.get(), sha256, nullptr) == 1 &&
+    return sha256() && context && EVP_DigestInit_ex2(context.get(), sha256(), nullptr) == 1 &&
            EVP_DigestUpdate(context.get(), text.data(), text.size()) == 1 &&
            EVP_DigestFinal_ex(context.get(), digest.data(), &n) == 1 && n == digest.size();
 }
@@ -600,50 +647,43 @@ void KeptRemarkTexts::Load() {
         ::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
         std::memcmp(header, kMagic, sizeof kMagic) != 0)
         return;
-    uint32_t count = 0;
-    Reader(std::string_view(header + sizeof kMagic, 4)).u32(count);
+    const uint32_t count = static_cast<uint32_t>(littleEndian(header + sizeof kMagic, 4));
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     const uint64_t least = kHeaderBytes + static_cast<uint64_t>(count) * kEntryBytes + kDigestBytes;
     const uint64_t most = least + static_cast<uint64_t>(count) * (NAME_MAX + 4) + kTextBudget;
     if (count > maxEntries_ || size < least || size > most) return;
-    std::string bytes(static_cast<size_t>(size), '\0');
-    for (size_t got = 0; got < bytes.size();) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        got += static_cast<size_t>(n);
-    }
-    const std::string_view body(bytes.data(), bytes.size() - kDigestBytes);
-    Digest sum;
-    if (!DigestOf(body, sum) || std::memcmp(sum.data(), bytes.data() + body.size(), kDigestBytes) != 0) return;
-    Reader in(body.substr(kHeaderBytes));
+    // The entries are taken as they are read; they stand only once the digest at the end agrees.
+    FileReader in(fd, size - kDigestBytes);
+    if (!in.bytes(sizeof header, header)) return;
     Entries loaded;
     // Room for cases added since, so one more entry does not move them all.
     loaded.reserve(count + count / 8 + 64);
     size_t textBytes = 0;
     for (uint32_t k = 0; k < count; ++k) {
         uint16_t stemLen;
-        std::string_view stem, digest, text;
         Entry& e = loaded.emplace_back();
         uint64_t device, inode, fileSize, mtime, ctime;
         uint8_t hasText;
-        if (!in.u16(stemLen) || !in.bytes(stemLen, stem) || !in.u64(device) || !in.u64(inode) || !in.u64(fileSize) ||
-            !in.u64(mtime) || !in.u64(ctime) || !in.bytes(kDigestBytes, digest) || !in.u8(hasText) || hasText > 1)
+        if (!in.u16(stemLen) || !in.text(stemLen, e.stem) || !in.u64(device) || !in.u64(inode) || !in.u64(fileSize) ||
+            !in.u64(mtime) || !in.u64(ctime) ||
+            !in.bytes(kDigestBytes, reinterpret_cast<char*>(e.digest.data())) || !in.u8(hasText) || hasText > 1)
             return;
-        e.stem = stem;
         e.known = true;
         e.id = {device, inode, static_cast<int64_t>(fileSize), static_cast<int64_t>(mtime), static_cast<int64_t>(ctime)};
-        std::memcpy(e.digest.data(), digest.data(), kDigestBytes);
         e.settled = true;
         if (hasText) {
             uint32_t textLen;
-            if (!in.u32(textLen) || !in.bytes(textLen, text)) return;
-            textBytes += text.size();
-            if (textBytes > kTextBudget) return;
-            e.text = std::make_unique<std::string>(text);
+            if (!in.u32(textLen) || textLen > kTextBudget - textBytes) return;
+            textBytes += textLen;
+            e.text = std::make_unique<std::string>();
+            if (!in.text(textLen, *e.text)) return;
         }
     }
-    if (!in.AtEnd()) return;
+    Digest made;
+    char kept[kDigestBytes];
+    if (!in.End(made) || ::pread(fd, kept, sizeof kept, static_cast<off_t>(size - kDigestBytes)) != sizeof kept ||
+        std::memcmp(made.data(), kept, kDigestBytes) != 0)
+        return;
     entries_ = std::move(loaded);
     ClearIndex();
     textBytes_ = textBytes;
