@@ -223,8 +223,10 @@ void KeptRemarkTexts::Begin(bool everyFile) {
 
 void KeptRemarkTexts::Prepare(bool startWatch, bool everyFile) {
     // The kept file is read while the watch starts, which in a big folder takes the kernel a while.
+    Loading loading;
     fan_out::Aside load;
-    if (!loaded_) load.Start([this] { Load(); });
+    const bool loadNow = !loaded_;
+    if (loadNow) load.Start([this, &loading] { Load(&loading); });
     if (startWatch) {
         // A watch that cannot see every change is no use: each file is looked at instead.
         if (watch_.Start(folder_) && watch_.SeesEveryChange()) ++watchRuns_;
@@ -233,23 +235,34 @@ void KeptRemarkTexts::Prepare(bool startWatch, bool everyFile) {
     // Opened after the watch started, so any change to a file looked at through it is reported.
     if (dirFd_ >= 0) ::close(dirFd_);
     dirFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (loadNow && everyFile && dirFd_ >= 0) {
+        // Every file the kept file names is looked at as soon as its entry is read: what it holds
+        // was all taken before this run's watch.
+        fan_out::OnThreads(fan_out::ThreadsFor(maxEntries_, kFilesForThreads, kMaxThreads), [&] {
+            const FolderHandle own(dirFd_);
+            const int dir = own.fd >= 0 ? own.fd : dirFd_;
+            for (size_t from, to; loading.arrived.Next(from, to);)
+                for (size_t i = from; i < to; ++i) LookAhead(loading.first[i], dir);
+        });
+    }
     load.Wait();
-    if (!everyFile || dirFd_ < 0) return;
+    if (loadNow || !everyFile || dirFd_ < 0) return;
     const unsigned run = WatchRun();
     std::vector<std::pair<uint64_t, Entry*>> ahead;
     ahead.reserve(entries_.size());
     for (Entry& e : entries_)
         if (e.known && (run == 0 || e.watchRun != run)) ahead.emplace_back(e.id.inode, &e);
     // In the order of the files' inodes, as the file system lays out what it keeps of them: looked at
-    // in that order, a folder of many files takes the kernel a fraction of the time.
+    // in that order, a folder of many files takes the kernel less time.
     std::sort(ahead.begin(), ahead.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    forEachFile(ahead.size(), dirFd_, [&](size_t k, int dir) {
-        Entry& e = *ahead[k].second;
-        Identity now;
-        e.lookSeen = Look(dir, e.stem, now, e.lookWatchable);
-        e.lookSame = e.lookSeen == Seen::Found && now == e.id;
-        e.looked = passes_;
-    });
+    forEachFile(ahead.size(), dirFd_, [&](size_t k, int dir) { LookAhead(*ahead[k].second, dir); });
+}
+
+void KeptRemarkTexts::LookAhead(Entry& e, int dir) const {
+    Identity now;
+    e.lookSeen = Look(dir, e.stem, now, e.lookWatchable);
+    e.lookSame = e.lookSeen == Seen::Found && now == e.id;
+    e.looked = passes_;
 }
 
 KeptRemarkTexts::Seen KeptRemarkTexts::Look(int dir, std::string_view stem, Identity& id, bool& watchable) {
@@ -625,7 +638,13 @@ bool KeptRemarkTexts::RemoveKeptFile() {
 
 // ---- The kept file ----
 
-void KeptRemarkTexts::Load() {
+void KeptRemarkTexts::Load(Loading* loading) {
+    struct CloseOnExit {
+        Loading* loading;
+        ~CloseOnExit() {
+            if (loading) loading->arrived.Close();
+        }
+    } closeOnExit{loading};
     loaded_ = true;
     if (keptFile_.empty()) return;
     // Anything but a regular file of a size its entries explain is passed over, and rewritten by the
@@ -655,9 +674,12 @@ void KeptRemarkTexts::Load() {
     // The entries are taken as they are read; they stand only once the digest at the end agrees.
     FileReader in(fd, size - kDigestBytes);
     if (!in.bytes(sizeof header, header)) return;
-    Entries loaded;
-    // Room for cases added since, so one more entry does not move them all.
+    Entries own;
+    Entries& loaded = loading ? loading->entries : own;
+    // Room for cases added since, so one more entry does not move them all; and none moves while
+    // the entries are being read.
     loaded.reserve(count + count / 8 + 64);
+    if (loading) loading->first = loaded.data();
     size_t textBytes = 0;
     for (uint32_t k = 0; k < count; ++k) {
         uint16_t stemLen;
@@ -678,7 +700,9 @@ void KeptRemarkTexts::Load() {
             e.text = std::make_unique<std::string>();
             if (!in.text(textLen, *e.text)) return;
         }
+        if (loading && (k + 1) % 256 == 0) loading->arrived.Ready(k + 1);
     }
+    if (loading) loading->arrived.Ready(count);
     Digest made;
     char kept[kDigestBytes];
     if (!in.End(made) || ::pread(fd, kept, sizeof kept, static_cast<off_t>(size - kDigestBytes)) != sizeof kept ||

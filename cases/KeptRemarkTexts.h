@@ -113,9 +113,17 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
     struct Pending;
+    // The entries of a kept file as it is being read, which may be looked at as they come.
+    struct Loading {
+        Entries entries;
+        Entry* first = nullptr;  // set before any arrives
+        fan_out::Arrivals arrived;
+    };
 
     void ExpectNoPass(const char* call) const;
     void Prepare(bool startWatch, bool everyFile);
+    // One look at the entry's file ahead of the pass's Resolve.
+    void LookAhead(Entry& e, int dir) const;
     unsigned WatchRun() const;
     static constexpr size_t kNowhere = SIZE_MAX;
     // Where the stem's entry stands: at place + shift, or a few places either side (shift then
@@ -139,7 +147,9 @@ private:
     // read); false when the kept file could neither be rewritten nor removed.
     template <typename Pass>
     bool DropWhere(Pass pass);
-    void Load();
+    // Reads the kept file; loading, when given, has each entry as soon as it is read (they stand
+    // only once the whole file has been read and found sound).
+    void Load(Loading* loading = nullptr);
     bool Save();
     bool RemoveKeptFile();
 
