@@ -63,12 +63,15 @@ KeptRemarkTexts& MRecordBase::RemarkTexts() {
 
 void MRecordBase::EndRemarks() {
     // Entries of files no case names any more are dropped, when every case's stem is at hand.
-    std::vector<std::string_view> stems;
-    if (searched.valid) {
-        stems.reserve(searched.rows.size());
-        for (const SearchedRows::Row& row : searched.rows) stems.push_back(searched.Text(row, 3));
-    }
-    remarkTexts.End(searched.valid ? &stems : nullptr);
+    KeptRemarkTexts::CaseStems stems;
+    if (searched.valid)
+        stems = [this] {
+            std::vector<std::string_view> all;
+            all.reserve(searched.rows.size());
+            for (const SearchedRows::Row& row : searched.rows) all.push_back(searched.Text(row, 3));
+            return all;
+        };
+    remarkTexts.End(stems);
 }
 
 namespace {

@@ -280,7 +280,7 @@ KeptRemarkTexts::Seen KeptRemarkTexts::Look(int dir, std::string_view stem, Iden
     return Seen::Found;
 }
 
-void KeptRemarkTexts::End(const std::vector<std::string_view>* caseStems) {
+void KeptRemarkTexts::End(const CaseStems& caseStems) {
     prep_.Wait();
     inPass_ = false;
     overflow_.clear();
@@ -289,6 +289,7 @@ void KeptRemarkTexts::End(const std::vector<std::string_view>* caseStems) {
     // Written only with every case's stem at hand, so no entry of a case deleted meanwhile goes back in.
     if (!caseStems || (!dirty_ && !misplaced_)) return;
     misplaced_ = false;
+    const std::vector<std::string_view> stems = caseStems();
     // Each case's entry, in the cases' order; an entry two cases name goes with the first.
     auto saved = [](const Entry& e) { return e.known && !e.missing && e.settled && e.stem.size() <= NAME_MAX; };
     std::vector<size_t> order;
@@ -296,8 +297,8 @@ void KeptRemarkTexts::End(const std::vector<std::string_view>* caseStems) {
     std::vector<char> taken(entries_.size());
     size_t savedTaken = 0, last = 0;
     bool reordered = false;
-    for (size_t place = 0; place < caseStems->size(); ++place) {
-        const size_t at = Locate((*caseStems)[place], place);
+    for (size_t place = 0; place < stems.size(); ++place) {
+        const size_t at = Locate(stems[place], place);
         if (at == kNowhere || taken[at] || !entries_[at].known) continue;
         taken[at] = 1;
         order.push_back(at);

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,10 +63,12 @@ public:
     // time side by side. The texts stay valid until the next Resolve or End.
     void Resolve(std::vector<Request>& requests);
 
-    // Ends the pass. With caseStems (every case's stem, in id order), entries of files no case names
-    // any more are dropped and the kept file is written, in the cases' order, when the pass learned
-    // something or found the entries out of that order; without, nothing is written.
-    void End(const std::vector<std::string_view>* caseStems = nullptr);
+    // Ends the pass. With caseStems (which gives every case's stem, in id order, and is called only
+    // when they are needed), entries of files no case names any more are dropped and the kept file is
+    // written, in the cases' order, when the pass learned something or found the entries out of that
+    // order; without, nothing is written.
+    using CaseStems = std::function<std::vector<std::string_view>()>;
+    void End(const CaseStems& caseStems = {});
 
     // Drop the entries of these stems, of all stems but these, or all, from memory and from the kept
     // file at once. False when the kept file could neither be rewritten nor removed.
