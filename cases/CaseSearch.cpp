@@ -63,67 +63,49 @@ KeptRemarkTexts& MRecordBase::RemarkTexts() {
 
 void MRecordBase::EndRemarks() {
     // Entries of files no case names any more are dropped, when every case's stem is at hand.
-    std::vector<std::string_view> stems;
-    if (searched.valid) {
-        stems.reserve(searched.rows.size());
-        for (const SearchedRows::Row& row : searched.rows)
-            stems.emplace_back(searched.texts.data() + row.at + row.len[0] + row.len[1] + row.len[2], row.len[3]);
-    }
-    remarkTexts.End(searched.valid ? &stems : nullptr);
+    KeptRemarkTexts::CaseStems stems;
+    if (searched.valid)
+        stems = [this] {
+            std::vector<std::string_view> all;
+            all.reserve(searched.rows.size());
+            for (const SearchedRows::Row& row : searched.rows) all.push_back(searched.Text(row, 3));
+            return all;
+        };
+    remarkTexts.End(stems);
 }
 
 namespace {
 
-// The cases a remark decides, gathered during the pass over the rows (stem and column copied, as the
-// record handed over is refilled for the next row) and answered together.
+// The cases a remark decides, gathered during the pass over the rows and answered together, from the
+// rows the pass kept: each case's stem and column are there.
 class RemarkQuestions {
 public:
     // At most cases questions are expected.
-    explicit RemarkQuestions(int cases) : cases_(static_cast<size_t>(std::clamp(cases, 0, 1 << 20))) {}
-    bool Empty() const { return asked_.empty(); }
+    explicit RemarkQuestions(int cases) { asked_.reserve(static_cast<size_t>(std::clamp(cases, 0, 1 << 20))); }
 
-    void Add(const TRecordData& r, size_t tag) {
+    // place: the case's place among the rows the pass hands over.
+    void Add(const TRecordData& r, size_t place, size_t tag) {
         // A stem that is no plain file name has no file: an empty text, which holds no word.
-        if (!MRecordBase::IsPlainStem(r.remarkFile)) return;
-        // Room for the rest as the first ones need it, so that the bytes are not moved again and again.
-        if (asked_.size() == 1024) {
-            asked_.reserve(cases_);
-            bytes_.reserve(bytes_.size() / 1024 * cases_ * 9 / 8);
-        }
-        const size_t at = bytes_.size();
-        bytes_ += r.remarkFile;
-        // The column keeps line ends as CR LF, the file's text as "\n".
-        const std::string& column = r.remarkText;
-        for (size_t i = 0, from = 0;; i += 2) {
-            i = column.find("\r\n", i);
-            bytes_.append(column, from, i == std::string::npos ? std::string::npos : i - from);
-            if (i == std::string::npos) break;
-            from = i + 1;
-        }
-        asked_.push_back({r.id, tag, at, r.remarkFile.size(), bytes_.size() - at - r.remarkFile.size()});
+        if (MRecordBase::IsPlainStem(r.remarkFile)) asked_.push_back({place, tag});
     }
     // Finds the remark texts; each(id, tag, text) in the order the cases were added.
-    template <typename Each>
-    void Answer(KeptRemarkTexts& texts, Each each) {
+    template <typename Rows, typename Each>
+    void Answer(KeptRemarkTexts& texts, const Rows& kept, Each each) {
         std::vector<KeptRemarkTexts::Request> requests;
         requests.reserve(asked_.size());
         for (const Asked& a : asked_) {
-            const std::string_view at = std::string_view(bytes_).substr(a.at);
-            requests.push_back({at.substr(0, a.stemLen), at.substr(a.stemLen, a.columnLen), {}});
+            const auto& row = kept.rows[a.place];
+            requests.push_back({kept.Text(row, 3), kept.Text(row, 4), a.place, {}});
         }
         texts.Resolve(requests);
-        for (size_t i = 0; i < asked_.size(); ++i) each(asked_[i].id, asked_[i].tag, requests[i].text);
+        for (size_t i = 0; i < asked_.size(); ++i) each(kept.rows[asked_[i].place].id, asked_[i].tag, requests[i].text);
     }
 
 private:
     struct Asked {
-        int id;
-        size_t tag;
-        size_t at, stemLen, columnLen;
+        size_t place, tag;
     };
-    size_t cases_;
     std::vector<Asked> asked_;
-    std::string bytes_;
 };
 
 }  // namespace
@@ -139,19 +121,21 @@ bool MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
     if (cond.bRemark)
         RemarkTexts().Begin(cond.nameMode == 0 && cond.classMode == 0 && !cond.bSex && !cond.bYear && cond.iProv == -1);
     RemarkQuestions remarks(LastId());
+    size_t place = 0;
     const bool read = ReadSearchedRecords([&](const TRecordData& r) {
+        const size_t at = place++;
         if (!textMatches(cond.nameMode, r.name, cond.name)) return true;
         if (!textMatches(cond.classMode, r.className, cond.className)) return true;
         if (cond.bSex && (r.bMale != 0) != (cond.bMale != 0)) return true;
         if (cond.bYear && (r.date[0] < cond.yearFrom || r.date[0] > cond.yearTo)) return true;
         if (cond.iProv != -1 && r.iProv != cond.iProv) return true;
         // Last, as the costly test: a missing file is an empty text and fails.
-        if (cond.bRemark) remarks.Add(r, 0);
+        if (cond.bRemark) remarks.Add(r, at, 0);
         else ids.push_back(r.id);
         return true;
     }, cond.bRemark != 0);
     if (cond.bRemark) {
-        remarks.Answer(remarkTexts, [&](int id, size_t, std::string_view text) {
+        remarks.Answer(remarkTexts, searched, [&](int id, size_t, std::string_view text) {
             if (text.find(cond.remark) != std::string_view::npos) ids.push_back(id);
         });
         EndRemarks();
@@ -212,7 +196,9 @@ bool MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vec
     RemarkTexts().Begin(n == 1);
     std::vector<char> struck(n);
     RemarkQuestions remarks(LastId());
+    size_t place = 0;
     const bool read = ReadSearchedRecords([&](const TRecordData& r) {
+        const size_t at = place++;
         const KeywordFields fields(r);
         std::fill(struck.begin(), struck.end(), 0);
         size_t count = 0;
@@ -229,11 +215,12 @@ bool MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vec
         if (count == n) ids.push_back(r.id);
         // The remark, the ninth field, can only take one more keyword: it is read only when exactly one
         // is left.
-        if (count + 1 == n) remarks.Add(r, static_cast<size_t>(std::find(struck.begin(), struck.end(), 0) - struck.begin()));
+        if (count + 1 == n)
+            remarks.Add(r, at, static_cast<size_t>(std::find(struck.begin(), struck.end(), 0) - struck.begin()));
         return true;
     }, true);
     std::vector<int> byRemark;
-    remarks.Answer(remarkTexts, [&](int id, size_t left, std::string_view text) {
+    remarks.Answer(remarkTexts, searched, [&](int id, size_t left, std::string_view text) {
         if (text.find(keywords[left]) != std::string_view::npos) byRemark.push_back(id);
     });
     EndRemarks();

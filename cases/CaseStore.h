@@ -149,12 +149,12 @@ public:
     // Remark files the searches of this store have read so far (the rest were answered by kept texts).
     unsigned long long RemarkFilesRead() const { return remarkTexts.FilesRead(); }
     // Every stored case in ascending id order, with only the columns the searches test read: the
-    // coordinates and the chart kind keep their defaults, and the remark column is read (as stored,
-    // empty when empty) only withRemarks. A row that cannot be read (a value past what a connection
-    // reads, a damaged record) is left out and the rest are read; false, with lastMessage naming
-    // the ids left out, or saying why nothing more could be read. The record handed over is one
-    // object refilled for every case. While each runs, later rows are being read from the file on
-    // another thread: each must not use the store.
+    // coordinates and the chart kind keep their defaults, and the remark column is read (empty when
+    // empty, its CR LF line ends as "\n") only withRemarks. A row that cannot be read (a value past
+    // what a connection reads, a damaged record) is left out and the rest are read; false, with
+    // lastMessage naming the ids left out, or saying why nothing more could be read. The record
+    // handed over is one object refilled for every case. While each runs, later rows are being read
+    // from the file on another thread: each must not use the store.
     bool ReadSearchedRecords(const std::function<bool(const TRecordData&)>& each, bool withRemarks = false);
 
     // Erases the section "classes" (an older version's category list) of dat/zdinit.ini.
@@ -330,9 +330,10 @@ private:
     void EndRemarks();
     static constexpr const char* kSearchFailed = "无法读取案例数据，查找没有完成！";
 
-    // The searched columns of every row from 1 to primaryId, kept between searches while the file
-    // and its contents stay the same: same connection, no change made through it (total changes) or
-    // through any other (data_version), same last id.
+    // The searched columns of the rows the last read handed over, in their order. They stand for
+    // every row from 1 to primaryId at the next search (valid) when the read had them all, while the
+    // file and its contents stay the same: same connection, no change made through it (total
+    // changes) or through any other (data_version), same last id.
     struct SearchedRows {
         bool valid = false;
         unsigned long long connOpens = 0;
@@ -345,11 +346,17 @@ private:
             int16_t date[4];
             int16_t iProv;
             uint8_t bMale;
-            uint32_t at;       // name, category, place, remark stem and remark column, one after another in texts
+            size_t at;         // name, category, place, remark stem and remark column, one after another in texts
             uint32_t len[5];
         };
         std::vector<Row> rows;
         std::string texts;
+        // A row's text k: 0 name, 1 category, 2 place, 3 remark stem, 4 remark column.
+        std::string_view Text(const Row& row, size_t k) const {
+            size_t at = row.at;
+            for (size_t j = 0; j < k; ++j) at += row.len[j];
+            return std::string_view(texts).substr(at, row.len[k]);
+        }
     };
     SearchedRows searched;
 };

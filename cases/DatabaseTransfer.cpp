@@ -85,8 +85,10 @@ int MRecordBase::ImportDatabase(const std::string& path, const Progress& progres
     sqldb::Connection source;
     TContentValues rows;
     std::string why;
-    int fit = -1;
-    if (source.Open(path, false, true) != SQLITE_OK || (fit = store_files::CheckCaseTables(source.Handle(), &why)) < 0 ||
+    const bool opened = source.Open(path, false, true) == SQLITE_OK;
+    bool unread = false;
+    const bool plain = opened && store_files::CheckCaseTables(source.Handle(), &why, &unread);
+    if (!opened || unread ||
         source.Query("select name from sqlite_master where type='table' and name in ('case_data','case_extra');", {},
                      rows) != SQLITE_OK) {
         lastMessage = "无法打开导入的数据库文件！";
@@ -94,7 +96,7 @@ int MRecordBase::ImportDatabase(const std::string& path, const Progress& progres
     }
     TContentValues kind;
     // Tables that are views or compute their columns are no file of this kind.
-    if (fit != 1 || rows.size() < 2 || source.Query("select baseType from case_extra;", {}, kind) != SQLITE_OK || kind.empty() ||
+    if (!plain || rows.size() < 2 || source.Query("select baseType from case_extra;", {}, kind) != SQLITE_OK || kind.empty() ||
         kind[0]["baseType"] != kBaseType) {
         lastMessage = "不是相同的数据库类型，无法导入！";
         return 0;

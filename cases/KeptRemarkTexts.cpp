@@ -54,32 +54,80 @@ private:
     }
 };
 
-class Reader {
+// The number of n bytes, least significant first.
+uint64_t littleEndian(const char* at, int n) {
+    uint64_t x = 0;
+    for (int k = 0; k < n; ++k) x |= static_cast<uint64_t>(static_cast<unsigned char>(at[k])) << (8 * k);
+    return x;
+}
+
+// The SHA-256 of the library, fetched once.
+const EVP_MD* sha256() {
+    static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return md;
+}
+
+// The first bytes of a file, read front to back in pieces through one buffer (a kept file of many
+// entries is never in memory whole), and their SHA-256 digest, made on the way.
+class FileReader {
 public:
-    explicit Reader(std::string_view in) : in_(in) {}
+    FileReader(int fd, uint64_t size) : fd_(fd), size_(size), context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+        ok_ = context_ && sha256() && EVP_DigestInit_ex2(context_.get(), sha256(), nullptr) == 1;
+    }
     bool u8(uint8_t& v) { return number(v, 1); }
     bool u16(uint16_t& v) { return number(v, 2); }
     bool u32(uint32_t& v) { return number(v, 4); }
     bool u64(uint64_t& v) { return number(v, 8); }
-    bool bytes(size_t n, std::string_view& s) {
-        if (in_.size() - at_ < n) return false;
-        s = in_.substr(at_, n);
-        at_ += n;
+    bool bytes(size_t n, char* out) {
+        while (n > 0) {
+            if (at_ == buffer_.size() && !Fill()) return false;
+            const size_t k = std::min(n, buffer_.size() - at_);
+            std::memcpy(out, buffer_.data() + at_, k);
+            at_ += k;
+            out += k;
+            n -= k;
+        }
         return true;
     }
-    bool AtEnd() const { return at_ == in_.size(); }
+    bool text(size_t n, std::string& out) {
+        out.resize(n);
+        return bytes(n, out.data());
+    }
+    // Every byte read, and the digest of them all.
+    bool End(KeptRemarkTexts::Digest& digest) {
+        unsigned int n = 0;
+        return ok_ && at_ == buffer_.size() && read_ == size_ &&
+               EVP_DigestFinal_ex(context_.get(), digest.data(), &n) == 1 && n == digest.size();
+    }
 
 private:
     template <typename T>
     bool number(T& v, int n) {
-        if (in_.size() - at_ < static_cast<size_t>(n)) return false;
-        uint64_t x = 0;
-        for (int k = 0; k < n; ++k) x |= static_cast<uint64_t>(static_cast<unsigned char>(in_[at_ + k])) << (8 * k);
-        v = static_cast<T>(x);
-        at_ += static_cast<size_t>(n);
+        char b[8];
+        if (!bytes(static_cast<size_t>(n), b)) return false;
+        v = static_cast<T>(littleEndian(b, n));
         return true;
     }
-    std::string_view in_;
+    bool Fill() {
+        if (!ok_ || read_ == size_) return false;
+        buffer_.resize(static_cast<size_t>(std::min<uint64_t>(kPiece, size_ - read_)));
+        for (size_t got = 0; got < buffer_.size();) {
+            const ssize_t n = ::pread(fd_, buffer_.data() + got, buffer_.size() - got, static_cast<off_t>(read_ + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return ok_ = false;
+            got += static_cast<size_t>(n);
+        }
+        ok_ = EVP_DigestUpdate(context_.get(), buffer_.data(), buffer_.size()) == 1;
+        read_ += buffer_.size();
+        at_ = 0;
+        return ok_;
+    }
+    static constexpr size_t kPiece = 256 << 10;
+    int fd_;
+    uint64_t size_, read_ = 0;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
+    bool ok_ = false;
+    std::string buffer_;
     size_t at_ = 0;
 };
 
@@ -118,11 +166,10 @@ KeptRemarkTexts::~KeptRemarkTexts() {
 }
 
 bool KeptRemarkTexts::DigestOf(std::string_view text, Digest& digest) {
-    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     // One context a thread, kept: making one for every digest would cost more than the digest.
     thread_local std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     unsigned int n = 0;
-    return sha256 && context && EVP_DigestInit_ex2(context.get(), sha256, nullptr) == 1 &&
+    return sha256() && context && EVP_DigestInit_ex2(context.get(), sha256(), nullptr) == 1 &&
            EVP_DigestUpdate(context.get(), text.data(), text.size()) == 1 &&
            EVP_DigestFinal_ex(context.get(), digest.data(), &n) == 1 && n == digest.size();
 }
@@ -145,6 +192,7 @@ void KeptRemarkTexts::Use(const std::string& folder, const std::string& keptFile
     if (folder == folder_ && keptFile == keptFile_) return;
     watch_.Stop();
     entries_.clear();
+    ClearIndex();
     textBytes_ = 0;
     loaded_ = dirty_ = unusable_ = false;
     folder_ = folder;
@@ -175,8 +223,10 @@ void KeptRemarkTexts::Begin(bool everyFile) {
 
 void KeptRemarkTexts::Prepare(bool startWatch, bool everyFile) {
     // The kept file is read while the watch starts, which in a big folder takes the kernel a while.
+    Loading loading;
     fan_out::Aside load;
-    if (!loaded_) load.Start([this] { Load(); });
+    const bool loadNow = !loaded_;
+    if (loadNow) load.Start([this, &loading] { Load(&loading); });
     if (startWatch) {
         // A watch that cannot see every change is no use: each file is looked at instead.
         if (watch_.Start(folder_) && watch_.SeesEveryChange()) ++watchRuns_;
@@ -185,22 +235,34 @@ void KeptRemarkTexts::Prepare(bool startWatch, bool everyFile) {
     // Opened after the watch started, so any change to a file looked at through it is reported.
     if (dirFd_ >= 0) ::close(dirFd_);
     dirFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (loadNow && everyFile && dirFd_ >= 0) {
+        // Every file the kept file names is looked at as soon as its entry is read: what it holds
+        // was all taken before this run's watch.
+        fan_out::OnThreads(fan_out::ThreadsFor(maxEntries_, kFilesForThreads, kMaxThreads), [&] {
+            const FolderHandle own(dirFd_);
+            const int dir = own.fd >= 0 ? own.fd : dirFd_;
+            for (size_t from, to; loading.arrived.Next(from, to);)
+                for (size_t i = from; i < to; ++i) LookAhead(loading.first[i], dir);
+        });
+    }
     load.Wait();
-    if (!everyFile || dirFd_ < 0) return;
+    if (loadNow || !everyFile || dirFd_ < 0) return;
     const unsigned run = WatchRun();
-    std::vector<std::pair<std::string_view, Entry*>> ahead;
+    std::vector<std::pair<uint64_t, Entry*>> ahead;
     ahead.reserve(entries_.size());
-    for (auto& [stem, e] : entries_)
-        if (run == 0 || e.watchRun != run) ahead.emplace_back(stem, &e);
+    for (Entry& e : entries_)
+        if (e.known && (run == 0 || e.watchRun != run)) ahead.emplace_back(e.id.inode, &e);
     // In the order of the files' inodes, as the file system lays out what it keeps of them: looked at
-    // in that order, a folder of many files takes the kernel a fraction of the time.
-    std::sort(ahead.begin(), ahead.end(),
-              [](const auto& a, const auto& b) { return a.second->id.inode < b.second->id.inode; });
-    forEachFile(ahead.size(), dirFd_, [&](size_t k, int dir) {
-        Entry& e = *ahead[k].second;
-        e.lookSeen = Look(dir, ahead[k].first, e.lookId, e.lookWatchable);
-        e.looked = passes_;
-    });
+    // in that order, a folder of many files takes the kernel less time.
+    std::sort(ahead.begin(), ahead.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    forEachFile(ahead.size(), dirFd_, [&](size_t k, int dir) { LookAhead(*ahead[k].second, dir); });
+}
+
+void KeptRemarkTexts::LookAhead(Entry& e, int dir) const {
+    Identity now;
+    e.lookSeen = Look(dir, e.stem, now, e.lookWatchable);
+    e.lookSame = e.lookSeen == Seen::Found && now == e.id;
+    e.looked = passes_;
 }
 
 KeptRemarkTexts::Seen KeptRemarkTexts::Look(int dir, std::string_view stem, Identity& id, bool& watchable) {
@@ -218,38 +280,106 @@ KeptRemarkTexts::Seen KeptRemarkTexts::Look(int dir, std::string_view stem, Iden
     return Seen::Found;
 }
 
-void KeptRemarkTexts::End(const std::vector<std::string_view>* caseStems) {
+void KeptRemarkTexts::End(const CaseStems& caseStems) {
     prep_.Wait();
     inPass_ = false;
     overflow_.clear();
     if (dirFd_ >= 0) ::close(dirFd_);
     dirFd_ = -1;
     // Written only with every case's stem at hand, so no entry of a case deleted meanwhile goes back in.
-    if (!caseStems || !dirty_) return;
-    const std::unordered_set<std::string_view> named(caseStems->begin(), caseStems->end());
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (named.count(it->first)) {
-            ++it;
-            continue;
-        }
-        ForgetText(it->second);
-        it = entries_.erase(it);
+    if (!caseStems || (!dirty_ && !misplaced_)) return;
+    misplaced_ = false;
+    const std::vector<std::string_view> stems = caseStems();
+    // Each case's entry, in the cases' order; an entry two cases name goes with the first.
+    auto saved = [](const Entry& e) { return e.known && !e.missing && e.settled && e.stem.size() <= NAME_MAX; };
+    std::vector<size_t> order;
+    order.reserve(entries_.size());
+    std::vector<char> taken(entries_.size());
+    size_t savedTaken = 0, last = 0;
+    bool reordered = false;
+    for (size_t place = 0; place < stems.size(); ++place) {
+        const size_t at = Locate(stems[place], place);
+        if (at == kNowhere || taken[at] || !entries_[at].known) continue;
+        taken[at] = 1;
+        order.push_back(at);
+        if (!saved(entries_[at])) continue;
+        reordered = reordered || (savedTaken > 0 && at < last);
+        last = at;
+        ++savedTaken;
     }
-    Save();
+    const bool dropped = savedTaken < static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), saved));
+    Entries kept;
+    kept.reserve(order.size() + order.size() / 8 + 64);
+    for (size_t at : order) kept.push_back(std::move(entries_[at]));
+    for (size_t at = 0; at < entries_.size(); ++at)
+        if (!taken[at]) ForgetText(entries_[at]);
+    entries_ = std::move(kept);
+    ClearIndex();
+    if (dirty_ || reordered || dropped) Save();
 }
 
 // ---- Entries ----
 
-KeptRemarkTexts::Entry* KeptRemarkTexts::Find(std::string_view stem) {
-    const auto it = entries_.find(stem);
-    return it == entries_.end() ? nullptr : &it->second;
+size_t KeptRemarkTexts::NearPlace(std::string_view stem, size_t place, ptrdiff_t& shift) const {
+    if (place == kNowhere) return kNowhere;
+    // Cases added or deleted since the entries were put in order move the rest by as many places.
+    constexpr ptrdiff_t kNear = 8;
+    const ptrdiff_t at = static_cast<ptrdiff_t>(place) + shift, n = static_cast<ptrdiff_t>(entries_.size());
+    for (ptrdiff_t k = 0; k <= 2 * kNear; ++k) {
+        const ptrdiff_t d = (k % 2 ? 1 : -1) * ((k + 1) / 2);  // 0, +1, -1, +2, -2 ...
+        if (at + d < 0 || at + d >= n || entries_[static_cast<size_t>(at + d)].stem != stem) continue;
+        shift += d;
+        return static_cast<size_t>(at + d);
+    }
+    return kNowhere;
+}
+
+size_t KeptRemarkTexts::Locate(std::string_view stem, size_t place) {
+    const size_t near = NearPlace(stem, place, shift_);
+    if (near != kNowhere) return near;
+    if (!indexed_) {
+        index_.clear();
+        index_.reserve(entries_.size());
+        for (size_t at = 0; at < entries_.size(); ++at) index_.emplace(entries_[at].stem, at);
+        indexed_ = true;
+    }
+    if (place != kNowhere) misplaced_ = true;
+    const auto it = index_.find(stem);
+    if (it == index_.end()) return kNowhere;
+    if (place != kNowhere) shift_ = static_cast<ptrdiff_t>(it->second) - static_cast<ptrdiff_t>(place);
+    return it->second;
+}
+
+KeptRemarkTexts::Entry* KeptRemarkTexts::Find(std::string_view stem, size_t place) {
+    const size_t at = Locate(stem, place);
+    return at == kNowhere ? nullptr : &entries_[at];
+}
+
+KeptRemarkTexts::Entry& KeptRemarkTexts::Slot(std::string_view stem, size_t place) {
+    if (Entry* e = Find(stem, place)) return *e;
+    Entry& e = entries_.emplace_back();
+    e.stem = stem;
+    if (indexed_) index_.emplace(e.stem, entries_.size() - 1);
+    return e;
+}
+
+void KeptRemarkTexts::ClearIndex() {
+    index_.clear();
+    indexed_ = false;
+    shift_ = 0;
+}
+
+void KeptRemarkTexts::Forget(Entry& e) {
+    ForgetText(e);
+    std::string stem = std::move(e.stem);
+    e = Entry{};
+    e.stem = std::move(stem);
 }
 
 void KeptRemarkTexts::Erase(std::string_view stem) {
-    const auto it = entries_.find(stem);
-    if (it == entries_.end()) return;
-    ForgetText(it->second);
-    entries_.erase(it);
+    Entry* e = Find(stem);
+    if (!e || !e->known) return;
+    Forget(*e);
     dirty_ = true;
 }
 
@@ -277,6 +407,7 @@ bool KeptRemarkTexts::FromEntry(Entry& e, Request& r, const std::optional<Digest
 void KeptRemarkTexts::Settle(Entry& e, const Identity& id, bool watchable, unsigned run, Request& r,
                              std::string&& text) {
     ForgetText(e);
+    e.known = true;
     e.id = id;
     e.missing = false;
     // Without a digest the entry cannot stand for the file later: it is not kept.
@@ -288,7 +419,8 @@ void KeptRemarkTexts::Settle(Entry& e, const Identity& id, bool watchable, unsig
         r.text = r.column;
     } else if (textBytes_ + text.size() <= kTextBudget) {
         textBytes_ += text.size();
-        r.text = *(e.text = std::move(text));
+        e.text = std::make_unique<std::string>(std::move(text));
+        r.text = *e.text;
     } else {
         r.text = overflow_.emplace_back(std::move(text));
     }
@@ -330,22 +462,28 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
     const unsigned run = WatchRun();
     std::vector<Pending> pending;
 
-    // The digests of the columns whose entries keep no text, made side by side: a first search makes
-    // one for nearly every case.
-    // Each request's entry is found there too, so this thread looks up none.
+    // Each request's entry, where its case's place says, and the digest of its column where the entry
+    // keeps no text (a first search makes one for nearly every case), side by side. Only the entries
+    // not found there are looked up on this thread.
     std::vector<std::optional<Digest>> columns(requests.size());
     std::vector<Entry*> found(requests.size());
+    std::vector<char> near(requests.size());
     fan_out::Items items(requests.size());
     fan_out::OnThreads(fan_out::ThreadsFor(requests.size(), kFilesForThreads, kMaxThreads), [&] {
+        ptrdiff_t shift = shift_;
         for (size_t from, to; items.Next(from, to);)
             for (size_t i = from; i < to; ++i) {
-                const auto it = entries_.find(requests[i].stem);
-                if (it == entries_.end()) continue;
-                found[i] = &it->second;
+                const Request& r = requests[i];
+                const size_t at = NearPlace(r.stem, r.place, shift);
+                Entry* e = at == kNowhere ? nullptr : &entries_[at];
+                found[i] = e;
+                near[i] = e != nullptr;
                 Digest d;
-                if (!it->second.text && !it->second.missing && DigestOf(requests[i].column, d)) columns[i] = d;
+                if ((!e || (e->known && !e->text && !e->missing)) && DigestOf(r.column, d)) columns[i] = d;
             }
     });
+    for (size_t i = 0; i < requests.size(); ++i)
+        if (!near[i]) found[i] = Find(requests[i].stem, requests[i].place);
 
     // Entries the watch vouches for, that an earlier request of this pass answered, or whose file was
     // just looked at and found unchanged answer at once.
@@ -353,19 +491,18 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
         Request& r = requests[i];
         r.text = {};
         Entry* e = found[i];  // this loop makes and drops no entry
-        if (!e) {
+        if (!e || !e->known) {
             pending.push_back(Pending::ToLook(i));
         } else if (e->stamp == stamp || (run != 0 && e->watchRun == run)) {
             if (FromEntry(*e, r, columns[i])) e->stamp = stamp;
             else pending.push_back(Pending::Looked(i, Seen::Found, e->id, e->watchable, true));
-        } else if (e->looked == passes_ && e->lookSeen == Seen::Found && !e->missing && e->settled &&
-                   e->id == e->lookId) {
+        } else if (e->looked == passes_ && e->lookSame && !e->missing && e->settled) {
             e->watchable = e->lookWatchable;
             e->watchRun = e->watchable ? run : 0;
             if (FromEntry(*e, r, columns[i])) e->stamp = stamp;
             else pending.push_back(Pending::Looked(i, Seen::Found, e->id, e->watchable, true));
-        } else if (e->looked == passes_) {
-            pending.push_back(Pending::Looked(i, e->lookSeen, e->lookId, e->lookWatchable, false));
+        } else if (e->looked == passes_ && e->lookSeen != Seen::Found) {
+            pending.push_back(Pending::Looked(i, e->lookSeen, {}, e->lookWatchable, false));
         } else {
             pending.push_back(Pending::ToLook(i));
         }
@@ -383,7 +520,8 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
     for (Pending& p : pending) {
         if (p.read) continue;
         Request& r = requests[p.request];
-        Entry* e = Find(r.stem);
+        Entry* e = Find(r.stem, r.place);
+        if (e && !e->known) e = nullptr;
         if (e && e->stamp == stamp) {
             // An earlier request of this pass, for a file two cases name, settled the entry.
             p.read = !FromEntry(*e, r, columns[p.request]);
@@ -393,9 +531,9 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
                 Erase(r.stem);
                 continue;
             }
-            Entry& m = e ? *e : entries_[std::string(r.stem)];
-            ForgetText(m);
-            m = Entry{};
+            Entry& m = e ? *e : Slot(r.stem, r.place);
+            Forget(m);
+            m.known = true;
             m.missing = true;
             m.watchRun = run;
             m.stamp = stamp;
@@ -428,7 +566,8 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
     for (Pending& p : pending) {
         if (!p.read) continue;
         Request& r = requests[p.request];
-        Entry* e = Find(r.stem);
+        Entry* e = Find(r.stem, r.place);
+        if (e && !e->known) e = nullptr;
         if (e && e->stamp == stamp) {
             if (!FromEntry(*e, r, columns[p.request])) r.text = r.column == p.text ? r.column : overflow_.emplace_back(std::move(p.text));
             continue;
@@ -439,7 +578,7 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
             continue;
         }
         ++filesRead_;
-        Entry& n = e ? *e : entries_[std::string(r.stem)];
+        Entry& n = e ? *e : Slot(r.stem, r.place);
         n.stamp = stamp;
         Settle(n, p.id, p.watchable, run, r, std::move(p.text));
     }
@@ -453,19 +592,16 @@ bool KeptRemarkTexts::DropWhere(Pass pass) {
     // From the kept file as it is now: what this object learned since it read it is only a cache,
     // and it may still hold entries another instance has dropped.
     entries_.clear();
+    ClearIndex();
     textBytes_ = 0;
     Load();
-    bool dropped = false;
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (pass(it->first)) {
-            ++it;
-            continue;
-        }
-        ForgetText(it->second);
-        it = entries_.erase(it);
-        dropped = true;
-    }
-    if (!dropped && !unusable_) return true;
+    const size_t before = entries_.size();
+    std::erase_if(entries_, [&](Entry& e) {
+        if (pass(e.stem)) return false;
+        ForgetText(e);
+        return true;
+    });
+    if (entries_.size() == before && !unusable_) return true;
     return Save() || RemoveKeptFile();
 }
 
@@ -485,6 +621,7 @@ bool KeptRemarkTexts::DropAll() {
     ExpectNoPass("DropAll");
     prep_.Wait();
     entries_.clear();
+    ClearIndex();
     textBytes_ = 0;
     loaded_ = true;
     unusable_ = dirty_ = false;
@@ -502,7 +639,13 @@ bool KeptRemarkTexts::RemoveKeptFile() {
 
 // ---- The kept file ----
 
-void KeptRemarkTexts::Load() {
+void KeptRemarkTexts::Load(Loading* loading) {
+    struct CloseOnExit {
+        Loading* loading;
+        ~CloseOnExit() {
+            if (loading) loading->arrived.Close();
+        }
+    } closeOnExit{loading};
     loaded_ = true;
     if (keptFile_.empty()) return;
     // Anything but a regular file of a size its entries explain is passed over, and rewritten by the
@@ -524,49 +667,50 @@ void KeptRemarkTexts::Load() {
         ::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
         std::memcmp(header, kMagic, sizeof kMagic) != 0)
         return;
-    uint32_t count = 0;
-    Reader(std::string_view(header + sizeof kMagic, 4)).u32(count);
+    const uint32_t count = static_cast<uint32_t>(littleEndian(header + sizeof kMagic, 4));
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     const uint64_t least = kHeaderBytes + static_cast<uint64_t>(count) * kEntryBytes + kDigestBytes;
     const uint64_t most = least + static_cast<uint64_t>(count) * (NAME_MAX + 4) + kTextBudget;
     if (count > maxEntries_ || size < least || size > most) return;
-    std::string bytes(static_cast<size_t>(size), '\0');
-    for (size_t got = 0; got < bytes.size();) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        got += static_cast<size_t>(n);
-    }
-    const std::string_view body(bytes.data(), bytes.size() - kDigestBytes);
-    Digest sum;
-    if (!DigestOf(body, sum) || std::memcmp(sum.data(), bytes.data() + body.size(), kDigestBytes) != 0) return;
-    Reader in(body.substr(kHeaderBytes));
-    Entries loaded;
-    loaded.reserve(count);
+    // The entries are taken as they are read; they stand only once the digest at the end agrees.
+    FileReader in(fd, size - kDigestBytes);
+    if (!in.bytes(sizeof header, header)) return;
+    Entries own;
+    Entries& loaded = loading ? loading->entries : own;
+    // Room for cases added since, so one more entry does not move them all; and none moves while
+    // the entries are being read.
+    loaded.reserve(count + count / 8 + 64);
+    if (loading) loading->first = loaded.data();
     size_t textBytes = 0;
     for (uint32_t k = 0; k < count; ++k) {
         uint16_t stemLen;
-        std::string_view stem, digest, text;
-        Entry e;
+        Entry& e = loaded.emplace_back();
         uint64_t device, inode, fileSize, mtime, ctime;
         uint8_t hasText;
-        if (!in.u16(stemLen) || !in.bytes(stemLen, stem) || !in.u64(device) || !in.u64(inode) || !in.u64(fileSize) ||
-            !in.u64(mtime) || !in.u64(ctime) || !in.bytes(kDigestBytes, digest) || !in.u8(hasText) || hasText > 1)
+        if (!in.u16(stemLen) || !in.text(stemLen, e.stem) || !in.u64(device) || !in.u64(inode) || !in.u64(fileSize) ||
+            !in.u64(mtime) || !in.u64(ctime) ||
+            !in.bytes(kDigestBytes, reinterpret_cast<char*>(e.digest.data())) || !in.u8(hasText) || hasText > 1)
             return;
+        e.known = true;
         e.id = {device, inode, static_cast<int64_t>(fileSize), static_cast<int64_t>(mtime), static_cast<int64_t>(ctime)};
-        std::memcpy(e.digest.data(), digest.data(), kDigestBytes);
         e.settled = true;
         if (hasText) {
             uint32_t textLen;
-            if (!in.u32(textLen) || !in.bytes(textLen, text)) return;
-            textBytes += text.size();
-            if (textBytes > kTextBudget) return;
-            e.text = std::string(text);
+            if (!in.u32(textLen) || textLen > kTextBudget - textBytes) return;
+            textBytes += textLen;
+            e.text = std::make_unique<std::string>();
+            if (!in.text(textLen, *e.text)) return;
         }
-        loaded.insert_or_assign(std::string(stem), std::move(e));
+        if (loading && (k + 1) % 256 == 0) loading->arrived.Ready(k + 1);
     }
-    if (!in.AtEnd()) return;
+    if (loading) loading->arrived.Ready(count);
+    Digest made;
+    char kept[kDigestBytes];
+    if (!in.End(made) || ::pread(fd, kept, sizeof kept, static_cast<off_t>(size - kDigestBytes)) != sizeof kept ||
+        std::memcmp(made.data(), kept, kDigestBytes) != 0)
+        return;
     entries_ = std::move(loaded);
+    ClearIndex();
     textBytes_ = textBytes;
     unusable_ = dirty_ = false;
 }
@@ -577,10 +721,10 @@ bool KeptRemarkTexts::Save() {
     out.bytes(std::string_view(kMagic, sizeof kMagic));
     out.u32(0);
     uint32_t count = 0;
-    for (const auto& [stem, e] : entries_) {
-        if (e.missing || !e.settled || stem.size() > NAME_MAX) continue;
-        out.u16(static_cast<uint16_t>(stem.size()));
-        out.bytes(stem);
+    for (const Entry& e : entries_) {
+        if (!e.known || e.missing || !e.settled || e.stem.size() > NAME_MAX) continue;
+        out.u16(static_cast<uint16_t>(e.stem.size()));
+        out.bytes(e.stem);
         for (uint64_t v : {e.id.device, e.id.inode, static_cast<uint64_t>(e.id.size), static_cast<uint64_t>(e.id.mtimeNs),
                            static_cast<uint64_t>(e.id.ctimeNs)})
             out.u64(v);

@@ -11,11 +11,18 @@
 // the file system's clock keeps its identity, so only a later look can vouch for it. The file holds
 // entries only for stems the store's cases name: deleting cases drops theirs at once (Drop, KeepOnly,
 // DropAll), and a pass that read every case drops any other before it writes the file.
+//
+// The entries stand in the order of the cases that name them, as the kept file lists them, so a
+// case's entry is found at the case's place (give or take a few cases added or deleted since) and a
+// first search looks up nothing; an index by stem is made only when an entry is not where its case is.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <cstddef>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +54,7 @@ public:
     struct Request {
         std::string_view stem;    // a plain file name: the file is <folder><stem>.rtf
         std::string_view column;  // the case's remark column, its CR LF line ends as "\n"
+        size_t place = 0;         // the case's place among all cases in id order (where to look first)
         std::string_view text;    // out: the file's plain text; empty when the file is missing; the
                                   // column when the file cannot be read (not a regular file, larger
                                   // than a window loads, a failed read)
@@ -55,10 +63,12 @@ public:
     // time side by side. The texts stay valid until the next Resolve or End.
     void Resolve(std::vector<Request>& requests);
 
-    // Ends the pass. With caseStems (every case's stem), entries of files no case names any more are
-    // dropped and the kept file is written when the pass learned something; without, nothing is
-    // written.
-    void End(const std::vector<std::string_view>* caseStems = nullptr);
+    // Ends the pass. With caseStems (which gives every case's stem, in id order, and is called only
+    // when they are needed), entries of files no case names any more are dropped and the kept file is
+    // written, in the cases' order, when the pass learned something or found the entries out of that
+    // order; without, nothing is written.
+    using CaseStems = std::function<std::vector<std::string_view>()>;
+    void End(const CaseStems& caseStems = {});
 
     // Drop the entries of these stems, of all stems but these, or all, from memory and from the kept
     // file at once. False when the kept file could neither be rewritten nor removed.
@@ -79,36 +89,57 @@ private:
         int64_t size = 0, mtimeNs = 0, ctimeNs = 0;
         bool operator==(const Identity&) const = default;
     };
-    enum class Seen { Found, Missing, Unreadable };
+    enum class Seen : uint8_t { Found, Missing, Unreadable };
     // One look at <stem>.rtf in the folder dir: its identity, and whether the watch sees its changes
     // (a regular file of one link, not reached through a symbolic link).
     static Seen Look(int dir, std::string_view stem, Identity& id, bool& watchable);
 
     struct Entry {
+        std::string stem;
+        bool known = false;       // false: a slot whose entry was dropped: nothing is known of the file
         Identity id;
         Digest digest{};
-        std::optional<std::string> text;  // the file's text where it is not the column
+        std::unique_ptr<std::string> text;  // the file's text where it is not the column
         bool missing = false;     // no file (kept only under a watch, which tells when one appears)
         bool settled = false;     // identity taken well after the file's last change
         bool watchable = false;   // the watch sees every change to the file
         unsigned watchRun = 0;    // the watch it was made or checked under; 0 none
         unsigned stamp = 0;       // the Resolve that last answered from it
-        unsigned looked = 0;      // the pass that looked at the file ahead of its Resolve
-        Seen lookSeen = Seen::Missing;  // ... and what it saw
-        Identity lookId;
-        bool lookWatchable = false;
+        unsigned looked = 0;      // the pass that looked at the file ahead of its Resolve,
+        Seen lookSeen = Seen::Missing;  // what it saw,
+        bool lookSame = false;          // whether the file's identity was the entry's,
+        bool lookWatchable = false;     // and whether the watch sees the file's changes
     };
+    using Entries = std::vector<Entry>;
     struct StemHash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
-    using Entries = std::unordered_map<std::string, Entry, StemHash, std::equal_to<>>;
     struct Pending;
+    // The entries of a kept file as it is being read, which may be looked at as they come.
+    struct Loading {
+        Entries entries;
+        Entry* first = nullptr;  // set before any arrives
+        fan_out::Arrivals arrived;
+    };
 
     void ExpectNoPass(const char* call) const;
     void Prepare(bool startWatch, bool everyFile);
+    // One look at the entry's file ahead of the pass's Resolve.
+    void LookAhead(Entry& e, int dir) const;
     unsigned WatchRun() const;
-    Entry* Find(std::string_view stem);
+    static constexpr size_t kNowhere = SIZE_MAX;
+    // Where the stem's entry stands: at place + shift, or a few places either side (shift then
+    // follows it); kNowhere when none of those holds the stem. Touches nothing but shift.
+    size_t NearPlace(std::string_view stem, size_t place, ptrdiff_t& shift) const;
+    // Where the stem's entry stands, found near the place or through the index; kNowhere when none.
+    size_t Locate(std::string_view stem, size_t place = kNowhere);
+    Entry* Find(std::string_view stem, size_t place = kNowhere);
+    // The stem's entry, made (knowing nothing) when there is none.
+    Entry& Slot(std::string_view stem, size_t place);
+    void ClearIndex();
+    // Forgets what the entry knows of its file; the entry keeps its place and stem.
+    void Forget(Entry& e);
     void Erase(std::string_view stem);
     void ForgetText(Entry& e);
     // Answers a request from its entry (column: the digest of its column, when made); false when
@@ -119,7 +150,9 @@ private:
     // read); false when the kept file could neither be rewritten nor removed.
     template <typename Pass>
     bool DropWhere(Pass pass);
-    void Load();
+    // Reads the kept file; loading, when given, has each entry as soon as it is read (they stand
+    // only once the whole file has been read and found sound).
+    void Load(Loading* loading = nullptr);
     bool Save();
     bool RemoveKeptFile();
 
@@ -130,7 +163,11 @@ private:
     bool dirty_ = false;        // the kept file is behind what is known, or unusable
     bool unusable_ = false;     // the kept file could not be read as one
     bool inPass_ = false;       // between Begin and the pass's first Resolve or End
-    Entries entries_;
+    Entries entries_;               // in the order of the cases that name them
+    std::unordered_map<std::string, size_t, StemHash, std::equal_to<>> index_;  // stem to place, made when first needed
+    bool indexed_ = false;
+    bool misplaced_ = false;        // a pass found an entry away from its case's place
+    ptrdiff_t shift_ = 0;           // an entry's place less its case's, as last found
     size_t textBytes_ = 0;  // kept texts, within a budget
     FolderWatch watch_;
     unsigned watchRuns_ = 0;

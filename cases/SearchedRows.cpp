@@ -1,6 +1,7 @@
 // The rows the searches read (MRecordBase::ReadSearchedRecords): one statement over every case, run
 // on a thread of its own, hands each row's searched columns to an SQL function of the connection
-// (one call a row rather than one for each column), which copies the values as stored into blocks;
+// (one call a row rather than one for each column), which copies the values as stored into blocks
+// and hands each full block over (the statement itself yields no row, so it runs to its end at once);
 // the caller's thread makes the fields by the row rules (cases/CaseRows.h) and keeps them, so the
 // next search of an unchanged file reads nothing.
 #include <sqlite3.h>
@@ -21,19 +22,21 @@
 
 namespace {
 
-// searched_row(into, <the searched columns> [, remarkText]): appends the row to the block into
-// points at.
+// searched_row(sink, <the searched columns> [, remarkText]): appends the row to the sink's block,
+// and is false.
 constexpr const char* kSearchedRowFunction = "searched_row";
-constexpr const char* kRowBlockType = "searched rows";
+constexpr const char* kRowSinkType = "searched rows";
 
-// The statement over the searched columns, as the rule table names them, with ?3 the block.
+// The statement over the searched columns, as the rule table names them, with ?3 the sink. The
+// function stands in the where clause, so it is called for each row in id order and no row is
+// yielded.
 std::string searchedStatement(bool withRemarks) {
     std::string columns;
     for (const case_rows::ColumnRule& rule : case_rows::Rules())
         if (rule.searched) columns += std::string(",") + rule.name;
     if (withRemarks) columns += ",remarkText";
-    return std::string("select ") + kSearchedRowFunction + "(?3" + columns +
-           ") from case_data where id between ?1 and ?2 order by id;";
+    return std::string("select id from case_data where id between ?1 and ?2 and ") + kSearchedRowFunction + "(?3" +
+           columns + ") order by id;";
 }
 
 // The searched columns' positions in the rule table.
@@ -141,6 +144,12 @@ private:
     int rc_ = SQLITE_OK;
 };
 
+// Where searched_row puts the rows: the block it fills, handed over once full.
+struct RowSink {
+    std::unique_ptr<RowBlock> block;
+    RowHandover* handover = nullptr;
+};
+
 // A value's bytes as sqlite3_value_text gives them; empty for NULL. A stored text is taken as it
 // lies in the row, without the copy that would end it with a NUL.
 std::string_view valueView(sqlite3_value* value) {
@@ -150,8 +159,8 @@ std::string_view valueView(sqlite3_value* value) {
 }
 
 void searchedRow(sqlite3_context* context, int argc, sqlite3_value** argv) {
-    auto* into = argc >= 1 ? static_cast<RowBlock**>(sqlite3_value_pointer(argv[0], kRowBlockType)) : nullptr;
-    RowBlock* block = into ? *into : nullptr;
+    auto* sink = argc >= 1 ? static_cast<RowSink*>(sqlite3_value_pointer(argv[0], kRowSinkType)) : nullptr;
+    RowBlock* block = sink && sink->handover ? sink->block.get() : nullptr;
     if (!block || (block->width != 0 && block->width != static_cast<size_t>(argc - 1))) {
         sqlite3_result_error(context, "searched_row: no block", -1);
         return;
@@ -181,12 +190,27 @@ void searchedRow(sqlite3_context* context, int argc, sqlite3_value** argv) {
         block->values.resize(values);
         block->texts.resize(texts);
         sqlite3_result_error_nomem(context);
+        return;
     }
+    if (!block->Full()) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    try {
+        sink->handover->Hand(std::move(sink->block));
+        sink->block = sink->handover->Empty();
+    } catch (...) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    // A caller that stopped wants no more rows: the statement ends here.
+    if (sink->handover->Stopped()) sqlite3_result_error(context, "searched_row: stopped", -1);
+    else sqlite3_result_int(context, 0);
 }
 
 // A block's row as the record's searched fields, by the rules a full load reads them with. The
-// remark column, when read, stays as stored (no default, no conversion): it stands for the remark
-// file only where it was found to be the file's text.
+// remark column, when read, gets no default, and its CR LF line ends become "\n" as in the remark
+// file's text: it stands for the file only where it was found to be the file's text.
 void rowToRecord(const RowBlock& block, size_t row, TRecordData& r) {
     const std::vector<size_t>& columns = searchedColumns();
     const RowBlock::Value* values = block.values.data() + row * block.width;
@@ -202,7 +226,13 @@ void rowToRecord(const RowBlock& block, size_t row, TRecordData& r) {
         else if (v.isInt)
             r.remarkText = std::to_string(v.number);
         else
-            r.remarkText.assign(cell.text);
+            for (size_t from = 0;;) {
+                const size_t i = cell.text.find("\r\n", from);
+                r.remarkText.append(cell.text.substr(from, i == std::string_view::npos ? i : i - from));
+                if (i == std::string_view::npos) break;
+                r.remarkText += '\n';
+                from = i + 2;
+            }
     }
 }
 
@@ -213,29 +243,24 @@ struct ResetOnExit {
 };
 
 
-// Steps the bound statement to its end on a thread of its own, which hands the rows over in blocks,
-// and calls row(block, index) for each on this one; row returns false to stop. Returns the
-// statement's last result (SQLITE_DONE when every row was read). The reading thread has ended when
-// this returns, whatever row does.
+// Runs the statement, bound to the sink, on a thread of its own, where searched_row hands the rows
+// over in blocks, and calls row(block, index) for each on this one; row returns false to stop.
+// Returns the statement's result (SQLITE_DONE when every row was read). The reading thread has
+// ended when this returns, whatever row does.
 template <typename Row>
-int readRowsAside(sqlite3_stmt* stmt, RowBlock*& current, Row row) {
+int readRowsAside(sqlite3_stmt* stmt, RowSink& sink, Row row) {
     RowHandover handover;
-    auto readRows = [&handover, &current, stmt] {
+    auto readRows = [&handover, &sink, stmt] {
         int result = SQLITE_OK;
         try {
-            std::unique_ptr<RowBlock> block = handover.Empty();
-            current = block.get();
-            while (!handover.Stopped() && (result = sqlite3_step(stmt)) == SQLITE_ROW) {
-                if (block->Full()) {
-                    handover.Hand(std::move(block));
-                    block = handover.Empty();
-                    current = block.get();
-                }
-            }
-            if (block->Rows() > 0) handover.Hand(std::move(block));
+            sink.block = handover.Empty();
+            sink.handover = &handover;
+            result = sqlite3_step(stmt);
+            if (sink.block && sink.block->Rows() > 0) handover.Hand(std::move(sink.block));
         } catch (...) {
             result = SQLITE_NOMEM;
         }
+        sink = RowSink{};
         handover.Finish(result);
     };
     fan_out::Aside reader;
@@ -319,23 +344,17 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
     kept.valid = false;
     kept.rows.clear();
     kept.texts.clear();
-    bool keepable = true, stopped = false;
-    // Adds the record of a block's row to the kept rows, while they can be kept.
+    bool stopped = false;
+    // Adds the record of a block's row to the kept rows.
     auto keep = [&](const TRecordData& r, const RowBlock& block) {
         const std::string* texts[] = {&r.name, &r.className, &r.addrName, &r.remarkFile, &r.remarkText};
-        // A text too long to keep (a category or stem no program writes) leaves the rows unkept.
-        keepable = keepable && std::all_of(std::begin(texts), std::end(texts), [&](const std::string* t) {
-            return kept.texts.size() + t->size() < UINT32_MAX;
-        });
-        if (!keepable) return;
         if (kept.rows.empty()) {
             // Room for every row as the first ones need it, so the kept texts are not moved again and again.
             const size_t rows = static_cast<size_t>(std::min(primaryId, 1 << 20));
             kept.rows.reserve(rows);
             kept.texts.reserve(block.texts.size() / block.Rows() * rows);
         }
-        SearchedRows::Row row{r.id, {r.date[0], r.date[1], r.date[2], r.date[3]}, r.iProv, r.bMale,
-                              static_cast<uint32_t>(kept.texts.size()), {}};
+        SearchedRows::Row row{r.id, {r.date[0], r.date[1], r.date[2], r.date[3]}, r.iProv, r.bMale, kept.texts.size(), {}};
         for (size_t k = 0; k < 5; ++k) {
             row.len[k] = static_cast<uint32_t>(texts[k]->size());
             kept.texts += *texts[k];
@@ -346,7 +365,7 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
     // The statement runs on a thread of its own, which takes each row's values as stored; this one
     // makes the fields, keeps them and hands them to each. A row that cannot be read ends the
     // statement; the read goes on after it.
-    RowBlock* current = nullptr;
+    RowSink sink;
     struct Unbind {
         sqlite3_stmt* stmt;
         ~Unbind() {
@@ -360,9 +379,9 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
     for (long long from = 1;;) {
         sqlite3_reset(stmt);
         rc = sqldb::Bind(stmt, {TSqlValue::Int(from), TSqlValue::Int(primaryId)});
-        if (rc == SQLITE_OK) rc = sqlite3_bind_pointer(stmt, 3, &current, kRowBlockType, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_bind_pointer(stmt, 3, &sink, kRowSinkType, nullptr);
         if (rc != SQLITE_OK) break;
-        rc = readRowsAside(stmt, current, [&](const RowBlock& block, size_t row) {
+        rc = readRowsAside(stmt, sink, [&](const RowBlock& block, size_t row) {
             rowToRecord(block, row, r);
             lastRead = r.id;
             keep(r, block);
@@ -380,7 +399,7 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
     }
     const bool read = stopped || rc == SQLITE_DONE;
     if (read) {
-        kept.valid = keepable && !stopped && skipped.empty();
+        kept.valid = !stopped && skipped.empty();
         kept.connOpens = connOpens;
         kept.changes = changes;
         kept.dataVersion = dataVersion;
@@ -389,10 +408,6 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
     } else {
         kept.valid = false;
         lastMessage = store_files::WithDetail(kSearchFailed, c.ErrorText());
-    }
-    if (!kept.valid) {
-        kept.rows.clear();
-        kept.texts.clear();
     }
     if (read && !skipped.empty()) {
         std::string list;

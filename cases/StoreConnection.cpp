@@ -39,9 +39,9 @@ sqldb::Connection& MRecordBase::Conn() {
     if (conn.Open(dbPath, false) == SQLITE_OK && ::stat(dbPath.c_str(), &st) == 0) {
         // A file put at the path whose case tables are no plain tables is not used at all.
         std::string why;
-        const int fit = store_files::CheckCaseTables(conn.Handle(), &why);
-        if (fit != 1) {
-            conn.Refuse(fit == 0 ? store_files::WithDetail(kBadTables, why) : why);
+        bool unread = false;
+        if (!store_files::CheckCaseTables(conn.Handle(), &why, &unread)) {
+            conn.Refuse(unread ? why : store_files::WithDetail(kBadTables, why));
             return conn;
         }
         connDevice = st.st_dev;

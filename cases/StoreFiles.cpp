@@ -244,9 +244,10 @@ bool eachRow(sqlite3* db, const char* sql, const std::string& param, std::string
 
 // Whether a plain table holds an expression the program never writes into its files, which SQLite
 // would evaluate on every write or check of a row: a computed column, a CHECK constraint, a default
-// that is an expression, an index on an expression or a partial index. 1 it has none, 0 it has
-// (why says which), -1 the schema cannot be read. Only the schema is read: nothing is evaluated.
-int checkTableExpressions(sqlite3* db, const std::string& table, std::string* why) {
+// that is an expression, an index on an expression or a partial index. True when it has none;
+// false with why saying which, or with SQLite's text and unread set when the schema cannot be read.
+// Only the schema is read: nothing is evaluated.
+bool checkTableExpressions(sqlite3* db, const std::string& table, std::string* why, bool* unread) {
     std::string found;
     auto note = [&](const std::string& what) {
         if (found.empty()) found = what;
@@ -271,42 +272,48 @@ int checkTableExpressions(sqlite3* db, const std::string& table, std::string* wh
                      const int k = text::toIntDef(kind, 0);
                      if (k & 2) note(strfmt("表 %s 的索引 %s 是部分索引", table.c_str(), index.c_str()));
                      if (k & 1) note(strfmt("表 %s 的索引 %s 建在表达式上", table.c_str(), index.c_str()));
-                 }))
-        return -1;
-    if (found.empty()) return 1;
+                 })) {
+        if (unread) *unread = true;
+        return false;
+    }
+    if (found.empty()) return true;
     if (why) *why = found;
-    return 0;
+    return false;
 }
 
 }  // namespace
 
-int CheckCaseTables(sqlite3* db, std::string* why) {
+bool CheckCaseTables(sqlite3* db, std::string* why, bool* unread) {
+    if (unread) *unread = false;
     for (const char* table : {"case_data", "case_extra"}) {
         std::vector<std::string> kinds;
         if (!eachRow(db, "select type, 0 from pragma_table_list where schema='main' and name=? collate nocase;", table,
-                     why, [&](const std::string& kind, const std::string&) { kinds.push_back(kind); }))
-            return -1;
+                     why, [&](const std::string& kind, const std::string&) { kinds.push_back(kind); })) {
+            if (unread) *unread = true;
+            return false;
+        }
         if (kinds.empty()) continue;
         if (kinds[0] != "table") {
             if (why) *why = strfmt("表 %s 不是普通的表（%s）", table, kinds[0].c_str());
-            return 0;
+            return false;
         }
-        if (const int fit = checkTableExpressions(db, table, why); fit != 1) return fit;
+        if (!checkTableExpressions(db, table, why, unread)) return false;
     }
-    return 1;
+    return true;
 }
 
-int CheckSchema(sqlite3* db, std::string* why) {
-    if (const int fit = CheckCaseTables(db, why); fit != 1) return fit;
+bool CheckSchema(sqlite3* db, std::string* why) {
+    bool unread = false;
+    if (!CheckCaseTables(db, why, &unread)) return false;
     std::vector<std::string> tables;
     if (!eachRow(db,
                  "select name, 0 from pragma_table_list where schema=? and type='table' and "
                  "substr(name, 1, 7) <> 'sqlite_';",
                  "main", why, [&](const std::string& name, const std::string&) { tables.push_back(name); }))
-        return -1;
+        return false;
     for (const std::string& table : tables)
-        if (const int fit = checkTableExpressions(db, table, why); fit != 1) return fit;
-    return 1;
+        if (!checkTableExpressions(db, table, why, &unread)) return false;
+    return true;
 }
 
 bool CheckDatabase(const std::string& path, std::string* error, long long* cases) {
@@ -321,7 +328,7 @@ bool CheckDatabase(const std::string& path, std::string* error, long long* cases
     std::string why;
     // Before the integrity check, which would compute every computed column, check and indexed
     // expression of every row of every table.
-    if (CheckSchema(db.h, &why) != 1) return fail(why);
+    if (!CheckSchema(db.h, &why)) return fail(why);
     std::vector<std::string> rows;
     if (!queryTexts(db.h, "pragma integrity_check;", rows)) return fail(sqlite3_errmsg(db.h));
     if (rows.empty() || rows[0] != "ok") return fail(rows.empty() ? "integrity check failed" : rows[0]);

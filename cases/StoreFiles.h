@@ -41,15 +41,16 @@ std::string PartPath(const std::string& target);
 bool CopyDatabase(sqlite3* source, const std::string& target, std::string* error);
 // The same from a file, opened read-only.
 bool CopyDatabaseFile(const std::string& source, const std::string& target, std::string* error);
-// Whether the case tables of an open database are plain tables (each may be missing): 1 they are,
-// 0 they are not (why says why), -1 the schema cannot be read (why takes SQLite's text). Views,
+// Whether the case tables of an open database are plain tables (each may be missing): true when they
+// are; false with why saying why not, or, with unread set, with SQLite's text when the schema cannot
+// be read. Views,
 // virtual tables, computed columns, CHECK constraints, expression defaults, and indexes on
 // expressions or partial ones are refused, none of which the program makes: a few bytes of such a
 // file can make every read or write compute gigabytes. Only the schema is read.
-int CheckCaseTables(sqlite3* db, std::string* why);
+bool CheckCaseTables(sqlite3* db, std::string* why, bool* unread = nullptr);
 // The same, and no table of the file at all holds such expressions (an integrity check would
 // evaluate them for every row).
-int CheckSchema(sqlite3* db, std::string* why);
+bool CheckSchema(sqlite3* db, std::string* why);
 // A case database with plain case tables that passes SQLite's integrity check and holds both
 // tables and the extra row; cases, when given, takes the number of its cases.
 bool CheckDatabase(const std::string& path, std::string* error, long long* cases = nullptr);

@@ -67,9 +67,9 @@ int MRecordBase::Open(const std::string& path, bool convertLegacy) {
             return -1;
         }
         std::string why;
-        const int fit = store_files::CheckCaseTables(c.Handle(), &why);
-        if (fit != 1) {
-            lastMessage = fit == 0 ? store_files::WithDetail(kBadTables, why) : why;
+        bool unread = false;
+        if (!store_files::CheckCaseTables(c.Handle(), &why, &unread)) {
+            lastMessage = unread ? why : store_files::WithDetail(kBadTables, why);
             return -1;
         }
         // A file that is not a database (or cannot be read at all) fails the table test; nothing

@@ -31,6 +31,30 @@ bool Items::Next(size_t& from, size_t& to) {
     return true;
 }
 
+void Arrivals::Ready(size_t n) {
+    state_.store(n, std::memory_order_release);
+    state_.notify_all();
+}
+
+void Arrivals::Close() {
+    state_.fetch_or(kClosed, std::memory_order_release);
+    state_.notify_all();
+}
+
+bool Arrivals::Next(size_t& from, size_t& to) {
+    from = next_.fetch_add(chunk_, std::memory_order_relaxed);
+    uint64_t state = state_.load(std::memory_order_acquire);
+    // Each change of the state wakes the waiters, so none waits past the chunk's readiness or the close.
+    while ((state & ~kClosed) < from + chunk_ && !(state & kClosed)) {
+        state_.wait(state, std::memory_order_acquire);
+        state = state_.load(std::memory_order_acquire);
+    }
+    const size_t ready = static_cast<size_t>(state & ~kClosed);
+    if (from >= ready) return false;
+    to = std::min(ready, from + chunk_);
+    return true;
+}
+
 size_t ThreadsFor(size_t n, size_t minItems, size_t maxThreads) {
     if (n < minItems) return 1;
     return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::max<size_t>(maxThreads, 1));

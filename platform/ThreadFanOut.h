@@ -1,10 +1,12 @@
 // Work shared out among threads: one piece run beside the caller (Aside), and many like items run by
-// several threads side by side (Items and OnThreads). Both fall back to the calling thread when no
-// thread can be started, so what the work computes never depends on getting one.
+// several threads side by side (Items, or Arrivals for items that become ready one after another,
+// and OnThreads). Both fall back to the calling thread when no thread can be started, so what the
+// work computes never depends on getting one.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <thread>
 
@@ -40,6 +42,25 @@ public:
 private:
     size_t n_, chunk_;
     std::atomic<size_t> next_{0};
+};
+
+// The items 0, 1, 2 ... as a producer makes them ready, in order, handed out in chunks to whichever
+// thread asks next; a thread whose chunk is not ready yet waits for it.
+class Arrivals {
+public:
+    explicit Arrivals(size_t chunk = 256) : chunk_(chunk == 0 ? 1 : chunk) {}
+    // The producer's side: the items before n are ready (n never goes back); no more will come.
+    void Ready(size_t n);
+    void Close();
+    // The next chunk [from, to) of ready items, once it is ready or no more will come; false when
+    // every item made ready has been handed out and Close was called.
+    bool Next(size_t& from, size_t& to);
+
+private:
+    static constexpr uint64_t kClosed = uint64_t{1} << 63;
+    size_t chunk_;
+    std::atomic<size_t> next_{0};
+    std::atomic<uint64_t> state_{0};  // the items ready, and kClosed once no more will come
 };
 
 // How many threads n items get: one below minItems, else one a core, at most maxThreads.
