@@ -256,7 +256,8 @@ void TFrmMain::pop_ming_deleteClick() {
     }
     if (shown) {
         Redt->clear();
-        bChartValid = false;
+        // Its chart shows greyed, as after a refused cast: clicks on it act on nothing.
+        CastRefused();
         // The shown case is gone: what the window shows is a new, unstored case from now on.
         bCaseStored = false;
         ShowSaveButton(false);

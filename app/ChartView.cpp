@@ -183,7 +183,15 @@ void TFrmMain::ImgMouseUp(Qt::MouseButton button) {
     if (button == Qt::LeftButton) bDraggingCentre = false;
 }
 
+// A greyed picture belongs to no one on the panel: it is not handed out as if it were the panel's chart.
+bool TFrmMain::RefuseStalePicture() {
+    if (!Img->IsStale()) return false;
+    dialogs().info("请先排一个本命盘。");
+    return true;
+}
+
 void TFrmMain::pimgcopyClick() {
+    if (RefuseStalePicture()) return;
     QtImageCanvas* c = Img->Canvas();
     if (c) QApplication::clipboard()->setImage(c->image());
 }
@@ -198,6 +206,7 @@ std::string TFrmMain::PictureFileName(const std::string& chosen, int filterIndex
 }
 
 void TFrmMain::pimgsaveClick() {
+    if (RefuseStalePicture()) return;
     // The title names no format: the dialog offers three. It opens where the last picture went, at first
     // in the user's pictures folder (the home folder without one), never in the program folder.
     if (pictureFolder.empty()) {
@@ -228,6 +237,7 @@ QRect TFrmMain::PrintTarget(int pw, int ph, int iw, int ih) {
 }
 
 void TFrmMain::pimgprtClick() {
+    if (RefuseStalePicture()) return;
     // The print dialog is the one confirmation: its OK starts the job, its cancel stops it.
     QPrinter printer(QPrinter::HighResolution);
     if (!dialogs().printSetup(printer, 0, 0)) return;

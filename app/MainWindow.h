@@ -166,6 +166,8 @@ public:
     void ImgMouseDown(Qt::MouseButton button, int x, int y);
     void ImgMouseMove(int x, int y);
     void ImgMouseUp(Qt::MouseButton button);
+    // True (with the one notice) when the picture is greyed: the panel's cast was refused.
+    bool RefuseStalePicture();
     void pimgcopyClick();
     void pimgsaveClick();
     // The chosen name with the extension of the filter (1 BMP, 2 JPEG, 3 PNG) unless it has it.

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "app/ChartImage.h"
 #include "app/PrintPreview.h"
 #include "cases/CaseDialogs.h"
 #include "entry/QuickEntryWindow.h"
@@ -365,6 +366,7 @@ TEST_F(MainWindowTest, DeleteAndMoveCases) {
     EXPECT_EQ(fake->calls[1].text, "确定要删除当前正在查看的案例吗？");
     EXPECT_FALSE(w.bCaseStored);
     EXPECT_FALSE(w.bChartValid);
+    EXPECT_TRUE(w.Img->IsStale());
     EXPECT_EQ(w.BtoSave->text(), "存新");
     EXPECT_TRUE(w.Redt->toPlainText().isEmpty());
     EXPECT_EQ(w.caseCount, 1);

@@ -1,6 +1,8 @@
 // The chart view commands: the flow chart of the chosen flow time, the star search and its flashing.
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QComboBox>
@@ -185,6 +187,15 @@ TEST_F(ChartViewTest, RefusedCastGreysThePictureAndClosesThePicker) {
         w.BtnXianClick();
         EXPECT_EQ(fake->texts(), std::vector<std::string>{"请先排一个本命盘。"});
         EXPECT_EQ(w.FrmClickXian, nullptr);
+
+        // The earlier person's chart is not copied, saved or printed as if it were the panel's.
+        QGuiApplication::clipboard()->clear();
+        for (void (TFrmMain::*command)() : {&TFrmMain::pimgcopyClick, &TFrmMain::pimgsaveClick, &TFrmMain::pimgprtClick}) {
+            fake->calls.clear();
+            (w.*command)();
+            EXPECT_EQ(fake->texts(), std::vector<std::string>{"请先排一个本命盘。"});
+        }
+        EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
         w.RdoGong->setChecked(true);
         w.ChkRun->setChecked(false);
     }
