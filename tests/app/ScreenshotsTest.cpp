@@ -215,16 +215,17 @@ TEST_F(MainWindowTest, ScreenshotsOfDialogsAndStates) {
     w.grab().save(folder + "other_person_pasted.png");
 
     // Boxes as the real dialogs show them.
-    auto box = [&](const std::string& text, const std::string& caption, const QString& file) {
+    auto box = [&](const std::string& text, const std::string& caption, const QString& file,
+                   MsgIcon icon = MsgIcon::None) {
         QMessageBox b(&w);
-        QtUiDialogs::SetUpMessageBox(b, text, caption, MsgButtons::Ok, MsgIcon::Error, MsgResult::Ok);
+        QtUiDialogs::SetUpMessageBox(b, text, caption, MsgButtons::Ok, icon, MsgResult::Ok);
         b.show();
         QApplication::processEvents();
         b.grab().save(folder + file);
     };
     box("已打印到文件：" + dir->path() + "print.pdf", "OrvaneTerav", "printed_to_file.png");
     box("打印错误，请检查打印设备！\n无法写入文件：" + dir->path() + "no/such/folder/print.pdf（文件夹不存在）", "打印错误",
-        "print_failed.png");
+        "print_failed.png", MsgIcon::Error);
     box("成功备份，已保存到/home/someone/Documents/\u2060O\u2060r\u2060v\u2060a\u2060n\u2060e\u2060T\u2060e\u2060r\u2060a\u2060v"
         "\u2060_\u2060备\u2060份\u2060_\u20602\u20600\u20602\u20604\u2060年\u20601\u20602\u2060月\u20603\u20601\u2060日\u2060"
         "1\u20600\u2060时\u20603\u20600\u2060分\u20601\u20601\u2060秒/目录下",
