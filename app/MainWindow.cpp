@@ -74,8 +74,7 @@ const char* const kTitle = "OrvaneTerav 3.9 ";
 // Process-wide objects
 
 TeravProcess::TeravProcess() {
-    remark_rtf::Install();
-    recordBase_ = std::make_unique<MRecordBase>();
+    recordBase_ = std::make_unique<MRecordBase>(&remark_rtf::Writer());
     RecordBase = recordBase_.get();
     AppDir.clear();
     teravEx_ = std::make_unique<MTeravEx>();

@@ -60,14 +60,14 @@ bool MRecordBase::ReadAllRecords(std::vector<TRecordData>& out) {
 
 int MRecordBase::WriteMissingRemarks(const std::string& folder, const std::vector<TRecordData>& records,
                                      std::vector<std::string>* written) {
-    if (!remark_text::Installed()) return 0;
+    if (!remarkWriter) return 0;
     int failed = 0;
     for (const TRecordData& r : records) {
         // A stem that is not a plain file name (a foreign file's "../x") never reaches the disk.
         if (!IsPlainStem(r.remarkFile)) continue;
         const std::string path = folder + r.remarkFile + ".rtf";
         if (exists(path)) continue;  // a file the user edited keeps its formatting
-        if (!file_write::replaceFile(path, remark_text::ToRtf(r.remarkText))) ++failed;
+        if (!file_write::replaceFile(path, remarkWriter->ToRtf(r.remarkText))) ++failed;
         else if (written) written->push_back(path);
     }
     return failed;

@@ -24,6 +24,7 @@
 #include "cases/StoreStamp.h"
 #include "chart/BirthRecord.h"
 
+class IRemarkWriter;
 struct TSearchCondition;
 namespace store_files {
 class DataLock;
@@ -34,7 +35,9 @@ inline constexpr const char* kRecordBaseName = "Terav";
 
 class MRecordBase {
 public:
-    MRecordBase();
+    // With a remark writer the store writes remark files from remark texts (imports, restores, the
+    // legacy conversion); without one it leaves them for later.
+    explicit MRecordBase(const IRemarkWriter* remarkWriter = nullptr);
     ~MRecordBase();
     MRecordBase(const MRecordBase&) = delete;
     MRecordBase& operator=(const MRecordBase&) = delete;
@@ -314,6 +317,7 @@ private:
     std::string appFolder;  // program folder with a trailing '/'
     std::string dbPath;
     int primaryId = 0;      // last case id given out
+    const IRemarkWriter* remarkWriter = nullptr;
     sqldb::Connection conn;          // kept between operations
     dev_t connDevice = 0;            // the file conn has open
     ino_t connInode = 0;

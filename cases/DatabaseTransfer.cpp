@@ -140,9 +140,9 @@ int MRecordBase::ImportDatabase(const std::string& path, const Progress& progres
         if (AddOn(conn, &r) < 0) continue;
         ++added;
         if (!listed(categories, r.className)) categories.push_back(r.className);
-        if (remark_text::Installed()) {
+        if (remarkWriter) {
             const std::string file = RemarkFilePath(r.remarkFile);
-            if (!file_write::replaceFile(file, remark_text::ToRtf(r.remarkText))) {
+            if (!file_write::replaceFile(file, remarkWriter->ToRtf(r.remarkText))) {
                 dropWritten();
                 lastMessage = "无法写入评语文件：" + file;
                 return 0;  // the transaction rolls back
@@ -176,7 +176,7 @@ int MRecordBase::ExportDatabase(const std::string& path, const std::vector<std::
     store_files::RemoveDatabase(work);
     int count = 0;
     {
-        MRecordBase target;
+        MRecordBase target(remarkWriter);
         if (target.Open(work, false) != 0) {
             lastMessage = target.lastMessage;
             store_files::RemoveDatabase(work);
@@ -299,7 +299,7 @@ int MRecordBase::Compact(const Progress& progress) {
             lastMessage = KeptTextsStayMessage("整理已取消，数据没有改动！");
             return 0;
         }
-        MRecordBase target;
+        MRecordBase target(remarkWriter);
         if (target.Open(work, false) != 0) {
             lastMessage = target.lastMessage;
             store_files::RemoveDatabase(work);

@@ -137,7 +137,7 @@ int MRecordBase::ConvertLegacy() {
         return 0;
     }
     // Without the rich-text converter the remarks could not be carried over: leave the file for later.
-    if (!remark_text::Installed() || !c.IsOpen()) return 0;
+    if (!remarkWriter || !c.IsOpen()) return 0;
 
     if (committed) {
         // The cases were stored by a run that died before removing the file: finish that run.

@@ -1,6 +1,9 @@
-// Installs the program's rich-text writer as the case store's remark file writer.
+// The program's rich-text writer for the case store's remark files (it needs Qt's text document, so
+// a running application).
 #pragma once
 
+#include "cases/RemarkText.h"
+
 namespace remark_rtf {
-void Install();
+const IRemarkWriter& Writer();
 }

@@ -36,7 +36,7 @@ const char* const kStartUnlocked = "无法锁定案例数据，启动时没有�
 
 }  // namespace
 
-MRecordBase::MRecordBase() = default;
+MRecordBase::MRecordBase(const IRemarkWriter* remarkWriter) : remarkWriter(remarkWriter) {}
 
 MRecordBase::~MRecordBase() { CloseConnection(); }
 

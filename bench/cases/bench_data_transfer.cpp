@@ -29,7 +29,6 @@ void writeRemarksAsRtf() {
     static char* argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static QGuiApplication app(argc, argv);
-    remark_rtf::Install();
 }
 
 // One folder of 10,000 cases and its export, made once for all runs.
@@ -38,8 +37,8 @@ struct Source {
     std::string exported;
     Source() {
         writeRemarksAsRtf();
-        case_fixtures::FillStore(folder.path(), kCases, "甲");
-        MRecordBase store;
+        case_fixtures::FillStore(folder.path(), kCases, "甲", &remark_rtf::Writer());
+        MRecordBase store(&remark_rtf::Writer());
         store.Open(folder.dat("Terav.db"), false);
         exported = folder.path() + "all.db";
         store.ExportDatabase(exported, {}, true, {});
@@ -54,7 +53,7 @@ Source& source() {
 void BM_Backup(benchmark::State& state) {
     Source& s = source();
     setenv("TERAV_HOME", s.folder.path().c_str(), 1);
-    MRecordBase store;
+    MRecordBase store(&remark_rtf::Writer());
     store.Open(s.folder.dat("Terav.db"), false);
     int n = 0;
     for (auto _ : state) {
@@ -74,7 +73,7 @@ void BM_Compact(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         fs::copy_file(s.folder.dat("Terav.db"), work.dat("Terav.db"), fs::copy_options::overwrite_existing);
-        MRecordBase store;
+        MRecordBase store(&remark_rtf::Writer());
         store.Open(work.dat("Terav.db"), false);
         state.ResumeTiming();
         if (store.Compact({}) != kCases) state.SkipWithError(store.lastMessage.c_str());
@@ -93,7 +92,7 @@ void BM_Compact_Floor(benchmark::State& state) {
         state.PauseTiming();
         store_files::RemoveDatabase(target);
         {
-            MRecordBase made;  // the tables and the extra row, as a compaction's work file has them
+            MRecordBase made(&remark_rtf::Writer());  // the tables and the extra row, as a compaction's work file has them
             made.Open(target, false);
         }
         sqlite3* db = nullptr;
@@ -119,7 +118,7 @@ void BM_ImportDatabase(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto work = std::make_unique<BenchProgramFolder>();
-        MRecordBase store;
+        MRecordBase store(&remark_rtf::Writer());
         store.Open(work->dat("Terav.db"), false);
         state.ResumeTiming();
         if (store.ImportDatabase(s.exported, {}) != kCases) state.SkipWithError(store.lastMessage.c_str());
@@ -138,7 +137,7 @@ void BM_ImportEqualBirthdayLines(benchmark::State& state) {
         state.PauseTiming();
         auto work = std::make_unique<BenchProgramFolder>();
         work->writeFile("家人.txt", lines);
-        MRecordBase store;
+        MRecordBase store(&remark_rtf::Writer());
         store.Open(work->dat("Terav.db"), false);
         state.ResumeTiming();
         if (store.ImportBirthdayFile(work->path() + "家人.txt") != state.range(0))
@@ -156,7 +155,7 @@ void saveShownCase(benchmark::State& state, bool checked) {
     Source& s = source();
     BenchProgramFolder work;
     fs::copy_file(s.folder.dat("Terav.db"), work.dat("Terav.db"), fs::copy_options::overwrite_existing);
-    MRecordBase store;
+    MRecordBase store(&remark_rtf::Writer());
     store.Open(work.dat("Terav.db"), false);
     const TStoreStamp readFrom = store.Stamp();
     TRecordData shown;
@@ -180,8 +179,8 @@ struct ExpressionBackup {
     std::string backup;
     ExpressionBackup() {
         writeRemarksAsRtf();
-        case_fixtures::FillStore(folder.path(), 8, "乙");
-        MRecordBase store;
+        case_fixtures::FillStore(folder.path(), 8, "乙", &remark_rtf::Writer());
+        MRecordBase store(&remark_rtf::Writer());
         store.Open(folder.dat("Terav.db"), false);
         backup = folder.path() + "bk/";
         fs::create_directory(backup);
@@ -199,7 +198,7 @@ void BM_RestoreOfAnExpressionIndex(benchmark::State& state) {
     Source& s = source();
     BenchProgramFolder work;
     fs::copy_file(s.folder.dat("Terav.db"), work.dat("Terav.db"), fs::copy_options::overwrite_existing);
-    MRecordBase store;
+    MRecordBase store(&remark_rtf::Writer());
     store.Open(work.dat("Terav.db"), false);
     for (auto _ : state)
         if (store.Restore(b.backup) || store.lastMessage.find("建在表达式上") == std::string::npos)

@@ -55,11 +55,13 @@ inline TRecordData MakeCase(int i, const std::string& tag) {
 }
 
 // A database at <folder>dat/Terav.db with n cases of the tag and their remark files.
-inline bool FillStore(const std::string& folder, int n, const std::string& tag) {
+// With a remark writer each case also gets its remark file.
+inline bool FillStore(const std::string& folder, int n, const std::string& tag,
+                      const IRemarkWriter* remarkWriter = nullptr) {
     std::filesystem::create_directories(folder + "dat");
     std::filesystem::create_directories(folder + "Terav_f");
     setenv("TERAV_HOME", folder.c_str(), 1);
-    MRecordBase store;
+    MRecordBase store(remarkWriter);
     if (store.Open(folder + "dat/Terav.db", false) != 0) return false;
     std::vector<TRecordData> records;
     std::set<std::string> stems;

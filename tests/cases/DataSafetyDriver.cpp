@@ -47,9 +47,8 @@ int main(int argc, char** argv) {
         if (setgid(static_cast<gid_t>(std::atoi(uid))) != 0 || setuid(static_cast<uid_t>(std::atoi(uid))) != 0) return 3;
     }
     QGuiApplication app(argc, argv);
-    remark_rtf::Install();
 
-    MRecordBase store;
+    MRecordBase store(&remark_rtf::Writer());
     const std::string db = home + "dat/Terav.db";
     long long result = store.Open(db, op == "open");
     bool ok = result >= 0;

@@ -155,7 +155,7 @@ DriverRun runDriverWithin(const std::string& home, const std::string& op, const 
 StoreState stateAfterStart(const std::string& home) {
     setenv("TERAV_HOME", home.c_str(), 1);
     {
-        MRecordBase store;
+        MRecordBase store(&remark_rtf::Writer());
         store.Open(home + "dat/Terav.db", true);
     }
     return ReadState(home);
@@ -211,8 +211,8 @@ std::string legacyRecord(const std::string& name, const std::string& category, i
 
 // A store of n cases of the tag in folder, backed up into root + "bk/" and exported to root + "src.db".
 void FillBackupAndExport(const std::string& folder, int n, const std::string& tag, const std::string& root) {
-    ASSERT_TRUE(FillStore(folder, n, tag));
-    MRecordBase s;
+    ASSERT_TRUE(FillStore(folder, n, tag, &remark_rtf::Writer()));
+    MRecordBase s(&remark_rtf::Writer());
     ASSERT_EQ(s.Open(folder + "dat/Terav.db", false), 0);
     fs::create_directory(root + "bk");
     ASSERT_TRUE(s.Backup(root + "bk/"));
@@ -221,7 +221,6 @@ void FillBackupAndExport(const std::string& folder, int n, const std::string& ta
 
 class DataSafety : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { remark_rtf::Install(); }
 };
 
 // ---- Fault cases: each leaves the saved cases and remark files as they were. ----
@@ -255,8 +254,8 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
     };
     auto otherStoreBackup = [](TempAppDir& dir) {
         const std::string other = dir.path() + "other/";
-        FillStore(other, 300, "乙");
-        MRecordBase store;
+        FillStore(other, 300, "乙", &remark_rtf::Writer());
+        MRecordBase store(&remark_rtf::Writer());
         store.Open(other + "dat/Terav.db", false);
         fs::create_directories(dir.path() + "bk");
         EXPECT_TRUE(store.Backup(dir.path() + "bk/"));
@@ -346,8 +345,8 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
         {"import onto a full disk", "importdb",
          [](TempAppDir& d) {
              const std::string other = d.path() + "other/";
-             FillStore(other, 300, "丙");
-             MRecordBase store;
+             FillStore(other, 300, "丙", &remark_rtf::Writer());
+             MRecordBase store(&remark_rtf::Writer());
              store.Open(other + "dat/Terav.db", false);
              EXPECT_EQ(store.ExportDatabase(d.path() + "src.db", {}, true, {}), 300);
              setenv("TERAV_HOME", d.path().c_str(), 1);
@@ -391,7 +390,7 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
         TempAppDir dir;
-        ASSERT_TRUE(FillStore(dir.path(), 300, "甲"));
+        ASSERT_TRUE(FillStore(dir.path(), 300, "甲", &remark_rtf::Writer()));
         const std::string arg = c.setup(dir);
         const StoreState before = ReadState(dir.path());
         const std::string sourceBytes = c.op == std::string("importdb") ? readBytes(arg) : "";
@@ -424,7 +423,7 @@ TEST_F(DataSafety, AStartDuringARestoreLeavesTheOldCasesOrTheBackups) {
     TempAppDir work;
     const std::string root = work.path();
     const std::string live = root + "live/";
-    ASSERT_TRUE(FillStore(live, 300, "甲"));
+    ASSERT_TRUE(FillStore(live, 300, "甲", &remark_rtf::Writer()));
     ASSERT_NO_FATAL_FAILURE(FillBackupAndExport(root + "other/", 1000, "乙", root));
     const StoreState oldState = ReadState(live);
     StoreState backupState;
@@ -492,7 +491,7 @@ TEST_F(DataSafety, WritesByIdAfterAnotherInstanceReplacedTheFileAreRefused) {
     TempAppDir work;
     const std::string root = work.path();
     const std::string live = root + "live/";
-    ASSERT_TRUE(FillStore(live, 300, "甲"));
+    ASSERT_TRUE(FillStore(live, 300, "甲", &remark_rtf::Writer()));
     sql(live + "dat/Terav.db", "delete from case_data where id % 3 = 0;");  // gaps, so a compaction renumbers
     ASSERT_NO_FATAL_FAILURE(FillBackupAndExport(root + "other/", 300, "乙", root));
     const StoreState liveState = ReadState(live);
@@ -684,10 +683,10 @@ TEST_F(DataSafety, WholeStoreWorkWithoutTheLockIsRefused) {
 
 TEST_F(DataSafety, BackupWithoutRemarksAndRestoringItRebuildsTheRemarkFiles) {
     TempAppDir dir;
-    ASSERT_TRUE(FillStore(dir.path(), 20, "甲"));
+    ASSERT_TRUE(FillStore(dir.path(), 20, "甲", &remark_rtf::Writer()));
     for (auto& e : fs::directory_iterator(dir.path() + "Terav_f")) fs::remove(e.path());
     const StoreState before = ReadState(dir.path());
-    MRecordBase store;
+    MRecordBase store(&remark_rtf::Writer());
     ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
     fs::create_directory(dir.path() + "bk");
     ASSERT_TRUE(store.Backup(dir.path() + "bk/")) << store.lastMessage;  // an empty remark folder is no failure
@@ -696,9 +695,9 @@ TEST_F(DataSafety, BackupWithoutRemarksAndRestoringItRebuildsTheRemarkFiles) {
     ASSERT_TRUE(store.Backup(dir.path() + "bk/"));
 
     TempAppDir other;
-    ASSERT_TRUE(FillStore(other.path(), 5, "乙"));
+    ASSERT_TRUE(FillStore(other.path(), 5, "乙", &remark_rtf::Writer()));
     writeBytes(other.path() + "Terav_f/notes.txt", "keep");
-    MRecordBase target;
+    MRecordBase target(&remark_rtf::Writer());
     ASSERT_EQ(target.Open(other.dat("Terav.db"), false), 0);
     ASSERT_TRUE(target.Restore(dir.path() + "bk/")) << target.lastMessage;
     const StoreState after = ReadState(other.path());
@@ -711,7 +710,7 @@ TEST_F(DataSafety, BackupWithoutRemarksAndRestoringItRebuildsTheRemarkFiles) {
 
 TEST_F(DataSafety, HostileStemOfAnImportedCaseGetsAFreshOne) {
     TempAppDir dir;
-    ASSERT_TRUE(FillStore(dir.path(), 3, "甲"));
+    ASSERT_TRUE(FillStore(dir.path(), 3, "甲", &remark_rtf::Writer()));
     const std::string path = dir.path() + "foreign.db";
     sql(path,
         "create table case_data(id integer primary key,name char(20),sex integer,className char(20),dateY integer,"
@@ -729,7 +728,7 @@ TEST_F(DataSafety, HostileStemOfAnImportedCaseGetsAFreshOne) {
     }();
     sql(path, "insert into case_data values (3,'外人三',1,'外来',1972,'1 2 3 4','0 0','0 0','某地','1 2 8','" + longStem +
                   "','0',' ','丙');");
-    MRecordBase store;
+    MRecordBase store(&remark_rtf::Writer());
     ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
     ASSERT_EQ(store.ImportDatabase(path, {}), 3) << store.lastMessage;
     TRecordData third;
@@ -742,7 +741,7 @@ TEST_F(DataSafety, HostileStemOfAnImportedCaseGetsAFreshOne) {
     fs::create_directory(dir.path() + "bk");
     ASSERT_TRUE(store.Backup(dir.path() + "bk/")) << store.lastMessage;
     TempAppDir other;
-    MRecordBase restoring;
+    MRecordBase restoring(&remark_rtf::Writer());
     ASSERT_EQ(restoring.Open(other.dat("Terav.db"), false), 0);
     EXPECT_TRUE(restoring.Restore(dir.path() + "bk/")) << restoring.lastMessage;
     EXPECT_EQ(ReadState(other.path()).rows.size(), 6u);
@@ -764,24 +763,24 @@ TEST_F(DataSafety, HostileStemOfAnImportedCaseGetsAFreshOne) {
 
 TEST_F(DataSafety, RoundTripsOfTenThousandCasesKeepEveryRowAndFile) {
     TempAppDir source;
-    ASSERT_TRUE(FillStore(source.path(), 10000, "甲"));
+    ASSERT_TRUE(FillStore(source.path(), 10000, "甲", &remark_rtf::Writer()));
     const StoreState original = ReadState(source.path());
     ASSERT_EQ(original.rows.size(), 10000u);
     ASSERT_EQ(original.remarks.size(), 10000u);
-    MRecordBase store;
+    MRecordBase store(&remark_rtf::Writer());
     ASSERT_EQ(store.Open(source.dat("Terav.db"), false), 0);
     fs::create_directory(source.path() + "bk");
     ASSERT_TRUE(store.Backup(source.path() + "bk/")) << store.lastMessage;
     ASSERT_EQ(store.ExportDatabase(source.path() + "all.db", {}, true, {}), 10000);
 
     TempAppDir restored;
-    MRecordBase r;
+    MRecordBase r(&remark_rtf::Writer());
     ASSERT_EQ(r.Open(restored.dat("Terav.db"), false), 0);
     ASSERT_TRUE(r.Restore(source.path() + "bk/")) << r.lastMessage;
     expectSame(ReadState(restored.path()), original);
 
     TempAppDir imported;
-    MRecordBase i;
+    MRecordBase i(&remark_rtf::Writer());
     ASSERT_EQ(i.Open(imported.dat("Terav.db"), false), 0);
     std::vector<std::string> progress;
     ASSERT_EQ(i.ImportDatabase(source.path() + "all.db", [&](const std::string& t) { progress.push_back(t); }), 10000);
@@ -806,14 +805,14 @@ TEST_F(DataSafety, KilledAtRandomMomentsNothingIsLost) {
     const std::string root = work.path();
     // Templates: a store with gaps in its ids, a backup of another store, an export of a third, and a legacy file.
     const std::string live = root + "live/";
-    ASSERT_TRUE(FillStore(live, 1500, "甲"));
+    ASSERT_TRUE(FillStore(live, 1500, "甲", &remark_rtf::Writer()));
     sql(live + "dat/Terav.db", "delete from case_data where id % 3 = 0;");
     ASSERT_NO_FATAL_FAILURE(FillBackupAndExport(root + "other/", 1200, "乙", root));
     const StoreState backupState = [&] {
         const std::string probe = root + "probe/";
         fs::copy(live, probe, fs::copy_options::recursive);
         setenv("TERAV_HOME", probe.c_str(), 1);
-        MRecordBase s;
+        MRecordBase s(&remark_rtf::Writer());
         s.Open(probe + "dat/Terav.db", false);
         EXPECT_TRUE(s.Restore(root + "bk/"));
         return ReadState(probe);
@@ -827,7 +826,7 @@ TEST_F(DataSafety, KilledAtRandomMomentsNothingIsLost) {
             const std::string name = i % 10 == 0 ? strfmt("旧 %d", i) : strfmt("旧%d", i);  // some names need cleaning
             const std::string stem = strfmt("旧%d_198005170830", i);
             bytes += legacyRecord(name, i % 2 ? "家人" : "旧类", 1900 + i % 100, i % 7 == 3, stem);
-            writeBytes(legacy + "Terav_f/" + stem + ".rtf", remark_text::ToRtf(strfmt("旧评语 '%d'", i)));
+            writeBytes(legacy + "Terav_f/" + stem + ".rtf", remark_rtf::Writer().ToRtf(strfmt("旧评语 '%d'", i)));
         }
         writeBytes(legacy + "dat/Terav.dat", bytes);
     }
@@ -915,10 +914,10 @@ TEST_F(DataSafety, KilledAtRandomMomentsNothingIsLost) {
 
 TEST_F(DataSafety, CompactionRenumbersAndKeepsRemarkFileNames) {
     TempAppDir dir;
-    ASSERT_TRUE(FillStore(dir.path(), 9, "甲"));
+    ASSERT_TRUE(FillStore(dir.path(), 9, "甲", &remark_rtf::Writer()));
     sql(dir.dat("Terav.db"), "delete from case_data where id not in (1, 4, 9);");
     const StoreState before = ReadState(dir.path());
-    MRecordBase store;
+    MRecordBase store(&remark_rtf::Writer());
     ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
     // A work file a dead compaction left is no obstacle.
     writeBytes(dir.dat("Terav_back.db"), "stale");
@@ -954,7 +953,7 @@ TEST_F(DataSafety, CompactionKeepsForeignValuesAsStored) {
             "insert into case_data values (cast(X'D5C5C8FD' as text),7,'it名人',0,-5,'12 31 23 59','0 0','40',"
             "'福州','x','b',NULL,NULL);"
             "insert into case_data values ('王五',20,'IT名人',1,2000,'','','','','','',1,'');");
-    MRecordBase store;
+    MRecordBase store(&remark_rtf::Writer());
     ASSERT_EQ(store.Open(db, false), 0);
     auto rawRows = [&] {
         std::vector<std::string> rows;
@@ -1004,17 +1003,17 @@ TEST_F(DataSafety, CompactionKeepsForeignValuesAsStored) {
 
 TEST_F(DataSafety, DatabaseImportAndExport) {
     TempAppDir dir;
-    ASSERT_TRUE(FillStore(dir.path(), 10, "甲"));
-    MRecordBase store;
+    ASSERT_TRUE(FillStore(dir.path(), 10, "甲", &remark_rtf::Writer()));
+    MRecordBase store(&remark_rtf::Writer());
     ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
 
     TempAppDir other;
-    ASSERT_TRUE(FillStore(other.path(), 12, "乙"));
-    MRecordBase source;
+    ASSERT_TRUE(FillStore(other.path(), 12, "乙", &remark_rtf::Writer()));
+    MRecordBase source(&remark_rtf::Writer());
     ASSERT_EQ(source.Open(other.dat("Terav.db"), false), 0);
     // Only the chosen categories; the file's list is the categories met, in order.
     EXPECT_EQ(source.ExportDatabase(other.path() + "some.db", {"亲戚朋友", "it名人"}, false, {}), 5);
-    MRecordBase exported;
+    MRecordBase exported(&remark_rtf::Writer());
     ASSERT_EQ(exported.Open(other.path() + "some.db", false), 0);
     std::vector<std::string> list;
     exported.ReadCategories(list);
@@ -1067,9 +1066,9 @@ TEST_F(DataSafety, LegacyFileConversion) {
         for (const auto& r : row.records) bytes += r;
         bytes += std::string(row.extraBytes, '\0');
         writeBytes(dir.dat("Terav.dat"), bytes);
-        writeBytes(dir.path() + "Terav_f/李 明_198205170830.rtf", remark_text::ToRtf("他的'评语'"));
+        writeBytes(dir.path() + "Terav_f/李 明_198205170830.rtf", remark_rtf::Writer().ToRtf("他的'评语'"));
         writeBytes(dir.dat("zdinit.ini"), "[classes]\r\n1=旧\r\n[window]\r\nleft=1\r\n");
-        MRecordBase store;
+        MRecordBase store(&remark_rtf::Writer());
         EXPECT_EQ(store.Open(dir.dat("Terav.db"), true), row.result) << store.lastMessage;
         EXPECT_EQ(ReadState(dir.path()).rows.size(), row.cases);
         EXPECT_FALSE(fs::exists(dir.dat("Terav.dat")));
@@ -1101,13 +1100,13 @@ TEST_F(DataSafety, LegacyFileStaysWhenTheCasesCannotBeStored) {
     TempAppDir dir;
     writeBytes(dir.dat("Terav.dat"), legacyRecord("李明", "家人", 1980, false, "s"));
     {
-        MRecordBase store;
+        MRecordBase store(&remark_rtf::Writer());
         ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
     }
     // A unique name the legacy case repeats stands for a failing write (a full disk, a locked file).
     sql(dir.dat("Terav.db"), "create unique index refuse on case_data(name);"
                              "insert into case_data(id, name) values (1, '李明');");
-    MRecordBase store;
+    MRecordBase store(&remark_rtf::Writer());
     EXPECT_EQ(store.Open(dir.dat("Terav.db"), true), 1);
     EXPECT_NE(store.lastMessage.find("旧版文件已保留"), std::string::npos);
     EXPECT_TRUE(fs::exists(dir.dat("Terav.dat")));
@@ -1120,12 +1119,12 @@ TEST_F(DataSafety, PipesInTheLegacyFilesDoNotHoldUpTheStart) {
         SCOPED_TRACE("a remark file");
         TempAppDir dir;
         writeBytes(dir.dat("Terav.dat"), legacyRecord("甲", "家人", 1980, false, "a") + legacyRecord("乙", "家人", 1981, false, "b"));
-        writeBytes(dir.path() + "Terav_f/b.rtf", remark_text::ToRtf("乙的评语"));
+        writeBytes(dir.path() + "Terav_f/b.rtf", remark_rtf::Writer().ToRtf("乙的评语"));
         ASSERT_EQ(mkfifo((dir.path() + "Terav_f/a.rtf").c_str(), 0644), 0);
         const DriverRun run = runDriverWithin(dir.path(), "open", "", std::chrono::seconds(60));
         ASSERT_TRUE(run.finished) << "the start hung";
         EXPECT_EQ(run.output, "1\t已经把旧版数据库转换到新版，共转换 2 个案例！\n");
-        MRecordBase store;
+        MRecordBase store(&remark_rtf::Writer());
         ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
         TRecordData r;
         ASSERT_TRUE(store.LoadRecord(1, &r));
@@ -1172,7 +1171,7 @@ TEST_F(DataSafety, BirthdayLinesImport) {
     std::string file = "\xEF\xBB\xBF";
     for (const Line& l : lines) file += std::string(l.text) + "\r\n";
     writeBytes(dir.path() + "家人.txt", file);
-    MRecordBase store;
+    MRecordBase store(&remark_rtf::Writer());
     ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
     EXPECT_EQ(store.ImportBirthdayFile(dir.path() + "家人.txt"), 4);
     EXPECT_EQ(readBytes(dir.path() + "家人.txt"), file);  // never rewritten, mark and all
@@ -1211,7 +1210,7 @@ TEST_F(DataSafety, EqualBirthdayLinesTakeStemsInTurn) {
     for (int i = 0; i < 4; ++i) file += "李明 男 1980-5-17-8:30\r\n";
     writeBytes(dir.path() + "家人.txt", file);
     writeBytes(dir.path() + "Terav_f/李明_198005170830_1.rtf", "mine");
-    MRecordBase store;
+    MRecordBase store(&remark_rtf::Writer());
     ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
     ASSERT_EQ(store.ImportBirthdayFile(dir.path() + "家人.txt"), 4);
     ASSERT_EQ(store.ImportBirthdayFile(dir.path() + "家人.txt"), 4);
@@ -1229,7 +1228,7 @@ TEST_F(DataSafety, EqualBirthdayLinesTakeStemsInTurn) {
 
 TEST_F(DataSafety, BirthdayFilesExport) {
     TempAppDir dir;
-    MRecordBase store;
+    MRecordBase store(&remark_rtf::Writer());
     ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
     std::vector<TRecordData> records(4);
     records[0].name = "甲";
