@@ -156,8 +156,6 @@ void forEachFile(size_t n, int dir, Work work) {
     });
 }
 
-int64_t nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
-
 }  // namespace
 
 KeptRemarkTexts::~KeptRemarkTexts() {
@@ -275,8 +273,7 @@ KeptRemarkTexts::Seen KeptRemarkTexts::Look(int dir, std::string_view stem, Iden
     if (S_ISLNK(st.st_mode) && ::fstatat(dir, name.c_str(), &st, 0) != 0)
         return errno == ENOENT || errno == ENOTDIR ? Seen::Missing : Seen::Unreadable;
     if (!S_ISREG(st.st_mode)) return Seen::Unreadable;
-    id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
-          nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+    id = IdentityOf(st);
     return Seen::Found;
 }
 
@@ -411,7 +408,7 @@ void KeptRemarkTexts::Settle(Entry& e, const Identity& id, bool watchable, unsig
     e.id = id;
     e.missing = false;
     // Without a digest the entry cannot stand for the file later: it is not kept.
-    e.settled = DigestOf(text, e.digest) && id.ctimeNs + kSettleNs < passStartNs_;
+    e.settled = DigestOf(text, e.digest) && id.changeNs + kSettleNs < passStartNs_;
     e.watchable = watchable;
     e.watchRun = watchable ? run : 0;
     if (e.settled) dirty_ = true;
@@ -692,7 +689,7 @@ void KeptRemarkTexts::Load(Loading* loading) {
             !in.bytes(kDigestBytes, reinterpret_cast<char*>(e.digest.data())) || !in.u8(hasText) || hasText > 1)
             return;
         e.known = true;
-        e.id = {device, inode, static_cast<int64_t>(fileSize), static_cast<int64_t>(mtime), static_cast<int64_t>(ctime)};
+        e.id = {device, inode, static_cast<int64_t>(fileSize), static_cast<int64_t>(ctime), static_cast<int64_t>(mtime)};
         e.settled = true;
         if (hasText) {
             uint32_t textLen;
@@ -725,8 +722,8 @@ bool KeptRemarkTexts::Save() {
         if (!e.known || e.missing || !e.settled || e.stem.size() > NAME_MAX) continue;
         out.u16(static_cast<uint16_t>(e.stem.size()));
         out.bytes(e.stem);
-        for (uint64_t v : {e.id.device, e.id.inode, static_cast<uint64_t>(e.id.size), static_cast<uint64_t>(e.id.mtimeNs),
-                           static_cast<uint64_t>(e.id.ctimeNs)})
+        for (uint64_t v : {e.id.device, e.id.inode, static_cast<uint64_t>(e.id.size), static_cast<uint64_t>(e.id.modifyNs),
+                           static_cast<uint64_t>(e.id.changeNs)})
             out.u64(v);
         out.bytes(std::string_view(reinterpret_cast<const char*>(e.digest.data()), e.digest.size()));
         out.u8(e.text ? 1 : 0);

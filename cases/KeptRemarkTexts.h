@@ -29,6 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/FileIdentity.h"
 #include "platform/FolderWatch.h"
 #include "platform/ThreadFanOut.h"
 
@@ -84,11 +85,7 @@ public:
     static bool DigestOf(std::string_view text, Digest& digest);
 
 private:
-    struct Identity {
-        uint64_t device = 0, inode = 0;
-        int64_t size = 0, mtimeNs = 0, ctimeNs = 0;
-        bool operator==(const Identity&) const = default;
-    };
+    using Identity = FileIdentity;
     enum class Seen : uint8_t { Found, Missing, Unreadable };
     // One look at <stem>.rtf in the folder dir: its identity, and whether the watch sees its changes
     // (a regular file of one link, not reached through a symbolic link).

@@ -1,7 +1,5 @@
 #include "platform/FileIdentity.h"
 
-#include <sys/stat.h>
-
 #include <ctime>
 
 namespace {
@@ -11,6 +9,10 @@ int64_t nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) *
 FileIdentity IdentityOf(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return {};
+    return IdentityOf(st);
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
     return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
             nanoseconds(st.st_ctim), nanoseconds(st.st_mtim)};
 }

@@ -3,6 +3,8 @@
 // inode; one edited in place has a new change time, even when the editor sets the modification time back.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -15,6 +17,8 @@ struct FileIdentity {
 
 // The identity of the file at path (a link counts as its target); no file when there is none.
 FileIdentity IdentityOf(const std::string& path);
+// The identity a stat result describes.
+FileIdentity IdentityOf(const struct stat& st);
 
 // Whether any later change of the file is sure to give it another identity: file times move in clock
 // ticks, so a change within the tick of the last one can keep every part of it. takenNs is the time
