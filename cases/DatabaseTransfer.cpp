@@ -323,8 +323,13 @@ int MRecordBase::Compact(const Progress& progress) {
         // The work file replaces the live one in one rename, the live file's write lock still held:
         // a save in another instance waits, then finds the new file at the path (BeginWrite). The
         // live file is never removed first, and no journal of it is left (nothing was written).
-        if (!store_files::Replace(work, dbPath, &error)) {
+        if (!store_files::SyncFile(work, &error)) {
             lastMessage = store_files::WithDetail("整理数据失败，数据没有改动！", error);
+            store_files::RemoveDatabase(work);
+            return 0;
+        }
+        if (!store_files::Rename(work, dbPath, &error)) {
+            lastMessage = store_files::WithDetail("无法更改文件名！", strfmt("%s：%s", error.c_str(), dbPath.c_str()));
             store_files::RemoveDatabase(work);
             return 0;
         }

@@ -71,12 +71,17 @@ bool SyncFileSystem(const std::string& path) {
     return ok;
 }
 
+bool Rename(const std::string& from, const std::string& to, std::string* reason) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) return failWith(reason, std::strerror(errno));
+    SyncFolder(fs::path(to).parent_path().string());
+    return true;
+}
+
 bool Replace(const std::string& from, const std::string& to, std::string* error) {
     // An unflushed file renamed over a good one could leave neither after a crash.
     if (!SyncFile(from, error)) return false;
-    if (std::rename(from.c_str(), to.c_str()) != 0)
-        return failWith(error, strfmt("无法更改文件名（%s）：%s", std::strerror(errno), to.c_str()));
-    SyncFolder(fs::path(to).parent_path().string());
+    std::string reason;
+    if (!Rename(from, to, &reason)) return failWith(error, strfmt("无法更改文件名（%s）：%s", reason.c_str(), to.c_str()));
     return true;
 }
 

@@ -28,6 +28,8 @@ bool SyncFileSystem(const std::string& path);
 // Moves from over to (replacing it in one step) and makes the move durable. from is flushed first:
 // when that fails, nothing moves and error (when given) says why.
 bool Replace(const std::string& from, const std::string& to, std::string* error = nullptr);
+// The move of Replace without the flush (from has been flushed); reason takes the system's text.
+bool Rename(const std::string& from, const std::string& to, std::string* reason);
 
 // The work files of whole-store work beside the live database dbPath (dat/Terav.db): a compaction's
 // new database, and a restore's copy of the backup's database, staged there until it is checked.

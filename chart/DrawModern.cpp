@@ -394,7 +394,8 @@ void MTeravEx::DrawMark(int x, int y, int t, uint32_t colour) {
     f.name = fontName;
     f.size = fontSize;
     f.color = TextColourOn(colour);
-    if (charWidth + 2 > w) f.stretch = std::max(50, 100 * (w - 3) / charWidth);
+    // A face that measures no width (a size of 0 or below) has nothing to condense.
+    if (charWidth > 0 && charWidth + 2 > w) f.stretch = std::max(50, 100 * (w - 3) / charWidth);
     cv.SetFont(f);
     const std::string glyph = cn::HuaNames[t - 1];
     cv.TextOut(x1 + (w - cv.TextWidth(glyph)) / 2, y1 + (h - cv.TextHeight(glyph)) / 2, glyph);

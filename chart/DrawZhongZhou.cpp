@@ -362,7 +362,7 @@ int MTeravEx::HitTestZhongZhou(int x, int y, int branch, std::string* text) {
     int hit = -1, hitRow = 0;
     PlaceCellStars(P, cx, cy, options.showfu != 0, [&](int j, int, int sx, int sy, int) {
         if (hit >= 0 || x < sx || x >= sx + columnStep || y < sy) return;
-        const int t = (y - sy) / lineStep;
+        const int t = (y - sy) / std::max(lineStep, 1);
         if (t <= 1 || (t >= 3 && t <= 5)) {
             hit = j;
             hitRow = t;

@@ -81,8 +81,9 @@ int MTeravEx::HitTest(int x, int y, std::string* text) {
 
     if (person.iPanStyle == 0) return HitTestZhongZhou(x, y, branch, text);
 
-    const int s = (x - cx - marginX) / columnStep;
-    const int t = (y - cy - marginY) / lineStep;
+    // The steps are measured from the font, which may measure nothing.
+    const int s = (x - cx - marginX) / std::max(columnStep, 1);
+    const int t = (y - cy - marginY) / std::max(lineStep, 1);
     // Only the drawn columns count: at most twelve stars, and none above 28 without showfu.
     int drawn = 0;
     for (int j = 0; j < P.starCount && j <= 11; ++j)

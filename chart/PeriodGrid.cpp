@@ -24,6 +24,68 @@ std::string LunarMonthLabel(int month, bool leap) {
 
 std::string LunarDayLabel(int day) { return (day <= 10 ? "初" : "") + MYiDateEx::ChineseNumber(day) + "日"; }
 
+// A civil day is counted by the Julian day number of its noon.
+int32_t DayNumber(MYiDateEx& calendar, const TYiDate& date) {
+    TYiDate noon{date.year, date.month, date.day, 12, 0};
+    return eph::FloorInt(calendar.DateToJd(&noon));
+}
+
+// The calendar's lunar date of a civil day.
+struct TDayLabel {
+    TYiDate lunar{};
+    bool leap = false;
+    int monthDays = 0;  // the length of its month by the year layout of that day
+};
+
+TDayLabel DayLabel(MYiDateEx& calendar, int32_t day) {
+    TDayLabel label;
+    TYiDate solar{};
+    MYiDateEx::JdToDate(day, &solar);
+    int16_t days = 0;
+    label.leap = calendar.SolarToLunarEx(&solar, &label.lunar, &days);
+    label.monthDays = days;
+    return label;
+}
+
+// Whether the day `days` days after `from` lies in from's month: the same year, month and leap flag, and
+// its day counted on from from's. (Some historical years have two months of one label in a row.)
+bool SameMonth(const TDayLabel& from, const TDayLabel& later, int days) {
+    return later.lunar.year == from.lunar.year && later.lunar.month == from.lunar.month && later.leap == from.leap &&
+           later.lunar.day == from.lunar.day + days;
+}
+
+// The first day after `first` that the calendar puts in another month, or `limit` when none comes before it.
+// A label holds for a whole month of a year layout, and a day's number fixes the first day of its month,
+// so when the month's last day by the layout still carries the month on, every day before it does too.
+// Elsewhere (where a new layout numbers the month otherwise, as where the ancient calendars begin or months
+// were renumbered) the days are read one by one.
+int32_t NextMonthDay(MYiDateEx& calendar, int32_t first, int32_t limit) {
+    int32_t day = first;
+    TDayLabel at = DayLabel(calendar, day);
+    while (day < limit) {
+        const int32_t last = std::clamp(day + at.monthDays - at.lunar.day, day, limit);
+        if (last > day) {
+            const TDayLabel end = DayLabel(calendar, last);
+            if (SameMonth(at, end, last - day)) {
+                day = last;
+                at = end;
+                continue;
+            }
+            for (; day < last; ++day) {
+                const TDayLabel next = DayLabel(calendar, day + 1);
+                if (!SameMonth(at, next, 1)) return day + 1;
+                at = next;
+            }
+            return last;
+        }
+        const TDayLabel next = DayLabel(calendar, day + 1);
+        if (!SameMonth(at, next, 1)) return day + 1;
+        ++day;
+        at = next;
+    }
+    return limit;
+}
+
 }  // namespace
 
 bool MTeravEx::LunarDateOfMoment(TYiDate* solar, TYiDate* lunar) {
@@ -71,6 +133,8 @@ void MTeravEx::BuildPeriodGrid() {
     if (r < 2) {
         int count = 0;
         double start = Y.startJd;
+        // The first day of the next year: the year's end is 23:00 of the evening before it.
+        const int32_t yearEndDay = eph::FloorInt(Y.endJd + kHour + 0.5);
         while (start < Y.endJd && count < 35) {
             TPeriodCell& c = periodGrid[2].cells[count];
             c.kind = 3;
@@ -78,18 +142,16 @@ void MTeravEx::BuildPeriodGrid() {
             MYiDateEx::JdToDate(start, &c.solarStart);
             c.leap = LunarDateOfMoment(&c.solarStart, &c.lunarStart) ? 1 : 0;
             c.label = LunarMonthLabel(c.lunarStart.month, c.leap != 0);
-            int year = c.lunarStart.year, month = c.lunarStart.month;
-            bool leap = false;
-            double probe;
-            if (c.leap) {
-                if (++month > 12) month = 1, ++year;
-            } else if (LunarMonthStartJd(year, month, true, &probe)) {
-                leap = true;
-            } else if (++month > 12) {
-                month = 1, ++year;
+            // The month ends the evening before the calendar's next month begins, whatever that month's
+            // number (a thirteenth month, a renumbered or a repeated one), and with the year at the latest.
+            const int32_t next = NextMonthDay(calendar, DayNumber(calendar, c.solarStart), yearEndDay);
+            c.endJd = Y.endJd;
+            if (next < yearEndDay) {
+                TYiDate nextDay{};
+                MYiDateEx::JdToDate(next, &nextDay);
+                nextDay.hour = nextDay.minute = 0;
+                c.endJd = std::min(calendar.DateToJd(&nextDay) - kHour, Y.endJd);
             }
-            double next;
-            c.endJd = LunarMonthStartJd(year, month, leap, &next) ? next - kHour : CalendarEndJd();
             ++count;
             if (c.endJd <= start) break;
             start = c.endJd;
@@ -121,7 +183,12 @@ void MTeravEx::BuildPeriodGrid() {
                 c.endJd = start + 1.0;
             }
             ++count;
-            if (c.endJd >= Y.endJd) break;
+            // The day row ends with its month (where the next month has the same number too); whole days
+            // added up may miss the month's end by a rounding.
+            if (c.endJd >= M.endJd - kSecond) {
+                c.endJd = M.endJd;
+                break;
+            }
             start = c.endJd;
         }
         finish(3, count);

@@ -59,6 +59,27 @@ void BM_FlowNow(benchmark::State& state) {
 }
 BENCHMARK(BM_FlowNow)->Unit(benchmark::kMillisecond);
 
+// Every year of a life picked in turn on the picker: the month, day and hour rows of each year built.
+void BM_EveryYearOfALife(benchmark::State& state) {
+    MTeravEx e;
+    TMlInfo p = Worked();
+    e.Cast(&p);
+    e.SetFlowNow();
+    for (auto _ : state) {
+        for (int d = 0; d < e.periodGrid[0].cellCount; ++d) {
+            e.gridRows[0].selected = static_cast<int16_t>(d);
+            e.rebuildFrom = 0;
+            e.BuildPeriodGrid();
+            for (int y = 0; y < e.periodGrid[1].cellCount; ++y) {
+                e.gridRows[1].selected = static_cast<int16_t>(y);
+                e.rebuildFrom = 1;
+                e.BuildPeriodGrid();
+            }
+        }
+    }
+}
+BENCHMARK(BM_EveryYearOfALife)->Unit(benchmark::kMillisecond);
+
 // The 流年 button: the flow time set and the flow view drawn, in each layout.
 void BM_FlowDateAndRedraw(benchmark::State& state) {
     QtImageCanvas canvas;

@@ -936,6 +936,32 @@ TEST_F(DataSafety, CompactionRenumbersAndKeepsRemarkFileNames) {
     EXPECT_EQ(categories, (std::vector<std::string>{"家人", "历史人物"}));  // only those its cases use
 }
 
+// A compaction whose last step, the rename of the new file over the live one, fails says so in the store's
+// own words with the system's reason under them, and leaves the live file and the cases as they were.
+TEST_F(DataSafety, CompactionWhoseRenameFailsSaysWhyAndKeepsTheData) {
+    TempAppDir dir;
+    ASSERT_TRUE(FillStore(dir.path(), 3, "甲", &remark_rtf::Writer()));
+    sql(dir.dat("Terav.db"), "delete from case_data where id = 2;");
+    const StoreState before = ReadState(dir.path());
+    const std::string live = dir.dat("Terav.db"), work = dir.dat("Terav_back.db");
+    MRecordBase store(&remark_rtf::Writer());
+    ASSERT_EQ(store.Open(live, false), 0);
+    // The work file goes away once it is flushed, so the rename has nothing to move.
+    store_files::SetFileFlush([&](int fd) {
+        struct stat flushed, made;
+        if (fstat(fd, &flushed) == 0 && stat(work.c_str(), &made) == 0 && flushed.st_ino == made.st_ino)
+            fs::remove(work);
+        return fsync(fd) == 0;
+    });
+    EXPECT_EQ(store.Compact({}), 0);
+    store_files::SetFileFlush({});
+    EXPECT_EQ(store.lastMessage, "无法更改文件名！\n" + std::string(std::strerror(ENOENT)) + "：" + live);
+    expectSame(ReadState(dir.path()), before);
+    TRecordData r;
+    EXPECT_TRUE(store.LoadRecord(3, &r));
+    EXPECT_FALSE(fs::exists(work));
+}
+
 // Rows are copied with their values as stored, whatever wrote them: a file with its columns in
 // another order and no remark column, a name too long for the record, texts in GBK, NULLs and a sex
 // that is no number. Each case reads back as it read before; the categories are those the cases

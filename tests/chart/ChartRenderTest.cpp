@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QtGlobal>
 #include <QRect>
 #include <algorithm>
 #include <cstdlib>
@@ -192,6 +193,64 @@ TEST(ChartRender, FlowViewsFlashAndARefusedFlowTime) {
         }
     }
     EXPECT_EQ(canvas.image(), before);
+}
+
+// Qt warns at every face it is asked to make without a size and at a painter on a glyph probe of no size;
+// while one lives, those warnings stay out of the test's output.
+class QuietSizelessFaces {
+public:
+    QuietSizelessFaces() { passOn() = qInstallMessageHandler(&filter); }
+    ~QuietSizelessFaces() { qInstallMessageHandler(passOn()); }
+
+private:
+    static QtMessageHandler& passOn() {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static void filter(QtMsgType type, const QMessageLogContext& where, const QString& text) {
+        if (text.startsWith(QLatin1String("QFont::setPixelSize")) || text.startsWith(QLatin1String("QPainter::")))
+            return;
+        if (passOn()) passOn()(type, where, text);
+    }
+};
+
+// A chart font of size 0 or below, which AttachView takes as it comes: the recording canvas measures such a
+// face as nothing (or less), the image canvas by Qt's default size but with no height. Either way both layouts
+// draw their natal and flow views, answer clicks all over the picture and zoom back to a real size.
+TEST(ChartRender, FontSizesOfZeroAndBelowDrawAndAnswerClicks) {
+    TempAppDir home;
+    QuietSizelessFaces quiet;
+    RecordingCanvas recording;
+    QtImageCanvas image;
+    TMlInfo p = WorkedBirth();
+    TYiDate flowTime{2023, 8, 19, 3, 12};
+    for (ICanvas* canvas : {static_cast<ICanvas*>(&recording), static_cast<ICanvas*>(&image)})
+        for (int style : {0, 1})
+            for (int size : {0, -12}) {
+                SCOPED_TRACE(testing::Message() << (canvas == &image ? "image" : "recording") << " style " << style
+                                                << " size " << size);
+                MTeravEx e;
+                e.AttachView(canvas, nullptr, size, "宋体", style);
+                p.iPanStyle = static_cast<uint8_t>(style);
+                ASSERT_TRUE(e.Cast(&p)) << e.lastError;
+                ASSERT_TRUE(e.SetFlowDate(e.calendar.DateToJd(&flowTime))) << e.lastError;
+                const int w = std::max(e.chartWidth, 100), h = std::max(e.chartHeight, 100);
+                // Points all over the picture, and in the 中州派 layout a line through the star names of the top
+                // row of palaces, whose narrow columns the others may miss.
+                std::vector<std::pair<int, int>> points;
+                for (int y = 0; y <= h; y += h / 12)
+                    for (int x = 0; x <= w; x += w / 12) points.emplace_back(x, y);
+                if (style == 0)
+                    for (int x = 0; x <= w; x += 3) points.emplace_back(x, h / 8);
+                std::string text;
+                for (const auto& [x, y] : points) {
+                    const int hit = e.HitTest(x, y, &text);
+                    EXPECT_TRUE(hit >= 0 && hit <= 4) << x << "," << y;
+                }
+                e.ZoomFont(0);
+                EXPECT_EQ(e.fontSize, 7);
+                EXPECT_GT(e.charWidth, 0);
+            }
 }
 
 // An inverting frame drawn twice leaves the picture as it was (the palace flashing relies on it).

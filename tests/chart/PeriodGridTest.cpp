@@ -249,6 +249,47 @@ TEST_F(PeriodGrid, CellsEndingAtTheNewYearOfMinus721) {
     EXPECT_GT(ending, 20);
 }
 
+// Months a "next month" by number would miss: a thirteenth month, the second of two months of one number,
+// months after a number the calendar leaves out or renumbers, a leap month of the renumbered years, and a
+// month of the year before the calendar's first new year. A flow time in each is taken by the picker as 流年
+// takes it, in the month and on the day the calendar gives that day.
+TEST_F(PeriodGrid, FlowTimesInHistoricalMonthsAreTakenAsTheFlowYearTakesThem) {
+    struct Case {
+        TYiDate flow;
+        int birthYear;
+        const char* month;
+        const char* day;
+    };
+    const Case cases[] = {
+        {{-720, 12, 1, 12, 0}, -800, "十三月", "初七日"},  // -720/13/7
+        {{-722, 12, 20, 12, 0}, -800, "十一月", "初四日"},  // -722/11/4, the month before the year -721 begins
+        {{-220, 11, 20, 12, 0}, -260, "十月", "初三日"},    // the second 十月 of -220
+        {{23, 12, 31, 12, 0}, -20, "十二月", "初一日"},     // the second 十二月 of 23
+        {{237, 4, 20, 12, 0}, 200, "四月", "初九日"},       // 237 has no 三月
+        {{691, 1, 1, 12, 0}, 650, "正月", "廿七日"},        // 690/1/27 in the year cell of 691
+        {{762, 5, 1, 12, 0}, 720, "四月", "初三日"},        // the second 四月 of 762
+        {{698, 1, 20, 12, 0}, 650, "闰十二月", "初三日"},   // 697/闰12/3
+        {{-4713, 2, 1, 12, 0}, -4713, "十一月", "十三日"},  // -4714/11/13
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Text(c.flow));
+        cast(Solar(c.birthYear, 1, 1, 12, 0, true));
+        TYiDate flow = c.flow;
+        ASSERT_TRUE(e.SetFlowDate(e.calendar.DateToJd(&flow))) << e.lastError;
+        ASSERT_TRUE(e.SetFlowFromGrid(&flow)) << e.lastError;
+        EXPECT_EQ(selected(2).label, c.month);
+        EXPECT_EQ(selected(3).label, c.day);
+        // The day row ends with its month.
+        const TPeriodLevel& days = e.periodGrid[3];
+        EXPECT_DOUBLE_EQ(days.cells[days.cellCount - 1].endJd, selected(2).endJd);
+    }
+    // The last month of -722 ends the evening before -721 begins, not at the calendar's end.
+    TYiDate flow = cases[1].flow;
+    cast(Solar(-800, 1, 1, 12, 0, true));
+    ASSERT_TRUE(e.SetFlowFromGrid(&flow));
+    EXPECT_EQ(Text(DateOf(selected(2).endJd)), "-722-12-27 23:0");
+}
+
 TEST_F(PeriodGrid, BirthNearTheCalendarEndHasDefinedBounds) {
     for (int year : {9875, 9900, 9999}) {
         SCOPED_TRACE(year);
