@@ -250,6 +250,7 @@ void TFrmMain::pimgprtClick() {
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
     const QRect target = PrintTarget(page.width(), page.height(), iw, ih);
     // A printer that cannot start or finish the job (no device, an unwritable output file) is reported.
+    print_job::Job job(printer);
     QPainter painter;
     bool ok = painter.begin(&printer);
     if (ok) {
@@ -262,8 +263,7 @@ void TFrmMain::pimgprtClick() {
         }
         ok = painter.end();
     }
-    if (!ok) print_job::ReportFailed(printer, "请检查打印机能否正常工作！", "打印错误");
-    else print_job::ReportDone(printer);
+    job.Finish(ok, "请检查打印机能否正常工作！", "打印错误");
 }
 
 void TFrmMain::Omenu_Zoom_InClick() { ZoomChart(1); }
