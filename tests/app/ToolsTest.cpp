@@ -51,6 +51,12 @@ void writePdf(const std::string& path, const QString& line) {
     p.drawText(QPointF(200, 400), line);
 }
 
+// The fake's boxes, the real font dialog.
+struct RealFontDialog : FakeUiDialogs {
+    std::optional<FontSpec> chooseFont(const FontSpec& initial) override { return real.chooseFont(initial); }
+    QtUiDialogs real;
+};
+
 class ToolsTest : public MainWindowTest {
 protected:
     void SetUp() override {
@@ -202,11 +208,6 @@ TEST_F(ToolsTest, CoordinatesCommandOpensTheEditorOnThePanelsPlace) {
 // 星盘字体 and 文本字体 start the font dialog on the face the chart and the reading are drawn in (宋体 is
 // drawn in the serif), and OK after only a new size keeps that face.
 TEST_F(ToolsTest, FontDialogsStartOnTheDrawnFaceAndKeepIt) {
-    // The fake's boxes, the real font dialog.
-    struct RealFontDialog : FakeUiDialogs {
-        std::optional<FontSpec> chooseFont(const FontSpec& initial) override { return real.chooseFont(initial); }
-        QtUiDialogs real;
-    };
     auto dialogs = std::make_shared<RealFontDialog>();
     setDialogs(dialogs);
     TFrmMain& w = castWorked();
@@ -245,10 +246,6 @@ TEST_F(ToolsTest, FontDialogsStartOnTheDrawnFaceAndKeepIt) {
 
 // Escape in the font dialog of 星盘字体 or 文本字体 cancels the whole dialog: it closes, nothing changes and nothing is said.
 TEST_F(ToolsTest, EscapeInTheFontDialogsCancelsThem) {
-    struct RealFontDialog : FakeUiDialogs {
-        std::optional<FontSpec> chooseFont(const FontSpec& initial) override { return real.chooseFont(initial); }
-        QtUiDialogs real;
-    };
     auto dialogs = std::make_shared<RealFontDialog>();
     fake = dialogs;
     setDialogs(dialogs);
