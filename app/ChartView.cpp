@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/ChartImage.h"
 #include "app/Engine.h"
@@ -250,6 +251,7 @@ void TFrmMain::pimgprtClick() {
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
     const QRect target = PrintTarget(page.width(), page.height(), iw, ih);
     // A printer that cannot start or finish the job (no device, an unwritable output file) is reported.
+    print_job::Job job(printer);
     QPainter painter;
     bool ok = painter.begin(&printer);
     if (ok) {
@@ -262,8 +264,7 @@ void TFrmMain::pimgprtClick() {
         }
         ok = painter.end();
     }
-    if (!ok) print_job::ReportFailed(printer, "请检查打印机能否正常工作！", "打印错误");
-    else print_job::ReportDone(printer);
+    job.Finish(ok, "请检查打印机能否正常工作！", "打印错误");
 }
 
 void TFrmMain::Omenu_Zoom_InClick() { ZoomChart(1); }
@@ -313,20 +314,36 @@ void TFrmMain::BtnXianClick() {
     FrmClickXian->show();
     screen_fit::fit(FrmClickXian);  // an open picker is moved, not shown again
     FrmClickXian->raise();
+    // Its window tells when the window manager's frame becomes known (mapped) or changes.
+    FrmClickXian->windowHandle()->installEventFilter(this);
     // Until the user chooses a chart size, the chart shrinks to stay clear of the picker, down to 8 points;
     // where that is not enough (a laptop's screen) it goes to the top of the view, its foot under the picker.
     RefitChart();
     PlaceFlowTimePicker();  // up to the foot of a chart that shrank
 }
 
-void TFrmMain::PlaceFlowTimePicker() {
+void TFrmMain::PlaceFlowTimePicker(bool lowest) {
     // Not half a text line under the palace grid: there it would cover the legend and the flow-layer switches.
     const QRect shown = QRect(Img->mapToGlobal(QPoint(0, 0)), Img->size()) &
                         QRect(ScrollBox1->viewport()->mapToGlobal(QPoint(0, 0)), ScrollBox1->viewport()->size());
-    const QRect frame = screen_fit::frameRect(FrmClickXian);
     const QMargins margins = screen_fit::frameMargins(FrmClickXian);
-    FrmClickXian->move(shown.center().x() - frame.width() / 2 + margins.left(), shown.bottom() + 4 + margins.top());
+    const QRect frame = FrmClickXian->geometry().marginsAdded(margins);
+    // Lowest, its top at the screen's foot: the fitting below lifts it until it lies whole on the screen.
+    const int top = lowest ? screen_fit::availableArea(FrmClickXian).bottom() : shown.bottom() + 4;
+    // The window's own rectangle, not move(), which places a shown window's frame.
+    FrmClickXian->setGeometry(
+        QRect(QPoint(shown.center().x() - frame.width() / 2 + margins.left(), top + margins.top()), FrmClickXian->size()));
     screen_fit::fit(FrmClickXian);
+    pickerFrame_ = margins;
+}
+
+void TFrmMain::FollowPickerFrame() {
+    if (!FrmClickXian || !FrmClickXian->isVisible() || screen_fit::frameMargins(FrmClickXian) == pickerFrame_) return;
+    // As 流年时间 places it below a chart that fills its view, now with the real frame: down the screen,
+    // the chart fitted above it, then up to the chart's foot.
+    PlaceFlowTimePicker(true);
+    RefitChart();
+    PlaceFlowTimePicker();
 }
 
 QRect TFrmMain::ChartRoom(QSize picture, bool clearOfPicker) const {
@@ -349,19 +366,22 @@ QRect TFrmMain::ChartRoom(QSize picture, bool clearOfPicker) const {
 
 namespace {
 // The smallest chart whose stars and marks are read at a glance (660 pixels wide in 中州派, 649 in the
-// modern layout). At 1366 x 768 the picker then covers only the legend under the palaces; one point
-// more would put the modern layout's flow-layer switches under it.
+// modern layout). At 1366 x 768 without a window manager the picker then covers only the legend under
+// the palaces; one point more would put the modern layout's flow-layer switches under it.
 constexpr int kReadableChartSize = 8;
 }  // namespace
 
 int TFrmMain::FittedChartSize() {
     // 3 pixels of white on every side, as the centring leaves them.
-    auto fit = [this](QRect room) {
-        return TeravEx->FontSizeToFit(room.width() - 6, room.height() - 6, TeravEx->person.iPanStyle);
+    auto fit = [this](QRect room, bool palacesOnly = false) {
+        return TeravEx->FontSizeToFit(room.width() - 6, room.height() - 6, TeravEx->person.iPanStyle, palacesOnly);
     };
     const int clear = fit(ChartRoom(QSize()));
     if (!FrmClickXian || !FrmClickXian->isVisible()) return clear;
-    return std::max(clear, std::min(fit(ChartRoom(QSize(), false)), kReadableChartSize));
+    // Never a palace under the picker, though: where a window manager's frames take the room (a laptop's
+    // screen), the chart goes below the readable size until the picker covers no more than the legend.
+    const int palacesClear = fit(ChartRoom(QSize()), true);
+    return std::max(clear, std::min({fit(ChartRoom(QSize(), false)), kReadableChartSize, palacesClear}));
 }
 
 void TFrmMain::RefitChart() {

@@ -33,6 +33,7 @@
 #include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QWindow>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -733,6 +734,9 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* e) {
         else FitScrollContent();
     } else if (watched == FrmClickXian && e->type() == QEvent::Hide) {
         guarded([this] { RefitChart(); });
+    } else if (FrmClickXian && watched == FrmClickXian->windowHandle() &&
+               (e->type() == QEvent::Expose || e->type() == QEvent::Move || e->type() == QEvent::Resize)) {
+        guarded([this] { FollowPickerFrame(); });
     }
     return QMainWindow::eventFilter(watched, e);
 }

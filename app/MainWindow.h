@@ -4,6 +4,7 @@
 
 #include <QIcon>
 #include <QMainWindow>
+#include <QMargins>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -183,8 +184,12 @@ public:
     void ZoomChart(int delta);
     void N13Click();
     void BtnXianClick();
-    // The picker under the chart, centred on it, as far down as the screen lets it lie whole.
-    void PlaceFlowTimePicker();
+    // The picker under the chart, centred on it, as far down as the screen lets it lie whole; lowest puts
+    // it at the screen's foot whatever the chart's.
+    void PlaceFlowTimePicker(bool lowest = false);
+    // Places the picker and fits the chart again when the picker's frame is not the one they were placed
+    // with: a window manager's frame is known only once the window is mapped, and may change later.
+    void FollowPickerFrame();
     // The part of the chart view a picture of that size may take, in viewport coordinates: the view as it
     // will be with the scroll bars the picture needs, less (unless asked not to) the band an open
     // flow-time picker covers.
@@ -522,6 +527,7 @@ private:
     void runPillarSearch(class TFrmFanTui& search);  // shows it; a date taken with 排盘 is put in the panel and cast
 
     bool shown_ = false;
+    QMargins pickerFrame_;  // the picker's frame as it was when the picker was last placed
     QSize chartViewSize_;  // the scroll box's view (without scroll bars) the picture was last centred in
     bool closeAfterRebuild_ = false;
     bool closeAfterScripts_ = false;

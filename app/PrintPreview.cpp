@@ -286,12 +286,11 @@ void TFrmPrint::ToolBtoPrtClick() {
 
 bool TFrmPrint::printNow() {
     if (!FrmQuickRep) return false;
-    if (FrmQuickRep->Print(setup_.get())) {
-        print_job::ReportDone(*setup_);
-        return true;
+    {
+        print_job::Job job(*setup_);
+        if (job.Finish(FrmQuickRep->Print(setup_.get()), "打印错误，请检查打印设备！", "打印错误")) return true;
     }
-    const std::unique_ptr<QPrinter> failed = std::exchange(setup_, FreshPrinter(*setup_));
+    setup_ = FreshPrinter(*setup_);
     jobFailed_ = true;
-    print_job::ReportFailed(*failed, "打印错误，请检查打印设备！", "打印错误");
     return false;
 }

@@ -98,12 +98,8 @@ bool PrintDirect(QTextEdit* pane) {
     }
     const int pages = rep.PageCount(&printer);
     if (!dialogs().printSetup(printer, 1, pages)) return false;
-    if (!rep.Print(&printer)) {
-        print_job::ReportFailed(printer, "打印错误，请检查打印设备！", "打印错误");
-        return false;
-    }
-    print_job::ReportDone(printer);
-    return true;
+    print_job::Job job(printer);
+    return job.Finish(rep.Print(&printer), "打印错误，请检查打印设备！", "打印错误");
 }
 
 QString TrimmedSearchText(const QString& s) {

@@ -324,8 +324,9 @@ public:
     bool SetFontSize(int size, const std::string& fontName);
     void ZoomFont(int delta);
     // The largest chart font size (7..20) whose picture, in the current font face and the layout of
-    // panStyle, fits within width x height; 7 when none does. Changes no layout.
-    int FontSizeToFit(int width, int height, int panStyle);
+    // panStyle, fits within width x height; 7 when none does. With palacesOnly, only the palace grid
+    // need fit in the height (the legend under it may not). Changes no layout.
+    int FontSizeToFit(int width, int height, int panStyle, bool palacesOnly = false);
 
     // ---- steps of a cast (also used by the flows, the report and the tests) ----------------------
     // The options of dat/set.ini as the file stands: read again only when its identity changed since

@@ -197,7 +197,7 @@ int PictureWidth(int charWidth, bool modern) { return (modern ? 59 : 60) * charW
 int PictureHeight(int width, bool modern) { return static_cast<int32_t>(width * (modern ? 0.8 : 0.85)); }
 }  // namespace
 
-int MTeravEx::FontSizeToFit(int width, int height, int panStyle) {
+int MTeravEx::FontSizeToFit(int width, int height, int panStyle, bool palacesOnly) {
     if (!canvas) return 7;
     const CanvasFont kept = canvas->Font();
     CanvasFont f;
@@ -207,7 +207,10 @@ int MTeravEx::FontSizeToFit(int width, int height, int panStyle) {
         f.size = size;
         canvas->SetFont(f);
         const int w = PictureWidth(canvas->TextWidth("国"), panStyle == 1);
-        if (w > width || PictureHeight(w, panStyle == 1) > height) break;
+        int h = PictureHeight(w, panStyle == 1);
+        // The grid's height as SetFontAndLayout lays it out.
+        if (palacesOnly) h = static_cast<int32_t>(h - 3.5 * canvas->TextHeight("国"));
+        if (w > width || h > height) break;
         best = size;
     }
     canvas->SetFont(kept);

@@ -18,18 +18,20 @@
 namespace fs = std::filesystem;
 
 namespace file_write {
-namespace {
 
 bool writeAll(int fd, const char* data, size_t size) {
     size_t done = 0;
     while (done < size) {
         const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
     return true;
 }
+
+namespace {
 
 // A new work file beside the target under a name nobody can foresee, created exclusively: a file
 // or link already standing at that name is never opened, so nothing outside the folder is written.
@@ -49,19 +51,25 @@ int createWorkFile(const std::string& target, std::string& workPath) {
     return -1;
 }
 
-// Fills a work file through fill and moves it over the file at path, keeping the old file's mode.
-bool replaceWith(const std::string& path, const std::function<bool(int fd)>& fill) {
+// Fills a work file through fill and moves it over the file at path, keeping the old file's mode. A
+// failure leaves the system's error number of the step that failed in *error.
+bool replaceWith(const std::string& path, const std::function<bool(int fd)>& fill, int* error) {
     const std::string target = writeTarget(path);
     std::string work;
+    int failed = 0;
     const int fd = createWorkFile(target, work);
-    if (fd < 0) return false;
-    bool ok = fill(fd);
-    struct stat st {};
-    if (ok && ::stat(target.c_str(), &st) == 0) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(work.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(work.c_str());
-    return ok;
+    if (fd < 0) failed = errno ? errno : EIO;
+    else {
+        errno = 0;
+        if (!fill(fd)) failed = errno ? errno : EIO;
+        struct stat st {};
+        if (!failed && ::stat(target.c_str(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) != 0) failed = errno;
+        if (::close(fd) != 0 && !failed) failed = errno;
+        if (!failed && std::rename(work.c_str(), target.c_str()) != 0) failed = errno;
+        if (failed) ::unlink(work.c_str());
+    }
+    if (error) *error = failed;
+    return failed == 0;
 }
 
 }  // namespace
@@ -73,8 +81,8 @@ std::string writeTarget(const std::string& path) {
     return ec ? path : target.string();
 }
 
-bool replaceFile(const std::string& path, const std::string& bytes) {
-    return replaceWith(path, [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
+bool replaceFile(const std::string& path, const std::string& bytes, int* error) {
+    return replaceWith(path, [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); }, error);
 }
 
 bool copyFile(const std::string& from, const std::string& to) {
@@ -89,7 +97,7 @@ bool copyFile(const std::string& from, const std::string& to) {
             if (n == 0) return true;
             if (!writeAll(fd, buf, static_cast<size_t>(n))) return false;
         }
-    });
+    }, nullptr);
     ::close(in);
     return ok;
 }

@@ -9,10 +9,14 @@
 namespace file_write {
 
 // False when the bytes could not all be written; the old file, if any, is then left as it was, and
-// nothing is written in place. A linked file is replaced at its target, so the link stays a link.
-bool replaceFile(const std::string& path, const std::string& bytes);
+// nothing is written in place. A linked file is replaced at its target, so the link stays a link. The
+// system's error number of a failure goes to *error (0 after success).
+bool replaceFile(const std::string& path, const std::string& bytes, int* error = nullptr);
 // The same with another file's bytes.
 bool copyFile(const std::string& from, const std::string& to);
+
+// Writes all of data to fd, going on after interruptions; false with errno set when a write fails.
+bool writeAll(int fd, const char* data, size_t size);
 
 // The file a write of path replaces: the target of a link, else path itself.
 std::string writeTarget(const std::string& path);

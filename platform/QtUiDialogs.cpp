@@ -245,6 +245,9 @@ std::optional<FontSpec> QtUiDialogs::chooseFont(const FontSpec& initial) {
     box->button(QDialogButtonBox::Cancel)->setText("取消");
     QObject::connect(box, &QDialogButtonBox::accepted, &outer, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, &outer, &QDialog::reject);
+    // The inner dialog takes Escape itself and would only hide, leaving the window empty: it closes the
+    // whole window instead.
+    QObject::connect(fd, &QDialog::rejected, &outer, &QDialog::reject);
     row->addWidget(box);
     v->addLayout(row);
     if (outer.exec() != QDialog::Accepted) return std::nullopt;

@@ -23,6 +23,10 @@ bool fittable(const QWidget* w) {
 
 bool onScreen(const QWindow* win) { return win && win->isVisible() && win->isExposed(); }
 
+std::function<QMargins(const QWindow*)> g_frames;
+
+QMargins mappedFrame(const QWindow* win) { return g_frames ? g_frames(win) : win->frameMargins(); }
+
 // Fits each window as it is shown: the window's own QShowEvent has been handled by then (scaling, the
 // dialog's placement over its parent), and the window is not mapped yet.
 class ShowWatcher : public QObject {
@@ -52,17 +56,19 @@ QRect availableArea(const QWidget* w) {
 }
 
 QMargins frameMargins(const QWidget* w) {
-    if (w && onScreen(w->windowHandle())) return w->windowHandle()->frameMargins();
+    if (w && onScreen(w->windowHandle())) return mappedFrame(w->windowHandle());
     // Not mapped yet: the window manager's frames seen on other windows, but no less than assumed.
     QMargins m = kAssumedFrame;
     for (const QWindow* other : QGuiApplication::topLevelWindows()) {
         if (!onScreen(other) || other->type() == Qt::Popup || other->type() == Qt::ToolTip) continue;
-        const QMargins f = other->frameMargins();
+        const QMargins f = mappedFrame(other);
         m = QMargins(std::max(m.left(), f.left()), std::max(m.top(), f.top()), std::max(m.right(), f.right()),
                      std::max(m.bottom(), f.bottom()));
     }
     return m;
 }
+
+void setWindowFrames(std::function<QMargins(const QWindow*)> frames) { g_frames = std::move(frames); }
 
 QRect frameRect(const QWidget* w) { return w->geometry().marginsAdded(frameMargins(w)); }
 

@@ -6,7 +6,10 @@
 #include <QMargins>
 #include <QRect>
 
+#include <functional>
+
 class QWidget;
+class QWindow;
 
 namespace screen_fit {
 
@@ -14,6 +17,9 @@ namespace screen_fit {
 QRect availableArea(const QWidget* w);
 // The window's frame widths: its own once it is mapped, else an estimate.
 QMargins frameMargins(const QWidget* w);
+// Where the frames of mapped windows come from: the window system, unless a test stands in for a
+// window manager with frames of its own (an empty function gives the window system's back).
+void setWindowFrames(std::function<QMargins(const QWindow*)> frames);
 // The window's outer rectangle on the screen (its geometry plus frameMargins).
 QRect frameRect(const QWidget* w);
 // Fits the window onto availableArea, and centres it there when centre is set; a maximised, full-screen

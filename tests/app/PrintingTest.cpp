@@ -1,6 +1,7 @@
 // Printing on a desk without a printer: the reading through the print window to a PDF file after a
 // first try that failed, and the chart drawn again on paper at the printer's resolution. Both PDFs'
-// text layers give back the words that were printed.
+// text layers give back the words that were printed. A file that cannot take the job (a full device, a
+// full or read-only file system) is told with its cause and keeps nothing of the job.
 #include <QPdfDocument>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -11,10 +12,15 @@
 #include <QTimer>
 #include <QTextEdit>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "app/ChartImage.h"
@@ -222,6 +228,99 @@ TEST_F(PrintingTest, PanePrintAsksOnceAndSaysWhereItWent) {
     QPdfDocument doc;
     ASSERT_EQ(doc.load(qs(file)), QPdfDocument::Error::None);
     EXPECT_TRUE(doc.getAllText(0).text().contains("一段评语"));
+}
+
+// A file system of 40 KB of this test's own, mounted in a mount namespace the test's thread enters
+// (only root may), so no other process sees it; unmounted again at the end.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::string& at, bool readOnly) : at_(at) {
+        std::filesystem::create_directories(at);
+        static const bool ownNamespace =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        mounted = ownNamespace && ::mount("none", at.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, "size=40k") == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    // Writes a file of filler until the file system is full.
+    void fill() const {
+        std::ofstream out(at_ + "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        for (int i = 0; i < 64 && out; ++i) out.write(block.data(), block.size()).flush();
+    }
+    bool mounted = false;
+
+private:
+    std::string at_;
+};
+
+std::string contents(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The chart, the reading through the print window and a pane printed into a file that cannot take the
+// job: the box names the file and why, nothing says it printed, and the job leaves no file behind (a
+// file that was there stays as it was).
+TEST_F(PrintingTest, AFileThatCannotTakeTheJobIsToldWithItsCauseAndKeepsNothingOfIt) {
+    TFrmMain& w = castWorked();
+    const std::string fullDir = dir->path() + "full/", readOnlyDir = dir->path() + "readonly/";
+    SmallFileSystem full(fullDir, false), readOnly(readOnlyDir, true);
+    if (full.mounted) {
+        std::ofstream(fullDir + "old.pdf") << "old";
+        full.fill();
+    }
+    struct Target {
+        std::string file;
+        const char* reason;
+        const char* kept;  // what a file that was there holds afterwards
+    };
+    std::vector<Target> targets = {{"/dev/full", "磁盘空间不足", nullptr}};
+    if (full.mounted) {
+        targets.push_back({fullDir + "new.pdf", "磁盘空间不足", nullptr});
+        targets.push_back({fullDir + "old.pdf", "磁盘空间不足", "old"});
+    }
+    if (readOnly.mounted) targets.push_back({readOnlyDir + "new.pdf", "只读的文件系统", nullptr});
+
+    struct Job {
+        const char* name;
+        const char* text;
+        std::function<void()> print;
+    } jobs[] = {
+        {"chart", "请检查打印机能否正常工作！", [&] { w.pimgprtClick(); }},
+        {"reading", "打印错误，请检查打印设备！",
+         [&] {
+             modal::setHook("FrmPrint", [](QDialog* d) {
+                 auto* p = static_cast<TFrmPrint*>(d);
+                 p->FormActivate();
+                 p->ToolBtoPrtClick();
+                 return QDialog::Accepted;
+             });
+             w.PrintRichText(w.Redt, true);
+             modal::clearHooks();
+         }},
+        {"pane", "打印错误，请检查打印设备！", [&] { text_panes::PrintDirect(w.Redt); }},
+    };
+    for (const Target& t : targets)
+        for (const Job& job : jobs) {
+            SCOPED_TRACE(t.file + " " + job.name);
+            fake->calls.clear();
+            std::string file = t.file;
+            printTo(&file);
+            job.print();
+            ASSERT_EQ(fake->texts(),
+                      std::vector<std::string>{std::string(job.text) + "\n无法写入文件：" + t.file + "（" + t.reason + "）"});
+            EXPECT_EQ(fake->calls.back().caption, "打印错误");
+            EXPECT_EQ(fake->calls.back().icon, MsgIcon::Error);
+            if (t.file == "/dev/full") continue;
+            if (t.kept) EXPECT_EQ(contents(t.file), t.kept);
+            else EXPECT_FALSE(std::filesystem::exists(t.file));
+            // Nor a work file beside it.
+            for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(t.file).parent_path()))
+                EXPECT_TRUE(e.path().filename() == "old.pdf" || e.path().filename() == "filler") << e.path();
+        }
+    if (!full.mounted || !readOnly.mounted) GTEST_SKIP() << "no file system of the test's own could be mounted: only /dev/full was tried";
 }
 
 }  // namespace

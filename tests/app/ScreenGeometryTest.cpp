@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QExposeEvent>
 #include <QLabel>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QPainter>
+#include <QWindow>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -237,6 +239,40 @@ TEST_F(ScreenGeometryTest, FlowTimePickerLeavesTheChartReadable) {
         expectPlaced(w);
         stop();
     }
+}
+
+// Under a window manager the picker's frame is known only once the window is mapped, and may change
+// later. Placed from it each time, the picker lies wholly on the screen and covers no palace: its frame
+// starts below the palace grid (only the legend may lie under it), in both layouts, with a title bar
+// as openbox draws it and a taller one.
+TEST_F(ScreenGeometryTest, FlowTimePickerFollowsItsRealFrameAndCoversNoPalace) {
+    QMargins frame;
+    screen_fit::setWindowFrames([&frame](const QWindow*) { return frame; });
+    for (int style : {0, 1}) {
+        SCOPED_TRACE(style);
+        frame = QMargins(1, 20, 1, 5);
+        TFrmMain& w = start();
+        cast(w, style);
+        w.BtnXianClick();
+        QApplication::processEvents();  // mapped
+        ASSERT_TRUE(w.FrmClickXian && w.FrmClickXian->isVisible());
+        for (const QMargins& next : {QMargins(4, 36, 4, 4), QMargins()}) {
+            SCOPED_TRACE(frame.top());
+            const QRect picker = screen_fit::frameRect(w.FrmClickXian);
+            const int palacesEnd = w.Img->mapToGlobal(QPoint(0, TeravEx->gridHeight)).y();
+            EXPECT_TRUE(area().contains(picker)) << picker.y() << "+" << picker.height();
+            EXPECT_GE(picker.top(), palacesEnd) << TeravEx->fontSize << " pt";
+            EXPECT_EQ(TeravEx->castState, 2);
+            if (next.isNull()) break;
+            // The window manager gives the window another frame.
+            frame = next;
+            QExposeEvent exposed(QRegion(QRect(QPoint(), w.FrmClickXian->size())));
+            QApplication::sendEvent(w.FrmClickXian->windowHandle(), &exposed);
+            QApplication::processEvents();
+        }
+        stop();
+    }
+    screen_fit::setWindowFrames(nullptr);
 }
 
 // The screen with a flow chart and the picker open, in both layouts, for a person to look at, and on the

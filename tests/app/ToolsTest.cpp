@@ -5,12 +5,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QDialog>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QMenu>
 #include <QPainter>
@@ -48,6 +50,12 @@ void writePdf(const std::string& path, const QString& line) {
     p.setFont(QFont("宋体", 24));
     p.drawText(QPointF(200, 400), line);
 }
+
+// The fake's boxes, the real font dialog.
+struct RealFontDialog : FakeUiDialogs {
+    std::optional<FontSpec> chooseFont(const FontSpec& initial) override { return real.chooseFont(initial); }
+    QtUiDialogs real;
+};
 
 class ToolsTest : public MainWindowTest {
 protected:
@@ -200,11 +208,6 @@ TEST_F(ToolsTest, CoordinatesCommandOpensTheEditorOnThePanelsPlace) {
 // 星盘字体 and 文本字体 start the font dialog on the face the chart and the reading are drawn in (宋体 is
 // drawn in the serif), and OK after only a new size keeps that face.
 TEST_F(ToolsTest, FontDialogsStartOnTheDrawnFaceAndKeepIt) {
-    // The fake's boxes, the real font dialog.
-    struct RealFontDialog : FakeUiDialogs {
-        std::optional<FontSpec> chooseFont(const FontSpec& initial) override { return real.chooseFont(initial); }
-        QtUiDialogs real;
-    };
     auto dialogs = std::make_shared<RealFontDialog>();
     setDialogs(dialogs);
     TFrmMain& w = castWorked();
@@ -238,6 +241,45 @@ TEST_F(ToolsTest, FontDialogsStartOnTheDrawnFaceAndKeepIt) {
         EXPECT_EQ(nameAfter, name);
         EXPECT_EQ(QFontInfo(QFont(qs(nameAfter))).family(), serif);
         EXPECT_EQ(sizeAfter, size + 2);
+    }
+}
+
+// Escape in the font dialog of 星盘字体 or 文本字体 cancels the whole dialog: it closes, nothing changes and nothing is said.
+TEST_F(ToolsTest, EscapeInTheFontDialogsCancelsThem) {
+    auto dialogs = std::make_shared<RealFontDialog>();
+    fake = dialogs;
+    setDialogs(dialogs);
+    TFrmMain& w = castWorked();
+    struct {
+        const char* command;
+        std::function<std::pair<std::string, int>()> drawn;
+    } rows[] = {
+        {"N13", [] { return std::pair(TeravEx->fontName, TeravEx->fontSize); }},
+        {"Omnusetfont", [&] { return std::pair(ss(w.Redt->font().family()), w.Redt->font().pointSize()); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.command);
+        const auto before = r.drawn();
+        bool stillOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto* outer = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(outer, nullptr);
+            auto* fd = outer->findChild<QFontDialog*>();
+            // A size other than the drawn one, which Escape must not keep.
+            QFont bigger = fd->currentFont();
+            bigger.setPointSize(before.second + 3);
+            fd->setCurrentFont(bigger);
+            // Escape where the focus lies: the list of faces.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(fd->findChild<QListView*>(), &press);
+            // A window left open (emptied) is closed here so the test goes on.
+            stillOpen = outer->isVisible();
+            if (stillOpen) outer->reject();
+        });
+        w.findChild<QAction*>(r.command)->trigger();
+        EXPECT_FALSE(stillOpen);
+        EXPECT_EQ(r.drawn(), before);
+        EXPECT_TRUE(fake->texts().empty());
     }
 }
 

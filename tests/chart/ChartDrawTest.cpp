@@ -362,6 +362,14 @@ TEST_F(ChartDraw, FontSizeToFitTakesTheLargestPictureThatFits) {
         SCOPED_TRACE(testing::Message() << r.style << " " << r.width << "x" << r.height);
         EXPECT_EQ(e.FontSizeToFit(r.width, r.height, r.style), r.size);
     }
+    // The palace grid alone is 3.5 lines (of 12 px at 9 points) less high: 570 (style 0), 524 (style 1).
+    struct { int style, width, height, size; } palaces[] = {
+        {0, 720, 570, 9}, {0, 720, 569, 8}, {1, 708, 524, 9}, {1, 708, 523, 8}, {0, 719, 570, 8},
+    };
+    for (const auto& r : palaces) {
+        SCOPED_TRACE(testing::Message() << "palaces " << r.style << " " << r.width << "x" << r.height);
+        EXPECT_EQ(e.FontSizeToFit(r.width, r.height, r.style, true), r.size);
+    }
     // Measuring lays nothing out and leaves the canvas font as it was.
     EXPECT_EQ(e.fontSize, 11);
     EXPECT_EQ(e.chartWidth, 900);
