@@ -167,6 +167,8 @@ TEST(DocumentViewer, HostileDocumentsAreRefusedWithTheReason) {
     dir.writeFile("doc/x/tables.html", repeated("<table><tr><td>", 4000) + "x" + repeated("</td></tr></table>", 4000));
     dir.writeFile("doc/x/tables20.html", repeated("<table><tr><td>", 20) + "x" + repeated("</td></tr></table>", 20));
     dir.writeFile("doc/x/divs.html", repeated("<div>", 600) + "x");
+    // 479 bytes whose document nests 19 tables: a stray section after a table without cells.
+    dir.writeFile("doc/x/stray.html", repeated("<table><td></table><tbody><td></tbody><table><tr><td>", 9) + "x");
     dir.writeFile("doc/x/spans.html", repeated("<span>", 100000) + "x");
     dir.writeFile("doc/x/pipe.pdf", "");
     fs::remove(x + "pipe.pdf");
@@ -182,6 +184,7 @@ TEST(DocumentViewer, HostileDocumentsAreRefusedWithTheReason) {
         {"pipe.pdf", "PDF 文件无法读取"}, {"big.txt", tooLarge},             {"lines.txt", tooLarge},
         {"tables.html", "文档嵌套过深或内容过多"}, {"tables20.html", "文档嵌套过深或内容过多"},
         {"divs.html", "文档嵌套过深或内容过多"},   {"spans.html", "文档嵌套过深或内容过多"},
+        {"stray.html", "文档嵌套过深或内容过多"},
         {"quote.html", "文档嵌套过深或内容过多"},  {"items.html", "文档嵌套过深或内容过多"},
         {"line.txt", tooLarge},          {"separators.txt", tooLarge},
         {"line.html", tooLarge},         {"breaks.html", tooLarge},
