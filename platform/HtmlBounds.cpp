@@ -134,6 +134,7 @@ public:
             const size_t lt = s_.find('<', pos_);
             const size_t end = lt == std::string_view::npos ? s_.size() : lt;
             shape_.work += weight() * static_cast<double>(end - pos_) / 16;
+            text(s_.substr(pos_, end - pos_));
             if (lt == std::string_view::npos) break;
             pos_ = lt + 1;
             tag();
@@ -145,6 +146,23 @@ private:
     bool over() const { return shape_.depth > MaxDepth || shape_.work > MaxWork; }
     double weight() const { return static_cast<double>(1ULL << std::min(cursor_, 60)); }
     bool at(char c) const { return pos_ < s_.size() && s_[pos_] == c; }
+
+    // UTF-16 units of the text: every byte that starts a character, and one more for a character
+    // beyond the Basic Multilingual Plane.
+    void text(std::string_view t) {
+        for (const char c : t) {
+            const auto b = static_cast<unsigned char>(c);
+            paragraph_ += (b & 0xC0) != 0x80 ? 1 : 0;
+            paragraph_ += b >= 0xF0 ? 1 : 0;
+        }
+        shape_.paragraph = std::max(shape_.paragraph, paragraph_);
+    }
+
+    // Where a block box starts or ends, so does a paragraph.
+    static bool breaksParagraph(const Element& e) {
+        return e.block || e.id == Id::Table || e.id == Id::Tr || e.id == Id::Thead || e.id == Id::Tbody ||
+               e.id == Id::Tfoot || e.id == Id::Hr;
+    }
 
     void eatSpace() {
         while (pos_ < s_.size() && !isParagraphSeparator(s_, pos_))
@@ -286,6 +304,8 @@ private:
         while (keep && !allowedIn(e.id, idAt(keep))) --keep;
         walked(from - keep);
         closeTo(keep);
+        if (breaksParagraph(e)) paragraph_ = 0;
+        if (e.id == Id::Br) text("\n");
         if (keep && open_.back().hidden) e.hidden = true;
         if (e.hidden) e.block = false;
         if (e.id == Id::Img) shape_.work += weight() * PictureWork;
@@ -302,6 +322,7 @@ private:
         for (size_t k = open_.size(); k > 0 && open_[k - 1].exact; --k)
             if (open_[k - 1].tag == name) {
                 walked(open_.size() - k);
+                if (breaksParagraph(open_[k - 1])) paragraph_ = 0;
                 closeTo(k - 1);
                 return;
             }
@@ -313,6 +334,7 @@ private:
     std::vector<Element> open_;
     std::vector<size_t> tables_;  // where the open tables stand in open_
     int cursor_ = 0;              // the tables around the document's cursor
+    long long paragraph_ = 0;     // the text since the last block box started or ended
     Shape shape_;
 };
 
@@ -320,9 +342,8 @@ private:
 
 Shape Measure(std::string_view html) { return Scanner(html).run(); }
 
-bool HtmlWithinBounds(std::string_view html) {
-    const Shape s = Measure(html);
-    return s.depth <= MaxDepth && s.work <= MaxWork;
-}
+bool HtmlWithinBounds(std::string_view html) { return HtmlWithinBounds(Measure(html)); }
+
+bool HtmlWithinBounds(const Shape& s) { return s.depth <= MaxDepth && s.work <= MaxWork; }
 
 }  // namespace html_bounds

@@ -25,6 +25,10 @@ struct Shape {
     int depth = 0;       // the most elements open at once
     int tableDepth = 0;  // the most tables the document nests, never fewer than it does
     double work = 0;     // as MaxWork counts it
+    // The longest text between two block boxes, in UTF-16 units as written (blanks and character
+    // references uncollapsed), a line break counting one: a page that would give a paragraph longer
+    // than a window takes is refused before it is parsed.
+    long long paragraph = 0;
 };
 
 // The shape of a page given as UTF-8.
@@ -32,5 +36,6 @@ Shape Measure(std::string_view html);
 
 // False when the page nests deeper than MaxDepth or asks for more work than MaxWork.
 bool HtmlWithinBounds(std::string_view html);
+bool HtmlWithinBounds(const Shape& shape);
 
 }  // namespace html_bounds
