@@ -184,7 +184,7 @@ TEST(SfntTables, ACollectionsFaceIsNeverItsHeader) {
     // The face offsets, read from the header as the table records of a face: face 1 is the header.
     for (const sfnt::Table& r : {cmapAt, nameAt})
         for (uint32_t v : {r.tag, r.checksum, r.offset, r.length}) Put(file, v, 4);
-    Put(file, 0, 12);  // no digital signature
+    file.append(12, '\0');  // no digital signature
     ASSERT_EQ(file.size(), header);
     file += Directory(0x00010000, {cmapAt, nameAt}) + cmap + name;
 
