@@ -100,7 +100,7 @@ std::string LimitsText() {
     return strfmt("文件不能超过 %lld MB、%d 万行、%d 万字或 %d 万段格式不同的文字，每段不能超过 %d 万字，"
                   "不能断行的一串文字不能超过 %d 万字、其中格式或文种的变换不能超过 %d 处",
                   MaxBytes >> 20, MaxLines / 10000, MaxCharacters / 10000, MaxRuns / 10000, MaxParagraph / 10000,
-                  MaxWord / 10000, MaxWordPieces);
+                  MaxWord / 10000, MaxWordPieces - 1);
 }
 
 }  // namespace text_bounds

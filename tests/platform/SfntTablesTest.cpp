@@ -160,7 +160,7 @@ std::string Directory(uint32_t version, const std::vector<sfnt::Table>& tables) 
     std::string t;
     Put(t, version, 4);
     Put(t, static_cast<uint32_t>(tables.size()), 2);
-    Put(t, 0, 6);
+    t.append(6, '\0');  // search range, entry selector, range shift: unread
     for (const sfnt::Table& r : tables)
         for (uint32_t v : {r.tag, r.checksum, r.offset, r.length}) Put(t, v, 4);
     return t;
