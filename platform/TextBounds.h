@@ -18,7 +18,7 @@ constexpr long long MaxBytes = 32LL << 20;
 constexpr int MaxLines = 200000;        // paragraphs, and the line breaks within them
 constexpr int MaxCharacters = 4000000;  // UTF-16 units
 constexpr int MaxParagraph = 50000;     // UTF-16 units of one paragraph, its line breaks included
-constexpr int MaxRuns = 100000;         // format runs
+constexpr int MaxRuns = 50000;          // format runs
 constexpr int MaxWord = 10000;          // UTF-16 units of one word
 constexpr int MaxWordPieces = 500;      // pieces of one word: one, and one more at each change of format or script
 
