@@ -163,21 +163,22 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
         std::string utf8 = text::toUtf8Guess(bytes);
         bytes = std::string();
         if (kind == Kind::Html) {
-            if (!html_bounds::HtmlWithinBounds(utf8)) return fail("文档嵌套过深或内容过多");
+            const html_bounds::Shape shape = html_bounds::Measure(utf8);
+            if (!html_bounds::HtmlWithinBounds(shape)) return fail("文档嵌套过深或内容过多");
+            if (shape.paragraph > text_bounds::MaxParagraph) return fail(tooLarge);
             // Built aside and measured before the browser has it: a browser on screen lays out at once.
+            // Then the browser's own document takes it, which lays a long word out in a tenth of the
+            // time a new one does.
             auto* built = new QTextDocument(Browser);
             built->setDefaultFont(Browser->document()->defaultFont());
             built->setBaseUrl(Browser->document()->baseUrl());
-            built->setHtml(qs(utf8));
+            const QString html = qs(utf8);
+            built->setHtml(html);
             utf8 = std::string();
-            if (!rich_text_file::WithinBounds(*built)) {
-                delete built;
-                return fail(tooLarge);
-            }
-            QTextDocument* old = Browser->document();
-            const bool ownOld = old->parent() == Browser;  // one built here before; the browser keeps its own
-            Browser->setDocument(built);
-            if (ownOld) delete old;
+            const bool within = rich_text_file::WithinBounds(*built);
+            delete built;
+            if (!within) return fail(tooLarge);
+            Browser->document()->setHtml(html);
         } else {
             QString t = qs(utf8);
             t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -18,6 +18,12 @@ struct Element {
     Id id = Id::Other;
     bool block = false;  // a block box: where a new <p> stops looking for the paragraph it ends
     bool exact = true;   // false: the parser may read the name otherwise (see nameOf)
+    // Not shown, as everything in it but the tables and rows the parser makes for stray cells; such
+    // an element is no block box.
+    bool hidden = false;
+    // A table's: how many tables the document holds it in, itself included, and its cells open now.
+    int frames = 0;
+    int openCells = 0;
 };
 
 // A tag's name as the parser reads it: lower case, numeric character references decoded. A name
@@ -66,10 +72,12 @@ Element elementOf(std::string_view raw) {
     static const std::string_view blocks[] = {"p",  "li", "td", "th", "dd",  "dt",  "dl",   "body", "qt",
                                               "h1", "h2", "h3", "h4", "h5",  "h6",  "div",  "ul",   "ol",
                                               "pre", "center", "blockquote", "caption"};
+    static const std::string_view hidden[] = {"head", "title", "script", "style", "link"};
     Element e;
     for (const auto& [name, id] : ids)
         if (tag == name) e.id = id;
     e.block = std::find(std::begin(blocks), std::end(blocks), tag) != std::end(blocks);
+    e.hidden = std::find(std::begin(hidden), std::end(hidden), tag) != std::end(hidden);
     e.tag = std::move(tag);
     e.exact = exact;
     return e;
@@ -126,6 +134,7 @@ public:
             const size_t lt = s_.find('<', pos_);
             const size_t end = lt == std::string_view::npos ? s_.size() : lt;
             shape_.work += weight() * static_cast<double>(end - pos_) / 16;
+            text(s_.substr(pos_, end - pos_));
             if (lt == std::string_view::npos) break;
             pos_ = lt + 1;
             tag();
@@ -135,8 +144,25 @@ public:
 
 private:
     bool over() const { return shape_.depth > MaxDepth || shape_.work > MaxWork; }
-    double weight() const { return static_cast<double>(1ULL << std::min(tables_, 60)); }
+    double weight() const { return static_cast<double>(1ULL << std::min(cursor_, 60)); }
     bool at(char c) const { return pos_ < s_.size() && s_[pos_] == c; }
+
+    // UTF-16 units of the text: every byte that starts a character, and one more for a character
+    // beyond the Basic Multilingual Plane.
+    void text(std::string_view t) {
+        for (const char c : t) {
+            const auto b = static_cast<unsigned char>(c);
+            paragraph_ += (b & 0xC0) != 0x80 ? 1 : 0;
+            paragraph_ += b >= 0xF0 ? 1 : 0;
+        }
+        shape_.paragraph = std::max(shape_.paragraph, paragraph_);
+    }
+
+    // Where a block box starts or ends, so does a paragraph.
+    static bool breaksParagraph(const Element& e) {
+        return e.block || e.id == Id::Table || e.id == Id::Tr || e.id == Id::Thead || e.id == Id::Tbody ||
+               e.id == Id::Tfoot || e.id == Id::Hr;
+    }
 
     void eatSpace() {
         while (pos_ < s_.size() && !isParagraphSeparator(s_, pos_))
@@ -222,16 +248,37 @@ private:
     // page of a million closing tags under 500 open elements takes it seconds.
     void walked(size_t steps) { shape_.work += static_cast<double>(steps) * StepWork; }
 
+    // The document is built by a cursor that goes into each table made and into each cell opened, and
+    // back to the cell of the enclosing table when a table ends, but only where that table has a cell
+    // open: else (a table ended between the cells of another, or in one that gets no cell and so no
+    // table in the document) it stays in the last cell of the ended table, and what follows, tables
+    // too, goes in there. The scan follows that cursor, taking every table as one the document makes,
+    // and counts the tables around it: never fewer than the document nests.
     void closeTo(size_t keep) {
         while (open_.size() > keep) {
-            if (open_.back().id == Id::Table) --tables_;
+            const Id id = open_.back().id;
             open_.pop_back();
+            if (id == Id::Table) {
+                tables_.pop_back();
+                if (tables_.empty()) cursor_ = 0;
+                else if (open_[tables_.back()].openCells > 0) cursor_ = open_[tables_.back()].frames;
+            } else if ((id == Id::Td || id == Id::Th) && !tables_.empty()) {
+                --open_[tables_.back()].openCells;
+            }
         }
     }
 
     void push(Element e) {
         shape_.work += weight();
-        if (e.id == Id::Table) shape_.tableDepth = std::max(shape_.tableDepth, ++tables_);
+        if (e.id == Id::Table) {
+            e.frames = cursor_ = cursor_ + 1;
+            shape_.tableDepth = std::max(shape_.tableDepth, cursor_);
+            tables_.push_back(open_.size());
+        } else if ((e.id == Id::Td || e.id == Id::Th) && !tables_.empty()) {
+            Element& table = open_[tables_.back()];
+            ++table.openCells;
+            cursor_ = table.frames;
+        }
         open_.push_back(std::move(e));
         shape_.depth = std::max(shape_.depth, static_cast<int>(open_.size()));
     }
@@ -257,6 +304,10 @@ private:
         while (keep && !allowedIn(e.id, idAt(keep))) --keep;
         walked(from - keep);
         closeTo(keep);
+        if (breaksParagraph(e)) paragraph_ = 0;
+        if (e.id == Id::Br) text("\n");
+        if (keep && open_.back().hidden) e.hidden = true;
+        if (e.hidden) e.block = false;
         if (e.id == Id::Img) shape_.work += weight() * PictureWork;
         else if (isVoid(e.id) || closed) shape_.work += weight();
         else push(std::move(e));
@@ -271,6 +322,7 @@ private:
         for (size_t k = open_.size(); k > 0 && open_[k - 1].exact; --k)
             if (open_[k - 1].tag == name) {
                 walked(open_.size() - k);
+                if (breaksParagraph(open_[k - 1])) paragraph_ = 0;
                 closeTo(k - 1);
                 return;
             }
@@ -280,7 +332,9 @@ private:
     std::string_view s_;
     size_t pos_ = 0;
     std::vector<Element> open_;
-    int tables_ = 0;
+    std::vector<size_t> tables_;  // where the open tables stand in open_
+    int cursor_ = 0;              // the tables around the document's cursor
+    long long paragraph_ = 0;     // the text since the last block box started or ended
     Shape shape_;
 };
 
@@ -288,9 +342,8 @@ private:
 
 Shape Measure(std::string_view html) { return Scanner(html).run(); }
 
-bool HtmlWithinBounds(std::string_view html) {
-    const Shape s = Measure(html);
-    return s.depth <= MaxDepth && s.work <= MaxWork;
-}
+bool HtmlWithinBounds(std::string_view html) { return HtmlWithinBounds(Measure(html)); }
+
+bool HtmlWithinBounds(const Shape& s) { return s.depth <= MaxDepth && s.work <= MaxWork; }
 
 }  // namespace html_bounds

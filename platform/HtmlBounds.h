@@ -1,6 +1,8 @@
 // The bound on the HTML a text browser is given: a scan of the tags that builds the tree of elements
 // as Qt's HTML parser builds it (quotes only where a word starts with one, <p> and <li> closed only
-// where the parser closes them, cells and rows moved up to their row and table), without the text.
+// where the parser closes them, cells and rows moved up to their row and table), without the text,
+// and follows the cursor that builds the document from that tree, which nests tables the tree does
+// not (a table ended between the cells of another leaves what follows in its last cell).
 // The parser takes time in the square of the nesting, and every table level lays its cells out about
 // twice, so a page of a few hundred bytes can ask for hours: it is refused before the browser sees it.
 // No Qt here.
@@ -12,8 +14,8 @@ namespace html_bounds {
 
 // Deeper nesting than any real document has.
 constexpr int MaxDepth = 500;
-// Work a document may ask for, in elements: each element, and each 16 bytes of text, counts 2^d at
-// table depth d, a picture 40 times that; each step the parser takes up the open elements (to find
+// Work a document may ask for, in elements: each element, and each 16 bytes of text, counts 2^d where
+// the document holds it d tables deep, a picture 40 times that; each step the parser takes up the open elements (to find
 // an element's parent or what a closing tag ends) a 500th. At the limit a plain document shows in a
 // few seconds and a few hundred MB.
 constexpr double MaxWork = 300000;
@@ -21,8 +23,12 @@ constexpr double MaxWork = 300000;
 // What the scan found; once a bound is passed the scan stops, so the figures are then only "over".
 struct Shape {
     int depth = 0;       // the most elements open at once
-    int tableDepth = 0;  // the most tables open at once
+    int tableDepth = 0;  // the most tables the document nests, never fewer than it does
     double work = 0;     // as MaxWork counts it
+    // The longest text between two block boxes, in UTF-16 units as written (blanks and character
+    // references uncollapsed), a line break counting one: a page that would give a paragraph longer
+    // than a window takes is refused before it is parsed.
+    long long paragraph = 0;
 };
 
 // The shape of a page given as UTF-8.
@@ -30,5 +36,6 @@ Shape Measure(std::string_view html);
 
 // False when the page nests deeper than MaxDepth or asks for more work than MaxWork.
 bool HtmlWithinBounds(std::string_view html);
+bool HtmlWithinBounds(const Shape& shape);
 
 }  // namespace html_bounds

@@ -40,7 +40,7 @@ bool WithinBounds(const QTextDocument& doc) {
     text_bounds::Tally tally;
     for (QTextBlock b = doc.begin(); b.isValid() && tally.Within(); b = b.next()) {
         if (b != doc.begin()) tally.EndParagraph();
-        tally.Add(utf16(b.text()));
+        for (auto it = b.begin(); !it.atEnd(); ++it) tally.Add(utf16(it.fragment().text()));
     }
     return tally.Within();
 }

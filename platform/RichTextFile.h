@@ -23,8 +23,8 @@ std::string PlainTextCrlf(const QTextDocument& doc);
 // of platform/TextBounds.h (status, when given, says which); the document is then left empty.
 bool Load(const std::string& path, QTextDocument* doc, file_write::ReadStatus* status = nullptr);
 
-// True when a text, or a document's text, stays within the lines, characters and paragraph length a
-// window takes.
+// True when a text, or a document's text, stays within the lines, characters, paragraph length and
+// format runs (each fragment of a document is one) a window takes.
 bool WithinBounds(const QString& text);
 bool WithinBounds(const QTextDocument& doc);
 

@@ -25,6 +25,7 @@ public:
 
     bool WantsFontNames() const override { return true; }
     bool Limited() const { return limited_; }
+    bool Done() const override { return limited_; }
 
     void Paragraph(const scan::ParaState& p, const std::vector<scan::Run>& runs, const scan::Tables& tables) override {
         if (limited_) return;

@@ -142,7 +142,7 @@ public:
     void run() {
         size_t start = in_.find('{');
         pos_ = start == std::string_view::npos ? in_.size() : start;
-        while (pos_ < in_.size()) {
+        while (pos_ < in_.size() && !sink_.Done()) {
             char c = in_[pos_++];
             if (c == '{') {
                 flushBytes();
@@ -169,6 +169,7 @@ public:
                 textByte(static_cast<unsigned char>(c));
             }
         }
+        if (sink_.Done()) return;
         flushBytes();
         pushRun();
         if (!para_.empty() || paragraphs_ == 0) emitParagraph();

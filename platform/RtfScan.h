@@ -66,6 +66,8 @@ public:
     virtual bool WantsFontNames() const { return false; }
     // One finished paragraph, in document order.
     virtual void Paragraph(const ParaState& para, const std::vector<Run>& runs, const Tables& tables) = 0;
+    // True once the sink wants no more paragraphs: the scan then ends.
+    virtual bool Done() const { return false; }
 };
 
 // Reads RTF bytes (which must look like RTF) into the sink.

@@ -186,11 +186,14 @@ bool ReadFace(const uint8_t* file, size_t size, int index, Face* face) {
         const uint32_t faces = U32(file + 8);
         if (static_cast<uint32_t>(index) >= faces || 12 + 4 * static_cast<size_t>(faces) > size) return false;
         at = U32(file + 12 + 4 * static_cast<size_t>(index));
+        // A face read from the collection's own header would make a print face no one can read.
+        if (at < 12 + 4 * static_cast<size_t>(faces)) return false;
     } else if (index != 0) {
         return false;
     }
     if (at + 12 > size) return false;
     face->version = U32(file + at);
+    if (face->version != 0x00010000 && face->version != Tag("OTTO") && face->version != Tag("true")) return false;
     const size_t n = U16(file + at + 4);
     if (at + 12 + 16 * n > size) return false;
     face->tables.clear();

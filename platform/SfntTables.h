@@ -28,7 +28,8 @@ struct Face {
     const Table* find(uint32_t tag) const;
 };
 
-// Face `index` of a font file or collection; false when the bytes are no font or a table lies outside.
+// Face `index` of a font file or collection; false when the bytes are no font, the face is not one of
+// TrueType or CFF outlines (a collection's face that points into its header) or a table lies outside.
 bool ReadFace(const uint8_t* file, size_t size, int index, Face* face);
 
 // Code point -> glyph, ascending by code point.

@@ -45,6 +45,13 @@ std::string prose(size_t n) {
     return QString::fromStdU16String(s).toStdString();
 }
 
+// Words of the longest length a window takes, a blank between them, to n characters.
+std::string longestWords(size_t n) {
+    std::string s;
+    while (s.size() < n) s += std::string(text_bounds::MaxWord, 'a') + " ";
+    s.resize(n);
+    return s;
+}
 // Opens doc/基准/<name> holding bytes in the viewer and lays it out (all of it, or as much as showing
 // it lays out before the window answers again), and checks whether it was shown or refused.
 void Open(benchmark::State& state, const std::string& name, const std::string& bytes, bool shown, bool whole = true) {
@@ -67,7 +74,7 @@ void Open(benchmark::State& state, const std::string& name, const std::string& b
 const std::string kLine = "\xE2\x80\xA8";  // U+2028
 
 void BM_LongestParagraph(benchmark::State& s) { Open(s, "段.txt", prose(text_bounds::MaxParagraph), true); }
-void BM_LongestWord(benchmark::State& s) { Open(s, "词.txt", std::string(text_bounds::MaxParagraph, 'a'), true); }
+void BM_LongestWord(benchmark::State& s) { Open(s, "词.txt", longestWords(text_bounds::MaxParagraph), true); }
 void BM_LongestBrokenParagraph(benchmark::State& s) {
     Open(s, "断.txt", repeated("a" + kLine, text_bounds::MaxParagraph / 2), true);
 }
@@ -92,6 +99,49 @@ void BM_HtmlTables4000(benchmark::State& s) {
     Open(s, "表格.html", repeated("<table><tr><td>", 4000) + "x" + repeated("</td></tr></table>", 4000), false);
 }
 void BM_HtmlParagraphsAndItems(benchmark::State& s) { Open(s, "段落.html", repeated("<p>段<li>项", 100000), false); }
+
+// The same in RTF, each word of the most pieces: its letters in two formats by turns, a run of each
+// letters long.
+std::string rtfPiecesParagraph(size_t n) {
+    const size_t letters = text_bounds::MaxWord / text_bounds::MaxWordPieces;
+    std::string word;
+    for (int i = 0; i < text_bounds::MaxWordPieces; ++i) word += (i % 2 ? "{\\cf1 " : "{\\b ") + std::string(letters, 'a') + "}";
+    std::string s = "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}";
+    for (size_t done = 0; done + text_bounds::MaxWord + 1 <= n; done += text_bounds::MaxWord + 1) s += word + " ";
+    return s + "}";
+}
+// The most format runs a window takes: short words in two formats by turns, in paragraphs of the
+// longest length.
+std::string rtfMostRuns() {
+    std::string s = "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}";
+    const int perParagraph = text_bounds::MaxParagraph / 4;
+    for (int i = 0; i < text_bounds::MaxRuns; ++i) {
+        s += i % 2 ? "{\\cf1 abc }" : "{\\b abc }";
+        if (i % perParagraph == perParagraph - 1) s += "\\par ";
+    }
+    return s + "}";
+}
+// A word whose every letter has a format of its own, as long as a paragraph may be: once froze the
+// viewer for 8 to 19 seconds, 79 such paragraphs for more than a minute.
+std::string rtfLetterRuns(int paragraphs) {
+    const std::string paragraph = repeated("{\\b a}{\\cf1 b}", (text_bounds::MaxParagraph - 1) / 2) + "\\par ";
+    return "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}" + repeated(paragraph, paragraphs) + "}";
+}
+void BM_RtfWordPieces(benchmark::State& s) { Open(s, "词内格式.rtf", rtfPiecesParagraph(text_bounds::MaxParagraph), true); }
+void BM_RtfMostRuns(benchmark::State& s) { Open(s, "格式.rtf", rtfMostRuns(), true); }
+void BM_RtfLetterRuns(benchmark::State& s) { Open(s, "字字格式.rtf", rtfLetterRuns(1), false); }
+void BM_RtfLetterRuns79(benchmark::State& s) { Open(s, "字字格式79.rtf", rtfLetterRuns(79), false); }
+void BM_HtmlLongestParagraph(benchmark::State& s) {
+    Open(s, "词.html", "<p>" + longestWords(text_bounds::MaxParagraph) + "</p>", true);
+}
+void BM_HtmlUnbrokenParagraph(benchmark::State& s) {
+    Open(s, "连写.html", "<p>" + std::string(text_bounds::MaxParagraph - 1, 'a') + "</p>", false);
+}
+// The most line breaks: paragraphs of the longest length, each of line breaks only.
+void BM_HtmlMostBreaks(benchmark::State& s) {
+    Open(s, "换行.html", repeated("<p>" + repeated("<br>", text_bounds::MaxParagraph - 1), text_bounds::MaxLines / text_bounds::MaxParagraph - 1), true);
+}
+void BM_HtmlBreaks190K(benchmark::State& s) { Open(s, "换行多.html", repeated("<br>", 190000), false); }
 
 // The longest paragraph a remark file may hold, loaded into a shown remark pane.
 void BM_LongestParagraphInPane(benchmark::State& state) {
@@ -122,6 +172,14 @@ int main(int argc, char** argv) {
         {"BM_LongestWord", BM_LongestWord, 3, true},
         {"BM_LongestBrokenParagraph", BM_LongestBrokenParagraph, 3, true},
         {"BM_LongestParagraphInPane", BM_LongestParagraphInPane, 3, true},
+        {"BM_RtfWordPieces", BM_RtfWordPieces, 3, true},
+        {"BM_RtfMostRuns", BM_RtfMostRuns, 3, true},
+        {"BM_HtmlLongestParagraph", BM_HtmlLongestParagraph, 3, true},
+        {"BM_HtmlMostBreaks", BM_HtmlMostBreaks, 3, true},
+        {"BM_RtfLetterRuns", BM_RtfLetterRuns, 3, true},
+        {"BM_RtfLetterRuns79", BM_RtfLetterRuns79, 1, true},
+        {"BM_HtmlUnbrokenParagraph", BM_HtmlUnbrokenParagraph, 3, true},
+        {"BM_HtmlBreaks190K", BM_HtmlBreaks190K, 3, true},
         {"BM_LargestText", BM_LargestText, 1, false},
         {"BM_LargestTextUntilShown", BM_LargestTextUntilShown, 1, true},
         {"BM_LineOf800K", BM_LineOf800K, 3, true},

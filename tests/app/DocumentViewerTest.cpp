@@ -167,7 +167,22 @@ TEST(DocumentViewer, HostileDocumentsAreRefusedWithTheReason) {
     dir.writeFile("doc/x/tables.html", repeated("<table><tr><td>", 4000) + "x" + repeated("</td></tr></table>", 4000));
     dir.writeFile("doc/x/tables20.html", repeated("<table><tr><td>", 20) + "x" + repeated("</td></tr></table>", 20));
     dir.writeFile("doc/x/divs.html", repeated("<div>", 600) + "x");
+    // 479 bytes whose document nests 19 tables: a stray section after a table without cells.
+    dir.writeFile("doc/x/stray.html", repeated("<table><td></table><tbody><td></tbody><table><tr><td>", 9) + "x");
     dir.writeFile("doc/x/spans.html", repeated("<span>", 100000) + "x");
+    // What froze the viewer for seconds: a paragraph that is one word of letters each in a format of
+    // its own, a paragraph of one word, a paragraph of 190,000 line breaks.
+    dir.writeFile("doc/x/runs.rtf", "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}" + repeated("{\\b a}{\\cf1 b}", 24999) + "}");
+    dir.writeFile("doc/x/word.html", "<p>" + std::string(49999, 'a') + "</p>");
+    dir.writeFile("doc/x/breaks190k.html", repeated("<br>", 190000));
+    // Shown: a novel's worth of Chinese prose, in paragraphs as long as a window takes, plain, as a
+    // page and with a word in bold in every sentence.
+    const std::string sentence = "紫微星入命宫，格局端正，遇左辅右弼夹命，主一生多得贵人相助。";
+    const std::string paragraph = repeated(sentence, text_bounds::MaxParagraph / 32);  // 46,860 characters
+    dir.writeFile("doc/x/novel.txt", repeated(paragraph + "\n", 20));
+    dir.writeFile("doc/x/novel.html", repeated("<p>" + paragraph + "</p>", 4));
+    dir.writeFile("doc/x/novel.rtf", "{\\rtf1\\ansicpg936 " +
+                                         repeated(repeated("{\\b \\u32043?\\u24494?}\\u26143?\\u20837?\\u21629?\\u23467?\\u65292?\\u26684?\\u23616?\\u12290?", 3000) + "\\par ", 4) + "}");
     dir.writeFile("doc/x/pipe.pdf", "");
     fs::remove(x + "pipe.pdf");
     ASSERT_EQ(::mkfifo((x + "pipe.pdf").c_str(), 0600), 0);
@@ -182,10 +197,13 @@ TEST(DocumentViewer, HostileDocumentsAreRefusedWithTheReason) {
         {"pipe.pdf", "PDF 文件无法读取"}, {"big.txt", tooLarge},             {"lines.txt", tooLarge},
         {"tables.html", "文档嵌套过深或内容过多"}, {"tables20.html", "文档嵌套过深或内容过多"},
         {"divs.html", "文档嵌套过深或内容过多"},   {"spans.html", "文档嵌套过深或内容过多"},
+        {"stray.html", "文档嵌套过深或内容过多"},
         {"quote.html", "文档嵌套过深或内容过多"},  {"items.html", "文档嵌套过深或内容过多"},
         {"line.txt", tooLarge},          {"separators.txt", tooLarge},
         {"line.html", tooLarge},         {"breaks.html", tooLarge},
+        {"runs.rtf", tooLarge},          {"word.html", tooLarge},           {"breaks190k.html", tooLarge},
         {"sloppy.html", ""},             {"nested.html", ""},
+        {"novel.txt", ""},               {"novel.html", ""},                {"novel.rtf", ""},
     };
     for (const auto& [name, reason] : cases) {
         SCOPED_TRACE(name);

@@ -337,7 +337,11 @@ TEST(RichTextFile, OnlyRegularFilesWithinTheBoundsLoad) {
         {"lines.txt", std::string(text_bounds::MaxLines, '\n')},
         {"fine.txt", std::string(1000, '\n')},
         {"line.txt", std::string(800000, 'a')},
-        {"longest.txt", std::string(text_bounds::MaxParagraph, 'a') + "\r\n" + std::string(text_bounds::MaxParagraph, 'a')},
+        {"longest.txt", repeated(std::string(text_bounds::MaxWord, 'a') + " ", text_bounds::MaxParagraph / (text_bounds::MaxWord + 1)) + "\r\n" +
+                            repeated("命宫紫微天府", text_bounds::MaxParagraph / 6)},
+        {"word.txt", std::string(text_bounds::MaxWord + 1, 'a')},
+        {"runs.rtf", "{\\rtf1 " + repeated("{\\b a}{\\i b}", text_bounds::MaxWordPieces / 2) + "{\\b c}}"},
+        {"many runs.rtf", "{\\rtf1 " + repeated("{\\b a }{\\i b }\\par ", text_bounds::MaxRuns / 2) + "{\\b c}}"},
         {"separators.txt", repeated("a\xE2\x80\xA8", 200000)},
         {"line.rtf", "{\\rtf1 " + std::string(text_bounds::MaxParagraph + 1, 'a') + "\\par}"},
         {"breaks.rtf", "{\\rtf1\\ansi " + repeated("a\\line ", 1900000) + "\\par}"},
@@ -351,6 +355,8 @@ TEST(RichTextFile, OnlyRegularFilesWithinTheBoundsLoad) {
         {dir + "line.txt", ReadStatus::TooLarge},  {dir + "longest.txt", ReadStatus::Read},
         {dir + "separators.txt", ReadStatus::TooLarge}, {dir + "line.rtf", ReadStatus::TooLarge},
         {dir + "breaks.rtf", ReadStatus::TooLarge}, {dir + "few breaks.rtf", ReadStatus::Read},
+        {dir + "word.txt", ReadStatus::TooLarge},  {dir + "runs.rtf", ReadStatus::TooLarge},
+        {dir + "many runs.rtf", ReadStatus::TooLarge},
         {"/dev/zero", ReadStatus::Unreadable},     {dir, ReadStatus::Unreadable},
     };
     for (const auto& [path, want] : cases) {

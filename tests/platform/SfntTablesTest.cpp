@@ -153,3 +153,57 @@ TEST(SfntTables, NoCharacterMapWhereFormatFourOverflows) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Directory(uint32_t version, const std::vector<sfnt::Table>& tables) {
+    std::string t;
+    Put(t, version, 4);
+    Put(t, static_cast<uint32_t>(tables.size()), 2);
+    t.append(6, '\0');  // search range, entry selector, range shift: unread
+    for (const sfnt::Table& r : tables)
+        for (uint32_t v : {r.tag, r.checksum, r.offset, r.length}) Put(t, v, 4);
+    return t;
+}
+
+}  // namespace
+
+// A collection (version 2 header) whose second face points at the header itself: read there, the header
+// looks like a face of two tables, cmap and name, that would make a print face no one can read. Its sixth
+// face is a real one.
+TEST(SfntTables, ACollectionsFaceIsNeverItsHeader) {
+    const std::string cmap = sfnt::WriteCharMap({{0x41, 3}, {0x4EBA, 4}, {0x2F08, 4}}, "");
+    const std::string name = sfnt::RenameFamily(nullptr, 0, "Face", "Face");
+    const uint32_t header = 12 + 4 * 8 + 12, face = header, tablesAt = face + 12 + 2 * 16;
+    const sfnt::Table cmapAt{sfnt::Tag("cmap"), 0, tablesAt, static_cast<uint32_t>(cmap.size())};
+    const sfnt::Table nameAt{sfnt::Tag("name"), face, static_cast<uint32_t>(tablesAt + cmap.size()),
+                             static_cast<uint32_t>(name.size())};
+    std::string file = "ttcf";
+    Put(file, 0x00020000, 4);
+    Put(file, 8, 4);
+    // The face offsets, read from the header as the table records of a face: face 1 is the header.
+    for (const sfnt::Table& r : {cmapAt, nameAt})
+        for (uint32_t v : {r.tag, r.checksum, r.offset, r.length}) Put(file, v, 4);
+    file.append(12, '\0');  // no digital signature
+    ASSERT_EQ(file.size(), header);
+    file += Directory(0x00010000, {cmapAt, nameAt}) + cmap + name;
+
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+    sfnt::Face read;
+    EXPECT_FALSE(sfnt::ReadFace(bytes, file.size(), 1, &read));  // the header
+    EXPECT_FALSE(sfnt::ReadFace(bytes, file.size(), 0, &read));  // beyond the file
+    ASSERT_TRUE(sfnt::ReadFace(bytes, file.size(), 5, &read));
+    ASSERT_NE(read.find(sfnt::Tag("cmap")), nullptr);
+
+    // The print face made of the real one reads as a face of its own.
+    const std::string printed = sfnt::FacePrefix(read, {{sfnt::Tag("cmap"), cmap}}, 4) + file;
+    sfnt::Face again;
+    ASSERT_TRUE(sfnt::ReadFace(reinterpret_cast<const uint8_t*>(printed.data()), printed.size(), 0, &again));
+    EXPECT_EQ(again.version, 0x00010000u);
+    EXPECT_NE(again.find(sfnt::Tag("name")), nullptr);
+
+    // Only faces of TrueType or CFF outlines are faces at all.
+    std::string other = file;
+    other.replace(face, 4, "wOFF");
+    EXPECT_FALSE(sfnt::ReadFace(reinterpret_cast<const uint8_t*>(other.data()), other.size(), 5, &read));
+}

@@ -24,10 +24,10 @@ TEST(TextBounds, LinesCharactersAndParagraphs) {
         bool within;
     };
     const Row rows[] = {
-        {"a paragraph at the bound", std::u16string(MaxParagraph, u'a'), true},
-        {"one character more", std::u16string(MaxParagraph + 1, u'a'), false},
+        {"a paragraph at the bound", repeated(u"abcdefghi ", MaxParagraph / 10), true},
+        {"one character more", repeated(u"abcdefghi ", MaxParagraph / 10) + u"a", false},
         {"line breaks count in their paragraph", repeated(u"a" + lineBreak, MaxParagraph / 2) + u"a", false},
-        {"paragraph breaks do not", repeated(std::u16string(MaxParagraph / 2, u'a') + paraBreak, 3), true},
+        {"paragraph breaks do not", repeated(repeated(u"abcdefghi ", MaxParagraph / 20) + paraBreak, 3), true},
         {"lines at the bound", repeated(u"\n", MaxLines - 1), true},
         {"one line more", repeated(u"\n", MaxLines), false},
         {"CR LF ends one paragraph", repeated(u"\r\n", MaxLines - 1), true},
@@ -45,10 +45,8 @@ TEST(TextBounds, LinesCharactersAndParagraphs) {
 
     // Paragraphs told apart by the caller count as those in the text do.
     text_bounds::Tally pieces;
-    for (int i = 0; i < MaxLines - 1; ++i) {
-        pieces.Add(u"ab");
-        pieces.EndParagraph();
-    }
+    pieces.Add(u"ab");
+    for (int i = 0; i < MaxLines - 1; ++i) pieces.EndParagraph();
     EXPECT_TRUE(pieces.Within());
     pieces.EndParagraph();
     EXPECT_FALSE(pieces.Within());
@@ -56,4 +54,55 @@ TEST(TextBounds, LinesCharactersAndParagraphs) {
     split.Add(std::u16string(MaxParagraph, u'a'));
     split.Add(u"a");
     EXPECT_FALSE(split.Within());
+}
+
+// A word (where no line may break) is bounded in length and in pieces (a change of format or of script
+// starts one), a document in format runs; text of any real kind breaks often enough.
+TEST(TextBounds, WordsAndFormatRuns) {
+    using text_bounds::MaxParagraph, text_bounds::MaxWord, text_bounds::MaxWordPieces;
+    const std::u16string lineBreak(1, char16_t(0x2028));
+    struct Row {
+        const char* why;
+        std::u16string text;
+        bool within;
+    };
+    const Row rows[] = {
+        {"a word at the bound", std::u16string(MaxWord, u'a'), true},
+        {"one letter more", std::u16string(MaxWord + 1, u'a'), false},
+        {"blanks are in no word", std::u16string(MaxWord, u'a') + u"   " + std::u16string(MaxWord, u'b'), true},
+        {"a blank before punctuation may not break", repeated(u"abcd ,", MaxWord / 4), false},
+        {"a line break ends a word", repeated(std::u16string(MaxWord, u'a') + lineBreak, 4), true},
+        {"Chinese breaks between ideographs", repeated(u"命宫紫微天府", MaxParagraph / 6), true},
+        {"and after its punctuation", repeated(u"命，宫。", MaxParagraph / 4), true},
+        {"Russian at its blanks", repeated(u"судьба ", MaxParagraph / 7), true},
+        {"a change of script is a piece", repeated(u"aя", MaxWordPieces / 2) + u"a", false},
+        {"of as many pieces as may be", repeated(u"aя", MaxWordPieces / 2), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        text_bounds::Tally tally;
+        tally.Add(row.text);
+        EXPECT_EQ(tally.Within(), row.within);
+    }
+
+    // Runs of other formats: each is a piece of the word it falls in.
+    text_bounds::Tally word, broken;
+    for (int i = 0; i < MaxWordPieces; ++i) {
+        word.Add(u"ab");
+        broken.Add(u"ab ");
+    }
+    EXPECT_TRUE(word.Within());
+    word.Add(u"c");
+    EXPECT_FALSE(word.Within());
+    broken.Add(u"c");
+    EXPECT_TRUE(broken.Within());
+
+    text_bounds::Tally runs;
+    for (int i = 0; i < text_bounds::MaxRuns; ++i) {
+        runs.Add(u"ab ");
+        if (i % 1000 == 999) runs.EndParagraph();
+    }
+    EXPECT_TRUE(runs.Within());
+    runs.Add(u"x");
+    EXPECT_FALSE(runs.Within());
 }
