@@ -64,7 +64,7 @@ int TFrmMain::SaveCase() {
         if (CommentFile.empty()) {
             CommentFile = MakeCommentFileName(inputRecord, inputRecord.remarkFile);
         }
-        if (!RecordBase->UpdateRecord(iCaseId, &inputRecord, caseStamp)) {
+        if (!RecordBase->UpdateRecord(iCaseId, &inputRecord, caseStamp, TCaseIdentity::Of(storedRecord))) {
             ReportStoreWriteFailure();
             return -1;
         }
@@ -72,6 +72,7 @@ int TFrmMain::SaveCase() {
         RedtPingYu->document()->setModified(false);
         storedRecord = inputRecord;
         if (QTreeWidgetItem* node = FindCaseNode(iCaseId)) {
+            SetNodeCase(node, iCaseId, TCaseIdentity::Of(inputRecord));
             node->setText(0, qs(case_tree::MakeNodeCaption(inputRecord)));
             node->setToolTip(0, node->text(0));
             node->setIcon(0, CaseIcon(inputRecord.bMale != 0));
@@ -124,7 +125,7 @@ QTreeWidgetItem* TFrmMain::AddCaseNode(const TRecordData& record, bool expand) {
     auto* node = parent ? new QTreeWidgetItem(parent, {caption}) : new QTreeWidgetItem(Tree, {caption});
     node->setIcon(0, CaseIcon(record.bMale != 0));
     node->setToolTip(0, caption);
-    node->setData(0, Qt::UserRole, record.id);
+    SetNodeCase(node, record.id, TCaseIdentity::Of(record));
     if (parent && expand) parent->setExpanded(true);
     return node;
 }
@@ -141,12 +142,14 @@ bool TFrmMain::SaveEditedComment() {
     TRecordData record = storedRecord;
     record.remarkText = GetCommentText();
     if (CommentFile.empty()) CommentFile = MakeCommentFileName(record, record.remarkFile);
-    if (!RecordBase->UpdateRecord(iCaseId, &record, caseStamp)) {
+    if (!RecordBase->UpdateRecord(iCaseId, &record, caseStamp, TCaseIdentity::Of(storedRecord))) {
         ReportStoreWriteFailure();
         return false;
     }
     if (!WriteCommentFile(CommentFile)) return false;
     storedRecord = record;
+    // A new stem is part of what the case's node stands for.
+    if (QTreeWidgetItem* node = FindCaseNode(iCaseId)) SetNodeCase(node, iCaseId, TCaseIdentity::Of(record));
     inputRecord.remarkText = record.remarkText;
     inputRecord.remarkFile = record.remarkFile;
     RedtPingYu->document()->setModified(false);
@@ -160,15 +163,17 @@ void TFrmMain::pop_ming_paiClick() {
         dialogs().showMessage("请先选择一个命例！");
         return;
     }
-    // The node's id means the case it shows only in the file the tree was read from.
-    const TStoreStamp readFrom = RecordBase->Stamp();
-    if (!(readFrom == treeStamp)) {
+    // The node's id means the case it shows only in the file the tree was read from, while that file
+    // has not gone back to an older copy of itself and the row under the id is still the node's case.
+    auto refuse = [this] {
         dialogs().showMessage(store_stamp::kReplacedMessage);
         ShowNewestCases();
-        return;
-    }
+    };
+    const TStoreStamp readFrom = RecordBase->Stamp();
+    if (!readFrom.SameFile(treeStamp) || readFrom.lastId < treeStamp.lastId) return refuse();
     TRecordData record;
     if (!RecordBase->LoadRecord(id, &record)) return;
+    if (TCaseIdentity::Of(record) != GetNodeCaseIdentity(Tree->currentItem())) return refuse();
     if (bChartValid && !bCaseStored) AddUnsavedChart();
     // A comment the user wants kept and that could not be stored keeps the shown case.
     if (!SaveEditedComment()) return;
@@ -250,7 +255,8 @@ void TFrmMain::pop_ming_deleteClick() {
         if (RecordBase->LoadRecord(id, &r)) file = RecordBase->RemarkFilePath(r.remarkFile);
     }
     // The row goes first: when it cannot be deleted, its comment file and node stay.
-    if (!RecordBase->DeleteRecord(id, shown ? caseStamp : treeStamp)) {
+    const TCaseIdentity readAs = shown ? TCaseIdentity::Of(storedRecord) : GetNodeCaseIdentity(node);
+    if (!RecordBase->DeleteRecord(id, shown ? caseStamp : treeStamp, readAs)) {
         ReportStoreWriteFailure();
         return;
     }
@@ -281,7 +287,8 @@ void TFrmMain::MoveCaseClick(QAction* sender) {
         return;
     }
     record.className = target;
-    if (!RecordBase->UpdateRecord(id, &record, treeStamp)) {
+    const TCaseIdentity readAs = GetNodeCaseIdentity(node);
+    if (!RecordBase->UpdateRecord(id, &record, treeStamp, readAs)) {
         ReportStoreWriteFailure();
         return;
     }
@@ -299,7 +306,7 @@ void TFrmMain::MoveCaseClick(QAction* sender) {
             auto* moved = new QTreeWidgetItem(nodes[i], {caption});
             moved->setIcon(0, CaseIcon(record.bMale != 0));
             moved->setToolTip(0, caption);
-            moved->setData(0, Qt::UserRole, id);
+            SetNodeCase(moved, id, readAs);
             break;
         }
 }

@@ -218,6 +218,9 @@ public:
     static std::string MakeNodeCaption(const TRecordData& record);
     void SetCaseCount(int n);
     static int GetNodeCaseId(const QTreeWidgetItem* node);
+    // A case node's id and the case it stood for when it was read (cases/StoreStamp.h).
+    static void SetNodeCase(QTreeWidgetItem* node, int id, const TCaseIdentity& identity);
+    static TCaseIdentity GetNodeCaseIdentity(const QTreeWidgetItem* node);
     std::vector<int> GetTreeCaseIds() const;
     int GetSelectedCaseId() const;
     // A node at the case level (level 1 by category, 0 as a list).
@@ -376,7 +379,8 @@ public:
     bool bCaseStored = false;
     int iCaseId = 0;
     // The store files the shown case and the tree's ids were read from: a save, delete or move by
-    // such an id is refused once another file stands at the path (cases/StoreStamp.h).
+    // such an id is refused once another file stands at the path, or the row under the id is no
+    // longer the shown case (storedRecord's) or the node's (cases/StoreStamp.h).
     TStoreStamp caseStamp, treeStamp;
     std::string CommentFile;
     bool bDraggingCentre = false;

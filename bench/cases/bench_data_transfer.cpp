@@ -162,7 +162,8 @@ void saveShownCase(benchmark::State& state, bool checked) {
     if (!store.LoadRecord(5000, &shown)) state.SkipWithError("no case 5000");
     for (auto _ : state) {
         shown.remarkText = shown.remarkText == "甲" ? "乙" : "甲";
-        if (!(checked ? store.UpdateRecord(5000, &shown, readFrom) : store.UpdateRecord(5000, &shown)))
+        if (!(checked ? store.UpdateRecord(5000, &shown, readFrom, TCaseIdentity::Of(shown))
+                      : store.UpdateRecord(5000, &shown)))
             state.SkipWithError(store.lastMessage.c_str());
     }
 }
@@ -186,7 +187,7 @@ void deleteShownCase(benchmark::State& state, bool checked) {
         const TStoreStamp readFrom = store.Stamp();
         const int id = store.AddRecord(&shown);
         state.ResumeTiming();
-        if (!(checked ? store.DeleteRecord(id, readFrom) : store.DeleteRecord(id)))
+        if (!(checked ? store.DeleteRecord(id, readFrom, TCaseIdentity::Of(shown)) : store.DeleteRecord(id)))
             state.SkipWithError(store.lastMessage.c_str());
     }
 }

@@ -22,6 +22,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <fstream>
+#include <iterator>
 
 #include "app/ChartImage.h"
 #include "app/PrintPreview.h"
@@ -461,6 +463,93 @@ TEST_F(MainWindowTest, WritesByIdAfterAnotherInstanceCompactedAreRefused) {
     EXPECT_EQ(r.className, "亲戚朋友");
     ASSERT_TRUE(RecordBase->LoadRecord(2, &r));
     EXPECT_NE(r.remarkText.find("新评语"), std::string::npos);
+}
+
+// A plain copy of the store taken before the window stored a case is put back in place (same inode,
+// same mark), and another instance stores two cases, which take the window's ids again. 移动到 by the
+// tree's stale id, 存旧 and the comment's save of the shown case, and 删除 of it are refused and say
+// why; the tree is read again from the file; no case changes. A case opened from that tree saves.
+TEST_F(MainWindowTest, WritesByIdAfterAnOlderCopyWasPutBackAreRefused) {
+    chooseFirstCategory();
+    seedCases(5, 5, {}, [](int i, TRecordData& r) { r.className = i == 5 ? "亲戚朋友" : "家人"; });
+    const std::string db = dir->dat("Terav.db");
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string copy = bytes(db);
+    TFrmMain& w = start();
+    castPerson(w, "甲新", 1990, 5, 1, 8, 5);
+    ASSERT_EQ(w.SaveCase(), 1);
+    ASSERT_EQ(w.iCaseId, 6);
+    {
+        std::ofstream out(db, std::ios::binary | std::ios::in | std::ios::trunc);
+        out << copy;
+    }
+    {
+        MRecordBase other;
+        ASSERT_EQ(other.Open(db, false), 0);
+        for (const char* name : {"乙0", "乙1"}) {
+            TRecordData r;
+            r.name = name;
+            const int16_t date[5] = {1985, 3, 12, 8, 30};
+            std::copy(std::begin(date), std::end(date), std::begin(r.date));
+            other.MakeRemarkFileName(&r, r.remarkFile);
+            ASSERT_GT(other.AddRecord(&r), 0);
+        }
+    }
+    auto cases = [&] {
+        std::string all;
+        for (int id = 1; id <= 7; ++id) {
+            TRecordData r;
+            if (RecordBase->LoadRecord(id, &r)) all += strfmt("%d %s %s %s|", id, r.name.c_str(), r.className.c_str(), r.remarkText.c_str());
+        }
+        return all;
+    };
+    const std::string before = cases();
+    ASSERT_NE(before.find("6 乙0"), std::string::npos);
+    auto expectRefused = [&] {
+        EXPECT_EQ(fake->texts().back(), store_stamp::kReplacedMessage);
+        EXPECT_EQ(cases(), before);
+    };
+
+    // The tree still shows 甲新 under id 6.
+    select(w, 6);
+    w.TreeMouseDown();
+    ASSERT_FALSE(w.pop_ming_move->actions().isEmpty());
+    w.MoveCaseClick(w.pop_ming_move->actions()[0]);
+    expectRefused();
+    ASSERT_NE(w.FindCaseNode(6), nullptr);
+    EXPECT_TRUE(w.FindCaseNode(6)->text(0).startsWith("乙0"));
+
+    typeComment(w, "改过");
+    fake->messageAnswers = {MsgResult::Yes};
+    EXPECT_EQ(w.SaveCase(), -1);
+    expectRefused();
+    w.bChartValid = false;
+    fake->messageAnswers = {MsgResult::Yes};
+    EXPECT_FALSE(w.SaveEditedComment());
+    expectRefused();
+
+    // Id 6 is the shown case's; the row under it is 乙0.
+    select(w, 6);
+    fake->messageAnswers = {MsgResult::Yes, MsgResult::Yes};
+    w.pop_ming_deleteClick();
+    expectRefused();
+
+    fake->messageAnswers = {MsgResult::No};  // the edited comment of 甲新 is let go
+    select(w, 7);
+    w.pop_ming_paiClick();
+    ASSERT_EQ(w.iCaseId, 7);
+    EXPECT_EQ(w.EdtName->text(), "乙1");
+    typeComment(w, "乙的评语");
+    fake->messageAnswers = {MsgResult::Yes};
+    EXPECT_EQ(w.SaveCase(), 1);
+    TRecordData r;
+    ASSERT_TRUE(RecordBase->LoadRecord(7, &r));
+    EXPECT_NE(r.remarkText.find("乙的评语"), std::string::npos);
+    ASSERT_TRUE(RecordBase->LoadRecord(6, &r));
+    EXPECT_EQ(r.name, "乙0");
 }
 
 // All cases load on the worker while the window answers; commands wait; the tree is rebuilt once.

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -556,6 +557,80 @@ TEST_F(DataSafety, WritesByIdAfterAnotherInstanceReplacedTheFileAreRefused) {
             EXPECT_TRUE(now.remarks == otherState.remarks);
             fs::remove_all(home);
         }
+    }
+}
+
+// Every case of a folder's database by id, as rowOf gives it.
+std::map<int, std::string> rowsById(const std::string& home) {
+    std::map<int, std::string> rows;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((home + "dat/Terav.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "select id from case_data;", -1, &st, nullptr);
+    std::vector<int> ids;
+    while (sqlite3_step(st) == SQLITE_ROW) ids.push_back(sqlite3_column_int(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    for (int id : ids) rows[id] = rowOf(home, id);
+    return rows;
+}
+
+// The issue this guards: a plain copy of Terav.db put back in place keeps the file's inode and mark.
+// A window showing a case stored after the copy was taken then saved, moved and deleted by its id
+// the cases another instance stored since under the same ids, and a save through the pages SQLite
+// had kept from before the copy wrote the window's old rows over the other instance's. Now each write
+// reaches the shown case or is refused, and no other row changes.
+TEST_F(DataSafety, WritesByIdAfterAnOlderCopyWasPutBackReachTheShownCaseOrAreRefused) {
+    TempAppDir work;
+    const std::string root = work.path();
+    const std::string live = root + "live/";
+    ASSERT_TRUE(FillStore(live, 300, "甲", &remark_rtf::Writer()));
+    const std::string refused = "0\t案例数据已被另一个打开的软件更新，请重新打开这个案例！";
+    struct Round {
+        const char* shown;  // a case of the copy, or one the window stores after the copy was taken
+        int added;          // cases another instance then stores one by one
+        bool reached;       // the shown case is the one under its id in the file put back
+    };
+    // One add after the copy leaves its file's change counter where the window's own add left it.
+    const std::vector<Round> rounds = {{"new", 0, false}, {"new", 1, false}, {"new", 4, false},
+                                       {"120", 0, true},  {"120", 1, true},  {"120", 4, true}};
+    int n = 0;
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(strfmt("case %s, %d added", round.shown, round.added));
+        const std::string home = root + strfmt("h%d/", n++);
+        fs::copy(live, home, fs::copy_options::recursive);
+        const std::string db = home + "dat/Terav.db";
+        const std::string copy = readBytes(db);
+        Driver window = startDriver(home, "write", round.shown, {}, true);
+        const std::string shown = readLine(window);
+        ASSERT_EQ(shown.rfind("shown ", 0), 0u) << shown;
+        const int id = std::atoi(shown.c_str() + 6);
+        {
+            // In place, as a file manager copies over a file: the inode stays.
+            std::ofstream out(db, std::ios::binary | std::ios::in | std::ios::trunc);
+            out << copy;
+        }
+        if (round.added > 0) ASSERT_EQ(runDriver(home, "add", std::to_string(round.added)).exitCode, 0);
+        std::map<int, std::string> want = rowsById(home);
+        go(window);
+        const DriverRun run = finishDriver(window);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        std::vector<std::string> lines;
+        for (size_t at = 0, end; (end = run.output.find('\n', at)) != std::string::npos; at = end + 1)
+            lines.push_back(run.output.substr(at, end - at));
+        ASSERT_EQ(lines.size(), 3u) << run.output;
+        if (round.reached) {
+            EXPECT_EQ(lines, (std::vector<std::string>{"1\t", "1\t", "1\t"}));
+            want.erase(id);
+        } else {
+            EXPECT_EQ(lines[0], refused);
+            EXPECT_EQ(lines[1], refused);
+            // Deleting a case the file no longer holds deletes nothing.
+            EXPECT_EQ(lines[2], round.added == 0 ? "1\t" : refused);
+        }
+        EXPECT_TRUE(rowsById(home) == want);
+        EXPECT_EQ(ReadState(home).integrity, "ok");
+        fs::remove_all(home);
     }
 }
 
