@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -458,6 +460,89 @@ TEST_F(DataSafety, AStartDuringARestoreLeavesTheOldCasesOrTheBackups) {
         const bool restored = now.rows == backupState.rows && now.remarks == backupState.remarks;
         EXPECT_TRUE(restored || (old && restore.exitCode != 0)) << restore.output << now.rows.size() << " cases";
         fs::remove_all(home);
+    }
+}
+
+// One holder of the data lock at a time, whatever happens to its file: removed while held, a new
+// file at the path is no second lock; a file locked after it left the path is let go for the one at
+// the path, which is what another program locking the path finds taken.
+TEST_F(DataSafety, TheDataLockHasOneHolderWhateverHappensToItsFile) {
+    TempAppDir dir;
+    const std::string path = dir.dat("Terav.lock");
+    auto pathLockedByAnother = [&] {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const bool taken = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (fd >= 0) ::close(fd);
+        return taken;
+    };
+    auto first = std::make_unique<store_files::DataLock>(path);
+    ASSERT_TRUE(first->Acquire(0));
+    store_files::DataLock second(path);
+    EXPECT_FALSE(second.Acquire(0));  // opens the file first holds
+    fs::remove(path);
+    store_files::DataLock third(path);
+    EXPECT_FALSE(third.Acquire(0));
+    EXPECT_TRUE(third.Busy());
+    first.reset();
+    ASSERT_TRUE(second.Acquire(0));
+    EXPECT_TRUE(pathLockedByAnother());
+    EXPECT_FALSE(third.Acquire(0));
+}
+
+// The issue this guards: the data lock's file removed while a restore or a compaction held it let a
+// start lock a new file and take the work's files for a dead run's leftovers: it removed a restore's
+// staged remark files (the restore then said it succeeded with every remark file gone) and a
+// compaction's work file. Now the start waits for the work and leaves it alone, and the work ends whole.
+TEST_F(DataSafety, RemovingTheLockFileDuringWholeStoreWorkLetsNoStartIn) {
+    TempAppDir work;
+    const std::string root = work.path();
+    const std::string live = root + "live/";
+    ASSERT_TRUE(FillStore(live, 1000, "甲", &remark_rtf::Writer()));
+    ASSERT_NO_FATAL_FAILURE(FillBackupAndExport(root + "other/", 1000, "乙", root));
+    struct Work {
+        const char* op;
+        std::string arg;
+        const char* workFile;  // there while the work runs
+    };
+    const std::vector<Work> works = {{"restore", root + "bk/", "dat/Terav_restore.db"},
+                                     {"compact", "", "dat/Terav_back.db"}};
+    std::mt19937 random(20260512);
+    for (const Work& w : works) {
+        // What the work leaves when nothing disturbs it, and how long it runs once its work file is there.
+        const std::string probe = root + w.op + "-probe/";
+        fs::copy(live, probe, fs::copy_options::recursive);
+        auto startWork = [&](const std::string& home) {
+            const Driver d = startDriver(home, w.op, w.arg);
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!fs::exists(home + w.workFile) && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            return d;
+        };
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(finishDriver(startWork(probe)).exitCode, 0);
+        const long micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+        const StoreState done = ReadState(probe);
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE(strfmt("%s, round %d", w.op, round));
+            const std::string home = root + strfmt("%s%d/", w.op, round);
+            fs::copy(live, home, fs::copy_options::recursive);
+            // The start is made ready beforehand, so it comes while the work runs.
+            Driver starting = startDriver(home, "open", "", {{"DRIVER_READY", "1"}}, true);
+            ASSERT_EQ(readLine(starting), "ready");
+            const Driver working = startWork(home);
+            std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<long>(0, micros / 2)(random)));
+            fs::remove(home + "dat/Terav.lock");
+            go(starting);
+            const DriverRun started = finishDriver(starting);
+            const DriverRun run = finishDriver(working);
+            EXPECT_EQ(started.exitCode, 0) << started.output;
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+            const StoreState now = stateAfterStart(home);
+            EXPECT_EQ(now.integrity, "ok");
+            EXPECT_TRUE(now.rows == done.rows) << now.rows.size() << " cases";
+            EXPECT_TRUE(now.remarks == done.remarks) << now.remarks.size() << " remark files";
+            fs::remove_all(home);
+        }
     }
 }
 
