@@ -125,6 +125,7 @@ bool CopyDatabase(sqlite3* source, const std::string& target, std::string* error
 }
 
 bool CopyDatabaseFile(const std::string& source, const std::string& target, std::string* error) {
+    if (!sqldb::JournalUsable(source, error)) return false;
     sqlite3* src = nullptr;
     int rc = sqlite3_open_v2(source.c_str(), &src, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
@@ -353,6 +354,7 @@ void RemoveDatabase(const std::string& path) {
 bool SettleJournal(const std::string& path, std::string* error) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return true;
+    if (!sqldb::JournalUsable(path, error)) return false;
     Db db;
     int rc = sqlite3_open_v2(path.c_str(), &db.h, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {

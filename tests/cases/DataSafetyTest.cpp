@@ -1266,11 +1266,14 @@ TEST_F(DataSafety, LegacyFileStaysWhenTheCasesCannotBeStored) {
     // A unique name the legacy case repeats stands for a failing write (a full disk, a locked file).
     sql(dir.dat("Terav.db"), "create unique index refuse on case_data(name);"
                              "insert into case_data(id, name) values (1, '李明');");
-    MRecordBase store(&remark_rtf::Writer());
-    EXPECT_EQ(store.Open(dir.dat("Terav.db"), true), 1);
-    EXPECT_NE(store.lastMessage.find("旧版文件已保留"), std::string::npos);
-    EXPECT_TRUE(fs::exists(dir.dat("Terav.dat")));
-    EXPECT_EQ(ReadState(dir.path()).rows.size(), 1u);
+    // Every start that tries again and fails says so again.
+    for (int start = 0; start < 2; ++start) {
+        MRecordBase store(&remark_rtf::Writer());
+        EXPECT_EQ(store.Open(dir.dat("Terav.db"), true), 1);
+        EXPECT_NE(store.lastMessage.find("旧版文件已保留"), std::string::npos);
+        EXPECT_TRUE(fs::exists(dir.dat("Terav.dat")));
+        EXPECT_EQ(ReadState(dir.path()).rows.size(), 1u);
+    }
 }
 
 // A pipe where the conversion reads a file is no file to read: the start goes on.
@@ -1301,6 +1304,53 @@ TEST_F(DataSafety, PipesInTheLegacyFilesDoNotHoldUpTheStart) {
         EXPECT_EQ(run.output.rfind("1\t无法读取旧版数据库文件：", 0), 0u) << run.output;
         struct stat st {};
         EXPECT_TRUE(lstat(dir.dat("Terav.dat").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));  // left for the user
+    }
+}
+
+// A legacy file past the bound of every file the program loads (a sparse one of 100 GB here) is
+// refused at once, at every start, and each start says so; a pipe as the database's journal, which
+// SQLite would open and wait on for ever, is refused before the store is opened, and the start says
+// why. Both are left for the user.
+TEST_F(DataSafety, HugeLegacyFilesAndPipesAsTheJournalAreRefusedAndSaySo) {
+    {
+        SCOPED_TRACE("a sparse legacy file");
+        TempAppDir dir;
+        ASSERT_TRUE(FillStore(dir.path(), 3, "甲"));
+        const StoreState before = ReadState(dir.path());
+        writeBytes(dir.dat("Terav.dat"), legacyRecord("甲", "家人", 1980, false, "a"));
+        ASSERT_EQ(truncate(dir.dat("Terav.dat").c_str(), 100LL << 30), 0);
+        for (int start = 0; start < 2; ++start) {
+            const DriverRun run = runDriverWithin(dir.path(), "open", "", std::chrono::seconds(60));
+            ASSERT_TRUE(run.finished) << "the start hung";
+            EXPECT_EQ(run.output, "1\t旧版数据库文件过大（不能超过 32 MB），没有转换，文件已保留：" + dir.dat("Terav.dat") + "\n");
+        }
+        EXPECT_EQ(fs::file_size(dir.dat("Terav.dat")), 100ULL << 30);
+        expectSame(ReadState(dir.path()), before);
+    }
+    {
+        SCOPED_TRACE("a pipe as the journal");
+        TempAppDir dir;
+        ASSERT_TRUE(FillStore(dir.path(), 3, "甲"));
+        const StoreState before = ReadState(dir.path());
+        const std::string journal = dir.dat("Terav.db-journal");
+        ASSERT_EQ(mkfifo(journal.c_str(), 0644), 0);
+        const DriverRun run = runDriverWithin(dir.path(), "open", "", std::chrono::seconds(60));
+        ASSERT_TRUE(run.finished) << "the start hung";
+        EXPECT_EQ(run.output, "-1\t无法创建或者打开数据库！\n数据库日志文件 " + journal +
+                                  " 不是普通文件，无法打开数据库，请把它移走后再试！\n");
+        struct stat st {};
+        EXPECT_TRUE(lstat(journal.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+        // A store that opened before the pipe came opens no connection on the file while it is there.
+        MRecordBase store;
+        fs::remove(journal);
+        ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
+        store.CloseConnection();
+        ASSERT_EQ(mkfifo(journal.c_str(), 0644), 0);
+        TRecordData r;
+        EXPECT_FALSE(store.LoadRecord(1, &r));
+        EXPECT_NE(store.lastMessage.find("不是普通文件"), std::string::npos) << store.lastMessage;
+        fs::remove(journal);
+        expectSame(ReadState(dir.path()), before);
     }
 }
 
