@@ -72,7 +72,6 @@ int TFrmMain::SaveCase() {
         RedtPingYu->document()->setModified(false);
         storedRecord = inputRecord;
         if (QTreeWidgetItem* node = FindCaseNode(iCaseId)) {
-            SetNodeCase(node, iCaseId, TCaseIdentity::Of(inputRecord));
             node->setText(0, qs(case_tree::MakeNodeCaption(inputRecord)));
             node->setToolTip(0, node->text(0));
             node->setIcon(0, CaseIcon(inputRecord.bMale != 0));
@@ -125,7 +124,7 @@ QTreeWidgetItem* TFrmMain::AddCaseNode(const TRecordData& record, bool expand) {
     auto* node = parent ? new QTreeWidgetItem(parent, {caption}) : new QTreeWidgetItem(Tree, {caption});
     node->setIcon(0, CaseIcon(record.bMale != 0));
     node->setToolTip(0, caption);
-    SetNodeCase(node, record.id, TCaseIdentity::Of(record));
+    node->setData(0, Qt::UserRole, record.id);
     if (parent && expand) parent->setExpanded(true);
     return node;
 }
@@ -148,8 +147,6 @@ bool TFrmMain::SaveEditedComment() {
     }
     if (!WriteCommentFile(CommentFile)) return false;
     storedRecord = record;
-    // A new stem is part of what the case's node stands for.
-    if (QTreeWidgetItem* node = FindCaseNode(iCaseId)) SetNodeCase(node, iCaseId, TCaseIdentity::Of(record));
     inputRecord.remarkText = record.remarkText;
     inputRecord.remarkFile = record.remarkFile;
     RedtPingYu->document()->setModified(false);
@@ -164,16 +161,11 @@ void TFrmMain::pop_ming_paiClick() {
         return;
     }
     // The node's id means the case it shows only in the file the tree was read from, while that file
-    // has not gone back to an older copy of itself and the row under the id is still the node's case.
-    auto refuse = [this] {
-        dialogs().showMessage(store_stamp::kReplacedMessage);
-        ShowNewestCases();
-    };
+    // has not gone back to an older copy of itself.
     const TStoreStamp readFrom = RecordBase->Stamp();
-    if (!readFrom.SameFile(treeStamp) || readFrom.lastId < treeStamp.lastId) return refuse();
+    if (!readFrom.SameFile(treeStamp) || readFrom.lastId < treeStamp.lastId) return RefuseAsReplaced();
     TRecordData record;
-    if (!RecordBase->LoadRecord(id, &record)) return;
-    if (TCaseIdentity::Of(record) != GetNodeCaseIdentity(Tree->currentItem())) return refuse();
+    if (LoadNodeCase(Tree->currentItem(), id, &record) <= 0) return;
     if (bChartValid && !bCaseStored) AddUnsavedChart();
     // A comment the user wants kept and that could not be stored keeps the shown case.
     if (!SaveEditedComment()) return;
@@ -245,18 +237,21 @@ void TFrmMain::pop_ming_deleteClick() {
         return;
     const bool shown = bCaseStored && id == iCaseId;
     std::string file;
+    // The case as the window shows it; a row gone already is deleted as it is.
+    TRecordData readAs;
     if (shown) {
         if (dialogs().message("确定要删除当前正在查看的案例吗？", "提示", MsgButtons::YesNo, MsgIcon::Warning,
                               MsgResult::No) != MsgResult::Yes)
             return;
         file = CommentFile;
+        readAs = storedRecord;
     } else {
-        TRecordData r;
-        if (RecordBase->LoadRecord(id, &r)) file = RecordBase->RemarkFilePath(r.remarkFile);
+        const int read = LoadNodeCase(node, id, &readAs);
+        if (read < 0) return;
+        if (read > 0) file = RecordBase->RemarkFilePath(readAs.remarkFile);
     }
     // The row goes first: when it cannot be deleted, its comment file and node stay.
-    const TCaseIdentity readAs = shown ? TCaseIdentity::Of(storedRecord) : GetNodeCaseIdentity(node);
-    if (!RecordBase->DeleteRecord(id, shown ? caseStamp : treeStamp, readAs)) {
+    if (!RecordBase->DeleteRecord(id, shown ? caseStamp : treeStamp, TCaseIdentity::Of(readAs))) {
         ReportStoreWriteFailure();
         return;
     }
@@ -282,12 +277,13 @@ void TFrmMain::MoveCaseClick(QAction* sender) {
     const QString caption = node->text(0);
     const int id = GetNodeCaseId(node);
     TRecordData record;
-    if (!RecordBase->LoadRecord(id, &record)) {
-        dialogs().showMessage(RecordBase->lastMessage);
+    const int read = LoadNodeCase(node, id, &record);
+    if (read <= 0) {
+        if (read == 0) dialogs().showMessage(RecordBase->lastMessage);
         return;
     }
+    const TCaseIdentity readAs = TCaseIdentity::Of(record);
     record.className = target;
-    const TCaseIdentity readAs = GetNodeCaseIdentity(node);
     if (!RecordBase->UpdateRecord(id, &record, treeStamp, readAs)) {
         ReportStoreWriteFailure();
         return;
@@ -306,9 +302,26 @@ void TFrmMain::MoveCaseClick(QAction* sender) {
             auto* moved = new QTreeWidgetItem(nodes[i], {caption});
             moved->setIcon(0, CaseIcon(record.bMale != 0));
             moved->setToolTip(0, caption);
-            SetNodeCase(moved, id, readAs);
+            moved->setData(0, Qt::UserRole, id);
             break;
         }
+}
+
+int TFrmMain::LoadNodeCase(const QTreeWidgetItem* node, int id, TRecordData* record) {
+    TRecordData read;
+    if (!RecordBase->LoadRecord(id, &read)) return 0;
+    // The caption is what the user was shown of the case: its name, calendar and birth time.
+    if (qs(case_tree::MakeNodeCaption(read)) != node->text(0)) {
+        RefuseAsReplaced();
+        return -1;
+    }
+    *record = std::move(read);
+    return 1;
+}
+
+void TFrmMain::RefuseAsReplaced() {
+    dialogs().showMessage(store_stamp::kReplacedMessage);
+    ShowNewestCases();
 }
 
 void TFrmMain::ReportStoreWriteFailure() {

@@ -122,7 +122,6 @@ bool MakeTreeItem(const TRecordData& r, int sort, MYiDateEx& calendar, const ImC
         e->nameKey = NameKey(r.name, pinyin);
     }
     e->id = r.id;
-    e->identity = TCaseIdentity::Of(r);
     e->caption = MakeNodeCaption(r);
     e->className = r.className;
     e->bMale = r.bMale ? 1 : 0;
@@ -199,16 +198,6 @@ int TFrmMain::GetNodeCaseId(const QTreeWidgetItem* node) {
     if (!node) return -1;
     QVariant v = node->data(0, Qt::UserRole);
     return v.isValid() ? v.toInt() : -1;
-}
-
-void TFrmMain::SetNodeCase(QTreeWidgetItem* node, int id, const TCaseIdentity& identity) {
-    node->setData(0, Qt::UserRole, id);
-    node->setData(0, Qt::UserRole + 1, qs(identity.name));
-    node->setData(0, Qt::UserRole + 2, qs(identity.remarkFile));
-}
-
-TCaseIdentity TFrmMain::GetNodeCaseIdentity(const QTreeWidgetItem* node) {
-    return {ss(node->data(0, Qt::UserRole + 1).toString()), ss(node->data(0, Qt::UserRole + 2).toString())};
 }
 
 bool TFrmMain::IsCaseNode(const QTreeWidgetItem* node) const {
@@ -312,7 +301,7 @@ void TFrmMain::BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const st
         auto* node = parent ? new QTreeWidgetItem(parent, {caption}) : new QTreeWidgetItem(Tree, {caption});
         node->setIcon(0, icons[e.bMale != 0]);
         node->setToolTip(0, caption);
-        SetNodeCase(node, e.id, e.identity);
+        node->setData(0, Qt::UserRole, e.id);
     }
     Tree->setUpdatesEnabled(true);
     Tree->setEnabled(true);

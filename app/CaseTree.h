@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "cases/StoreStamp.h"
 #include "chart/BirthRecord.h"
 
 class ImCode;
@@ -18,7 +17,6 @@ class MYiDateEx;
 // One case to show.
 struct TCusTreeItem {
     int id = 0;
-    TCaseIdentity identity;  // the case the id stands for
     std::string caption;
     std::string className;
     uint8_t bMale = 0;
