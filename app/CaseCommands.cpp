@@ -64,7 +64,7 @@ int TFrmMain::SaveCase() {
         if (CommentFile.empty()) {
             CommentFile = MakeCommentFileName(inputRecord, inputRecord.remarkFile);
         }
-        if (!RecordBase->UpdateRecord(iCaseId, &inputRecord, caseStamp)) {
+        if (!RecordBase->UpdateRecord(iCaseId, &inputRecord, caseStamp, TCaseIdentity::Of(storedRecord))) {
             ReportStoreWriteFailure();
             return -1;
         }
@@ -141,7 +141,7 @@ bool TFrmMain::SaveEditedComment() {
     TRecordData record = storedRecord;
     record.remarkText = GetCommentText();
     if (CommentFile.empty()) CommentFile = MakeCommentFileName(record, record.remarkFile);
-    if (!RecordBase->UpdateRecord(iCaseId, &record, caseStamp)) {
+    if (!RecordBase->UpdateRecord(iCaseId, &record, caseStamp, TCaseIdentity::Of(storedRecord))) {
         ReportStoreWriteFailure();
         return false;
     }
@@ -160,15 +160,12 @@ void TFrmMain::pop_ming_paiClick() {
         dialogs().showMessage("请先选择一个命例！");
         return;
     }
-    // The node's id means the case it shows only in the file the tree was read from.
+    // The node's id means the case it shows only in the file the tree was read from, while that file
+    // has not gone back to an older copy of itself.
     const TStoreStamp readFrom = RecordBase->Stamp();
-    if (!(readFrom == treeStamp)) {
-        dialogs().showMessage(store_stamp::kReplacedMessage);
-        ShowNewestCases();
-        return;
-    }
+    if (!readFrom.SameFile(treeStamp) || readFrom.lastId < treeStamp.lastId) return RefuseAsReplaced();
     TRecordData record;
-    if (!RecordBase->LoadRecord(id, &record)) return;
+    if (LoadNodeCase(Tree->currentItem(), id, &record) <= 0) return;
     if (bChartValid && !bCaseStored) AddUnsavedChart();
     // A comment the user wants kept and that could not be stored keeps the shown case.
     if (!SaveEditedComment()) return;
@@ -240,17 +237,21 @@ void TFrmMain::pop_ming_deleteClick() {
         return;
     const bool shown = bCaseStored && id == iCaseId;
     std::string file;
+    // The case as the window shows it; a row gone already is deleted as it is.
+    TRecordData readAs;
     if (shown) {
         if (dialogs().message("确定要删除当前正在查看的案例吗？", "提示", MsgButtons::YesNo, MsgIcon::Warning,
                               MsgResult::No) != MsgResult::Yes)
             return;
         file = CommentFile;
+        readAs = storedRecord;
     } else {
-        TRecordData r;
-        if (RecordBase->LoadRecord(id, &r)) file = RecordBase->RemarkFilePath(r.remarkFile);
+        const int read = LoadNodeCase(node, id, &readAs);
+        if (read < 0) return;
+        if (read > 0) file = RecordBase->RemarkFilePath(readAs.remarkFile);
     }
     // The row goes first: when it cannot be deleted, its comment file and node stay.
-    if (!RecordBase->DeleteRecord(id, shown ? caseStamp : treeStamp)) {
+    if (!RecordBase->DeleteRecord(id, shown ? caseStamp : treeStamp, TCaseIdentity::Of(readAs))) {
         ReportStoreWriteFailure();
         return;
     }
@@ -276,12 +277,14 @@ void TFrmMain::MoveCaseClick(QAction* sender) {
     const QString caption = node->text(0);
     const int id = GetNodeCaseId(node);
     TRecordData record;
-    if (!RecordBase->LoadRecord(id, &record)) {
-        dialogs().showMessage(RecordBase->lastMessage);
+    const int read = LoadNodeCase(node, id, &record);
+    if (read <= 0) {
+        if (read == 0) dialogs().showMessage(RecordBase->lastMessage);
         return;
     }
+    const TCaseIdentity readAs = TCaseIdentity::Of(record);
     record.className = target;
-    if (!RecordBase->UpdateRecord(id, &record, treeStamp)) {
+    if (!RecordBase->UpdateRecord(id, &record, treeStamp, readAs)) {
         ReportStoreWriteFailure();
         return;
     }
@@ -302,6 +305,23 @@ void TFrmMain::MoveCaseClick(QAction* sender) {
             moved->setData(0, Qt::UserRole, id);
             break;
         }
+}
+
+int TFrmMain::LoadNodeCase(const QTreeWidgetItem* node, int id, TRecordData* record) {
+    TRecordData read;
+    if (!RecordBase->LoadRecord(id, &read)) return 0;
+    // The caption is what the user was shown of the case: its name, calendar and birth time.
+    if (qs(case_tree::MakeNodeCaption(read)) != node->text(0)) {
+        RefuseAsReplaced();
+        return -1;
+    }
+    *record = std::move(read);
+    return 1;
+}
+
+void TFrmMain::RefuseAsReplaced() {
+    dialogs().showMessage(store_stamp::kReplacedMessage);
+    ShowNewestCases();
 }
 
 void TFrmMain::ReportStoreWriteFailure() {

@@ -223,6 +223,13 @@ public:
     static std::string MakeNodeCaption(const TRecordData& record);
     void SetCaseCount(int n);
     static int GetNodeCaseId(const QTreeWidgetItem* node);
+    // Reads the case of a tree node by its id: 1 read; 0 no row under the id (lastMessage says why
+    // when the read failed); -1 the row no longer is the case the node shows (the file went back to
+    // an older copy of itself and the id was handed out again, or another instance changed the case):
+    // said, and the tree read again, the node with it.
+    int LoadNodeCase(const QTreeWidgetItem* node, int id, TRecordData* record);
+    // Says that the store's file is another one now (or the case another) and reads the tree again.
+    void RefuseAsReplaced();
     std::vector<int> GetTreeCaseIds() const;
     int GetSelectedCaseId() const;
     // A node at the case level (level 1 by category, 0 as a list).
@@ -381,7 +388,8 @@ public:
     bool bCaseStored = false;
     int iCaseId = 0;
     // The store files the shown case and the tree's ids were read from: a save, delete or move by
-    // such an id is refused once another file stands at the path (cases/StoreStamp.h).
+    // such an id is refused once another file stands at the path, or the row under the id is no
+    // longer the shown case (storedRecord's) or the one its node shows (cases/StoreStamp.h).
     TStoreStamp caseStamp, treeStamp;
     std::string CommentFile;
     bool bDraggingCentre = false;

@@ -33,7 +33,7 @@ struct ColumnRule {
 
 constexpr size_t kColumns = 14;
 // Column positions in the table, for the few places that name one.
-enum Column : size_t { kId = 0, kRemarkFile = 10, kRemarkText = 13 };
+enum Column : size_t { kId = 0, kName = 1, kRemarkFile = 10, kRemarkText = 13 };
 
 const std::array<ColumnRule, kColumns>& Rules();
 

@@ -125,7 +125,7 @@ int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record) {
     return newId;
 }
 
-bool MRecordBase::UpdateOn(sqldb::Connection& c, int id, const TRecordData* record, const TStoreStamp* readFrom) {
+bool MRecordBase::UpdateOn(sqldb::Connection& c, int id, const TRecordData* record, const ByIdCheck* check) {
     staleRefused = false;
     if (!record) {
         lastMessage = "无法修改案例！";
@@ -134,19 +134,19 @@ bool MRecordBase::UpdateOn(sqldb::Connection& c, int id, const TRecordData* reco
     std::vector<TSqlValue> values = BuildValues(*record);
     values.erase(values.begin());  // the id column never changes
     values.push_back(TSqlValue::Int(id));
-    if (WriteOne(c, kSqlUpdateCase, values, readFrom) != SQLITE_OK) {
+    if (WriteOne(c, kSqlUpdateCase, values, check) != SQLITE_OK) {
         if (!staleRefused) lastMessage = "无法修改案例！";
         return false;
     }
     return true;
 }
 
-bool MRecordBase::DeleteOn(sqldb::Connection& c, int id, const TStoreStamp* readFrom) {
+bool MRecordBase::DeleteOn(sqldb::Connection& c, int id, const ByIdCheck* check) {
     staleRefused = false;
     // What the searches kept of the case's remark goes first (it is only ever a copy), so no file
     // of the program keeps a deleted case's words; a delete refused after it costs one slower search.
     if (!DropKeptRemark(c, id)) return false;
-    if (WriteOne(c, kSqlDeleteCase, {TSqlValue::Int(id)}, readFrom) != SQLITE_OK) {
+    if (WriteOne(c, kSqlDeleteCase, {TSqlValue::Int(id)}, check) != SQLITE_OK) {
         if (!staleRefused) lastMessage = "无法删除案例！";
         return false;
     }

@@ -63,10 +63,13 @@ public:
     // The file the store reads now (cases/StoreStamp.h); not Valid when none can be opened. Taken
     // before cases are read, it names the file their ids belong to.
     TStoreStamp Stamp();
-    // UpdateRecord and DeleteRecord of a case whose id was read from the file of readFrom: refused
-    // (false, StaleRefused, lastMessage saying so) when the file at the path is another one now.
-    bool UpdateRecord(int id, const TRecordData* record, const TStoreStamp& readFrom);
-    bool DeleteRecord(int id, const TStoreStamp& readFrom);
+    // UpdateRecord and DeleteRecord of a case whose id was read from the file of readFrom, where its
+    // row was the case readAs: refused (false, StaleRefused, lastMessage saying so) when the file at
+    // the path is another one now, an older copy of it among them, or the row under the id is another
+    // case (for an update, also when it is gone). Checked with the write lock held, from the file
+    // itself, never from what the connection kept of it.
+    bool UpdateRecord(int id, const TRecordData* record, const TStoreStamp& readFrom, const TCaseIdentity& readAs);
+    bool DeleteRecord(int id, const TStoreStamp& readFrom, const TCaseIdentity& readAs);
     // Whether the last update or delete by id was refused for that.
     bool StaleRefused() const { return staleRefused; }
 
@@ -244,15 +247,25 @@ private:
     // "begin immediate" for a write of the store's own. On the kept connection the file it has open
     // must still be the one at the path once the write lock is held (another instance's compaction
     // or restore may have replaced it; a write to the old file would be lost): if not, the
-    // connection is opened on the new file. False when no write can begin.
+    // connection is opened on the new file. The pages the connection kept are dropped first: a copy
+    // written over the file in place can match what SQLite checks of them, and a write through them
+    // would put their old contents back over other rows. False when no write can begin.
     bool BeginWrite(sqldb::Connection& c);
+    // What a write by id checks once the write lock is held.
+    struct ByIdCheck {
+        const TStoreStamp& readFrom;
+        int id;
+        const TCaseIdentity& readAs;
+        bool rowMayBeGone;  // a delete: the case deleted meanwhile is no other case
+    };
     // One write statement, in a transaction of its own begun by BeginWrite unless one is open; with
-    // readFrom, only while the file is still that one (StillFileOf).
+    // check, only while the row is still that case of that file (StillCaseOf).
     int WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
-                 const TStoreStamp* readFrom = nullptr);
-    // Whether the kept connection, write-locked, has the file of readFrom open; when another file
-    // replaced it, false with StaleRefused set.
-    bool StillFileOf(sqldb::Connection& c, const TStoreStamp& readFrom);
+                 const ByIdCheck* check = nullptr);
+    // Whether the kept connection, write-locked, has the file of the check open, not gone back to
+    // an older copy of itself, with the case of the check under its id; when not, false with
+    // StaleRefused set.
+    bool StillCaseOf(sqldb::Connection& c, const ByIdCheck& check);
     // Rolls back a hot journal of the live file and closes the kept connection, so the file can be
     // replaced or removed without a stale journal left beside it.
     bool SettleLiveFile();
@@ -283,8 +296,8 @@ private:
     int MaxStoredId(sqldb::Connection& c);
 
     int AddOn(sqldb::Connection& c, TRecordData* record);
-    bool UpdateOn(sqldb::Connection& c, int id, const TRecordData* record, const TStoreStamp* readFrom = nullptr);
-    bool DeleteOn(sqldb::Connection& c, int id, const TStoreStamp* readFrom = nullptr);
+    bool UpdateOn(sqldb::Connection& c, int id, const TRecordData* record, const ByIdCheck* check = nullptr);
+    bool DeleteOn(sqldb::Connection& c, int id, const ByIdCheck* check = nullptr);
     bool LoadOn(sqldb::Connection& c, int id, TRecordData* record);
     // Drops what the searches kept of the remark of the case with that id (nothing to do without
     // one); false, lastMessage set, when the kept file still holds it.

@@ -177,9 +177,11 @@ void TFrmEditClass::BuildIndex() {
     for (const auto& n : names) classIndex[n];
     if (!store_) return;
     readFrom_ = store_->Stamp();
+    readAs_.clear();
     std::vector<int> ids;
     for (int id = 1; id <= store_->LastId(); ++id) ids.push_back(id);
     store_->ReadRecords(ids, [this](const TRecordData& r) {
+        readAs_[r.id] = TCaseIdentity::Of(r);
         auto it = classIndex.find(r.className);
         if (it != classIndex.end()) {
             it->second.push_back(r.id);
@@ -314,7 +316,7 @@ void TFrmEditClass::BtoDeleteClick() {
     if (store_) {
         MRecordBase::Transaction t(*store_);
         for (int32_t id : it->second) {
-            if (t.Active() && store_->DeleteRecord(id, readFrom_)) continue;
+            if (t.Active() && store_->DeleteRecord(id, readFrom_, readAs_[id])) continue;
             failed.push_back(id);
             replaced = replaced || (t.Active() && store_->StaleRefused());
         }
@@ -369,7 +371,7 @@ void TFrmEditClass::BtoRenameClick() {
                 continue;
             }
             r.className = newName;
-            if (store_->UpdateRecord(id, &r, readFrom_)) continue;
+            if (store_->UpdateRecord(id, &r, readFrom_, readAs_[id])) continue;
             failed.push_back(id);
             replaced = replaced || store_->StaleRefused();
         }
@@ -429,7 +431,7 @@ void TFrmEditClass::BtoMoveClick() {
             TRecordData r;
             if (t.Active() && store_->LoadRecord(id, &r)) {
                 r.className = target;
-                if (store_->UpdateRecord(id, &r, readFrom_)) {
+                if (store_->UpdateRecord(id, &r, readFrom_, readAs_[id])) {
                     moved.push_back(id);
                     continue;
                 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -100,6 +101,7 @@ private:
     MRecordBase* store_;
     IFormScaler* scaler_;
     TStoreStamp readFrom_;  // the file the list's ids were read from
+    std::unordered_map<int32_t, TCaseIdentity> readAs_;  // the case each id then was
     bool shown_ = false;
     bool closed_ = false;
 };

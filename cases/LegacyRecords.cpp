@@ -79,11 +79,13 @@ int MDataBase::RecordCount() {
 
 bool MDataBase::OpenForRead() {
     Close();
+    tooLarge = false;
     // A regular file only, opened without blocking: a pipe in its place would wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
     if (fd < 0) return false;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(handle = ::fdopen(fd, "rb"))) {
+    tooLarge = ::fstat(fd, &st) == 0 && st.st_size > MaxBytes;
+    if (!S_ISREG(st.st_mode) || tooLarge || !(handle = ::fdopen(fd, "rb"))) {
         ::close(fd);
         return false;
     }
@@ -188,7 +190,10 @@ int MRecordBase::ConvertLegacy() {
         }
         file.Close();
     } else {
-        lastMessage = "无法读取旧版数据库文件：" + legacy;
+        // Said at every start while the file stays, which costs the start one look at its size.
+        lastMessage = file.tooLarge ? strfmt("旧版数据库文件过大（不能超过 %lld MB），没有转换，文件已保留：%s",
+                                             MDataBase::MaxBytes >> 20, legacy.c_str())
+                                    : "无法读取旧版数据库文件：" + legacy;
         return 1;
     }
     for (const auto& d : DefaultCategories()) {

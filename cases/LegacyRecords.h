@@ -6,11 +6,17 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/TextBounds.h"
+
 struct TRecordData;
 
 class MDataBase {
 public:
     static constexpr int RecordSize = 152;
+    // The largest file read, the bound of every file the program loads: far above the cases an
+    // older version kept, and a file past it (a sparse one of any size) would hold the start for
+    // minutes or for ever.
+    static constexpr long long MaxBytes = text_bounds::MaxBytes;
 
     MDataBase();
     virtual ~MDataBase();
@@ -21,6 +27,7 @@ public:
     void OpenOrCreate(const std::string& folder, int kind);
     // The file's size divided by 152 (a shorter tail is no record).
     int RecordCount();
+    // A regular file of at most MaxBytes (tooLarge set when it is larger); false for anything else.
     bool OpenForRead();
     // False for an index outside the file and for a record marked deleted.
     bool ReadRecord(int index, uint8_t buffer[RecordSize]);
@@ -33,4 +40,5 @@ public:
     std::string path;
     std::FILE* handle = nullptr;
     int count = 0;
+    bool tooLarge = false;
 };

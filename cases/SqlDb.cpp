@@ -1,11 +1,13 @@
 #include "cases/SqlDb.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <iterator>
 #include <mutex>
 
+#include "platform/Format.h"
 #include "platform/Text.h"
 
 bool TColumnNameLess::operator()(const std::string& a, const std::string& b) const {
@@ -48,8 +50,17 @@ void SetWaitObserver(std::function<void()> observer) {
     waitObserver = std::move(observer);
 }
 
+bool JournalUsable(const std::string& path, std::string* why) {
+    const std::string journal = path + "-journal";
+    struct stat st {};
+    if (::stat(journal.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+    if (why) *why = strfmt("数据库日志文件 %s 不是普通文件，无法打开数据库，请把它移走后再试！", journal.c_str());
+    return false;
+}
+
 int Connection::Open(const std::string& path, bool create, bool readOnly) {
     Close();
+    if (!JournalUsable(path, &openError_)) return openRc_ = SQLITE_CANTOPEN;
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     // SQLite's own locking stays on: a search steps a statement of the store's connection on a
     // thread of its own.

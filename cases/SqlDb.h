@@ -42,6 +42,11 @@ constexpr int kMaxValueBytes = 32 << 20;
 // holds; an empty function stops it. Tests release the lock from it, so the wait is really taken.
 void SetWaitObserver(std::function<void()> observer);
 
+// Whether the rollback journal beside a database file, if there is one, is a regular file. SQLite
+// opens a journal it finds to see whether it must roll it back, and a pipe there blocks that open for
+// ever (a device or a folder is no journal either). False, with why saying so, when it is not.
+bool JournalUsable(const std::string& path, std::string* why);
+
 // Bounds what any database file can make a connection do: values and rows up to kMaxValueBytes;
 // no trigger of the file runs on the program's writes (they store what the program says they
 // store), and no view is read.
@@ -57,7 +62,8 @@ public:
 
     // create = false never makes a new file, so an operation on a vanished database fails instead of
     // leaving an empty file behind; readOnly never writes to it (a file the user imports from).
-    // The connection is limited (LimitConnection). Returns the SQLite result code.
+    // The connection is limited (LimitConnection). A file whose journal is unusable (JournalUsable)
+    // is not opened. Returns the SQLite result code.
     int Open(const std::string& path, bool create, bool readOnly = false);
     void Close();
     // Closes the connection as one that must not be used; ErrorText then gives why.

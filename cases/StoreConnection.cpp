@@ -61,6 +61,10 @@ void MRecordBase::CloseConnection() {
 
 bool MRecordBase::BeginWrite(sqldb::Connection& c) {
     for (int attempt = 0;; ++attempt) {
+        // SQLite keeps the pages when the file's change counter and size look as it left them, which
+        // an older copy put back and written to by others can match; read afresh, they cost a few
+        // reads from the system's cache.
+        if (c.IsOpen()) sqlite3_db_release_memory(c.Handle());
         if (c.ExecKept("begin immediate;") != SQLITE_OK) return false;
         if (&c != &conn) return true;
         // A compaction or a restore in another instance may have put a new file at the path since
@@ -75,10 +79,10 @@ bool MRecordBase::BeginWrite(sqldb::Connection& c) {
 }
 
 int MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
-                          const TStoreStamp* readFrom) {
-    if (c.InTransaction()) return readFrom && !StillFileOf(c, *readFrom) ? SQLITE_ABORT : c.ExecKept(sql, params);
+                          const ByIdCheck* check) {
+    if (c.InTransaction()) return check && !StillCaseOf(c, *check) ? SQLITE_ABORT : c.ExecKept(sql, params);
     if (!BeginWrite(c)) return c.IsOpen() ? sqlite3_errcode(c.Handle()) : SQLITE_CANTOPEN;
-    if (readFrom && !StillFileOf(c, *readFrom)) {
+    if (check && !StillCaseOf(c, *check)) {
         c.ExecKept("rollback;");
         return SQLITE_ABORT;
     }

@@ -130,6 +130,7 @@ bool CopyDatabase(sqlite3* source, const std::string& target, std::string* error
 }
 
 bool CopyDatabaseFile(const std::string& source, const std::string& target, std::string* error) {
+    if (!sqldb::JournalUsable(source, error)) return false;
     sqlite3* src = nullptr;
     int rc = sqlite3_open_v2(source.c_str(), &src, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
@@ -358,6 +359,7 @@ void RemoveDatabase(const std::string& path) {
 bool SettleJournal(const std::string& path, std::string* error) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return true;
+    if (!sqldb::JournalUsable(path, error)) return false;
     Db db;
     int rc = sqlite3_open_v2(path.c_str(), &db.h, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
@@ -369,7 +371,9 @@ bool SettleJournal(const std::string& path, std::string* error) {
 }
 
 DataLock::~DataLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    // Closing releases the locks.
+    if (fd_ >= 0) ::close(fd_);
+    if (folderFd_ >= 0) ::close(folderFd_);
 }
 
 bool DataLock::Fail(const char* what) {
@@ -379,29 +383,68 @@ bool DataLock::Fail(const char* what) {
     return false;
 }
 
+bool DataLock::OpenFile() {
+    // Never through a link: the lock file is only ever an empty file of its own. Not blocking,
+    // so a pipe put in its place cannot hold the open.
+    const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | flags, 0666);
+    // Another user's lock file that this one may read locks as well as its own would.
+    if (fd_ < 0 && errno == EACCES) fd_ = ::open(path_.c_str(), O_RDONLY | flags);
+    if (fd_ < 0) return Fail("open");
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return Fail("fstat");
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return Fail("not a file");
+    }
+    return true;
+}
+
+bool DataLock::AtPath() const {
+    struct stat open {}, atPath {};
+    return ::fstat(fd_, &open) == 0 && ::lstat(path_.c_str(), &atPath) == 0 && open.st_dev == atPath.st_dev &&
+           open.st_ino == atPath.st_ino;
+}
+
+int DataLock::LockFolder() {
+    if (folderFd_ < 0) {
+        std::error_code ec;
+        const fs::path file = fs::absolute(path_, ec);
+        const fs::path folder = ec ? fs::path(".") : file.parent_path().parent_path();
+        folderFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd_ < 0) return -1;
+    }
+    if (::flock(folderFd_, LOCK_EX | LOCK_NB) == 0) return 1;
+    if (errno == EWOULDBLOCK || errno == EINTR) return 0;
+    ::close(folderFd_);
+    folderFd_ = -1;
+    return -1;
+}
+
 bool DataLock::Acquire(int waitMs) {
     if (held_) return true;
     busy_ = false;
     error_.clear();
-    if (fd_ < 0) {
-        // Never through a link: the lock file is only ever an empty file of its own. Not blocking,
-        // so a pipe put in its place cannot hold the open.
-        const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | flags, 0666);
-        // Another user's lock file that this one may read locks as well as its own would.
-        if (fd_ < 0 && errno == EACCES) fd_ = ::open(path_.c_str(), O_RDONLY | flags);
-        if (fd_ < 0) return Fail("open");
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0) return Fail("fstat");
-        if (!S_ISREG(st.st_mode)) {
-            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-            return Fail("not a file");
-        }
-    }
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    // A lock file that keeps leaving the path while it is locked counts as one another holder keeps.
+    int reopened = 0;
     for (useconds_t pause = 1000;; pause = std::min<useconds_t>(pause * 2, 50000)) {
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return held_ = true;
-        if (errno != EWOULDBLOCK && errno != EINTR) return Fail("flock");
+        if (fd_ < 0 && !OpenFile()) return false;
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            if (!AtPath()) {
+                // Removed or replaced since it was opened: the file at the path is the lock now.
+                ::close(fd_);
+                fd_ = -1;
+                if (++reopened < 100) continue;
+            } else if (LockFolder() != 0) {
+                return held_ = true;
+            } else {
+                // The folder's holder may hold a lock file no longer at the path.
+                ::flock(fd_, LOCK_UN);
+            }
+        } else if (errno != EWOULDBLOCK && errno != EINTR) {
+            return Fail("flock");
+        }
         if (std::chrono::steady_clock::now() >= giveUp) {
             busy_ = true;
             return false;

@@ -66,6 +66,11 @@ bool SettleJournal(const std::string& path, std::string* error);
 // file in dat/, so no two of them run at once, not even in two program instances. The kernel
 // releases it when the process ends however it ends, so a killed process leaves no stale lock.
 // Ordinary saves do not take it. Two locks in one process exclude each other as well.
+// A lock file removed or replaced while it is held would let a second holder lock the new file at
+// the path, so the holder also locks the folder above the lock file's folder (the program folder,
+// which cannot be removed while the data are in it; dat/ itself is the settings files' lock), and
+// a file locked after it left the path is let go and the one at the path locked instead. Where
+// folders take no locks (a network file system) the file's lock stands alone.
 class DataLock {
 public:
     explicit DataLock(std::string lockPath) : path_(std::move(lockPath)) {}
@@ -83,8 +88,16 @@ public:
 
 private:
     bool Fail(const char* what);
+    // Opens the lock file (never through a link, never a pipe's blocking open); false when it is no
+    // usable file.
+    bool OpenFile();
+    // Whether the file fd_ has open is the one at the path.
+    bool AtPath() const;
+    // The folder's lock: 1 taken, 0 another holder has it, -1 folders take no locks here.
+    int LockFolder();
     std::string path_;
     int fd_ = -1;
+    int folderFd_ = -1;
     bool held_ = false;
     bool busy_ = false;
     std::string error_;

@@ -51,6 +51,13 @@ int MRecordBase::Open(const std::string& path, bool convertLegacy) {
     CloseConnection();
     dbPath = path;
     appFolder = app_paths::AppDir();
+    // SQLite opens a journal it finds beside the file to see whether it must roll it back: a pipe
+    // there would hold the start for ever.
+    std::string unusable;
+    if (!sqldb::JournalUsable(path, &unusable)) {
+        lastMessage = "无法创建或者打开数据库！\n" + unusable;
+        return -1;
+    }
     // The program's own store (the one that converts) finishes what a process that died left half
     // done, and converts a legacy file, under the data lock: a restore or a compaction that another
     // instance is running is not interrupted work. While one runs, this start leaves both alone.

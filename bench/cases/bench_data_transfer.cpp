@@ -162,7 +162,8 @@ void saveShownCase(benchmark::State& state, bool checked) {
     if (!store.LoadRecord(5000, &shown)) state.SkipWithError("no case 5000");
     for (auto _ : state) {
         shown.remarkText = shown.remarkText == "甲" ? "乙" : "甲";
-        if (!(checked ? store.UpdateRecord(5000, &shown, readFrom) : store.UpdateRecord(5000, &shown)))
+        if (!(checked ? store.UpdateRecord(5000, &shown, readFrom, TCaseIdentity::Of(shown))
+                      : store.UpdateRecord(5000, &shown)))
             state.SkipWithError(store.lastMessage.c_str());
     }
 }
@@ -170,6 +171,30 @@ void BM_SaveShownCase(benchmark::State& state) { saveShownCase(state, true); }
 void BM_SaveShownCase_Today(benchmark::State& state) { saveShownCase(state, false); }
 BENCHMARK(BM_SaveShownCase)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(3);
 BENCHMARK(BM_SaveShownCase_Today)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(3);
+
+// 删除 of a case the tree shows, in the folder of 10,000 cases: the delete by id, checked against the
+// file and the case the id was read from, set against the unchecked delete it replaces.
+void deleteShownCase(benchmark::State& state, bool checked) {
+    Source& s = source();
+    BenchProgramFolder work;
+    fs::copy_file(s.folder.dat("Terav.db"), work.dat("Terav.db"), fs::copy_options::overwrite_existing);
+    MRecordBase store(&remark_rtf::Writer());
+    store.Open(work.dat("Terav.db"), false);
+    TRecordData shown;
+    if (!store.LoadRecord(5000, &shown)) state.SkipWithError("no case 5000");
+    for (auto _ : state) {
+        state.PauseTiming();
+        const TStoreStamp readFrom = store.Stamp();
+        const int id = store.AddRecord(&shown);
+        state.ResumeTiming();
+        if (!(checked ? store.DeleteRecord(id, readFrom, TCaseIdentity::Of(shown)) : store.DeleteRecord(id)))
+            state.SkipWithError(store.lastMessage.c_str());
+    }
+}
+void BM_DeleteShownCase(benchmark::State& state) { deleteShownCase(state, true); }
+void BM_DeleteShownCase_Today(benchmark::State& state) { deleteShownCase(state, false); }
+BENCHMARK(BM_DeleteShownCase)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(3);
+BENCHMARK(BM_DeleteShownCase_Today)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(3);
 
 // A restore from a backup of 8 cases whose case_data has an index on an expression that makes 30 MB
 // for every row, into the folder of 10,000 cases: refused from the schema alone. "_Today" runs the

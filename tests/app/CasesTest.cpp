@@ -22,6 +22,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <fstream>
+#include <iterator>
 
 #include "app/ChartImage.h"
 #include "app/PrintPreview.h"
@@ -461,6 +463,118 @@ TEST_F(MainWindowTest, WritesByIdAfterAnotherInstanceCompactedAreRefused) {
     EXPECT_EQ(r.className, "亲戚朋友");
     ASSERT_TRUE(RecordBase->LoadRecord(2, &r));
     EXPECT_NE(r.remarkText.find("新评语"), std::string::npos);
+}
+
+// A plain copy of the store taken before the window stored cases is put back in place (same inode,
+// same mark), and another instance stores cases, which take the window's ids again. 移动到 and 删除 by
+// the tree's stale ids, and 存旧, the comment's save and 删除 of the shown case, are refused and say
+// why; the tree is read again from the file; no case changes. A case opened from that tree saves.
+TEST_F(MainWindowTest, WritesByIdAfterAnOlderCopyWasPutBackAreRefused) {
+    chooseFirstCategory();
+    seedCases(5, 5, {}, [](int i, TRecordData& r) { r.className = i == 5 ? "亲戚朋友" : "家人"; });
+    const std::string db = dir->dat("Terav.db");
+    auto copyOf = [&] {
+        std::ifstream in(db, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // In place, as a file manager copies over a file; then another instance stores cases.
+    auto putBackAndAdd = [&](const std::string& copy, std::vector<const char*> names) {
+        {
+            std::ofstream out(db, std::ios::binary | std::ios::in | std::ios::trunc);
+            out << copy;
+        }
+        MRecordBase other;
+        ASSERT_EQ(other.Open(db, false), 0);
+        for (const char* name : names) {
+            TRecordData r;
+            r.name = name;
+            const int16_t date[5] = {1985, 3, 12, 8, 30};
+            std::copy(std::begin(date), std::end(date), std::begin(r.date));
+            other.MakeRemarkFileName(&r, r.remarkFile);
+            ASSERT_GT(other.AddRecord(&r), 0);
+        }
+    };
+    // As the file holds them (the window's connection may hold pages from before the copy came back).
+    auto cases = [&] {
+        MRecordBase fresh;
+        EXPECT_EQ(fresh.Open(db, false), 0);
+        std::string all;
+        for (int id = 1; id <= 9; ++id) {
+            TRecordData r;
+            if (fresh.LoadRecord(id, &r)) all += strfmt("%d %s %s %s|", id, r.name.c_str(), r.className.c_str(), r.remarkText.c_str());
+        }
+        return all;
+    };
+    std::string before;
+    auto expectRefused = [&] {
+        ASSERT_FALSE(fake->texts().empty());
+        EXPECT_EQ(fake->texts().back(), store_stamp::kReplacedMessage);
+        EXPECT_EQ(cases(), before);
+    };
+
+    TFrmMain& w = start();
+    std::string copy = copyOf();
+    castPerson(w, "甲一", 1990, 5, 1, 8, 5);
+    ASSERT_EQ(w.SaveCase(), 1);
+    w.ResetCase();
+    castPerson(w, "甲二", 1991, 6, 2, 9, 6);
+    ASSERT_EQ(w.SaveCase(), 1);
+    ASSERT_EQ(w.iCaseId, 7);
+    // Three: the file's change counter then differs from the one the window's connection last saw.
+    ASSERT_NO_FATAL_FAILURE(putBackAndAdd(copy, {"乙0", "乙1", "乙2"}));
+    before = cases();
+    ASSERT_NE(before.find("6 乙0"), std::string::npos);
+
+    // The tree still shows 甲一 under id 6.
+    select(w, 6);
+    w.TreeMouseDown();
+    ASSERT_FALSE(w.pop_ming_move->actions().isEmpty());
+    w.MoveCaseClick(w.pop_ming_move->actions()[0]);
+    expectRefused();
+    ASSERT_NE(w.FindCaseNode(6), nullptr);
+    EXPECT_TRUE(w.FindCaseNode(6)->text(0).startsWith("乙0"));
+
+    // The shown case is 甲二 of id 7; the row under it is 乙1.
+    typeComment(w, "改过");
+    fake->messageAnswers = {MsgResult::Yes};
+    EXPECT_EQ(w.SaveCase(), -1);
+    expectRefused();
+    w.bChartValid = false;
+    fake->messageAnswers = {MsgResult::Yes};
+    EXPECT_FALSE(w.SaveEditedComment());
+    expectRefused();
+    select(w, 7);
+    fake->messageAnswers = {MsgResult::Yes, MsgResult::Yes};
+    w.pop_ming_deleteClick();
+    expectRefused();
+
+    // Again, a case the window stored and no longer shows; one case, so the change counter is the one
+    // the window's connection last saw, and only the file itself tells.
+    fake->messageAnswers = {MsgResult::No};  // the edited comment of 甲二 is let go
+    w.ResetCase();
+    copy = copyOf();
+    castPerson(w, "甲三", 1992, 7, 3, 10, 7);
+    ASSERT_EQ(w.SaveCase(), 1);
+    ASSERT_EQ(w.iCaseId, 9);
+    select(w, 1);
+    w.pop_ming_paiClick();
+    ASSERT_EQ(w.iCaseId, 1);
+    ASSERT_NO_FATAL_FAILURE(putBackAndAdd(copy, {"乙3"}));
+    before = cases();
+    select(w, 9);
+    fake->messageAnswers = {MsgResult::Yes};
+    w.pop_ming_deleteClick();
+    expectRefused();
+
+    select(w, 7);
+    w.pop_ming_paiClick();
+    ASSERT_EQ(w.iCaseId, 7);
+    EXPECT_EQ(w.EdtName->text(), "乙1");
+    typeComment(w, "乙的评语");
+    fake->messageAnswers = {MsgResult::Yes};
+    EXPECT_EQ(w.SaveCase(), 1);
+    EXPECT_NE(cases().find("7 乙1 临时保存 输入自己的评语：乙的评语|8 乙2"), std::string::npos) << cases();
+    EXPECT_NE(cases().find("9 乙3"), std::string::npos) << cases();
 }
 
 // All cases load on the worker while the window answers; commands wait; the tree is rebuilt once.

@@ -572,19 +572,22 @@ TEST_F(StoreFixture, WritesByIdReachOnlyTheFileTheIdsWereReadFrom) {
         }
         const std::string before = RawDb(path).value("select group_concat(id || name, ' ') from case_data");
         shown.remarkText = "改过";
-        EXPECT_EQ(window.UpdateRecord(3, &shown, readFrom), !row.refused);
+        const TCaseIdentity readAs = TCaseIdentity::Of(shown);
+        EXPECT_EQ(window.UpdateRecord(3, &shown, readFrom, readAs), !row.refused);
         EXPECT_EQ(window.StaleRefused(), row.refused);
         if (row.refused) {
             EXPECT_EQ(window.lastMessage, store_stamp::kReplacedMessage);
             EXPECT_EQ(RawDb(path).value("select group_concat(id || name, ' ') from case_data"), before);
         }
-        EXPECT_EQ(window.DeleteRecord(3, readFrom), !row.refused);
+        EXPECT_EQ(window.DeleteRecord(3, readFrom, readAs), !row.refused);
         if (row.refused) {
             EXPECT_EQ(RawDb(path).value("select group_concat(id || name, ' ') from case_data"), before);
             // Ids read again from the file now at the path reach it.
             const TStoreStamp now = window.Stamp();
-            EXPECT_FALSE(now == readFrom);
-            EXPECT_TRUE(window.DeleteRecord(1, now)) << window.lastMessage;
+            EXPECT_FALSE(now.SameFile(readFrom));
+            TRecordData first;
+            ASSERT_TRUE(window.LoadRecord(1, &first));
+            EXPECT_TRUE(window.DeleteRecord(1, now, TCaseIdentity::Of(first))) << window.lastMessage;
         }
     }
 }

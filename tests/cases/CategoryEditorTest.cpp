@@ -6,7 +6,11 @@
 #include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
 
 #include "cases/CaseStore.h"
@@ -256,6 +260,57 @@ TEST_F(CategoryEditorTest, ChangesAfterAnotherInstanceCompactedAreRefused) {
     EXPECT_EQ(editor->result(), QDialog::Rejected);
     EXPECT_EQ(categories(), before);
     EXPECT_EQ(stored(), list);
+}
+
+// A plain copy of the store taken before a case of 家人 was stored is put back in place (same inode,
+// same mark) after the editor read its list, and another instance stores a case of 外来, which takes
+// that case's id again. Deleting, renaming or moving 家人 leaves the other instance's case as it is,
+// says why and closes the editor.
+TEST_F(CategoryEditorTest, ChangesAfterAnOlderCopyWasPutBackLeaveOtherCases) {
+    const std::string db = dir.dat("Terav.db");
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Command {
+        const char* what;
+        void (TFrmEditClass::*click)();
+        std::deque<std::optional<std::string>> typed;
+    };
+    const std::vector<Command> commands = {{"delete", &TFrmEditClass::BtoDeleteClick, {}},
+                                           {"rename", &TFrmEditClass::BtoRenameClick, {std::string("亲人")}},
+                                           {"move", &TFrmEditClass::BtoMoveClick, {std::string("朋友")}}};
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.what);
+        const std::string copy = bytes(db);
+        TRecordData mine;
+        mine.name = "新";
+        mine.className = "家人";
+        const int id = store.AddRecord(&mine);
+        ASSERT_GT(id, 0);
+        show();
+        select(0);
+        ASSERT_EQ(items()[0].rfind("家人", 0), 0u);
+        {
+            std::ofstream out(db, std::ios::binary | std::ios::in | std::ios::trunc);
+            out << copy;
+        }
+        MRecordBase other;
+        ASSERT_EQ(other.Open(db, false), 0);
+        TRecordData theirs;
+        theirs.name = "乙";
+        theirs.className = "外来";
+        ASSERT_EQ(other.AddRecord(&theirs), id);
+        fake->messageAnswers = {MsgResult::Yes};
+        fake->inputAnswers = command.typed;
+        (editor.get()->*command.click)();
+        EXPECT_EQ(fake->texts().back(), store_stamp::kReplacedMessage);
+        EXPECT_TRUE(editor->storeReplaced);
+        TRecordData now;
+        ASSERT_TRUE(other.LoadRecord(id, &now));
+        EXPECT_EQ(now.name, "乙");
+        EXPECT_EQ(now.className, "外来");
+    }
 }
 
 // TERAV_SCREENSHOT_DIR=/tmp/shots data_safety_test --gtest_filter=*Screenshots*

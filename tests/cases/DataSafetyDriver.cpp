@@ -5,9 +5,13 @@
 //   operations: backup <folder>, restore <folder>, compact, importdb <file>, importtxt <file>,
 //               open (a program start: recovery and the legacy conversion),
 //               show <id> (a window showing that case: it is read, "shown" printed, and on a byte
-//               from stdin saved with its remark changed and then deleted, each printing a line)
+//               from stdin saved with its remark changed and then deleted, each printing a line),
+//               write <id>|new (the same for that case, or a new one it stores first, printing
+//               "shown <id>"; on the byte saved, moved to another category, deleted),
+//               add <n> (another instance storing n new cases one by one)
 //   environment: DRIVER_FILE_LIMIT=<bytes>, DRIVER_UID=<uid>, DRIVER_PEAK_FILE=<file> (where its peak
-//   resident memory in kB is written as it ends)
+//   resident memory in kB is written as it ends), DRIVER_READY=1 (prints "ready" once started and
+//   begins the operation on a byte from stdin, so a test can start it at a chosen moment)
 // Prints "<result>\t<lastMessage>"; exits 0 when the operation succeeded.
 #include <QGuiApplication>
 #include <csignal>
@@ -47,6 +51,12 @@ int main(int argc, char** argv) {
         if (setgid(static_cast<gid_t>(std::atoi(uid))) != 0 || setuid(static_cast<uid_t>(std::atoi(uid))) != 0) return 3;
     }
     QGuiApplication app(argc, argv);
+    if (std::getenv("DRIVER_READY")) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char go;
+        if (read(STDIN_FILENO, &go, 1) != 1) return 2;
+    }
 
     MRecordBase store(&remark_rtf::Writer());
     const std::string db = home + "dat/Terav.db";
@@ -66,12 +76,45 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         char go;
         if (read(STDIN_FILENO, &go, 1) != 1) return 2;
+        const TCaseIdentity readAs = TCaseIdentity::Of(r);
         r.remarkText += " 改过";
-        const bool saved = store.UpdateRecord(id, &r, readFrom);
+        const bool saved = store.UpdateRecord(id, &r, readFrom, readAs);
         std::printf("%d\t%s\n", saved, saved ? "" : store.lastMessage.c_str());
-        const bool deleted = store.DeleteRecord(id, readFrom);
+        const bool deleted = store.DeleteRecord(id, readFrom, readAs);
         std::printf("%d\t%s\n", deleted, deleted ? "" : store.lastMessage.c_str());
         return 0;
+    } else if (op == "write") {
+        // As a window takes it: the stamp before the case is read, or before a new case is stored.
+        const TStoreStamp readFrom = store.Stamp();
+        TRecordData r;
+        int id = std::atoi(arg.c_str());
+        if (arg == "new") {
+            r.name = "甲新";
+            r.className = "家人";
+            store.MakeRemarkFileName(&r, r.remarkFile);
+            id = store.AddRecord(&r);
+        }
+        if (id <= 0 || !store.LoadRecord(id, &r)) return 1;
+        std::printf("shown %d\n", id);
+        std::fflush(stdout);
+        char go;
+        if (read(STDIN_FILENO, &go, 1) != 1) return 2;
+        const TCaseIdentity readAs = TCaseIdentity::Of(r);
+        auto print = [&](bool done) { std::printf("%d\t%s\n", done, done ? "" : store.lastMessage.c_str()); };
+        r.remarkText += " 改过";
+        print(store.UpdateRecord(id, &r, readFrom, readAs));
+        r.className = "亲戚朋友";
+        print(store.UpdateRecord(id, &r, readFrom, readAs));
+        print(store.DeleteRecord(id, readFrom, readAs));
+        return 0;
+    } else if (op == "add") {
+        for (int i = 0, n = std::atoi(arg.c_str()); i < n; ++i) {
+            TRecordData r;
+            r.name = "乙" + std::to_string(i);
+            store.MakeRemarkFileName(&r, r.remarkFile);
+            if (store.AddRecord(&r) < 0) ok = false;
+        }
+        result = store.LastId();
     } else if (op != "open") return 2;
     std::printf("%lld\t%s\n", result, store.lastMessage.c_str());
     return ok ? 0 : 1;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -460,6 +463,89 @@ TEST_F(DataSafety, AStartDuringARestoreLeavesTheOldCasesOrTheBackups) {
     }
 }
 
+// One holder of the data lock at a time, whatever happens to its file: removed while held, a new
+// file at the path is no second lock; a file locked after it left the path is let go for the one at
+// the path, which is what another program locking the path finds taken.
+TEST_F(DataSafety, TheDataLockHasOneHolderWhateverHappensToItsFile) {
+    TempAppDir dir;
+    const std::string path = dir.dat("Terav.lock");
+    auto pathLockedByAnother = [&] {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const bool taken = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (fd >= 0) ::close(fd);
+        return taken;
+    };
+    auto first = std::make_unique<store_files::DataLock>(path);
+    ASSERT_TRUE(first->Acquire(0));
+    store_files::DataLock second(path);
+    EXPECT_FALSE(second.Acquire(0));  // opens the file first holds
+    fs::remove(path);
+    store_files::DataLock third(path);
+    EXPECT_FALSE(third.Acquire(0));
+    EXPECT_TRUE(third.Busy());
+    first.reset();
+    ASSERT_TRUE(second.Acquire(0));
+    EXPECT_TRUE(pathLockedByAnother());
+    EXPECT_FALSE(third.Acquire(0));
+}
+
+// The issue this guards: the data lock's file removed while a restore or a compaction held it let a
+// start lock a new file and take the work's files for a dead run's leftovers: it removed a restore's
+// staged remark files (the restore then said it succeeded with every remark file gone) and a
+// compaction's work file. Now the start waits for the work and leaves it alone, and the work ends whole.
+TEST_F(DataSafety, RemovingTheLockFileDuringWholeStoreWorkLetsNoStartIn) {
+    TempAppDir work;
+    const std::string root = work.path();
+    const std::string live = root + "live/";
+    ASSERT_TRUE(FillStore(live, 1000, "甲", &remark_rtf::Writer()));
+    ASSERT_NO_FATAL_FAILURE(FillBackupAndExport(root + "other/", 1000, "乙", root));
+    struct Work {
+        const char* op;
+        std::string arg;
+        const char* workFile;  // there while the work runs
+    };
+    const std::vector<Work> works = {{"restore", root + "bk/", "dat/Terav_restore.db"},
+                                     {"compact", "", "dat/Terav_back.db"}};
+    std::mt19937 random(20260512);
+    for (const Work& w : works) {
+        // What the work leaves when nothing disturbs it, and how long it runs once its work file is there.
+        const std::string probe = root + w.op + "-probe/";
+        fs::copy(live, probe, fs::copy_options::recursive);
+        auto startWork = [&](const std::string& home) {
+            const Driver d = startDriver(home, w.op, w.arg);
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!fs::exists(home + w.workFile) && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            return d;
+        };
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(finishDriver(startWork(probe)).exitCode, 0);
+        const long micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+        const StoreState done = ReadState(probe);
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE(strfmt("%s, round %d", w.op, round));
+            const std::string home = root + strfmt("%s%d/", w.op, round);
+            fs::copy(live, home, fs::copy_options::recursive);
+            // The start is made ready beforehand, so it comes while the work runs.
+            Driver starting = startDriver(home, "open", "", {{"DRIVER_READY", "1"}}, true);
+            ASSERT_EQ(readLine(starting), "ready");
+            const Driver working = startWork(home);
+            std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<long>(0, micros / 2)(random)));
+            fs::remove(home + "dat/Terav.lock");
+            go(starting);
+            const DriverRun started = finishDriver(starting);
+            const DriverRun run = finishDriver(working);
+            EXPECT_EQ(started.exitCode, 0) << started.output;
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+            const StoreState now = stateAfterStart(home);
+            EXPECT_EQ(now.integrity, "ok");
+            EXPECT_TRUE(now.rows == done.rows) << now.rows.size() << " cases";
+            EXPECT_TRUE(now.remarks == done.remarks) << now.remarks.size() << " remark files";
+            fs::remove_all(home);
+        }
+    }
+}
+
 // A row of a case as ReadState keeps it.
 std::string rowOf(const std::string& home, int id) {
     sqlite3* db = nullptr;
@@ -556,6 +642,80 @@ TEST_F(DataSafety, WritesByIdAfterAnotherInstanceReplacedTheFileAreRefused) {
             EXPECT_TRUE(now.remarks == otherState.remarks);
             fs::remove_all(home);
         }
+    }
+}
+
+// Every case of a folder's database by id, as rowOf gives it.
+std::map<int, std::string> rowsById(const std::string& home) {
+    std::map<int, std::string> rows;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((home + "dat/Terav.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "select id from case_data;", -1, &st, nullptr);
+    std::vector<int> ids;
+    while (sqlite3_step(st) == SQLITE_ROW) ids.push_back(sqlite3_column_int(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    for (int id : ids) rows[id] = rowOf(home, id);
+    return rows;
+}
+
+// The issue this guards: a plain copy of Terav.db put back in place keeps the file's inode and mark.
+// A window showing a case stored after the copy was taken then saved, moved and deleted by its id
+// the cases another instance stored since under the same ids, and a save through the pages SQLite
+// had kept from before the copy wrote the window's old rows over the other instance's. Now each write
+// reaches the shown case or is refused, and no other row changes.
+TEST_F(DataSafety, WritesByIdAfterAnOlderCopyWasPutBackReachTheShownCaseOrAreRefused) {
+    TempAppDir work;
+    const std::string root = work.path();
+    const std::string live = root + "live/";
+    ASSERT_TRUE(FillStore(live, 300, "甲", &remark_rtf::Writer()));
+    const std::string refused = "0\t案例数据已被另一个打开的软件更新，请重新打开这个案例！";
+    struct Round {
+        const char* shown;  // a case of the copy, or one the window stores after the copy was taken
+        int added;          // cases another instance then stores one by one
+        bool reached;       // the shown case is the one under its id in the file put back
+    };
+    // One add after the copy leaves its file's change counter where the window's own add left it.
+    const std::vector<Round> rounds = {{"new", 0, false}, {"new", 1, false}, {"new", 4, false},
+                                       {"120", 0, true},  {"120", 1, true},  {"120", 4, true}};
+    int n = 0;
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(strfmt("case %s, %d added", round.shown, round.added));
+        const std::string home = root + strfmt("h%d/", n++);
+        fs::copy(live, home, fs::copy_options::recursive);
+        const std::string db = home + "dat/Terav.db";
+        const std::string copy = readBytes(db);
+        Driver window = startDriver(home, "write", round.shown, {}, true);
+        const std::string shown = readLine(window);
+        ASSERT_EQ(shown.rfind("shown ", 0), 0u) << shown;
+        const int id = std::atoi(shown.c_str() + 6);
+        {
+            // In place, as a file manager copies over a file: the inode stays.
+            std::ofstream out(db, std::ios::binary | std::ios::in | std::ios::trunc);
+            out << copy;
+        }
+        if (round.added > 0) ASSERT_EQ(runDriver(home, "add", std::to_string(round.added)).exitCode, 0);
+        std::map<int, std::string> want = rowsById(home);
+        go(window);
+        const DriverRun run = finishDriver(window);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        std::vector<std::string> lines;
+        for (size_t at = 0, end; (end = run.output.find('\n', at)) != std::string::npos; at = end + 1)
+            lines.push_back(run.output.substr(at, end - at));
+        ASSERT_EQ(lines.size(), 3u) << run.output;
+        if (round.reached) {
+            EXPECT_EQ(lines, (std::vector<std::string>{"1\t", "1\t", "1\t"}));
+            want.erase(id);
+        } else {
+            EXPECT_EQ(lines[0], refused);
+            EXPECT_EQ(lines[1], refused);
+            // Deleting a case the file no longer holds deletes nothing.
+            EXPECT_EQ(lines[2], round.added == 0 ? "1\t" : refused);
+        }
+        EXPECT_TRUE(rowsById(home) == want);
+        EXPECT_EQ(ReadState(home).integrity, "ok");
+        fs::remove_all(home);
     }
 }
 
@@ -1132,11 +1292,14 @@ TEST_F(DataSafety, LegacyFileStaysWhenTheCasesCannotBeStored) {
     // A unique name the legacy case repeats stands for a failing write (a full disk, a locked file).
     sql(dir.dat("Terav.db"), "create unique index refuse on case_data(name);"
                              "insert into case_data(id, name) values (1, '李明');");
-    MRecordBase store(&remark_rtf::Writer());
-    EXPECT_EQ(store.Open(dir.dat("Terav.db"), true), 1);
-    EXPECT_NE(store.lastMessage.find("旧版文件已保留"), std::string::npos);
-    EXPECT_TRUE(fs::exists(dir.dat("Terav.dat")));
-    EXPECT_EQ(ReadState(dir.path()).rows.size(), 1u);
+    // Every start that tries again and fails says so again.
+    for (int start = 0; start < 2; ++start) {
+        MRecordBase store(&remark_rtf::Writer());
+        EXPECT_EQ(store.Open(dir.dat("Terav.db"), true), 1);
+        EXPECT_NE(store.lastMessage.find("旧版文件已保留"), std::string::npos);
+        EXPECT_TRUE(fs::exists(dir.dat("Terav.dat")));
+        EXPECT_EQ(ReadState(dir.path()).rows.size(), 1u);
+    }
 }
 
 // A pipe where the conversion reads a file is no file to read: the start goes on.
@@ -1167,6 +1330,53 @@ TEST_F(DataSafety, PipesInTheLegacyFilesDoNotHoldUpTheStart) {
         EXPECT_EQ(run.output.rfind("1\t无法读取旧版数据库文件：", 0), 0u) << run.output;
         struct stat st {};
         EXPECT_TRUE(lstat(dir.dat("Terav.dat").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));  // left for the user
+    }
+}
+
+// A legacy file past the bound of every file the program loads (a sparse one of 100 GB here) is
+// refused at once, at every start, and each start says so; a pipe as the database's journal, which
+// SQLite would open and wait on for ever, is refused before the store is opened, and the start says
+// why. Both are left for the user.
+TEST_F(DataSafety, HugeLegacyFilesAndPipesAsTheJournalAreRefusedAndSaySo) {
+    {
+        SCOPED_TRACE("a sparse legacy file");
+        TempAppDir dir;
+        ASSERT_TRUE(FillStore(dir.path(), 3, "甲"));
+        const StoreState before = ReadState(dir.path());
+        writeBytes(dir.dat("Terav.dat"), legacyRecord("甲", "家人", 1980, false, "a"));
+        ASSERT_EQ(truncate(dir.dat("Terav.dat").c_str(), 100LL << 30), 0);
+        for (int start = 0; start < 2; ++start) {
+            const DriverRun run = runDriverWithin(dir.path(), "open", "", std::chrono::seconds(60));
+            ASSERT_TRUE(run.finished) << "the start hung";
+            EXPECT_EQ(run.output, "1\t旧版数据库文件过大（不能超过 32 MB），没有转换，文件已保留：" + dir.dat("Terav.dat") + "\n");
+        }
+        EXPECT_EQ(fs::file_size(dir.dat("Terav.dat")), 100ULL << 30);
+        expectSame(ReadState(dir.path()), before);
+    }
+    {
+        SCOPED_TRACE("a pipe as the journal");
+        TempAppDir dir;
+        ASSERT_TRUE(FillStore(dir.path(), 3, "甲"));
+        const StoreState before = ReadState(dir.path());
+        const std::string journal = dir.dat("Terav.db-journal");
+        ASSERT_EQ(mkfifo(journal.c_str(), 0644), 0);
+        const DriverRun run = runDriverWithin(dir.path(), "open", "", std::chrono::seconds(60));
+        ASSERT_TRUE(run.finished) << "the start hung";
+        EXPECT_EQ(run.output, "-1\t无法创建或者打开数据库！\n数据库日志文件 " + journal +
+                                  " 不是普通文件，无法打开数据库，请把它移走后再试！\n");
+        struct stat st {};
+        EXPECT_TRUE(lstat(journal.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+        // A store that opened before the pipe came opens no connection on the file while it is there.
+        MRecordBase store;
+        fs::remove(journal);
+        ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
+        store.CloseConnection();
+        ASSERT_EQ(mkfifo(journal.c_str(), 0644), 0);
+        TRecordData r;
+        EXPECT_FALSE(store.LoadRecord(1, &r));
+        EXPECT_NE(store.lastMessage.find("不是普通文件"), std::string::npos) << store.lastMessage;
+        fs::remove(journal);
+        expectSame(ReadState(dir.path()), before);
     }
 }
 
