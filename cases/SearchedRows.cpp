@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <climits>
 #include <condition_variable>
 #include <deque>
@@ -50,8 +51,9 @@ const std::vector<size_t>& searchedColumns() {
     return columns;
 }
 
-// Searched rows as the statement's thread reads them: each row's values as stored (an integer as
-// its number, anything else as the bytes of its text), the texts one after another.
+// Searched rows as the statement's thread reads them: each row's values as the bytes of their texts
+// (as a full load reads them), the texts one after another, and an integer stored as one also as its
+// number.
 struct RowBlock {
     struct Value {
         uint32_t len;  // a block stays far below 4 GB: it is full past 1 MB, a value is at most 32 MB
@@ -174,12 +176,18 @@ void searchedRow(sqlite3_context* context, int argc, sqlite3_value** argv) {
             sqlite3_value* v = argv[k];
             RowBlock::Value& out = block->values.emplace_back(RowBlock::Value{0, false, 0});
             if (sqlite3_value_type(v) == SQLITE_INTEGER) {
+                // Its text too: a column of another program's file may hold a name or a place as
+                // digits, which the row rules read as text.
                 const long long n = sqlite3_value_int64(v);
+                char digits[24];
+                const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+                block->texts.append(digits, static_cast<size_t>(end - digits));
+                out.len = static_cast<uint32_t>(end - digits);
                 if (n >= INT32_MIN && n <= INT32_MAX) {
                     out.isInt = true;
                     out.number = static_cast<int>(n);
-                    continue;
                 }
+                continue;
             }
             const std::string_view t = valueView(v);
             block->texts.append(t);
@@ -223,8 +231,6 @@ void rowToRecord(const RowBlock& block, size_t row, TRecordData& r) {
         at += v.len;
         if (k < columns.size())
             case_rows::Rules()[columns[k]].fill(cell, r);
-        else if (v.isInt)
-            r.remarkText = std::to_string(v.number);
         else
             for (size_t from = 0;;) {
                 const size_t i = cell.text.find("\r\n", from);
@@ -300,25 +306,17 @@ void MRecordBase::AddSearchedRowFunction(sqlite3* db) {
 bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData&)>& each, bool withRemarks) {
     if (primaryId < 1) return true;
     sqldb::Connection& c = inSession ? conn : Conn();
-    sqlite3_stmt* version = c.Cached("pragma data_version;");
-    if (!version) {
+    const long long dataVersion = DataVersion(c);
+    if (dataVersion < 0) {
         lastMessage = store_files::WithDetail(kSearchFailed, c.ErrorText());
         return false;
-    }
-    long long dataVersion = 0;
-    {
-        ResetOnExit reset{version};
-        if (sqlite3_step(version) != SQLITE_ROW) {
-            lastMessage = store_files::WithDetail(kSearchFailed, c.ErrorText());
-            return false;
-        }
-        dataVersion = sqlite3_column_int64(version, 0);
     }
     const long long changes = sqlite3_total_changes64(c.Handle());
     TRecordData r;
     SearchedRows& kept = searched;
     if (kept.valid && kept.connOpens == connOpens && kept.changes == changes && kept.dataVersion == dataVersion &&
         kept.lastId == primaryId && (kept.withRemarks || !withRemarks)) {
+        kept.readNow = false;
         for (const SearchedRows::Row& row : kept.rows) {
             r.id = row.id;
             std::copy(row.date, row.date + 4, r.date);
@@ -342,18 +340,14 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
         return false;
     }
     kept.valid = false;
+    kept.readNow = true;
     kept.rows.clear();
     kept.texts.clear();
     bool stopped = false;
-    // Adds the record of a block's row to the kept rows.
-    auto keep = [&](const TRecordData& r, const RowBlock& block) {
+    // Adds the record of a row to the kept rows, which grow as rows come: no figure of the file (its
+    // last id, a first row's length) says how many or how long the rest are.
+    auto keep = [&](const TRecordData& r) {
         const std::string* texts[] = {&r.name, &r.className, &r.addrName, &r.remarkFile, &r.remarkText};
-        if (kept.rows.empty()) {
-            // Room for every row as the first ones need it, so the kept texts are not moved again and again.
-            const size_t rows = static_cast<size_t>(std::min(primaryId, 1 << 20));
-            kept.rows.reserve(rows);
-            kept.texts.reserve(block.texts.size() / block.Rows() * rows);
-        }
         SearchedRows::Row row{r.id, {r.date[0], r.date[1], r.date[2], r.date[3]}, r.iProv, r.bMale, kept.texts.size(), {}};
         for (size_t k = 0; k < 5; ++k) {
             row.len[k] = static_cast<uint32_t>(texts[k]->size());
@@ -384,7 +378,7 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
         rc = readRowsAside(stmt, sink, [&](const RowBlock& block, size_t row) {
             rowToRecord(block, row, r);
             lastRead = r.id;
-            keep(r, block);
+            keep(r);
             if (each(r)) return true;
             stopped = true;
             return false;
@@ -417,6 +411,13 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
         return false;
     }
     return read;
+}
+
+long long MRecordBase::DataVersion(sqldb::Connection& c) {
+    sqlite3_stmt* version = c.Cached("pragma data_version;");
+    if (!version) return -1;
+    ResetOnExit reset{version};
+    return sqlite3_step(version) == SQLITE_ROW ? sqlite3_column_int64(version, 0) : -1;
 }
 
 int MRecordBase::NextStoredId(sqldb::Connection& c, int after) {

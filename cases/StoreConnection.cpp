@@ -75,15 +75,22 @@ bool MRecordBase::BeginWrite(sqldb::Connection& c) {
 }
 
 int MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
-                          const TStoreStamp* readFrom) {
-    if (c.InTransaction()) return readFrom && !StillFileOf(c, *readFrom) ? SQLITE_ABORT : c.ExecKept(sql, params);
+                          const TStoreStamp* readFrom, const std::function<bool()>& first) {
+    if (c.InTransaction()) {
+        if (readFrom && !StillFileOf(c, *readFrom)) return SQLITE_ABORT;
+        if (first && !first()) return SQLITE_ABORT;
+        return c.ExecKept(sql, params);
+    }
     if (!BeginWrite(c)) return c.IsOpen() ? sqlite3_errcode(c.Handle()) : SQLITE_CANTOPEN;
-    if (readFrom && !StillFileOf(c, *readFrom)) {
+    if ((readFrom && !StillFileOf(c, *readFrom)) || (first && !first())) {
+        keptDrops.clear();
         c.ExecKept("rollback;");
         return SQLITE_ABORT;
     }
     int rc = c.ExecKept(sql, params);
+    if (rc == SQLITE_OK && !DropNotedKept()) rc = SQLITE_ABORT;
     if (rc == SQLITE_OK) rc = c.ExecKept("commit;");
     if (rc != SQLITE_OK) c.ExecKept("rollback;");
+    keptDrops.clear();
     return rc;
 }
