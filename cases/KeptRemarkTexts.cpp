@@ -744,41 +744,63 @@ bool KeptRemarkTexts::RemoveKeptFile() {
     return false;
 }
 
-// The index of a kept file, read slot by slot, or whole when many stems are looked up.
+// The index of a kept file, read in windows: the whole index for a batch; for one stem the slots
+// about where its hash lies (the hashes spread evenly, so a stem's slot is near count * hash / 2^64),
+// with single slots read past them.
 class KeptIndex {
 public:
     KeptIndex(int fd, uint64_t at, uint32_t count) : fd_(fd), at_(at), count_(count) {}
-    bool ReadAll() {
-        all_.resize(static_cast<size_t>(count_) * kSlotBytes);
-        whole_ = readAt(fd_, at_, all_.size(), all_.data());
-        return whole_;
-    }
     uint32_t Count() const { return count_; }
+    bool ReadAll() { return Read(0, count_); }
+    bool ReadAround(uint64_t hash) {
+        constexpr uint32_t kNear = 512;
+        const auto guess = static_cast<uint32_t>((static_cast<unsigned __int128>(hash) * count_) >> 64);
+        return Read(guess > kNear ? guess - kNear : 0, std::min<uint64_t>(count_, uint64_t{guess} + kNear));
+    }
     bool Slot(uint32_t k, uint64_t& hash, uint64_t& place) const {
         char b[kSlotBytes];
         const char* p = b;
-        if (whole_) p = all_.data() + static_cast<size_t>(k) * kSlotBytes;
+        if (k >= from_ && k < to_) p = window_.data() + static_cast<size_t>(k - from_) * kSlotBytes;
         else if (!readAt(fd_, at_ + uint64_t{k} * kSlotBytes, sizeof b, b)) return false;
         hash = littleEndian(p, 8);
         place = littleEndian(p + 8, 8);
         return true;
     }
+    // A slot changed: in the window until Write, else written at once.
     bool Set(uint32_t k, uint64_t hash, uint64_t place) {
         char b[kSlotBytes];
         for (int i = 0; i < 8; ++i) {
             b[i] = static_cast<char>((hash >> (8 * i)) & 0xFF);
             b[8 + i] = static_cast<char>((place >> (8 * i)) & 0xFF);
         }
-        if (!writeAt(fd_, at_ + uint64_t{k} * kSlotBytes, sizeof b, b)) return false;
-        if (whole_) std::memcpy(all_.data() + static_cast<size_t>(k) * kSlotBytes, b, sizeof b);
+        if (k < from_ || k >= to_) return writeAt(fd_, at_ + uint64_t{k} * kSlotBytes, sizeof b, b);
+        std::memcpy(window_.data() + static_cast<size_t>(k - from_) * kSlotBytes, b, sizeof b);
+        changedFrom_ = std::min(changedFrom_, k);
+        changedTo_ = std::max(changedTo_, k + 1);
         return true;
     }
-    // The first slot whose hash is not below the one sought; false when a read fails.
+    // The slots of the window changed since it was read, in one write.
+    bool Write() {
+        if (changedFrom_ >= changedTo_) return true;
+        const size_t from = static_cast<size_t>(changedFrom_ - from_) * kSlotBytes;
+        const size_t to = static_cast<size_t>(changedTo_ - from_) * kSlotBytes;
+        changedFrom_ = UINT32_MAX;
+        changedTo_ = 0;
+        return writeAt(fd_, at_ + uint64_t{from_} * kSlotBytes + from, to - from, window_.data() + from);
+    }
+    // The first slot whose hash is not below the one sought; false when a read fails. The window's
+    // ends narrow the search first, so one that holds the answer is all it reads.
     bool LowerBound(uint64_t hash, uint32_t& first) const {
         uint32_t lo = 0, hi = count_;
+        uint64_t h, place;
+        if (from_ < to_) {
+            if (!Slot(from_, h, place)) return false;
+            if (h < hash) lo = from_ + 1;
+            if (!Slot(to_ - 1, h, place)) return false;
+            if (h >= hash) hi = to_ - 1;
+        }
         while (lo < hi) {
             const uint32_t mid = lo + (hi - lo) / 2;
-            uint64_t h, place;
             if (!Slot(mid, h, place)) return false;
             if (h < hash) lo = mid + 1;
             else hi = mid;
@@ -788,11 +810,21 @@ public:
     }
 
 private:
+    bool Read(uint32_t from, uint32_t to) {
+        if (!Write()) return false;
+        window_.resize(static_cast<size_t>(to - from) * kSlotBytes);
+        from_ = to_ = 0;
+        if (!readAt(fd_, at_ + uint64_t{from} * kSlotBytes, window_.size(), window_.data())) return false;
+        from_ = from;
+        to_ = to;
+        return true;
+    }
     int fd_;
     uint64_t at_;
     uint32_t count_;
-    std::string all_;
-    bool whole_ = false;
+    std::string window_;  // the slots from_ .. to_ - 1
+    uint32_t from_ = 0, to_ = 0;
+    uint32_t changedFrom_ = UINT32_MAX, changedTo_ = 0;
 };
 
 bool KeptRemarkTexts::WipeInFile(const std::vector<std::string>& stems) {
@@ -810,42 +842,71 @@ bool KeptRemarkTexts::WipeInFile(const std::vector<std::string>& stems) {
     Header header;
     if (!header.Read(fd, static_cast<uint64_t>(st.st_size), SIZE_MAX)) return false;
     KeptIndex index(fd, header.indexAt, header.count);
-    // A slot costs one small read; a batch reads the index once.
-    if (stems.size() > 16 && !index.ReadAll()) return false;
-    bool wrote = false;
-    const std::string zeros(64 << 10, '\0');
+    // A batch reads the index once; a single stem the slots about its own.
+    const bool batch = stems.size() > 16;
+    if (batch && !index.ReadAll()) return false;
+    // The entries of the stems, each checked to be one (its length, state and stem, within the
+    // region of the entries), and their slots emptied.
+    struct Wipe {
+        uint64_t place, bodyLen;
+    };
+    std::vector<Wipe> wipes;
+    std::string head;
     for (const std::string& stem : stems) {
         const uint64_t hash = stemHash(stem);
         uint32_t k;
-        if (!index.LowerBound(hash, k)) return false;
+        if ((!batch && !index.ReadAround(hash)) || !index.LowerBound(hash, k)) return false;
         for (; k < index.Count(); ++k) {
             uint64_t h, place;
             if (!index.Slot(k, h, place)) return false;
             if (h != hash) break;
             if (place == 0) continue;
-            // The entry's length, state and stem, checked against the region of the entries.
-            char head[4 + 1 + 2];
-            if (place < kHeaderBytes || place + sizeof head > header.indexAt || !readAt(fd, place, sizeof head, head))
+            constexpr size_t kHead = 4 + 1 + 2;
+            head.resize(kHead + stem.size());
+            if (place < kHeaderBytes || place + 4 + kBodyBytes > header.indexAt) return false;
+            if (!readAt(fd, place, static_cast<size_t>(std::min<uint64_t>(head.size(), header.indexAt - place)),
+                        head.data()))
                 return false;
-            const uint64_t bodyLen = littleEndian(head, 4);
-            const size_t stemLen = static_cast<size_t>(littleEndian(head + 5, 2));
+            const uint64_t bodyLen = littleEndian(head.data(), 4);
+            const size_t stemLen = static_cast<size_t>(littleEndian(head.data() + 5, 2));
             if (bodyLen < kBodyBytes + stemLen || place + 4 + bodyLen > header.indexAt) return false;
-            if (head[4] != 1 || stemLen != stem.size()) continue;
-            std::string found(stemLen, '\0');
-            if (!readAt(fd, place + sizeof head, stemLen, found.data())) return false;
-            if (found != stem) continue;
-            for (uint64_t done = 0; done < bodyLen;) {
-                const size_t n = static_cast<size_t>(std::min<uint64_t>(zeros.size(), bodyLen - done));
-                if (!writeAt(fd, place + 4 + done, n, zeros.data())) return false;
-                done += n;
-            }
+            if (head[4] != 1 || stemLen != stem.size() || std::string_view(head).substr(kHead) != stem) continue;
             uint64_t before = 0, unused;
             if (k > 0 && !index.Slot(k - 1, before, unused)) return false;
             if (!index.Set(k, before, 0)) return false;
-            wrote = true;
+            wipes.push_back({place, bodyLen});
         }
     }
-    if (wrote) ++keptWrites_;
+    if (!index.Write()) return false;
+    // The bodies zeroed, in the file's order; entries close together (a category's cases) in one
+    // read and one write of the bytes from the first to the last, so a batch costs a few writes.
+    constexpr uint64_t kGap = 4096, kRunBytes = 1 << 20;
+    std::sort(wipes.begin(), wipes.end(), [](const Wipe& a, const Wipe& b) { return a.place < b.place; });
+    const std::string zeros(64 << 10, '\0');
+    std::string run;
+    for (size_t i = 0; i < wipes.size();) {
+        const uint64_t from = wipes[i].place + 4;
+        uint64_t to = from + wipes[i].bodyLen;
+        size_t j = i + 1;
+        for (; j < wipes.size() && wipes[j].place <= to + kGap && wipes[j].place + 4 + wipes[j].bodyLen - from <= kRunBytes;
+             ++j)
+            to = std::max(to, wipes[j].place + 4 + wipes[j].bodyLen);
+        if (j == i + 1) {
+            for (uint64_t at = from; at < to;) {
+                const size_t n = static_cast<size_t>(std::min<uint64_t>(zeros.size(), to - at));
+                if (!writeAt(fd, at, n, zeros.data())) return false;
+                at += n;
+            }
+        } else {
+            run.resize(static_cast<size_t>(to - from));
+            if (!readAt(fd, from, run.size(), run.data())) return false;
+            for (size_t k = i; k < j; ++k)
+                std::memset(run.data() + (wipes[k].place + 4 - from), 0, static_cast<size_t>(wipes[k].bodyLen));
+            if (!writeAt(fd, from, run.size(), run.data())) return false;
+        }
+        i = j;
+    }
+    if (!wipes.empty()) ++keptWrites_;
     return true;
 }
 

@@ -433,8 +433,18 @@ TEST_F(RemarkTextsTest, ASaveThatChangesTheRemarkDropsItsKeptText) {
 
     ASSERT_TRUE(store.LoadRecord(2, &r));
     r.remarkText = "新的评语";
+    const ino_t kept = inodeOf(dir.dat("Terav_f.idx"));
     ASSERT_TRUE(store.UpdateRecord(2, &r)) << store.lastMessage;
     EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+    EXPECT_EQ(inodeOf(dir.dat("Terav_f.idx")), kept) << "the entry was not wiped where it lies";
+    EXPECT_EQ(countIn(dir, "Terav_f.idx", "r3"), 1u);
+    // The file's last entry too, whose stem is short.
+    ASSERT_TRUE(store.LoadRecord(3, &r));
+    r.remarkText = "评语3 改过";
+    ASSERT_TRUE(store.UpdateRecord(3, &r)) << store.lastMessage;
+    EXPECT_EQ(inodeOf(dir.dat("Terav_f.idx")), kept) << "the last entry was not wiped where it lies";
+    EXPECT_EQ(countIn(dir, "Terav_f.idx", "r3"), 0u);
+    EXPECT_EQ(countIn(dir, "Terav_f.idx", "r1"), 1u);
     dir.writeFile("Terav_f/r2.rtf", "新的评语 新的字");  // as the window writes it after the row
     EXPECT_EQ(fuzzy(store, "新的字"), Ids{2});
     EXPECT_EQ(fuzzy(store, "秘密"), Ids{});
