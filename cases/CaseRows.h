@@ -28,6 +28,7 @@ struct Cell {
 struct ColumnRule {
     const char* name;
     bool searched;  // read by the condition and keyword searches
+    bool number;    // an integer fills it by its number alone (its text is not needed)
     void (*fill)(const Cell& value, TRecordData& record);
 };
 

@@ -51,6 +51,18 @@ const std::vector<size_t>& searchedColumns() {
     return columns;
 }
 
+// Whether searched_row's argument k (1 the first column) is one a number alone fills, so an integer
+// there needs no text.
+const std::vector<char>& numberArguments() {
+    static const std::vector<char> numbers = [] {
+        std::vector<char> n(1);
+        for (size_t k : searchedColumns()) n.push_back(case_rows::Rules()[k].number);
+        n.push_back(0);  // the remark column
+        return n;
+    }();
+    return numbers;
+}
+
 // Searched rows as the statement's thread reads them: each row's values as the bytes of their texts
 // (as a full load reads them), the texts one after another, and an integer stored as one also as its
 // number.
@@ -168,6 +180,7 @@ void searchedRow(sqlite3_context* context, int argc, sqlite3_value** argv) {
         return;
     }
     const size_t rows = block->rowAt.size(), values = block->values.size(), texts = block->texts.size();
+    const std::vector<char>& numbers = numberArguments();
     // No exception may unwind through SQLite; a row that could not be copied whole is not there.
     try {
         block->width = static_cast<size_t>(argc - 1);
@@ -176,17 +189,19 @@ void searchedRow(sqlite3_context* context, int argc, sqlite3_value** argv) {
             sqlite3_value* v = argv[k];
             RowBlock::Value& out = block->values.emplace_back(RowBlock::Value{0, false, 0});
             if (sqlite3_value_type(v) == SQLITE_INTEGER) {
+                const long long n = sqlite3_value_int64(v);
+                const bool fits = n >= INT32_MIN && n <= INT32_MAX;
+                if (fits) {
+                    out.isInt = true;
+                    out.number = static_cast<int>(n);
+                    if (static_cast<size_t>(k) < numbers.size() && numbers[static_cast<size_t>(k)]) continue;
+                }
                 // Its text too: a column of another program's file may hold a name or a place as
                 // digits, which the row rules read as text.
-                const long long n = sqlite3_value_int64(v);
                 char digits[24];
                 const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
                 block->texts.append(digits, static_cast<size_t>(end - digits));
                 out.len = static_cast<uint32_t>(end - digits);
-                if (n >= INT32_MIN && n <= INT32_MAX) {
-                    out.isInt = true;
-                    out.number = static_cast<int>(n);
-                }
                 continue;
             }
             const std::string_view t = valueView(v);
@@ -344,10 +359,19 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
     kept.rows.clear();
     kept.texts.clear();
     bool stopped = false;
-    // Adds the record of a row to the kept rows, which grow as rows come: no figure of the file (its
-    // last id, a first row's length) says how many or how long the rest are.
+    // Adds the record of a row to the kept rows. Room is made ahead for as many rows as ids, each as
+    // long as the first, but never more than a bound: no figure of the file (its last id, a first
+    // row's length) says how many or how long the rest are, so past it they grow as they come.
     auto keep = [&](const TRecordData& r) {
         const std::string* texts[] = {&r.name, &r.className, &r.addrName, &r.remarkFile, &r.remarkText};
+        if (kept.rows.empty()) {
+            constexpr size_t kAheadBytes = 32 << 20;
+            const size_t rows = std::min<size_t>(static_cast<size_t>(std::max(primaryId, 0)), kAheadBytes / sizeof(SearchedRows::Row));
+            size_t length = 0;
+            for (const std::string* t : texts) length += t->size();
+            kept.rows.reserve(rows);
+            kept.texts.reserve(std::min(kAheadBytes, length * rows));
+        }
         SearchedRows::Row row{r.id, {r.date[0], r.date[1], r.date[2], r.date[3]}, r.iProv, r.bMale, kept.texts.size(), {}};
         for (size_t k = 0; k < 5; ++k) {
             row.len[k] = static_cast<uint32_t>(texts[k]->size());
