@@ -795,9 +795,13 @@ public:
         uint64_t h, place;
         if (from_ < to_) {
             if (!Slot(from_, h, place)) return false;
-            if (h < hash) lo = from_ + 1;
-            if (!Slot(to_ - 1, h, place)) return false;
-            if (h >= hash) hi = to_ - 1;
+            if (h >= hash) hi = from_;
+            else lo = from_ + 1;
+            if (lo < hi) {
+                if (!Slot(to_ - 1, h, place)) return false;
+                if (h >= hash) hi = to_ - 1;
+                else lo = to_;
+            }
         }
         while (lo < hi) {
             const uint32_t mid = lo + (hi - lo) / 2;
