@@ -369,7 +369,10 @@ KeptRemarkTexts::Seen KeptRemarkTexts::Look(int dir, std::string_view stem, Iden
 
 bool KeptRemarkTexts::NeedsCaseStems(bool casesChanged) const {
     ExpectNoPass("NeedsCaseStems");
-    return dirty_ || misplaced_ || (casesChanged && !entries_.empty());
+    if (dirty_ || misplaced_) return true;
+    // An entry this pass answered a case with is one a case names: only the others may be left over.
+    return casesChanged && std::any_of(entries_.begin(), entries_.end(),
+                                       [&](const Entry& e) { return e.known && e.stamp != stamps_; });
 }
 
 void KeptRemarkTexts::End(const std::vector<std::string_view>* caseStems) {
