@@ -54,8 +54,10 @@ public:
     // failure. The row and the new last id are written together or not at all.
     int AddRecord(TRecordData* record);
     // Rewrites every column but id of the row with that id (an id without a row changes nothing).
+    // What the searches kept of its remark goes in the same step when the remark or its stem changes.
     bool UpdateRecord(int id, const TRecordData* record);
-    // Deletes the row with that id (also true when there is none). The remark file is the caller's.
+    // Deletes the row with that id (also true when there is none), and in the same step what the
+    // searches kept of its remark. The remark file is the caller's.
     bool DeleteRecord(int id);
     // Reads the row with that id into every field of the record. False, with record and lastMessage
     // unchanged, when there is no such row; false with SQLite's text when the read fails.
@@ -343,7 +345,7 @@ private:
     // Ends the remark texts' pass of a search, with every case's stem when the rows were all read.
     void EndRemarks();
     struct SearchScope;
-    // A search that could not go on (no memory): false, no ids, lastMessage saying so.
+    // A search an exception stopped (no memory, mostly): false, no ids, lastMessage saying so.
     bool SearchFailed(const std::exception& e, std::vector<int>& ids);
     // The connection's pragma data_version (changed by every commit of another connection); -1 when
     // it cannot be read.

@@ -64,8 +64,8 @@ const std::vector<char>& numberArguments() {
 }
 
 // Searched rows as the statement's thread reads them: each row's values as the bytes of their texts
-// (as a full load reads them), the texts one after another, and an integer stored as one also as its
-// number.
+// (as a full load reads them), the texts one after another; an integer stored as one also as its
+// number, and in a column a number alone fills, only as its number.
 struct RowBlock {
     struct Value {
         uint32_t len;  // a block stays far below 4 GB: it is full past 1 MB, a value is at most 32 MB
