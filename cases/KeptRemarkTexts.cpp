@@ -77,7 +77,9 @@ public:
 
 private:
     void number(uint64_t v, int n) {
-        for (int k = 0; k < n; ++k) out.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+        char b[8];
+        for (int k = 0; k < n; ++k) b[k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+        out.append(b, static_cast<size_t>(n));
     }
 };
 
@@ -1016,10 +1018,14 @@ void KeptRemarkTexts::LoadFrom(int fd, Loading* loading) {
 bool KeptRemarkTexts::Save() {
     if (keptFile_.empty()) return false;
     Writer out;
+    size_t bytes = kHeaderBytes;
+    for (const Entry& e : entries_) bytes += 4 + kBodyBytes + e.stem.size() + kSlotBytes + (e.text ? 4 + e.text->size() : 0);
+    out.out.reserve(bytes);
     out.bytes(std::string_view(kMagic, sizeof kMagic));
     out.u32(0);
     out.u64(0);
     std::vector<std::pair<uint64_t, uint64_t>> slots;
+    slots.reserve(entries_.size());
     for (const Entry& e : entries_) {
         if (!e.known || e.missing || !e.settled || !plainStem(e.stem)) continue;
         const size_t at = out.out.size();
