@@ -69,7 +69,8 @@ public:
 
     // Whether the pass's End wants every case's stem: the pass learned something, found entries away
     // from their cases' places, or the cases may have changed since the entries were last held
-    // against them (casesChanged), so entries no case names may be left.
+    // against them (casesChanged) and an entry answered no case in this pass, so it may be one no
+    // case names.
     bool NeedsCaseStems(bool casesChanged) const;
     // Ends the pass. With caseStems (every case's stem, in id order, as the store holds them while
     // the kept file is written), entries of files no case names are dropped and the kept file is
