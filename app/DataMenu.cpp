@@ -2,7 +2,6 @@
 // exports of birthday files and database files, and the category editor. Restore, delete-all,
 // compaction and an import that added cases end the program (TerminateProgram).
 #include <QAction>
-#include <QCoreApplication>
 #include <QDialog>
 #include <QListWidget>
 #include <QTextEdit>
@@ -11,6 +10,7 @@
 #include <system_error>
 
 #include "app/MainWindow.h"
+#include "app/ProgramEnd.h"
 #include "app/UiFontScaler.h"
 #include "cases/CaseDialogs.h"
 #include "cases/CaseStore.h"
@@ -73,7 +73,7 @@ void TFrmMain::TerminateProgram() {
     WriteSessionSettings();
     bTerminating = true;
     // exit, not quit: quit would close the window and run its closing questions.
-    QCoreApplication::exit(0);
+    program_end::End(0);
 }
 
 void TFrmMain::N37Click() {

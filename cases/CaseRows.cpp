@@ -132,20 +132,20 @@ void fillRemarkText(const Cell& c, TRecordData& r) {
 
 const std::array<ColumnRule, kColumns>& Rules() {
     static const std::array<ColumnRule, kColumns> rules = {{
-        {"id", true, fillId},
-        {"name", true, fillName},
-        {"sex", true, fillSex},
-        {"className", true, fillClass},
-        {"dateY", true, fillYear},
-        {"dateNum", true, fillDateNum},
-        {"dateStyle", false, fillDateStyle},
-        {"addrInd", true, fillAddrInd},
-        {"addrName", true, fillAddrName},
-        {"addrNum", false, fillAddrNum},
-        {"remarkFile", true, fillRemarkFile},
-        {"tag1", false, fillTag1},
-        {"tag2", false, fillNothing},
-        {"remarkText", false, fillRemarkText},
+        {"id", true, true, fillId},
+        {"name", true, false, fillName},
+        {"sex", true, true, fillSex},
+        {"className", true, false, fillClass},
+        {"dateY", true, true, fillYear},
+        {"dateNum", true, false, fillDateNum},
+        {"dateStyle", false, false, fillDateStyle},
+        {"addrInd", true, false, fillAddrInd},
+        {"addrName", true, false, fillAddrName},
+        {"addrNum", false, false, fillAddrNum},
+        {"remarkFile", true, false, fillRemarkFile},
+        {"tag1", false, true, fillTag1},
+        {"tag2", false, false, fillNothing},
+        {"remarkText", false, false, fillRemarkText},
     }};
     return rules;
 }

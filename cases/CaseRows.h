@@ -17,8 +17,8 @@ namespace case_rows {
 inline constexpr const char* kDefaultClass = "临时保存";
 inline constexpr const char* kDefaultRemark = "输入自己的评语：";
 
-// A stored value as a rule reads it: its text (empty for NULL), or, for an integer stored as one
-// within 32 bits, the number (so the searches need not make its text).
+// A stored value as a rule reads it: its text (empty for NULL), and for an integer stored as one
+// within 32 bits also the number (so a rule that wants a number need not parse the text).
 struct Cell {
     std::string_view text;
     bool isInt = false;
@@ -28,6 +28,7 @@ struct Cell {
 struct ColumnRule {
     const char* name;
     bool searched;  // read by the condition and keyword searches
+    bool number;    // an integer fills it by its number alone (its text is not needed)
     void (*fill)(const Cell& value, TRecordData& record);
 };
 

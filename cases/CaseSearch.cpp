@@ -4,10 +4,14 @@
 // after the pass (cases/KeptRemarkTexts.h), since looking at a file costs more than the rest.
 #include "cases/CaseSearch.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "cases/CaseStore.h"
 #include "cases/StoreFiles.h"
@@ -62,17 +66,54 @@ KeptRemarkTexts& MRecordBase::RemarkTexts() {
 }
 
 void MRecordBase::EndRemarks() {
-    // Entries of files no case names any more are dropped, when every case's stem is at hand.
-    KeptRemarkTexts::CaseStems stems;
-    if (searched.valid)
-        stems = [this] {
-            std::vector<std::string_view> all;
-            all.reserve(searched.rows.size());
-            for (const SearchedRows::Row& row : searched.rows) all.push_back(searched.Text(row, 3));
-            return all;
-        };
-    remarkTexts.End(stems);
+    // Entries of files no case names any more are dropped, when every case's stem is at hand. The
+    // kept file is written under the store's write lock, against the stems the store holds then:
+    // a case another instance deletes meanwhile is either gone from them, or its delete, which
+    // takes the same lock, wipes its entry after the write.
+    if (!searched.valid || !remarkTexts.NeedsCaseStems(searched.readNow)) {
+        remarkTexts.End();
+        return;
+    }
+    const bool own = !conn.InTransaction();
+    if (own && !BeginWrite(conn)) {
+        remarkTexts.End();  // written by a later search
+        return;
+    }
+    struct ReleaseOnExit {
+        sqldb::Connection& c;
+        bool own;
+        ~ReleaseOnExit() {
+            if (own) c.ExecKept("rollback;");
+        }
+    } release{conn, own};
+    std::vector<std::string> read;
+    std::vector<std::string_view> stems;
+    if (searched.connOpens == connOpens && searched.changes == sqlite3_total_changes64(conn.Handle()) &&
+        searched.dataVersion == DataVersion(conn)) {
+        stems.reserve(searched.rows.size());
+        for (const SearchedRows::Row& row : searched.rows) stems.push_back(searched.Text(row, 3));
+    } else if (ReadStems(conn, read)) {
+        stems.assign(read.begin(), read.end());
+    } else {
+        remarkTexts.End();
+        return;
+    }
+    remarkTexts.End(&stems);
 }
+
+// Closes a search's remark pass on every way out of it, and its session.
+struct MRecordBase::SearchScope {
+    MRecordBase& store;
+    bool remarks = false;
+    ~SearchScope() {
+        if (remarks) store.remarkTexts.End();
+        store.CloseSession();
+    }
+    void EndRemarks() {
+        store.EndRemarks();
+        remarks = false;
+    }
+};
 
 namespace {
 
@@ -80,9 +121,6 @@ namespace {
 // rows the pass kept: each case's stem and column are there.
 class RemarkQuestions {
 public:
-    // At most cases questions are expected.
-    explicit RemarkQuestions(int cases) { asked_.reserve(static_cast<size_t>(std::clamp(cases, 0, 1 << 20))); }
-
     // place: the case's place among the rows the pass hands over.
     void Add(const TRecordData& r, size_t place, size_t tag) {
         // A stem that is no plain file name has no file: an empty text, which holds no word.
@@ -117,31 +155,45 @@ bool MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
         lastMessage = store_files::WithDetail(kSearchFailed, conn.ErrorText());
         return false;
     }
-    // With the remark as the only test, every case's file is asked for.
-    if (cond.bRemark)
-        RemarkTexts().Begin(cond.nameMode == 0 && cond.classMode == 0 && !cond.bSex && !cond.bYear && cond.iProv == -1);
-    RemarkQuestions remarks(LastId());
-    size_t place = 0;
-    const bool read = ReadSearchedRecords([&](const TRecordData& r) {
-        const size_t at = place++;
-        if (!textMatches(cond.nameMode, r.name, cond.name)) return true;
-        if (!textMatches(cond.classMode, r.className, cond.className)) return true;
-        if (cond.bSex && (r.bMale != 0) != (cond.bMale != 0)) return true;
-        if (cond.bYear && (r.date[0] < cond.yearFrom || r.date[0] > cond.yearTo)) return true;
-        if (cond.iProv != -1 && r.iProv != cond.iProv) return true;
-        // Last, as the costly test: a missing file is an empty text and fails.
-        if (cond.bRemark) remarks.Add(r, at, 0);
-        else ids.push_back(r.id);
-        return true;
-    }, cond.bRemark != 0);
-    if (cond.bRemark) {
-        remarks.Answer(remarkTexts, searched, [&](int id, size_t, std::string_view text) {
-            if (text.find(cond.remark) != std::string_view::npos) ids.push_back(id);
-        });
-        EndRemarks();
+    SearchScope scope{*this};
+    try {
+        // With the remark as the only test, every case's file is asked for.
+        if (cond.bRemark) {
+            RemarkTexts().Begin(cond.nameMode == 0 && cond.classMode == 0 && !cond.bSex && !cond.bYear &&
+                                cond.iProv == -1);
+            scope.remarks = true;
+        }
+        RemarkQuestions remarks;
+        size_t place = 0;
+        const bool read = ReadSearchedRecords([&](const TRecordData& r) {
+            const size_t at = place++;
+            if (!textMatches(cond.nameMode, r.name, cond.name)) return true;
+            if (!textMatches(cond.classMode, r.className, cond.className)) return true;
+            if (cond.bSex && (r.bMale != 0) != (cond.bMale != 0)) return true;
+            if (cond.bYear && (r.date[0] < cond.yearFrom || r.date[0] > cond.yearTo)) return true;
+            if (cond.iProv != -1 && r.iProv != cond.iProv) return true;
+            // Last, as the costly test: a missing file is an empty text and fails.
+            if (cond.bRemark) remarks.Add(r, at, 0);
+            else ids.push_back(r.id);
+            return true;
+        }, cond.bRemark != 0);
+        if (cond.bRemark) {
+            remarks.Answer(remarkTexts, searched, [&](int id, size_t, std::string_view text) {
+                if (text.find(cond.remark) != std::string_view::npos) ids.push_back(id);
+            });
+            scope.EndRemarks();
+        }
+        return read;
+    } catch (const std::exception& e) {
+        return SearchFailed(e, ids);
     }
-    CloseSession();
-    return read;
+}
+
+bool MRecordBase::SearchFailed(const std::exception& e, std::vector<int>& ids) {
+    ids.clear();
+    searched.valid = false;
+    lastMessage = store_files::WithDetail(kSearchFailed, dynamic_cast<const std::bad_alloc*>(&e) ? "内存不足" : e.what());
+    return false;
 }
 
 namespace {
@@ -192,43 +244,48 @@ bool MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vec
         lastMessage = store_files::WithDetail(kSearchFailed, conn.ErrorText());
         return false;
     }
-    // One keyword: the remark is asked for wherever the other fields lack it, nearly everywhere.
-    RemarkTexts().Begin(n == 1);
-    std::vector<char> struck(n);
-    RemarkQuestions remarks(LastId());
-    size_t place = 0;
-    const bool read = ReadSearchedRecords([&](const TRecordData& r) {
-        const size_t at = place++;
-        const KeywordFields fields(r);
-        std::fill(struck.begin(), struck.end(), 0);
-        size_t count = 0;
-        // Fields in order; each takes the first keyword, in the caller's order, that it contains.
-        for (const std::string_view f : fields.text) {
-            if (count == n) break;
-            for (size_t k = 0; k < n; ++k)
-                if (!struck[k] && f.find(keywords[k]) != std::string::npos) {
-                    struck[k] = 1;
-                    ++count;
-                    break;
-                }
+    SearchScope scope{*this};
+    try {
+        // One keyword: the remark is asked for wherever the other fields lack it, nearly everywhere.
+        RemarkTexts().Begin(n == 1);
+        scope.remarks = true;
+        std::vector<char> struck(n);
+        RemarkQuestions remarks;
+        size_t place = 0;
+        const bool read = ReadSearchedRecords([&](const TRecordData& r) {
+            const size_t at = place++;
+            const KeywordFields fields(r);
+            std::fill(struck.begin(), struck.end(), 0);
+            size_t count = 0;
+            // Fields in order; each takes the first keyword, in the caller's order, that it contains.
+            for (const std::string_view f : fields.text) {
+                if (count == n) break;
+                for (size_t k = 0; k < n; ++k)
+                    if (!struck[k] && f.find(keywords[k]) != std::string::npos) {
+                        struck[k] = 1;
+                        ++count;
+                        break;
+                    }
+            }
+            if (count == n) ids.push_back(r.id);
+            // The remark, the ninth field, can only take one more keyword: it is read only when
+            // exactly one is left.
+            if (count + 1 == n)
+                remarks.Add(r, at, static_cast<size_t>(std::find(struck.begin(), struck.end(), 0) - struck.begin()));
+            return true;
+        }, true);
+        std::vector<int> byRemark;
+        remarks.Answer(remarkTexts, searched, [&](int id, size_t left, std::string_view text) {
+            if (text.find(keywords[left]) != std::string_view::npos) byRemark.push_back(id);
+        });
+        scope.EndRemarks();
+        if (!byRemark.empty()) {
+            std::vector<int> both(ids.size() + byRemark.size());
+            std::merge(ids.begin(), ids.end(), byRemark.begin(), byRemark.end(), both.begin());
+            ids.swap(both);
         }
-        if (count == n) ids.push_back(r.id);
-        // The remark, the ninth field, can only take one more keyword: it is read only when exactly one
-        // is left.
-        if (count + 1 == n)
-            remarks.Add(r, at, static_cast<size_t>(std::find(struck.begin(), struck.end(), 0) - struck.begin()));
-        return true;
-    }, true);
-    std::vector<int> byRemark;
-    remarks.Answer(remarkTexts, searched, [&](int id, size_t left, std::string_view text) {
-        if (text.find(keywords[left]) != std::string_view::npos) byRemark.push_back(id);
-    });
-    EndRemarks();
-    CloseSession();
-    if (!byRemark.empty()) {
-        std::vector<int> both(ids.size() + byRemark.size());
-        std::merge(ids.begin(), ids.end(), byRemark.begin(), byRemark.end(), both.begin());
-        ids.swap(both);
+        return read;
+    } catch (const std::exception& e) {
+        return SearchFailed(e, ids);
     }
-    return read;
 }

@@ -30,7 +30,7 @@ const char* const kSqlUpdateCase =
     "addrName=?, addrNum=?, remarkFile=?, tag1=?, tag2=?, remarkText=? where id=?;";
 const char* const kSqlDeleteCase = "delete from case_data where id = ?;";
 const char* const kSqlLoadCase = "select * from case_data where id=?;";
-const char* const kSqlRemarkFile = "select remarkFile from case_data where id=?;";
+const char* const kSqlKeptRemark = "select remarkFile, remarkText from case_data where id=?;";
 const char* const kSqlEveryRemarkFile = "select remarkFile from case_data;";
 const char* const kSqlReadCategories = "select className from case_extra;";
 const char* const kSqlWriteCategories = "update case_extra set className=?;";
@@ -134,42 +134,62 @@ bool MRecordBase::UpdateOn(sqldb::Connection& c, int id, const TRecordData* reco
     std::vector<TSqlValue> values = BuildValues(*record);
     values.erase(values.begin());  // the id column never changes
     values.push_back(TSqlValue::Int(id));
-    if (WriteOne(c, kSqlUpdateCase, values, check) != SQLITE_OK) {
-        if (!staleRefused) lastMessage = "无法修改案例！";
+    keptStay = false;
+    if (WriteOne(c, kSqlUpdateCase, values, check, [&] { return NoteKeptDrop(c, id, record); }) != SQLITE_OK) {
+        if (keptStay) lastMessage = KeptTextsStayMessage("案例没有修改！");
+        else if (!staleRefused) lastMessage = "无法修改案例！";
         return false;
     }
     return true;
 }
 
 bool MRecordBase::DeleteOn(sqldb::Connection& c, int id, const ByIdCheck* check) {
-    staleRefused = false;
-    // What the searches kept of the case's remark goes first (it is only ever a copy), so no file
-    // of the program keeps a deleted case's words; a delete refused after it costs one slower search.
-    if (!DropKeptRemark(c, id)) return false;
-    if (WriteOne(c, kSqlDeleteCase, {TSqlValue::Int(id)}, check) != SQLITE_OK) {
-        if (!staleRefused) lastMessage = "无法删除案例！";
+    staleRefused = keptStay = false;
+    // What the searches kept of the case's remark goes in the same step (it is only ever a copy), so
+    // no file of the program keeps a deleted case's words.
+    if (WriteOne(c, kSqlDeleteCase, {TSqlValue::Int(id)}, check, [&] { return NoteKeptDrop(c, id); }) !=
+        SQLITE_OK) {
+        if (keptStay) lastMessage = KeptTextsStayMessage("案例没有删除！");
+        else if (!staleRefused) lastMessage = "无法删除案例！";
         return false;
     }
     return true;
 }
 
-bool MRecordBase::DropKeptRemark(sqldb::Connection& c, int id) {
-    sqlite3_stmt* stmt = c.Cached(kSqlRemarkFile);
-    if (!stmt) {
-        lastMessage = "无法删除案例！";
-        return false;
-    }
+bool MRecordBase::NoteKeptDrop(sqldb::Connection& c, int id, const TRecordData* update) {
+    sqlite3_stmt* stmt = c.Cached(kSqlKeptRemark);
+    if (!stmt) return false;
     ResetOnExit reset{stmt};
     int rc = sqldb::Bind(stmt, {TSqlValue::Int(id)});
     if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) return true;
-    if (rc != SQLITE_ROW) {
-        lastMessage = "无法删除案例！";
-        return false;
+    if (rc != SQLITE_ROW) return false;
+    const std::string stem = StemOf(stmt);
+    if (!update) {
+        keptDrops.push_back(stem);
+        return true;
     }
-    const std::vector<std::string> stems = {StemOf(stmt)};
+    // The remark column as stored, against what the update stores.
+    const void* stored = sqlite3_column_blob(stmt, 1);
+    const std::string_view column(stored ? static_cast<const char*>(stored) : "",
+                                  static_cast<size_t>(sqlite3_column_bytes(stmt, 1)));
+    TRecordData written;
+    case_rows::Rules()[case_rows::kRemarkFile].fill({update->remarkFile}, written);
+    if (written.remarkFile != stem) {
+        keptDrops.push_back(stem);
+        keptDrops.push_back(written.remarkFile);
+    } else if (column != update->remarkText) {
+        keptDrops.push_back(stem);
+    }
+    return true;
+}
+
+bool MRecordBase::DropNotedKept() {
+    if (keptDrops.empty()) return true;
+    std::vector<std::string> stems;
+    stems.swap(keptDrops);
     if (RemarkTexts().Drop(stems)) return true;
-    lastMessage = KeptTextsStayMessage("案例没有删除！");
+    keptStay = true;
     return false;
 }
 
@@ -256,6 +276,13 @@ MRecordBase::Transaction::~Transaction() { Rollback(); }
 
 bool MRecordBase::Transaction::Commit() {
     if (!active) return false;
+    // The kept remark texts of the cases deleted or changed go once for all of them, still under the
+    // write lock.
+    if (!store.DropNotedKept()) {
+        store.lastMessage = store.KeptTextsStayMessage("数据没有改动！");
+        Rollback();
+        return false;
+    }
     if (store.conn.ExecKept("commit;") != SQLITE_OK) {
         store.lastMessage = store.conn.ErrorText();
         Rollback();
@@ -266,6 +293,7 @@ bool MRecordBase::Transaction::Commit() {
 }
 
 void MRecordBase::Transaction::Rollback() {
+    store.keptDrops.clear();
     if (!active) return;
     store.conn.ExecKept("rollback;");
     store.primaryId = lastIdAtBegin;

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <set>
 #include <string>
@@ -53,8 +54,10 @@ public:
     // failure. The row and the new last id are written together or not at all.
     int AddRecord(TRecordData* record);
     // Rewrites every column but id of the row with that id (an id without a row changes nothing).
+    // What the searches kept of its remark goes in the same step when the remark or its stem changes.
     bool UpdateRecord(int id, const TRecordData* record);
-    // Deletes the row with that id (also true when there is none). The remark file is the caller's.
+    // Deletes the row with that id (also true when there is none), and in the same step what the
+    // searches kept of its remark. The remark file is the caller's.
     bool DeleteRecord(int id);
     // Reads the row with that id into every field of the record. False, with record and lastMessage
     // unchanged, when there is no such row; false with SQLite's text when the read fails.
@@ -152,8 +155,10 @@ public:
     // The eight field texts of the keyword search: name, 男/女, place, category, "%d年", "%d月", "%d日",
     // the branch of the double-hour + "时".
     static void RecordToFields(const TRecordData& record, std::vector<std::string>& fields);
-    // Remark files the searches of this store have read so far (the rest were answered by kept texts).
+    // Remark files the searches of this store have read so far (the rest were answered by kept texts),
+    // and times this store wrote the kept texts' file (dat/Terav_f.idx), whole or in place.
     unsigned long long RemarkFilesRead() const { return remarkTexts.FilesRead(); }
+    unsigned long long KeptTextWrites() const { return remarkTexts.KeptFileWrites(); }
     // Every stored case in ascending id order, with only the columns the searches test read: the
     // coordinates and the chart kind keep their defaults, and the remark column is read (empty when
     // empty, its CR LF line ends as "\n") only withRemarks. A row that cannot be read (a value past
@@ -259,9 +264,11 @@ private:
         bool rowMayBeGone;  // a delete: the case deleted meanwhile is no other case
     };
     // One write statement, in a transaction of its own begun by BeginWrite unless one is open; with
-    // check, only while the row is still that case of that file (StillCaseOf).
+    // check, only while the row is still that case of that file (StillCaseOf); first, when given, runs
+    // under the write lock after the check (false: nothing written). The kept remark texts noted for
+    // dropping go before the commit (its own, or the open transaction's).
     int WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
-                 const ByIdCheck* check = nullptr);
+                 const ByIdCheck* check = nullptr, const std::function<bool()>& first = {});
     // Whether the kept connection, write-locked, has the file of the check open, not gone back to
     // an older copy of itself, with the case of the check under its id; when not, false with
     // StaleRefused set.
@@ -299,9 +306,12 @@ private:
     bool UpdateOn(sqldb::Connection& c, int id, const TRecordData* record, const ByIdCheck* check = nullptr);
     bool DeleteOn(sqldb::Connection& c, int id, const ByIdCheck* check = nullptr);
     bool LoadOn(sqldb::Connection& c, int id, TRecordData* record);
-    // Drops what the searches kept of the remark of the case with that id (nothing to do without
-    // one); false, lastMessage set, when the kept file still holds it.
-    bool DropKeptRemark(sqldb::Connection& c, int id);
+    // Notes the remark stem of the case with that id, read under the write lock, so what the
+    // searches kept of its remark goes when the write commits: for a delete always, for an update
+    // (update given) when it changes the remark column or the stem. False when the row cannot be read.
+    bool NoteKeptDrop(sqldb::Connection& c, int id, const TRecordData* update = nullptr);
+    // Drops the kept texts of the stems noted; false (keptStay set) when the kept file still holds them.
+    bool DropNotedKept();
     // The remark stem of a statement's first column, read by the row rule; every case's stem.
     static std::string StemOf(sqlite3_stmt* stmt);
     bool ReadStems(sqldb::Connection& c, std::vector<std::string>& stems);
@@ -336,6 +346,8 @@ private:
     ino_t connInode = 0;
     bool inSession = false;
     bool staleRefused = false;
+    std::vector<std::string> keptDrops;  // stems whose kept remark texts go when the write under way commits
+    bool keptStay = false;               // the last write was refused as the kept file kept them
     sqldb::Connection noConnection;  // never opened
     unsigned long long connOpens = 0;  // connections opened so far: a new one may be on another file
 
@@ -345,6 +357,12 @@ private:
     KeptRemarkTexts& RemarkTexts();
     // Ends the remark texts' pass of a search, with every case's stem when the rows were all read.
     void EndRemarks();
+    struct SearchScope;
+    // A search an exception stopped (no memory, mostly): false, no ids, lastMessage saying so.
+    bool SearchFailed(const std::exception& e, std::vector<int>& ids);
+    // The connection's pragma data_version (changed by every commit of another connection); -1 when
+    // it cannot be read.
+    static long long DataVersion(sqldb::Connection& c);
     static constexpr const char* kSearchFailed = "无法读取案例数据，查找没有完成！";
 
     // The searched columns of the rows the last read handed over, in their order. They stand for
@@ -358,6 +376,7 @@ private:
         long long dataVersion = 0;
         int lastId = 0;
         bool withRemarks = false;  // the remark column was read
+        bool readNow = false;      // the last read read the rows from the file (not these kept ones)
         struct Row {
             int id;
             int16_t date[4];

@@ -30,14 +30,37 @@ constexpr size_t kTextBudget = 64u << 20;
 constexpr size_t kMaxThreads = 8;
 constexpr size_t kFilesForThreads = 2048;
 
-// The kept file: the magic, the number of entries, the entries, and the SHA-256 digest of all
-// before it. Every number is little-endian. An entry: the stem's length (2 bytes) and bytes; device,
-// inode, size, modification and change times (8 bytes each); the digest of the text (32 bytes); 1
-// and the text's length (4 bytes) and bytes where the text is kept, else 0.
-constexpr char kMagic[8] = {'T', 'R', 'V', 'R', 'M', 'K', '0', '3'};
-constexpr size_t kHeaderBytes = sizeof kMagic + 4;
-constexpr size_t kEntryBytes = 2 + 5 * 8 + 32 + 1;  // without the stem and a kept text
+// The kept file: a header (the magic, the number of entries, where the index begins), the entries in
+// the cases' order, and the index: for each entry the FNV-1a hash of its stem and where the entry
+// begins (8 bytes each), in the order of the hashes. Every number is little-endian. An entry: the
+// length of the rest (4 bytes); 1 for a live entry, 0 for a wiped one, whose other bytes are all 0;
+// the stem's length (2 bytes) and bytes; device, inode, size, modification and change times (8 bytes
+// each); the digest of the text (32 bytes); 1 and the text's length (4 bytes) and bytes where the
+// text is kept, else 0. A wiped entry's index slot takes the hash before it and the place 0, so the
+// index stays in order and names no wiped stem.
+constexpr char kMagic[8] = {'T', 'R', 'V', 'R', 'M', 'K', '0', '4'};
+constexpr size_t kHeaderBytes = sizeof kMagic + 4 + 8;
+constexpr size_t kBodyBytes = 1 + 2 + 5 * 8 + 32 + 1;    // an entry's body without the stem and a kept text
+constexpr size_t kLeastEntryBytes = 4 + kBodyBytes + 1;  // with the length and a stem of one byte
+constexpr size_t kMostBody = kBodyBytes + NAME_MAX + 4 + kTextBudget;
+constexpr size_t kSlotBytes = 16;
 constexpr size_t kDigestBytes = 32;
+// Entries read with the look ahead beside them are read into room made beforehand (the look ahead
+// holds them where they lie); a kept file claiming more is read without it, its entries grown into
+// as they come, so no figure in a file reserves memory beyond this.
+constexpr uint32_t kMostAhead = 1u << 20;
+
+uint64_t stemHash(std::string_view stem) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : stem) h = (h ^ c) * 0x100000001b3ULL;
+    return h;
+}
+
+// A stem that names a file in the remark folder and nothing outside it.
+bool plainStem(std::string_view stem) {
+    return !stem.empty() && stem.size() <= NAME_MAX && stem != "." && stem != ".." &&
+           stem.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
 
 class Writer {
 public:
@@ -46,11 +69,17 @@ public:
     void u32(uint32_t v) { number(v, 4); }
     void u64(uint64_t v) { number(v, 8); }
     void bytes(std::string_view s) { out.append(s); }
+    // Writes the number over n bytes at.
+    void put(size_t at, uint64_t v, int n) {
+        for (int k = 0; k < n; ++k) out[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+    }
     std::string out;
 
 private:
     void number(uint64_t v, int n) {
-        for (int k = 0; k < n; ++k) out.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+        char b[8];
+        for (int k = 0; k < n; ++k) b[k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+        out.append(b, static_cast<size_t>(n));
     }
 };
 
@@ -67,17 +96,34 @@ const EVP_MD* sha256() {
     return md;
 }
 
-// The first bytes of a file, read front to back in pieces through one buffer (a kept file of many
-// entries is never in memory whole), and their SHA-256 digest, made on the way.
+bool readAt(int fd, uint64_t at, size_t n, char* out) {
+    for (size_t got = 0; got < n;) {
+        const ssize_t r = ::pread(fd, out + got, n - got, static_cast<off_t>(at + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        got += static_cast<size_t>(r);
+    }
+    return true;
+}
+
+bool writeAt(int fd, uint64_t at, size_t n, const char* bytes) {
+    for (size_t done = 0; done < n;) {
+        const ssize_t w = ::pwrite(fd, bytes + done, n - done, static_cast<off_t>(at + done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// A region of a file, read front to back in pieces through one buffer (a kept file of many entries is
+// never in memory whole).
 class FileReader {
 public:
-    FileReader(int fd, uint64_t size) : fd_(fd), size_(size), context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
-        ok_ = context_ && sha256() && EVP_DigestInit_ex2(context_.get(), sha256(), nullptr) == 1;
-    }
+    FileReader(int fd, uint64_t from, uint64_t to) : fd_(fd), read_(from), end_(to) {}
     bool u8(uint8_t& v) { return number(v, 1); }
     bool u16(uint16_t& v) { return number(v, 2); }
     bool u32(uint32_t& v) { return number(v, 4); }
-    bool u64(uint64_t& v) { return number(v, 8); }
     bool bytes(size_t n, char* out) {
         while (n > 0) {
             if (at_ == buffer_.size() && !Fill()) return false;
@@ -93,12 +139,8 @@ public:
         out.resize(n);
         return bytes(n, out.data());
     }
-    // Every byte read, and the digest of them all.
-    bool End(KeptRemarkTexts::Digest& digest) {
-        unsigned int n = 0;
-        return ok_ && at_ == buffer_.size() && read_ == size_ &&
-               EVP_DigestFinal_ex(context_.get(), digest.data(), &n) == 1 && n == digest.size();
-    }
+    // The bytes not read yet.
+    uint64_t Left() const { return end_ - read_ + (buffer_.size() - at_); }
 
 private:
     template <typename T>
@@ -109,26 +151,63 @@ private:
         return true;
     }
     bool Fill() {
-        if (!ok_ || read_ == size_) return false;
-        buffer_.resize(static_cast<size_t>(std::min<uint64_t>(kPiece, size_ - read_)));
-        for (size_t got = 0; got < buffer_.size();) {
-            const ssize_t n = ::pread(fd_, buffer_.data() + got, buffer_.size() - got, static_cast<off_t>(read_ + got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return ok_ = false;
-            got += static_cast<size_t>(n);
-        }
-        ok_ = EVP_DigestUpdate(context_.get(), buffer_.data(), buffer_.size()) == 1;
+        if (read_ == end_) return false;
+        buffer_.resize(static_cast<size_t>(std::min<uint64_t>(kPiece, end_ - read_)));
+        if (!readAt(fd_, read_, buffer_.size(), buffer_.data())) return false;
         read_ += buffer_.size();
         at_ = 0;
-        return ok_;
+        return true;
     }
     static constexpr size_t kPiece = 256 << 10;
     int fd_;
-    uint64_t size_, read_ = 0;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
-    bool ok_ = false;
+    uint64_t read_, end_;
     std::string buffer_;
     size_t at_ = 0;
+};
+
+// An entry's body, taken apart from the bytes read for it.
+class BodyReader {
+public:
+    explicit BodyReader(std::string_view body) : rest_(body) {}
+    bool u8(uint8_t& v) { return number(v, 1); }
+    bool u16(uint16_t& v) { return number(v, 2); }
+    bool u32(uint32_t& v) { return number(v, 4); }
+    bool u64(uint64_t& v) { return number(v, 8); }
+    bool bytes(size_t n, std::string_view& out) {
+        if (n > rest_.size()) return false;
+        out = rest_.substr(0, n);
+        rest_.remove_prefix(n);
+        return true;
+    }
+    bool AtEnd() const { return rest_.empty(); }
+
+private:
+    template <typename T>
+    bool number(T& v, int n) {
+        std::string_view b;
+        if (!bytes(static_cast<size_t>(n), b)) return false;
+        v = static_cast<T>(littleEndian(b.data(), n));
+        return true;
+    }
+    std::string_view rest_;
+};
+
+// What the header of a kept file of the current kind says, once it is found to fit the file.
+struct Header {
+    uint32_t count = 0;
+    uint64_t indexAt = 0;
+
+    // False for any file this program did not write as it is: another magic, an index that does
+    // not end the file, more entries than the store has ids or than the bytes before the index hold.
+    bool Read(int fd, uint64_t size, size_t maxEntries) {
+        char h[kHeaderBytes];
+        if (size < kHeaderBytes || !readAt(fd, 0, sizeof h, h) || std::memcmp(h, kMagic, sizeof kMagic) != 0)
+            return false;
+        count = static_cast<uint32_t>(littleEndian(h + sizeof kMagic, 4));
+        indexAt = littleEndian(h + sizeof kMagic + 4, 8);
+        return indexAt >= kHeaderBytes && indexAt <= size && size - indexAt == uint64_t{count} * kSlotBytes &&
+               count <= maxEntries && uint64_t{count} * kLeastEntryBytes <= indexAt - kHeaderBytes;
+    }
 };
 
 // A remark file's name in the folder: the stem and ".rtf".
@@ -183,6 +262,11 @@ unsigned long long KeptRemarkTexts::FilesRead() const {
     return filesRead_;
 }
 
+unsigned long long KeptRemarkTexts::KeptFileWrites() const {
+    ExpectNoPass("KeptFileWrites");
+    return keptWrites_;
+}
+
 void KeptRemarkTexts::Use(const std::string& folder, const std::string& keptFile, int maxCases) {
     ExpectNoPass("Use");
     prep_.Wait();
@@ -192,6 +276,7 @@ void KeptRemarkTexts::Use(const std::string& folder, const std::string& keptFile
     entries_.clear();
     ClearIndex();
     textBytes_ = 0;
+    forgotten_.clear();
     loaded_ = dirty_ = unusable_ = false;
     folder_ = folder;
     keptFile_ = keptFile;
@@ -244,6 +329,13 @@ void KeptRemarkTexts::Prepare(bool startWatch, bool everyFile) {
         });
     }
     load.Wait();
+    if (!forgotten_.empty()) {
+        // Entries of stems dropped since: their files' texts are not the cases' any more.
+        const std::unordered_set<std::string_view> gone(forgotten_.begin(), forgotten_.end());
+        for (Entry& e : entries_)
+            if (e.known && gone.count(e.stem)) Forget(e);
+        forgotten_.clear();
+    }
     if (loadNow || !everyFile || dirFd_ < 0) return;
     const unsigned run = WatchRun();
     std::vector<std::pair<uint64_t, Entry*>> ahead;
@@ -277,27 +369,36 @@ KeptRemarkTexts::Seen KeptRemarkTexts::Look(int dir, std::string_view stem, Iden
     return Seen::Found;
 }
 
-void KeptRemarkTexts::End(const CaseStems& caseStems) {
+bool KeptRemarkTexts::NeedsCaseStems(bool casesChanged) const {
+    ExpectNoPass("NeedsCaseStems");
+    if (dirty_ || misplaced_) return true;
+    // An entry this pass answered a case with is one a case names: only the others may be left over.
+    return casesChanged && std::any_of(entries_.begin(), entries_.end(),
+                                       [&](const Entry& e) { return e.known && e.stamp != stamps_; });
+}
+
+void KeptRemarkTexts::End(const std::vector<std::string_view>* caseStems) {
     prep_.Wait();
     inPass_ = false;
     overflow_.clear();
     if (dirFd_ >= 0) ::close(dirFd_);
     dirFd_ = -1;
     // Written only with every case's stem at hand, so no entry of a case deleted meanwhile goes back in.
-    if (!caseStems || (!dirty_ && !misplaced_)) return;
+    if (!caseStems) return;
     misplaced_ = false;
-    const std::vector<std::string_view> stems = caseStems();
+    const std::vector<std::string_view>& stems = *caseStems;
     // Each case's entry, in the cases' order; an entry two cases name goes with the first.
     auto saved = [](const Entry& e) { return e.known && !e.missing && e.settled && e.stem.size() <= NAME_MAX; };
     std::vector<size_t> order;
     order.reserve(entries_.size());
     std::vector<char> taken(entries_.size());
     size_t savedTaken = 0, last = 0;
-    bool reordered = false;
+    bool reordered = false, inPlace = true;
     for (size_t place = 0; place < stems.size(); ++place) {
         const size_t at = Locate(stems[place], place);
         if (at == kNowhere || taken[at] || !entries_[at].known) continue;
         taken[at] = 1;
+        inPlace = inPlace && at == order.size();
         order.push_back(at);
         if (!saved(entries_[at])) continue;
         reordered = reordered || (savedTaken > 0 && at < last);
@@ -305,13 +406,15 @@ void KeptRemarkTexts::End(const CaseStems& caseStems) {
         ++savedTaken;
     }
     const bool dropped = savedTaken < static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), saved));
-    Entries kept;
-    kept.reserve(order.size() + order.size() / 8 + 64);
-    for (size_t at : order) kept.push_back(std::move(entries_[at]));
-    for (size_t at = 0; at < entries_.size(); ++at)
-        if (!taken[at]) ForgetText(entries_[at]);
-    entries_ = std::move(kept);
-    ClearIndex();
+    if (!inPlace || order.size() < entries_.size()) {
+        Entries kept;
+        kept.reserve(order.size() + order.size() / 8 + 64);
+        for (size_t at : order) kept.push_back(std::move(entries_[at]));
+        for (size_t at = 0; at < entries_.size(); ++at)
+            if (!taken[at]) ForgetText(entries_[at]);
+        entries_ = std::move(kept);
+        ClearIndex();
+    }
     if (dirty_ || reordered || dropped) Save();
 }
 
@@ -591,6 +694,7 @@ bool KeptRemarkTexts::DropWhere(Pass pass) {
     entries_.clear();
     ClearIndex();
     textBytes_ = 0;
+    forgotten_.clear();
     Load();
     const size_t before = entries_.size();
     std::erase_if(entries_, [&](Entry& e) {
@@ -604,8 +708,10 @@ bool KeptRemarkTexts::DropWhere(Pass pass) {
 
 bool KeptRemarkTexts::Drop(const std::vector<std::string>& stems) {
     ExpectNoPass("Drop");
-    const std::unordered_set<std::string_view> gone(stems.begin(), stems.end());
-    return DropWhere([&](std::string_view stem) { return gone.count(stem) == 0; });
+    prep_.Wait();
+    if (stems.empty()) return true;
+    if (!entries_.empty()) forgotten_.insert(forgotten_.end(), stems.begin(), stems.end());
+    return WipeInFile(stems) || RemoveKeptFile();
 }
 
 bool KeptRemarkTexts::KeepOnly(const std::vector<std::string>& stems) {
@@ -620,6 +726,7 @@ bool KeptRemarkTexts::DropAll() {
     entries_.clear();
     ClearIndex();
     textBytes_ = 0;
+    forgotten_.clear();
     loaded_ = true;
     unusable_ = dirty_ = false;
     return RemoveKeptFile();
@@ -627,11 +734,189 @@ bool KeptRemarkTexts::DropAll() {
 
 bool KeptRemarkTexts::RemoveKeptFile() {
     if (keptFile_.empty()) return true;
+    struct stat st;
+    if (::lstat(keptFile_.c_str(), &st) != 0) return errno == ENOENT;
+    // A folder at the name is none of this program's: nothing kept is in it. An empty one goes, so
+    // the next write can put the kept file there.
+    if (S_ISDIR(st.st_mode)) {
+        ::rmdir(keptFile_.c_str());
+        return true;
+    }
     if (::unlink(keptFile_.c_str()) == 0 || errno == ENOENT) {
         unusable_ = false;
         return true;
     }
     return false;
+}
+
+// The index of a kept file, read in windows: the whole index for a batch; for one stem the slots
+// about where its hash lies (the hashes spread evenly, so a stem's slot is near count * hash / 2^64),
+// with single slots read past them.
+class KeptIndex {
+public:
+    KeptIndex(int fd, uint64_t at, uint32_t count) : fd_(fd), at_(at), count_(count) {}
+    uint32_t Count() const { return count_; }
+    bool ReadAll() { return Read(0, count_); }
+    bool ReadAround(uint64_t hash) {
+        constexpr uint32_t kNear = 512;
+        const auto guess = static_cast<uint32_t>((static_cast<unsigned __int128>(hash) * count_) >> 64);
+        return Read(guess > kNear ? guess - kNear : 0, std::min<uint64_t>(count_, uint64_t{guess} + kNear));
+    }
+    bool Slot(uint32_t k, uint64_t& hash, uint64_t& place) const {
+        char b[kSlotBytes];
+        const char* p = b;
+        if (k >= from_ && k < to_) p = window_.data() + static_cast<size_t>(k - from_) * kSlotBytes;
+        else if (!readAt(fd_, at_ + uint64_t{k} * kSlotBytes, sizeof b, b)) return false;
+        hash = littleEndian(p, 8);
+        place = littleEndian(p + 8, 8);
+        return true;
+    }
+    // A slot changed: in the window until Write, else written at once.
+    bool Set(uint32_t k, uint64_t hash, uint64_t place) {
+        char b[kSlotBytes];
+        for (int i = 0; i < 8; ++i) {
+            b[i] = static_cast<char>((hash >> (8 * i)) & 0xFF);
+            b[8 + i] = static_cast<char>((place >> (8 * i)) & 0xFF);
+        }
+        if (k < from_ || k >= to_) return writeAt(fd_, at_ + uint64_t{k} * kSlotBytes, sizeof b, b);
+        std::memcpy(window_.data() + static_cast<size_t>(k - from_) * kSlotBytes, b, sizeof b);
+        changedFrom_ = std::min(changedFrom_, k);
+        changedTo_ = std::max(changedTo_, k + 1);
+        return true;
+    }
+    // The slots of the window changed since it was read, in one write.
+    bool Write() {
+        if (changedFrom_ >= changedTo_) return true;
+        const size_t from = static_cast<size_t>(changedFrom_ - from_) * kSlotBytes;
+        const size_t to = static_cast<size_t>(changedTo_ - from_) * kSlotBytes;
+        changedFrom_ = UINT32_MAX;
+        changedTo_ = 0;
+        return writeAt(fd_, at_ + uint64_t{from_} * kSlotBytes + from, to - from, window_.data() + from);
+    }
+    // The first slot whose hash is not below the one sought; false when a read fails. The window's
+    // ends narrow the search first, so one that holds the answer is all it reads.
+    bool LowerBound(uint64_t hash, uint32_t& first) const {
+        uint32_t lo = 0, hi = count_;
+        uint64_t h, place;
+        if (from_ < to_) {
+            if (!Slot(from_, h, place)) return false;
+            if (h >= hash) hi = from_;
+            else lo = from_ + 1;
+            if (lo < hi) {
+                if (!Slot(to_ - 1, h, place)) return false;
+                if (h >= hash) hi = to_ - 1;
+                else lo = to_;
+            }
+        }
+        while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            if (!Slot(mid, h, place)) return false;
+            if (h < hash) lo = mid + 1;
+            else hi = mid;
+        }
+        first = lo;
+        return true;
+    }
+
+private:
+    bool Read(uint32_t from, uint32_t to) {
+        if (!Write()) return false;
+        window_.resize(static_cast<size_t>(to - from) * kSlotBytes);
+        from_ = to_ = 0;
+        if (!readAt(fd_, at_ + uint64_t{from} * kSlotBytes, window_.size(), window_.data())) return false;
+        from_ = from;
+        to_ = to;
+        return true;
+    }
+    int fd_;
+    uint64_t at_;
+    uint32_t count_;
+    std::string window_;  // the slots from_ .. to_ - 1
+    uint32_t from_ = 0, to_ = 0;
+    uint32_t changedFrom_ = UINT32_MAX, changedTo_ = 0;
+};
+
+bool KeptRemarkTexts::WipeInFile(const std::vector<std::string>& stems) {
+    if (keptFile_.empty()) return true;
+    const int fd = ::open(keptFile_.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    // A link, a folder or no file at the name: nothing this program kept is there.
+    if (fd < 0) return errno == ENOENT || errno == ELOOP || errno == EISDIR;
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) return true;
+    Header header;
+    if (!header.Read(fd, static_cast<uint64_t>(st.st_size), SIZE_MAX)) return false;
+    KeptIndex index(fd, header.indexAt, header.count);
+    // A batch reads the index once; a single stem the slots about its own.
+    const bool batch = stems.size() > 16;
+    if (batch && !index.ReadAll()) return false;
+    // The entries of the stems, each checked to be one (its length, state and stem, within the
+    // region of the entries), and their slots emptied.
+    struct Wipe {
+        uint64_t place, bodyLen;
+    };
+    std::vector<Wipe> wipes;
+    std::string head;
+    for (const std::string& stem : stems) {
+        const uint64_t hash = stemHash(stem);
+        uint32_t k;
+        if ((!batch && !index.ReadAround(hash)) || !index.LowerBound(hash, k)) return false;
+        for (; k < index.Count(); ++k) {
+            uint64_t h, place;
+            if (!index.Slot(k, h, place)) return false;
+            if (h != hash) break;
+            if (place == 0) continue;
+            constexpr size_t kHead = 4 + 1 + 2;
+            head.resize(kHead + stem.size());
+            if (place < kHeaderBytes || place + 4 + kBodyBytes > header.indexAt) return false;
+            if (!readAt(fd, place, static_cast<size_t>(std::min<uint64_t>(head.size(), header.indexAt - place)),
+                        head.data()))
+                return false;
+            const uint64_t bodyLen = littleEndian(head.data(), 4);
+            const size_t stemLen = static_cast<size_t>(littleEndian(head.data() + 5, 2));
+            if (bodyLen < kBodyBytes + stemLen || place + 4 + bodyLen > header.indexAt) return false;
+            if (head[4] != 1 || stemLen != stem.size() || std::string_view(head).substr(kHead) != stem) continue;
+            uint64_t before = 0, unused;
+            if (k > 0 && !index.Slot(k - 1, before, unused)) return false;
+            if (!index.Set(k, before, 0)) return false;
+            wipes.push_back({place, bodyLen});
+        }
+    }
+    if (!index.Write()) return false;
+    // The bodies zeroed, in the file's order; entries close together (a category's cases) in one
+    // read and one write of the bytes from the first to the last, so a batch costs a few writes.
+    constexpr uint64_t kGap = 4096, kRunBytes = 1 << 20;
+    std::sort(wipes.begin(), wipes.end(), [](const Wipe& a, const Wipe& b) { return a.place < b.place; });
+    const std::string zeros(64 << 10, '\0');
+    std::string run;
+    for (size_t i = 0; i < wipes.size();) {
+        const uint64_t from = wipes[i].place + 4;
+        uint64_t to = from + wipes[i].bodyLen;
+        size_t j = i + 1;
+        for (; j < wipes.size() && wipes[j].place <= to + kGap && wipes[j].place + 4 + wipes[j].bodyLen - from <= kRunBytes;
+             ++j)
+            to = std::max(to, wipes[j].place + 4 + wipes[j].bodyLen);
+        if (j == i + 1) {
+            for (uint64_t at = from; at < to;) {
+                const size_t n = static_cast<size_t>(std::min<uint64_t>(zeros.size(), to - at));
+                if (!writeAt(fd, at, n, zeros.data())) return false;
+                at += n;
+            }
+        } else {
+            run.resize(static_cast<size_t>(to - from));
+            if (!readAt(fd, from, run.size(), run.data())) return false;
+            for (size_t k = i; k < j; ++k)
+                std::memset(run.data() + (wipes[k].place + 4 - from), 0, static_cast<size_t>(wipes[k].bodyLen));
+            if (!writeAt(fd, from, run.size(), run.data())) return false;
+        }
+        i = j;
+    }
+    if (!wipes.empty()) ++keptWrites_;
+    return true;
 }
 
 // ---- The kept file ----
@@ -658,54 +943,72 @@ void KeptRemarkTexts::Load(Loading* loading) {
         ~FdCloser() { ::close(fd); }
     } closer{fd};
     unusable_ = dirty_ = true;
+    try {
+        LoadFrom(fd, loading);
+    } catch (const std::bad_alloc&) {
+        // No room for what the file claims: it counts as none. What was read goes with the pass's
+        // loading, once the look ahead at it has ended.
+    }
+}
+
+void KeptRemarkTexts::LoadFrom(int fd, Loading* loading) {
     struct stat st;
-    char header[kHeaderBytes];
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(kHeaderBytes + kDigestBytes) ||
-        ::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
-        std::memcmp(header, kMagic, sizeof kMagic) != 0)
+    Header header;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !header.Read(fd, static_cast<uint64_t>(st.st_size), maxEntries_))
         return;
-    const uint32_t count = static_cast<uint32_t>(littleEndian(header + sizeof kMagic, 4));
-    const uint64_t size = static_cast<uint64_t>(st.st_size);
-    const uint64_t least = kHeaderBytes + static_cast<uint64_t>(count) * kEntryBytes + kDigestBytes;
-    const uint64_t most = least + static_cast<uint64_t>(count) * (NAME_MAX + 4) + kTextBudget;
-    if (count > maxEntries_ || size < least || size > most) return;
-    // The entries are taken as they are read; they stand only once the digest at the end agrees.
-    FileReader in(fd, size - kDigestBytes);
-    if (!in.bytes(sizeof header, header)) return;
+    const uint32_t count = header.count;
+    FileReader in(fd, kHeaderBytes, header.indexAt);
     Entries own;
-    Entries& loaded = loading ? loading->entries : own;
-    // Room for cases added since, so one more entry does not move them all; and none moves while
-    // the entries are being read.
-    loaded.reserve(count + count / 8 + 64);
-    if (loading) loading->first = loaded.data();
+    // With the look ahead, room for every entry (and for cases added since, so one more entry does
+    // not move them all), and none moves while the entries are being read; without, they grow.
+    Entries& loaded = loading && count <= kMostAhead ? loading->entries : own;
+    if (&loaded != &own) {
+        loaded.reserve(count + count / 8 + 64);
+        loading->first = loaded.data();
+    }
     size_t textBytes = 0;
+    std::string bytes;
     for (uint32_t k = 0; k < count; ++k) {
-        uint16_t stemLen;
-        Entry& e = loaded.emplace_back();
-        uint64_t device, inode, fileSize, mtime, ctime;
-        uint8_t hasText;
-        if (!in.u16(stemLen) || !in.text(stemLen, e.stem) || !in.u64(device) || !in.u64(inode) || !in.u64(fileSize) ||
-            !in.u64(mtime) || !in.u64(ctime) ||
-            !in.bytes(kDigestBytes, reinterpret_cast<char*>(e.digest.data())) || !in.u8(hasText) || hasText > 1)
+        uint32_t bodyLen;
+        // A length no entry has ends the read: the file was not written as it is.
+        if (!in.u32(bodyLen) || bodyLen <= kBodyBytes || bodyLen > kMostBody || bodyLen > in.Left() ||
+            !in.text(bodyLen, bytes))
             return;
+        // Each entry on its own: a wiped one, or one whose parts do not fit together (torn by a wipe
+        // while it was read), is passed over; the rest stand.
+        BodyReader body(bytes);
+        uint8_t state = 0, hasText = 0;
+        uint16_t stemLen;
+        std::string_view stem, digest, text;
+        uint64_t device, inode, fileSize, mtime, ctime;
+        if (!body.u8(state) || state != 1 || !body.u16(stemLen) || !body.bytes(stemLen, stem) || !plainStem(stem) ||
+            !body.u64(device) || !body.u64(inode) || !body.u64(fileSize) || !body.u64(mtime) || !body.u64(ctime) ||
+            !body.bytes(kDigestBytes, digest) || !body.u8(hasText) || hasText > 1)
+            continue;
+        uint32_t textLen = 0;
+        if (hasText && (!body.u32(textLen) || textLen > kTextBudget - textBytes || !body.bytes(textLen, text))) continue;
+        if (!body.AtEnd()) continue;
+        Entry& e = loaded.emplace_back();
+        e.stem = stem;
+        std::memcpy(e.digest.data(), digest.data(), kDigestBytes);
+        if (hasText) {
+            // A kept text stands only with its own digest.
+            Digest made;
+            if (!DigestOf(text, made) || made != e.digest) {
+                loaded.pop_back();
+                continue;
+            }
+            textBytes += textLen;
+            e.text = std::make_unique<std::string>(text);
+        }
         e.known = true;
         e.id = {device, inode, static_cast<int64_t>(fileSize), static_cast<int64_t>(ctime), static_cast<int64_t>(mtime)};
         e.settled = true;
-        if (hasText) {
-            uint32_t textLen;
-            if (!in.u32(textLen) || textLen > kTextBudget - textBytes) return;
-            textBytes += textLen;
-            e.text = std::make_unique<std::string>();
-            if (!in.text(textLen, *e.text)) return;
-        }
-        if (loading && (k + 1) % 256 == 0) loading->arrived.Ready(k + 1);
+        if (&loaded != &own && loaded.size() % 256 == 0) loading->arrived.Ready(loaded.size());
     }
-    if (loading) loading->arrived.Ready(count);
-    Digest made;
-    char kept[kDigestBytes];
-    if (!in.End(made) || ::pread(fd, kept, sizeof kept, static_cast<off_t>(size - kDigestBytes)) != sizeof kept ||
-        std::memcmp(made.data(), kept, kDigestBytes) != 0)
-        return;
+    if (&loaded != &own) loading->arrived.Ready(loaded.size());
+    if (in.Left() != 0) return;
     entries_ = std::move(loaded);
     ClearIndex();
     textBytes_ = textBytes;
@@ -715,11 +1018,19 @@ void KeptRemarkTexts::Load(Loading* loading) {
 bool KeptRemarkTexts::Save() {
     if (keptFile_.empty()) return false;
     Writer out;
+    size_t bytes = kHeaderBytes;
+    for (const Entry& e : entries_) bytes += 4 + kBodyBytes + e.stem.size() + kSlotBytes + (e.text ? 4 + e.text->size() : 0);
+    out.out.reserve(bytes);
     out.bytes(std::string_view(kMagic, sizeof kMagic));
     out.u32(0);
-    uint32_t count = 0;
+    out.u64(0);
+    std::vector<std::pair<uint64_t, uint64_t>> slots;
+    slots.reserve(entries_.size());
     for (const Entry& e : entries_) {
-        if (!e.known || e.missing || !e.settled || e.stem.size() > NAME_MAX) continue;
+        if (!e.known || e.missing || !e.settled || !plainStem(e.stem)) continue;
+        const size_t at = out.out.size();
+        out.u32(0);
+        out.u8(1);
         out.u16(static_cast<uint16_t>(e.stem.size()));
         out.bytes(e.stem);
         for (uint64_t v : {e.id.device, e.id.inode, static_cast<uint64_t>(e.id.size), static_cast<uint64_t>(e.id.modifyNs),
@@ -731,17 +1042,23 @@ bool KeptRemarkTexts::Save() {
             out.u32(static_cast<uint32_t>(e.text->size()));
             out.bytes(*e.text);
         }
-        ++count;
+        out.put(at, out.out.size() - at - 4, 4);
+        slots.emplace_back(stemHash(e.stem), at);
     }
-    for (int k = 0; k < 4; ++k) out.out[sizeof kMagic + k] = static_cast<char>((count >> (8 * k)) & 0xFF);
-    Digest sum;
-    if (!DigestOf(out.out, sum)) return false;
-    out.bytes(std::string_view(reinterpret_cast<const char*>(sum.data()), sum.size()));
+    std::sort(slots.begin(), slots.end());
+    const size_t indexAt = out.out.size();
+    for (const auto& [hash, at] : slots) {
+        out.u64(hash);
+        out.u64(at);
+    }
+    out.put(sizeof kMagic, slots.size(), 4);
+    out.put(sizeof kMagic + 4, indexAt, 8);
     // A link, a pipe or anything else at the path goes first, so the write makes a file of our own
     // there rather than writing through it.
     struct stat st;
-    if (::lstat(keptFile_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) ::unlink(keptFile_.c_str());
+    if (::lstat(keptFile_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) RemoveKeptFile();
     if (!file_write::replaceFile(keptFile_, out.out)) return false;
+    ++keptWrites_;
     dirty_ = unusable_ = false;
     return true;
 }

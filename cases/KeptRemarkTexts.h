@@ -9,8 +9,12 @@
 // Between runs the entries live in a file beside the database (dat/Terav_f.idx). Only entries whose
 // identity was taken well after the file's last change go there: a file rewritten within one tick of
 // the file system's clock keeps its identity, so only a later look can vouch for it. The file holds
-// entries only for stems the store's cases name: deleting cases drops theirs at once (Drop, KeepOnly,
-// DropAll), and a pass that read every case drops any other before it writes the file.
+// entries only for stems the store's cases name: the store drops a case's entry when it deletes the
+// case or changes its remark (Drop wipes the entry where it lies in the file, found through the
+// file's index of stems, so a drop costs a few small reads and writes whatever the file's size), and
+// a pass that read every case's stem drops any other entry before it writes the file. Each entry is
+// checked on its own as it is read, so an entry wiped or torn while another instance reads is only
+// one entry less.
 //
 // The entries stand in the order of the cases that name them, as the kept file lists them, so a
 // case's entry is found at the case's place (give or take a few cases added or deleted since) and a
@@ -21,7 +25,6 @@
 #include <cstdint>
 #include <cstddef>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,21 +67,30 @@ public:
     // time side by side. The texts stay valid until the next Resolve or End.
     void Resolve(std::vector<Request>& requests);
 
-    // Ends the pass. With caseStems (which gives every case's stem, in id order, and is called only
-    // when they are needed), entries of files no case names any more are dropped and the kept file is
-    // written, in the cases' order, when the pass learned something or found the entries out of that
-    // order; without, nothing is written.
-    using CaseStems = std::function<std::vector<std::string_view>()>;
-    void End(const CaseStems& caseStems = {});
+    // Whether the pass's End wants every case's stem: the pass learned something, found entries away
+    // from their cases' places, or the cases may have changed since the entries were last held
+    // against them (casesChanged) and an entry answered no case in this pass, so it may be one no
+    // case names.
+    bool NeedsCaseStems(bool casesChanged) const;
+    // Ends the pass. With caseStems (every case's stem, in id order, as the store holds them while
+    // the kept file is written), entries of files no case names are dropped and the kept file is
+    // written, in the cases' order, when the pass learned something, dropped an entry or found the
+    // entries out of that order; without, nothing is written.
+    void End(const std::vector<std::string_view>* caseStems = nullptr);
 
-    // Drop the entries of these stems, of all stems but these, or all, from memory and from the kept
-    // file at once. False when the kept file could neither be rewritten nor removed.
+    // Drop the entries of these stems (wiped where they lie in the kept file, which is not read or
+    // written whole), of all stems but these (the kept file rewritten), or all (the kept file
+    // removed). False when the kept file still holds what was to go: it could neither be changed
+    // nor removed. A kept file that is no file of this program's (a folder, a link, a pipe) holds
+    // none of it.
     bool Drop(const std::vector<std::string>& stems);
     bool KeepOnly(const std::vector<std::string>& stems);
     bool DropAll();
 
-    // Files read during passes so far (a test's window on what the kept entries saved).
+    // Files read during passes so far, and times the kept file was written (whole or in place): a
+    // test's window on what the kept entries saved and cost.
     unsigned long long FilesRead() const;
+    unsigned long long KeptFileWrites() const;
 
     // A text's SHA-256 digest; false (no digest) only when the library cannot make one.
     using Digest = std::array<unsigned char, 32>;
@@ -150,7 +162,11 @@ private:
     // Reads the kept file; loading, when given, has each entry as soon as it is read (they stand
     // only once the whole file has been read and found sound).
     void Load(Loading* loading = nullptr);
+    void LoadFrom(int fd, Loading* loading);
     bool Save();
+    // Wipes the stems' entries where they lie in the kept file; false when it cannot tell that none
+    // is left there (a file it cannot open for writing, not of the current kind, or a failed write).
+    bool WipeInFile(const std::vector<std::string>& stems);
     bool RemoveKeptFile();
 
     std::string folder_;
@@ -174,5 +190,9 @@ private:
     fan_out::Aside prep_;
     int64_t passStartNs_ = 0;
     unsigned long long filesRead_ = 0;
+    unsigned long long keptWrites_ = 0;
+    // Stems dropped since the entries were loaded, forgotten in memory at the next pass (so a later
+    // write cannot bring their texts back), not at the drop, which looks up nothing.
+    std::vector<std::string> forgotten_;
     std::deque<std::string> overflow_;  // texts of this Resolve not kept in an entry
 };

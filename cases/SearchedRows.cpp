@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <climits>
 #include <condition_variable>
 #include <deque>
@@ -50,8 +51,21 @@ const std::vector<size_t>& searchedColumns() {
     return columns;
 }
 
-// Searched rows as the statement's thread reads them: each row's values as stored (an integer as
-// its number, anything else as the bytes of its text), the texts one after another.
+// Whether searched_row's argument k (1 the first column) is one a number alone fills, so an integer
+// there needs no text.
+const std::vector<char>& numberArguments() {
+    static const std::vector<char> numbers = [] {
+        std::vector<char> n(1);
+        for (size_t k : searchedColumns()) n.push_back(case_rows::Rules()[k].number);
+        n.push_back(0);  // the remark column
+        return n;
+    }();
+    return numbers;
+}
+
+// Searched rows as the statement's thread reads them: each row's values as the bytes of their texts
+// (as a full load reads them), the texts one after another; an integer stored as one also as its
+// number, and in a column a number alone fills, only as its number.
 struct RowBlock {
     struct Value {
         uint32_t len;  // a block stays far below 4 GB: it is full past 1 MB, a value is at most 32 MB
@@ -166,6 +180,7 @@ void searchedRow(sqlite3_context* context, int argc, sqlite3_value** argv) {
         return;
     }
     const size_t rows = block->rowAt.size(), values = block->values.size(), texts = block->texts.size();
+    const std::vector<char>& numbers = numberArguments();
     // No exception may unwind through SQLite; a row that could not be copied whole is not there.
     try {
         block->width = static_cast<size_t>(argc - 1);
@@ -175,11 +190,19 @@ void searchedRow(sqlite3_context* context, int argc, sqlite3_value** argv) {
             RowBlock::Value& out = block->values.emplace_back(RowBlock::Value{0, false, 0});
             if (sqlite3_value_type(v) == SQLITE_INTEGER) {
                 const long long n = sqlite3_value_int64(v);
-                if (n >= INT32_MIN && n <= INT32_MAX) {
+                const bool fits = n >= INT32_MIN && n <= INT32_MAX;
+                if (fits) {
                     out.isInt = true;
                     out.number = static_cast<int>(n);
-                    continue;
+                    if (static_cast<size_t>(k) < numbers.size() && numbers[static_cast<size_t>(k)]) continue;
                 }
+                // Its text too: a column of another program's file may hold a name or a place as
+                // digits, which the row rules read as text.
+                char digits[24];
+                const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+                block->texts.append(digits, static_cast<size_t>(end - digits));
+                out.len = static_cast<uint32_t>(end - digits);
+                continue;
             }
             const std::string_view t = valueView(v);
             block->texts.append(t);
@@ -223,8 +246,6 @@ void rowToRecord(const RowBlock& block, size_t row, TRecordData& r) {
         at += v.len;
         if (k < columns.size())
             case_rows::Rules()[columns[k]].fill(cell, r);
-        else if (v.isInt)
-            r.remarkText = std::to_string(v.number);
         else
             for (size_t from = 0;;) {
                 const size_t i = cell.text.find("\r\n", from);
@@ -300,25 +321,17 @@ void MRecordBase::AddSearchedRowFunction(sqlite3* db) {
 bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData&)>& each, bool withRemarks) {
     if (primaryId < 1) return true;
     sqldb::Connection& c = inSession ? conn : Conn();
-    sqlite3_stmt* version = c.Cached("pragma data_version;");
-    if (!version) {
+    const long long dataVersion = DataVersion(c);
+    if (dataVersion < 0) {
         lastMessage = store_files::WithDetail(kSearchFailed, c.ErrorText());
         return false;
-    }
-    long long dataVersion = 0;
-    {
-        ResetOnExit reset{version};
-        if (sqlite3_step(version) != SQLITE_ROW) {
-            lastMessage = store_files::WithDetail(kSearchFailed, c.ErrorText());
-            return false;
-        }
-        dataVersion = sqlite3_column_int64(version, 0);
     }
     const long long changes = sqlite3_total_changes64(c.Handle());
     TRecordData r;
     SearchedRows& kept = searched;
     if (kept.valid && kept.connOpens == connOpens && kept.changes == changes && kept.dataVersion == dataVersion &&
         kept.lastId == primaryId && (kept.withRemarks || !withRemarks)) {
+        kept.readNow = false;
         for (const SearchedRows::Row& row : kept.rows) {
             r.id = row.id;
             std::copy(row.date, row.date + 4, r.date);
@@ -342,17 +355,22 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
         return false;
     }
     kept.valid = false;
+    kept.readNow = true;
     kept.rows.clear();
     kept.texts.clear();
     bool stopped = false;
-    // Adds the record of a block's row to the kept rows.
-    auto keep = [&](const TRecordData& r, const RowBlock& block) {
+    // Adds the record of a row to the kept rows. Room is made ahead for as many rows as ids, each as
+    // long as the first, but never more than a bound: no figure of the file (its last id, a first
+    // row's length) says how many or how long the rest are, so past it they grow as they come.
+    auto keep = [&](const TRecordData& r) {
         const std::string* texts[] = {&r.name, &r.className, &r.addrName, &r.remarkFile, &r.remarkText};
         if (kept.rows.empty()) {
-            // Room for every row as the first ones need it, so the kept texts are not moved again and again.
-            const size_t rows = static_cast<size_t>(std::min(primaryId, 1 << 20));
+            constexpr size_t kAheadBytes = 32 << 20;
+            const size_t rows = std::min<size_t>(static_cast<size_t>(std::max(primaryId, 0)), kAheadBytes / sizeof(SearchedRows::Row));
+            size_t length = 0;
+            for (const std::string* t : texts) length += t->size();
             kept.rows.reserve(rows);
-            kept.texts.reserve(block.texts.size() / block.Rows() * rows);
+            kept.texts.reserve(std::min(kAheadBytes, length * rows));
         }
         SearchedRows::Row row{r.id, {r.date[0], r.date[1], r.date[2], r.date[3]}, r.iProv, r.bMale, kept.texts.size(), {}};
         for (size_t k = 0; k < 5; ++k) {
@@ -384,7 +402,7 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
         rc = readRowsAside(stmt, sink, [&](const RowBlock& block, size_t row) {
             rowToRecord(block, row, r);
             lastRead = r.id;
-            keep(r, block);
+            keep(r);
             if (each(r)) return true;
             stopped = true;
             return false;
@@ -417,6 +435,13 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
         return false;
     }
     return read;
+}
+
+long long MRecordBase::DataVersion(sqldb::Connection& c) {
+    sqlite3_stmt* version = c.Cached("pragma data_version;");
+    if (!version) return -1;
+    ResetOnExit reset{version};
+    return sqlite3_step(version) == SQLITE_ROW ? sqlite3_column_int64(version, 0) : -1;
 }
 
 int MRecordBase::NextStoredId(sqldb::Connection& c, int after) {

@@ -79,15 +79,22 @@ bool MRecordBase::BeginWrite(sqldb::Connection& c) {
 }
 
 int MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
-                          const ByIdCheck* check) {
-    if (c.InTransaction()) return check && !StillCaseOf(c, *check) ? SQLITE_ABORT : c.ExecKept(sql, params);
+                          const ByIdCheck* check, const std::function<bool()>& first) {
+    if (c.InTransaction()) {
+        if (check && !StillCaseOf(c, *check)) return SQLITE_ABORT;
+        if (first && !first()) return SQLITE_ABORT;
+        return c.ExecKept(sql, params);
+    }
     if (!BeginWrite(c)) return c.IsOpen() ? sqlite3_errcode(c.Handle()) : SQLITE_CANTOPEN;
-    if (check && !StillCaseOf(c, *check)) {
+    if ((check && !StillCaseOf(c, *check)) || (first && !first())) {
+        keptDrops.clear();
         c.ExecKept("rollback;");
         return SQLITE_ABORT;
     }
     int rc = c.ExecKept(sql, params);
+    if (rc == SQLITE_OK && !DropNotedKept()) rc = SQLITE_ABORT;
     if (rc == SQLITE_OK) rc = c.ExecKept("commit;");
     if (rc != SQLITE_OK) c.ExecKept("rollback;");
+    keptDrops.clear();
     return rc;
 }

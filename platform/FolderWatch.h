@@ -35,6 +35,14 @@ public:
     // put another in its place (an empty function restores the system's).
     using TypeOf = std::function<std::optional<long long>(const std::string& folder)>;
     static void SetFileSystemTypeOf(TypeOf typeOf);
+    // The seam for as long as it lives, so a test that fails half way leaves the system's in place.
+    class FileSystemTypeFor {
+    public:
+        explicit FileSystemTypeFor(TypeOf typeOf) { SetFileSystemTypeOf(std::move(typeOf)); }
+        ~FileSystemTypeFor() { SetFileSystemTypeOf({}); }
+        FileSystemTypeFor(const FileSystemTypeFor&) = delete;
+        FileSystemTypeFor& operator=(const FileSystemTypeFor&) = delete;
+    };
     // The local disk and memory file systems, whose notifications see every change made to them.
     static bool LocalFileSystem(long long type);
 

@@ -2,13 +2,16 @@
 // a compaction, an import of a database file (which writes every case's remark file), and imports of
 // birthday files whose lines all name one person at one time (each case needs a suffix of its own),
 // a save of the shown case, and a restore refused for its backup's schema.
-// The compaction is set against its floor: one renumbering insert ... select of every row into a work
-// file that has its tables.
+// The compaction, in the folder as a search left it (its remark texts kept in dat/Terav_f.idx), is set
+// against its floor: one renumbering insert ... select of every row into a work file that has its
+// tables.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QGuiApplication>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "bench/support/BenchRatio.h"
 #include "bench/support/ProgramFolder.h"
@@ -31,7 +34,8 @@ void writeRemarksAsRtf() {
     static QGuiApplication app(argc, argv);
 }
 
-// One folder of 10,000 cases and its export, made once for all runs.
+// One folder of 10,000 cases and its export, made once for all runs, and left alone for a few
+// seconds, as any user's files are, before a search keeps their remark texts.
 struct Source {
     BenchProgramFolder folder;
     std::string exported;
@@ -42,6 +46,9 @@ struct Source {
         store.Open(folder.dat("Terav.db"), false);
         exported = folder.path() + "all.db";
         store.ExportDatabase(exported, {}, true, {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+        std::vector<int> ids;
+        store.FuzzySearch({"命宫"}, ids);
     }
 };
 
@@ -73,6 +80,7 @@ void BM_Compact(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         fs::copy_file(s.folder.dat("Terav.db"), work.dat("Terav.db"), fs::copy_options::overwrite_existing);
+        fs::copy_file(s.folder.dat("Terav_f.idx"), work.dat("Terav_f.idx"), fs::copy_options::overwrite_existing);
         MRecordBase store(&remark_rtf::Writer());
         store.Open(work.dat("Terav.db"), false);
         state.ResumeTiming();

@@ -50,6 +50,7 @@ protected:
     // (the panel's place, the tree's style), and closing it then asks nothing.
     void expectTerminated() {
         EXPECT_TRUE(win->bTerminating);
+        EXPECT_EQ(endedWith, 0);
         IniFile ini = zdinit();
         EXPECT_EQ(ini.ReadInteger("address", "iProv", -1), win->inputRecord.iProv);
         EXPECT_EQ(ini.ReadString("address", "name", ""), win->inputRecord.addrName);

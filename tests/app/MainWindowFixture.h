@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/MainWindow.h"
+#include "app/ProgramEnd.h"
 #include "entry/CommonPlace.h"
 #include "cases/CaseStore.h"
 #include "cases/SqlDb.h"
@@ -30,6 +31,7 @@ protected:
         setDialogs(fake);
         clock = std::make_shared<FixedClock>(LocalTime{2024, 6, 1, 10, 30});
         setAppClock(clock);
+        program_end::SetEnd([this](int code) { endedWith = code; });
         writeAddressFile();
     }
     void TearDown() override {
@@ -38,6 +40,7 @@ protected:
         modal::clearHooks();
         setAppClock(nullptr);
         setDialogs(std::make_shared<FakeUiDialogs>());
+        program_end::SetEnd({});
         dir.reset();
     }
 
@@ -130,4 +133,5 @@ protected:
     std::shared_ptr<FixedClock> clock;
     std::unique_ptr<TeravProcess> process;
     std::unique_ptr<TFrmMain> win;
+    std::optional<int> endedWith;  // the code a command ended the program with
 };

@@ -275,6 +275,65 @@ TEST_F(CaseSearchTest, SearchedFieldsMatchTheFullLoad) {
     EXPECT_EQ(fuzzy({"张三", "1990"}), Ids{20});  // the GBK name, read as UTF-8
 }
 
+// Another program's file whose case columns have no declared type keeps numbers typed as names,
+// categories, places and stems as integers: the searches read them as the full load does, as text.
+TEST(CaseSearchUntyped, DigitsStoredAsIntegersAreSearchedAsText) {
+    TempAppDir dir;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &db), SQLITE_OK);
+    const char* const tables =
+        "create table case_data(id integer primary key,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,"
+        "addrNum,remarkFile,tag1,tag2,remarkText);"
+        "create table case_extra(PlatformId,verCode,primaryId,className,baseType);"
+        "insert into case_extra values (0,1000,1,'家人','birthData');"
+        "insert into case_data values (1,12345,1,777,1990,'5 1 8 0','0 0',3,8888,'116.4 39.9 8',4242,0,' ',5555);";
+    ASSERT_EQ(sqlite3_exec(db, tables, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    dir.writeFile("Terav_f/4242.rtf", "文件里的字");
+    MRecordBase store;
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
+    TRecordData full;
+    ASSERT_TRUE(store.LoadRecord(1, &full));
+    ASSERT_EQ(full.name, "12345");
+    ASSERT_EQ(full.iProv, 3);
+    std::vector<TRecordData> read;
+    ASSERT_TRUE(store.ReadSearchedRecords([&](const TRecordData& got) {
+        read.push_back(got);
+        return true;
+    }, true));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].name, full.name);
+    EXPECT_EQ(read[0].className, full.className);
+    EXPECT_EQ(read[0].iProv, full.iProv);
+    EXPECT_EQ(read[0].addrName, full.addrName);
+    EXPECT_EQ(read[0].remarkFile, full.remarkFile);
+    EXPECT_EQ(read[0].remarkText, full.remarkText);
+
+    struct Row {
+        const char* what;
+        TSearchCondition condition;
+    };
+    TSearchCondition byName, byClass, byProvince, byRemark;
+    byName.nameMode = 1;
+    byName.name = "234";
+    byClass.classMode = 2;
+    byClass.className = "777";
+    byProvince.iProv = 3;
+    byRemark.bRemark = 1;
+    byRemark.remark = "文件里";
+    for (const Row& row : {Row{"name", byName}, Row{"category", byClass}, Row{"province", byProvince},
+                           Row{"remark file named by digits", byRemark}}) {
+        std::vector<int> ids;
+        EXPECT_TRUE(store.Search(row.condition, ids)) << row.what;
+        EXPECT_EQ(ids, std::vector<int>{1}) << row.what;
+    }
+    for (const char* word : {"12345", "777", "8888", "文件里的字"}) {
+        std::vector<int> ids;
+        EXPECT_TRUE(store.FuzzySearch({word}, ids)) << word;
+        EXPECT_EQ(ids, std::vector<int>{1}) << word;
+    }
+}
+
 // What one search kept is not used once the file changed: through the store, through another
 // connection, or by another file put in its place.
 TEST_F(CaseSearchTest, KeptRowsFollowEveryChange) {

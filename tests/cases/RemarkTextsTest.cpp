@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "cases/CaseSearch.h"
 #include "cases/CaseStore.h"
 #include "cases/KeptRemarkTexts.h"
+#include "cases/SqlDb.h"
 #include "cases/StoreFiles.h"
 #include "platform/FolderWatch.h"
 #include "tests/cases/FileTimeClock.h"
@@ -99,6 +101,8 @@ struct DeletedCaseWay {
     void (*before)(RemarkTextsTest& t);  // ahead of the searches
     bool (*remove)(RemarkTextsTest& t);
 };
+
+void PrintTo(const DeletedCaseWay& way, std::ostream* out) { *out << way.what; }
 
 class DeletedCaseTest : public RemarkTextsTest, public ::testing::WithParamInterface<DeletedCaseWay> {};
 
@@ -285,7 +289,7 @@ TEST_F(RemarkTextsTest, TheWatchIsTrustedOnlyWhereItSeesEveryChange) {
         fs::remove(outside);
         fs::remove(file);
         dir.writeFile("Terav_f/r1.rtf", "评语1 旧的");
-        FolderWatch::SetFileSystemTypeOf([&](const std::string&) { return row.type; });
+        const FolderWatch::FileSystemTypeFor typeOf([&](const std::string&) { return row.type; });
         row.link();
         MRecordBase run;
         ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
@@ -296,7 +300,6 @@ TEST_F(RemarkTextsTest, TheWatchIsTrustedOnlyWhereItSeesEveryChange) {
             through << "评语1 新的";
         }
         EXPECT_EQ(fuzzy(run, "新的"), row.seen ? Ids{1} : Ids{});
-        FolderWatch::SetFileSystemTypeOf({});
     }
 }
 
@@ -312,10 +315,237 @@ TEST_F(RemarkTextsTest, ACompactionWhoseFlushFailsLeavesTheLiveFileUntouched) {
     store_files::SetFileFlush({});
     EXPECT_EQ(store.lastMessage.rfind("整理数据失败，数据没有改动！\n无法把文件写到磁盘（", 0), 0u) << store.lastMessage;
     EXPECT_NE(store.lastMessage.find(std::strerror(EIO)), std::string::npos) << store.lastMessage;
-    EXPECT_EQ(dir.readFile("dat/Terav.db"), live);
+    EXPECT_TRUE(dir.readFile("dat/Terav.db") == live) << "Terav.db changed";
     EXPECT_FALSE(fs::exists(dir.dat("Terav_back.db")));
     TRecordData r;
     EXPECT_TRUE(store.LoadRecord(3, &r));
+}
+
+// Occurrences of text in a file under dat/.
+size_t countIn(const TempAppDir& dir, const std::string& name, const std::string& text) {
+    const std::string bytes = fileBytes(dir.dat(name));
+    size_t n = 0;
+    for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + text.size())) ++n;
+    return n;
+}
+
+ino_t inodeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A remark column as long as a store holds (the windows' load bound, and near the store's value
+// bound) in the first row is read as any other: no search or later delete ends the program on it.
+TEST(LongRemarkColumnTest, IsSearchedAsAnyOtherColumn) {
+    struct Row {
+        int cases;
+        int characters;  // of the first case's remark column, three bytes each
+    };
+    for (const Row row : {Row{1000, 10'000'000}, Row{3000, 4'000'000}}) {
+        SCOPED_TRACE(std::to_string(row.cases) + " cases, the first with " + std::to_string(row.characters) +
+                     " characters");
+        TempAppDir dir;
+        MRecordBase store;
+        ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
+        std::vector<TRecordData> records;
+        for (int i = 1; i <= row.cases; ++i) {
+            TRecordData r;
+            r.name = "人" + std::to_string(i);
+            r.remarkFile = "r" + std::to_string(i);
+            r.remarkText = "评语" + std::to_string(i);
+            records.push_back(r);
+        }
+        ASSERT_EQ(store.AddRecords(records), row.cases);
+        sql(dir.dat("Terav.db"), "update case_data set remarkText=replace(hex(zeroblob(" +
+                                     std::to_string(row.characters) + ")), '00', '长') || '末尾' where id=1;");
+        Ids ids;
+        EXPECT_TRUE(store.FuzzySearch({"末尾"}, ids)) << store.lastMessage;  // the file is missing: no remark
+        EXPECT_EQ(ids, Ids{});
+        EXPECT_TRUE(store.FuzzySearch({"人1"}, ids)) << store.lastMessage;
+        EXPECT_EQ(ids.size(), row.cases == 1000 ? 112u : 1111u);  // 1, 10-19, 100-199, 1000-1999
+        TSearchCondition c;
+        c.bRemark = 1;
+        c.remark = "评语2";
+        EXPECT_TRUE(store.Search(c, ids)) << store.lastMessage;
+        EXPECT_EQ(ids, Ids{});
+        EXPECT_TRUE(store.DeleteRecord(2)) << store.lastMessage;
+        EXPECT_TRUE(store.FuzzySearch({"人2"}, ids)) << store.lastMessage;
+        EXPECT_EQ(ids.front(), 20);
+    }
+}
+
+// A case another program deleted with its remark file: the next run's searches leave its words out
+// of the kept file.
+TEST_F(RemarkTextsTest, ACaseAnotherProgramDeletedLeavesTheKeptFile) {
+    ASSERT_NO_FATAL_FAILURE(SearchTwice());
+    sql(dir.dat("Terav.db"), "pragma secure_delete=on; delete from case_data where id=2;");
+    fs::remove(dir.path() + "Terav_f/r2.rtf");
+    MRecordBase next;
+    ASSERT_EQ(next.Open(dir.dat("Terav.db"), false), 0);
+    EXPECT_EQ(fuzzy(next, "秘密"), Ids{});
+    EXPECT_EQ(fuzzy(next, "评语3"), Ids{3});
+    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+    EXPECT_EQ(next.RemarkFilesRead(), 0u) << "the other cases' kept texts still stand";
+}
+
+// The kept file is written under the store's write lock, against the cases of that moment: a case
+// another instance deletes while a search holds its rows does not come back into it.
+TEST_F(RemarkTextsTest, ACaseDeletedDuringASearchIsNotWrittenBack) {
+    // Another instance in the middle of a write when the search begins.
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
+    bool deletedMeanwhile = false;
+    struct Observer {
+        explicit Observer(std::function<void()> f) { sqldb::SetWaitObserver(std::move(f)); }
+        ~Observer() { sqldb::SetWaitObserver({}); }
+    } observer([&] {
+        // The search waits for the lock to write the kept file: its rows are read, its texts found.
+        if (deletedMeanwhile || !writer) return;
+        sqlite3_exec(writer, "rollback;", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+        writer = nullptr;
+        MRecordBase other;
+        deletedMeanwhile = other.Open(dir.dat("Terav.db"), false) == 0 && other.DeleteRecord(2);
+        fs::remove(dir.path() + "Terav_f/r2.rtf");
+    });
+    EXPECT_EQ(fuzzy(store, "秘密"), Ids{2});
+    if (writer) sqlite3_close(writer);
+    ASSERT_TRUE(deletedMeanwhile) << "the search wrote the kept file without the store's write lock";
+    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+    EXPECT_EQ(countIn(dir, "Terav_f.idx", "评语"), 0u) << "no kept text: the others' files are their columns";
+    EXPECT_EQ(countIn(dir, "Terav_f.idx", "r2"), 0u);
+    EXPECT_EQ(countIn(dir, "Terav_f.idx", "r3"), 1u);
+}
+
+// A save that changes a case's remark takes the old words out of the kept file at once; one that
+// leaves the remark as it was leaves the kept file alone.
+TEST_F(RemarkTextsTest, ASaveThatChangesTheRemarkDropsItsKeptText) {
+    ASSERT_NO_FATAL_FAILURE(SearchTwice());
+    TRecordData r;
+    ASSERT_TRUE(store.LoadRecord(3, &r));
+    r.className = "同事";
+    const std::string before = dir.readFile("dat/Terav_f.idx");
+    const unsigned long long writes = store.KeptTextWrites();
+    ASSERT_TRUE(store.UpdateRecord(3, &r)) << store.lastMessage;
+    EXPECT_EQ(store.KeptTextWrites(), writes);
+    EXPECT_TRUE(dir.readFile("dat/Terav_f.idx") == before) << "the kept file changed";
+
+    ASSERT_TRUE(store.LoadRecord(2, &r));
+    r.remarkText = "新的评语";
+    const ino_t kept = inodeOf(dir.dat("Terav_f.idx"));
+    ASSERT_TRUE(store.UpdateRecord(2, &r)) << store.lastMessage;
+    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+    EXPECT_EQ(inodeOf(dir.dat("Terav_f.idx")), kept) << "the entry was not wiped where it lies";
+    EXPECT_EQ(countIn(dir, "Terav_f.idx", "r3"), 1u);
+    // The file's last entry too, whose stem is short.
+    ASSERT_TRUE(store.LoadRecord(3, &r));
+    r.remarkText = "评语3 改过";
+    ASSERT_TRUE(store.UpdateRecord(3, &r)) << store.lastMessage;
+    EXPECT_EQ(inodeOf(dir.dat("Terav_f.idx")), kept) << "the last entry was not wiped where it lies";
+    EXPECT_EQ(countIn(dir, "Terav_f.idx", "r3"), 0u);
+    EXPECT_EQ(countIn(dir, "Terav_f.idx", "r1"), 1u);
+    dir.writeFile("Terav_f/r2.rtf", "新的评语 新的字");  // as the window writes it after the row
+    EXPECT_EQ(fuzzy(store, "新的字"), Ids{2});
+    EXPECT_EQ(fuzzy(store, "秘密"), Ids{});
+    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+}
+
+// Deletes in one transaction (a category's delete) drop their kept texts once, where they lie: the
+// kept file is neither rewritten nor written once a case, the words of every deleted case are gone
+// when the transaction ends, and what it keeps of the other cases still stands.
+TEST(KeptTextsOfManyDeletesTest, GoOnceWhereTheyLie) {
+    ClockAt clock;
+    TempAppDir dir;
+    MRecordBase store;
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
+    constexpr int kCases = 2100, kDeleted = 2000;
+    std::vector<TRecordData> records;
+    for (int i = 1; i <= kCases; ++i) {
+        TRecordData r;
+        r.name = "人" + std::to_string(i);
+        r.remarkFile = "stem" + std::to_string(i);
+        r.remarkText = "评语" + std::to_string(i);
+        records.push_back(r);
+        dir.writeFile("Terav_f/stem" + std::to_string(i) + ".rtf", "评语" + std::to_string(i) + " 第" + std::to_string(i) + "例的秘密");
+    }
+    ASSERT_EQ(store.AddRecords(records), kCases);
+    Ids ids;
+    ASSERT_TRUE(store.FuzzySearch({"的秘密"}, ids));
+    ASSERT_EQ(ids.size(), static_cast<size_t>(kCases));
+    ASSERT_EQ(countIn(dir, "Terav_f.idx", "的秘密"), static_cast<size_t>(kCases));
+    const ino_t kept = inodeOf(dir.dat("Terav_f.idx"));
+    const unsigned long long writes = store.KeptTextWrites();
+    {
+        MRecordBase::Transaction t(store);
+        ASSERT_TRUE(t.Active());
+        for (int id = 1; id <= kDeleted; ++id) ASSERT_TRUE(store.DeleteRecord(id)) << id;
+        EXPECT_EQ(countIn(dir, "Terav_f.idx", "的秘密"), static_cast<size_t>(kCases)) << "before the commit";
+        ASSERT_TRUE(t.Commit()) << store.lastMessage;
+    }
+    EXPECT_EQ(store.KeptTextWrites(), writes + 1);
+    EXPECT_EQ(inodeOf(dir.dat("Terav_f.idx")), kept) << "the kept file was rewritten";
+    EXPECT_EQ(countIn(dir, "Terav_f.idx", "的秘密"), static_cast<size_t>(kCases - kDeleted));
+    EXPECT_EQ(countIn(dir, "Terav_f.idx", "stem"), static_cast<size_t>(kCases - kDeleted));
+    EXPECT_EQ(datFilesHolding(dir, "第1例的秘密"), std::vector<std::string>{});
+    EXPECT_EQ(datFilesHolding(dir, "第2000例的秘密"), std::vector<std::string>{});
+    MRecordBase next;
+    ASSERT_EQ(next.Open(dir.dat("Terav.db"), false), 0);
+    ASSERT_TRUE(next.FuzzySearch({"的秘密"}, ids));
+    EXPECT_EQ(ids.size(), static_cast<size_t>(kCases - kDeleted));
+    EXPECT_EQ(next.RemarkFilesRead(), 0u) << "the kept texts of the other cases stand";
+    // A transaction rolled back drops nothing.
+    {
+        MRecordBase::Transaction t(next);
+        ASSERT_TRUE(next.DeleteRecord(kCases));
+    }
+    EXPECT_EQ(countIn(dir, "Terav_f.idx", "第" + std::to_string(kCases) + "例的秘密"), 1u);
+}
+
+// A kept file whose header claims more entries than any store holds (another program's file, a
+// sparse file) costs no more than none: the search answers as without it, and writes its own.
+TEST_F(RemarkTextsTest, AKeptFileThatClaimsMoreEntriesThanItHoldsCostsNoMoreThanNone) {
+    sql(dir.dat("Terav.db"), "update case_extra set primaryId=2000000000;");
+    constexpr uint64_t kClaimed = 2'000'000'000;
+    const uint64_t indexAt = 20 + kClaimed * 81;
+    std::string header = "TRVRMK04";
+    for (int k = 0; k < 4; ++k) header += static_cast<char>((kClaimed >> (8 * k)) & 0xFF);
+    for (int k = 0; k < 8; ++k) header += static_cast<char>((indexAt >> (8 * k)) & 0xFF);
+    dir.writeFile("dat/Terav_f.idx", header);
+    ASSERT_EQ(::truncate(dir.dat("Terav_f.idx").c_str(), static_cast<off_t>(indexAt + kClaimed * 16)), 0);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    MRecordBase run;
+    ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
+    ASSERT_EQ(run.LastId(), 2000000000);
+    EXPECT_EQ(fuzzy(run, "秘密"), Ids{2});
+    EXPECT_EQ(run.RemarkFilesRead(), 3u);
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 << 10) << "KB more at the peak";
+    struct stat st;
+    ASSERT_EQ(::lstat(dir.dat("Terav_f.idx").c_str(), &st), 0);
+    EXPECT_LT(st.st_size, 4096);
+    EXPECT_TRUE(run.DeleteRecord(3)) << run.lastMessage;
+}
+
+// A folder at the kept file's name holds nothing this program kept: deletes go on, the searches
+// answer, and an empty folder gives way to the kept file at the next search.
+TEST_F(RemarkTextsTest, AFolderAtTheKeptFileNameRefusesNoDelete) {
+    const std::string kept = dir.dat("Terav_f.idx");
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "an empty folder" : "a folder with a file in it");
+        fs::remove_all(kept);
+        fs::create_directory(kept);
+        if (!empty) dir.writeFile("dat/Terav_f.idx/note.txt", "a file of the user's");
+        MRecordBase run;
+        ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
+        EXPECT_EQ(fuzzy(run, "秘密"), Ids{2});
+        const int id = empty ? 3 : 1;
+        EXPECT_TRUE(run.DeleteRecord(id)) << run.lastMessage;
+        EXPECT_EQ(fuzzy(run, "评语"), empty ? Ids{2} : (Ids{2, 3}));
+        EXPECT_EQ(fs::is_regular_file(kept), empty);
+        if (!empty) EXPECT_EQ(dir.readFile("dat/Terav_f.idx/note.txt"), "a file of the user's");
+    }
 }
 
 // Nothing may use the kept texts while a pass is being prepared beside the caller.

@@ -50,10 +50,9 @@ TEST(FolderWatch, SeesEveryChangeOnlyOnALocalFileSystemThroughNoLink) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        FolderWatch::SetFileSystemTypeOf([&](const std::string&) { return row.type; });
+        const FolderWatch::FileSystemTypeFor typeOf([&](const std::string&) { return row.type; });
         FolderWatch watch;
         ASSERT_TRUE(watch.Start(row.folder));
         EXPECT_EQ(watch.SeesEveryChange(), row.sees);
     }
-    FolderWatch::SetFileSystemTypeOf({});
 }
