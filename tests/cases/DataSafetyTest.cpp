@@ -420,7 +420,7 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
 
 // ---- Two program instances on one folder ----
 
-// The issue this guards: a start while a restore ran took the staged files for a dead restore's and
+// What this guards against: a start while a restore ran took the staged files for a dead restore's and
 // removed them, and the restore then swapped in an empty database.
 TEST_F(DataSafety, AStartDuringARestoreLeavesTheOldCasesOrTheBackups) {
     TempAppDir work;
@@ -489,7 +489,7 @@ TEST_F(DataSafety, TheDataLockHasOneHolderWhateverHappensToItsFile) {
     EXPECT_FALSE(third.Acquire(0));
 }
 
-// The issue this guards: the data lock's file removed while a restore or a compaction held it let a
+// What this guards against: the data lock's file removed while a restore or a compaction held it let a
 // start lock a new file and take the work's files for a dead run's leftovers: it removed a restore's
 // staged remark files (the restore then said it succeeded with every remark file gone) and a
 // compaction's work file. Now the start waits for the work and leaves it alone, and the work ends whole.
@@ -568,7 +568,7 @@ std::string rowOf(const std::string& home, int id) {
     return row;
 }
 
-// The issue this guards: after another instance compacted (ids renumbered) or restored (another
+// What this guards against: after another instance compacted (ids renumbered) or restored (another
 // file's cases under the same ids), a save of the shown case overwrote the case now at its id and
 // a delete removed it. Here one instance shows a case while another compacts or restores; its save
 // and delete reach the case it shows or are refused, and once the other's work is done they are
@@ -660,7 +660,7 @@ std::map<int, std::string> rowsById(const std::string& home) {
     return rows;
 }
 
-// The issue this guards: a plain copy of Terav.db put back in place keeps the file's inode and mark.
+// What this guards against: a plain copy of Terav.db put back in place keeps the file's inode and mark.
 // A window showing a case stored after the copy was taken then saved, moved and deleted by its id
 // the cases another instance stored since under the same ids, and a save through the pages SQLite
 // had kept from before the copy wrote the window's old rows over the other instance's. Now each write
