@@ -61,15 +61,7 @@ bool ReadAll(int fd, std::string* bytes) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return false;
     bytes->resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < bytes->size()) {
-        const ssize_t n = ::pread(fd, bytes->data() + got, bytes->size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) errno = EIO;
-        if (n <= 0) return false;
-        got += static_cast<size_t>(n);
-    }
-    return true;
+    return file_write::readAt(fd, 0, bytes->size(), bytes->data());
 }
 
 // The writer ends a PDF with its end-of-file mark: one without it was cut off.

@@ -96,25 +96,14 @@ const EVP_MD* sha256() {
     return md;
 }
 
-bool readAt(int fd, uint64_t at, size_t n, char* out) {
-    for (size_t got = 0; got < n;) {
-        const ssize_t r = ::pread(fd, out + got, n - got, static_cast<off_t>(at + got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        got += static_cast<size_t>(r);
-    }
-    return true;
-}
+using file_write::readAt;
+using file_write::writeAt;
 
-bool writeAt(int fd, uint64_t at, size_t n, const char* bytes) {
-    for (size_t done = 0; done < n;) {
-        const ssize_t w = ::pwrite(fd, bytes + done, n - done, static_cast<off_t>(at + done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        done += static_cast<size_t>(w);
-    }
-    return true;
-}
+// Closes a file on every way out.
+struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+};
 
 // A region of a file, read front to back in pieces through one buffer (a kept file of many entries is
 // never in memory whole).
@@ -841,10 +830,7 @@ bool KeptRemarkTexts::WipeInFile(const std::vector<std::string>& stems) {
     const int fd = ::open(keptFile_.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     // A link, a folder or no file at the name: nothing this program kept is there.
     if (fd < 0) return errno == ENOENT || errno == ELOOP || errno == EISDIR;
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
+    const FdCloser closer{fd};
     struct stat st;
     if (::fstat(fd, &st) != 0) return false;
     if (!S_ISREG(st.st_mode)) return true;
@@ -938,10 +924,7 @@ void KeptRemarkTexts::Load(Loading* loading) {
         if (errno != ENOENT) unusable_ = dirty_ = true;
         return;
     }
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
+    const FdCloser closer{fd};
     unusable_ = dirty_ = true;
     try {
         LoadFrom(fd, loading);

@@ -31,6 +31,28 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
+bool writeAt(int fd, uint64_t at, size_t n, const char* data) {
+    for (size_t done = 0; done < n;) {
+        const ssize_t w = ::pwrite(fd, data + done, n - done, static_cast<off_t>(at + done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w == 0) errno = EIO;
+        if (w <= 0) return false;
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool readAt(int fd, uint64_t at, size_t n, char* out) {
+    for (size_t got = 0; got < n;) {
+        const ssize_t r = ::pread(fd, out + got, n - got, static_cast<off_t>(at + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r == 0) errno = EIO;
+        if (r <= 0) return false;
+        got += static_cast<size_t>(r);
+    }
+    return true;
+}
+
 namespace {
 
 // A new work file beside the target under a name nobody can foresee, created exclusively: a file

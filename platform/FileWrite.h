@@ -4,6 +4,8 @@
 // file) goes through here.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace file_write {
@@ -17,6 +19,10 @@ bool copyFile(const std::string& from, const std::string& to);
 
 // Writes all of data to fd, going on after interruptions; false with errno set when a write fails.
 bool writeAll(int fd, const char* data, size_t size);
+// The same at an offset, and n bytes read from one; a read that finds the file ending first fails too
+// (errno EIO).
+bool writeAt(int fd, uint64_t at, size_t n, const char* data);
+bool readAt(int fd, uint64_t at, size_t n, char* out);
 
 // The file a write of path replaces: the target of a link, else path itself.
 std::string writeTarget(const std::string& path);
