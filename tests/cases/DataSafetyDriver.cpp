@@ -10,8 +10,7 @@
 //               "shown <id>"; on the byte saved, moved to another category, deleted),
 //               add <n> (another instance storing n new cases one by one)
 //   environment: DRIVER_FILE_LIMIT=<bytes>, DRIVER_UID=<uid>, DRIVER_PEAK_FILE=<file> (where its peak
-//   resident memory in kB is written as it ends), DRIVER_READY=1 (prints "ready" once started and
-//   begins the operation on a byte from stdin, so a test can start it at a chosen moment)
+//   resident memory in kB is written as it ends)
 // Prints "<result>\t<lastMessage>"; exits 0 when the operation succeeded.
 #include <QGuiApplication>
 #include <csignal>
@@ -51,12 +50,6 @@ int main(int argc, char** argv) {
         if (setgid(static_cast<gid_t>(std::atoi(uid))) != 0 || setuid(static_cast<uid_t>(std::atoi(uid))) != 0) return 3;
     }
     QGuiApplication app(argc, argv);
-    if (std::getenv("DRIVER_READY")) {
-        std::printf("ready\n");
-        std::fflush(stdout);
-        char go;
-        if (read(STDIN_FILENO, &go, 1) != 1) return 2;
-    }
 
     MRecordBase store(&remark_rtf::Writer());
     const std::string db = home + "dat/Terav.db";

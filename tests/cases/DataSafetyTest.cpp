@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -489,60 +491,95 @@ TEST_F(DataSafety, TheDataLockHasOneHolderWhateverHappensToItsFile) {
     EXPECT_FALSE(third.Acquire(0));
 }
 
+// Starts whole-store work and stops it (SIGSTOP) as soon as `name` appears in `folder`, so it holds
+// the data lock with its files half made. False, with its run in *ended, when the work ended before
+// the stop reached it.
+bool startStoppedAt(const std::string& home, const char* op, const std::string& arg, const std::string& folder,
+                    const std::string& name, Driver* work, DriverRun* ended) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    EXPECT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0) << folder;
+    *work = startDriver(home, op, arg);
+    bool seen = false;
+    alignas(inotify_event) char events[4096];
+    // The deadline only ends a test whose work never makes the file; nothing waits on it otherwise.
+    pollfd p{watch, POLLIN, 0};
+    while (!seen && poll(&p, 1, 60000) == 1) {
+        const ssize_t n = read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+            seen = seen || (e->len > 0 && name == e->name);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    close(watch);
+    EXPECT_TRUE(seen) << folder << name << " never appeared";
+    kill(work->pid, SIGSTOP);
+    int status = 0;
+    waitpid(work->pid, &status, WUNTRACED);
+    if (WIFSTOPPED(status)) return true;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(work->out, buf, sizeof buf)) > 0) ended->output.append(buf, static_cast<size_t>(n));
+    close(work->out);
+    ended->finished = WIFEXITED(status);
+    ended->exitCode = ended->finished ? WEXITSTATUS(status) : -1;
+    return false;
+}
+
 // What this guards against: the data lock's file removed while a restore or a compaction held it let a
 // start lock a new file and take the work's files for a dead run's leftovers: it removed a restore's
 // staged remark files (the restore then said it succeeded with every remark file gone) and a
-// compaction's work file. Now the start waits for the work and leaves it alone, and the work ends whole.
+// compaction's work file. Now the start leaves the work alone, and the work ends whole. The work is
+// stopped at a step of its own while the lock file goes and the start runs.
 TEST_F(DataSafety, RemovingTheLockFileDuringWholeStoreWorkLetsNoStartIn) {
-    TempAppDir work;
-    const std::string root = work.path();
+    TempAppDir dir;
+    const std::string root = dir.path();
     const std::string live = root + "live/";
     ASSERT_TRUE(FillStore(live, 1000, "甲", &remark_rtf::Writer()));
     ASSERT_NO_FATAL_FAILURE(FillBackupAndExport(root + "other/", 1000, "乙", root));
-    struct Work {
+    struct Step {
         const char* op;
         std::string arg;
-        const char* workFile;  // there while the work runs
+        const char* folder;  // in the program folder
+        const char* name;    // what the work makes there at that step
     };
-    const std::vector<Work> works = {{"restore", root + "bk/", "dat/Terav_restore.db"},
-                                     {"compact", "", "dat/Terav_back.db"}};
-    std::mt19937 random(20260512);
-    for (const Work& w : works) {
-        // What the work leaves when nothing disturbs it, and how long it runs once its work file is there.
-        const std::string probe = root + w.op + "-probe/";
+    const std::vector<Step> steps = {{"restore", root + "bk/", "", "Terav_f_restore"},  // staging begins
+                                     {"restore", root + "bk/", "", "Terav_f_old"},      // the swap
+                                     {"compact", "", "dat/", "Terav_back.db"}};
+    std::map<std::string, StoreState> done;  // what each work leaves when nothing disturbs it
+    for (const char* op : {"restore", "compact"}) {
+        const std::string probe = root + op + "-probe/";
         fs::copy(live, probe, fs::copy_options::recursive);
-        auto startWork = [&](const std::string& home) {
-            const Driver d = startDriver(home, w.op, w.arg);
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!fs::exists(home + w.workFile) && std::chrono::steady_clock::now() < giveUp)
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-            return d;
-        };
-        const auto start = std::chrono::steady_clock::now();
-        ASSERT_EQ(finishDriver(startWork(probe)).exitCode, 0);
-        const long micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-        const StoreState done = ReadState(probe);
-        for (int round = 0; round < 6; ++round) {
-            SCOPED_TRACE(strfmt("%s, round %d", w.op, round));
-            const std::string home = root + strfmt("%s%d/", w.op, round);
-            fs::copy(live, home, fs::copy_options::recursive);
-            // The start is made ready beforehand, so it comes while the work runs.
-            Driver starting = startDriver(home, "open", "", {{"DRIVER_READY", "1"}}, true);
-            ASSERT_EQ(readLine(starting), "ready");
-            const Driver working = startWork(home);
-            std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<long>(0, micros / 2)(random)));
-            fs::remove(home + "dat/Terav.lock");
-            go(starting);
-            const DriverRun started = finishDriver(starting);
-            const DriverRun run = finishDriver(working);
-            EXPECT_EQ(started.exitCode, 0) << started.output;
-            EXPECT_EQ(run.exitCode, 0) << run.output;
-            const StoreState now = stateAfterStart(home);
-            EXPECT_EQ(now.integrity, "ok");
-            EXPECT_TRUE(now.rows == done.rows) << now.rows.size() << " cases";
-            EXPECT_TRUE(now.remarks == done.remarks) << now.remarks.size() << " remark files";
+        ASSERT_EQ(runDriver(probe, op, op == std::string("restore") ? root + "bk/" : "").exitCode, 0);
+        done[op] = ReadState(probe);
+    }
+    for (const Step& step : steps) {
+        SCOPED_TRACE(strfmt("%s, stopped at %s%s", step.op, step.folder, step.name));
+        const std::string home = root + "work/";
+        Driver working;
+        bool stopped = false;
+        // The work may outrun the stop; it is then run again.
+        for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
             fs::remove_all(home);
+            fs::copy(live, home, fs::copy_options::recursive);
+            DriverRun ended;
+            stopped = startStoppedAt(home, step.op, step.arg, home + step.folder, step.name, &working, &ended);
+            if (!stopped) {
+                EXPECT_EQ(ended.exitCode, 0) << ended.output;
+            }
         }
+        ASSERT_TRUE(stopped) << "the work always ended before it could be stopped";
+        fs::remove(home + "dat/Terav.lock");
+        const DriverRun started = runDriver(home, "open", "");
+        kill(working.pid, SIGCONT);
+        const DriverRun run = finishDriver(working);
+        EXPECT_EQ(started.exitCode, 0) << started.output;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const StoreState now = stateAfterStart(home);
+        EXPECT_EQ(now.integrity, "ok");
+        EXPECT_TRUE(now.rows == done[step.op].rows) << now.rows.size() << " cases";
+        EXPECT_TRUE(now.remarks == done[step.op].remarks) << now.remarks.size() << " remark files";
+        fs::remove_all(home);
     }
 }
 
@@ -695,7 +732,9 @@ TEST_F(DataSafety, WritesByIdAfterAnOlderCopyWasPutBackReachTheShownCaseOrAreRef
             std::ofstream out(db, std::ios::binary | std::ios::in | std::ios::trunc);
             out << copy;
         }
-        if (round.added > 0) ASSERT_EQ(runDriver(home, "add", std::to_string(round.added)).exitCode, 0);
+        if (round.added > 0) {
+            ASSERT_EQ(runDriver(home, "add", std::to_string(round.added)).exitCode, 0);
+        }
         std::map<int, std::string> want = rowsById(home);
         go(window);
         const DriverRun run = finishDriver(window);
