@@ -2,8 +2,8 @@
 // kept remark texts a search left (dat/Terav_f.idx) set against the same deletes in a copy of the
 // folder without them (X_Floor), measured in the same run: one case deleted from the tree (its row
 // read, deleted by id, its remark file removed, as the window does), and a category of 2,000 cases
-// deleted in one transaction (as the category editor does). Each run deletes cases of its own, the
-// same ids in both folders.
+// deleted in one transaction (as the category editor does), and a save of an edited remark. Each run
+// deletes or saves cases of its own, the same ids in both folders.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -110,6 +110,26 @@ void BM_DeleteCategory2000Of100000_Floor(benchmark::State& state) { deleteCatego
 BENCHMARK(BM_DeleteCategory2000Of100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
 BENCHMARK(BM_DeleteCategory2000Of100000_Floor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
 
+// 存旧 of a case the window shows, its remark edited: the row read, then saved by id with the case's
+// identity, which drops its kept text in the same step. Cases of the third category (ids 2, 8, 14 ...).
+void saveEditedRemark(benchmark::State& state, bool kept) {
+    Program& p = program(kept);
+    static int next[2] = {2, 2};
+    int& id = next[kept ? 1 : 0];
+    for (auto _ : state) {
+        TRecordData r;
+        if (!p.store.LoadRecord(id, &r)) state.SkipWithError("not read");
+        const TCaseIdentity shown = TCaseIdentity::Of(r);
+        r.remarkText += "改";
+        if (!p.store.UpdateRecord(id, &r, p.tree, shown)) state.SkipWithError(p.store.lastMessage.c_str());
+        id += 6;
+    }
+}
+void BM_SaveEditedRemark100000(benchmark::State& state) { saveEditedRemark(state, true); }
+void BM_SaveEditedRemark100000_Floor(benchmark::State& state) { saveEditedRemark(state, false); }
+BENCHMARK(BM_SaveEditedRemark100000)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(5);
+BENCHMARK(BM_SaveEditedRemark100000_Floor)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(5);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,5 +137,6 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     bench_ratio::Goal("BM_DeleteFromTree100000", 2.0);
     bench_ratio::Goal("BM_DeleteCategory2000Of100000", 3.0);
+    bench_ratio::Goal("BM_SaveEditedRemark100000", 2.0);
     return bench_ratio::Run(argc, argv);
 }
