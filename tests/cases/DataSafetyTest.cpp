@@ -514,15 +514,11 @@ bool startStoppedAt(const std::string& home, const char* op, const std::string& 
     close(watch);
     EXPECT_TRUE(seen) << folder << name << " never appeared";
     kill(work->pid, SIGSTOP);
-    int status = 0;
-    waitpid(work->pid, &status, WUNTRACED);
-    if (WIFSTOPPED(status)) return true;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(work->out, buf, sizeof buf)) > 0) ended->output.append(buf, static_cast<size_t>(n));
-    close(work->out);
-    ended->finished = WIFEXITED(status);
-    ended->exitCode = ended->finished ? WEXITSTATUS(status) : -1;
+    // Looked at without reaping it, so a work that ended first is finished as any other run.
+    siginfo_t info{};
+    waitid(P_PID, static_cast<id_t>(work->pid), &info, WSTOPPED | WEXITED | WNOWAIT);
+    if (info.si_code == CLD_STOPPED) return true;
+    *ended = finishDriver(*work);
     return false;
 }
 
