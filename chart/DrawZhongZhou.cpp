@@ -364,9 +364,9 @@ void MTeravEx::DrawZhongZhouSelection(int b) {
             cv.SetFontColor(kWhite);
             DrawVerticalText(x, y, cn::PalaceNames[i]);
         } else {
-            // Under the two-character flow-star columns (and the 斗 circle beside them), above the
-            // growth stage: a crowded palace's fourth column reaches this far left.
-            const int x = static_cast<int>(cx + cellWidth / 2 + 1.5 * columnStep);
+            // Under the flow stars' labels (and the 斗 circle beside them), after the decade's ages and
+            // over the minor limit's box.
+            const int x = static_cast<int>(cx + cellWidth / 2 + 1.6 * columnStep);
             const int y = cy + ZhongZhouLabelOffset() + lineStep + charHeight + 2;
             cv.Rectangle(x, y, x + charWidth, y + charHeight);
             cv.SetFontColor(kWhite);

@@ -205,23 +205,6 @@ TEST(ChartRender, FlowViewsFlashAndARefusedFlowTime) {
     EXPECT_EQ(canvas.image(), before);
 }
 
-// Texts whose strokes touch or overlap one starting above the line `above`: their boxes overlap, or meet
-// along an edge.
-std::vector<std::string> TouchingTexts(const std::vector<TextInkCanvas::Text>& texts, int above) {
-    std::vector<std::string> out;
-    for (size_t a = 0; a < texts.size(); ++a)
-        for (size_t b = a + 1; b < texts.size(); ++b) {
-            const QRect p = texts[a].ink, q = texts[b].ink;
-            if (p.isEmpty() || q.isEmpty() || (p.top() >= above && q.top() >= above)) continue;
-            if (p.adjusted(-1, 0, 1, 0).intersects(q) || p.adjusted(0, -1, 0, 1).intersects(q))
-                out.push_back(texts[a].text + " (" + std::to_string(p.x()) + "," + std::to_string(p.y()) + " " +
-                              std::to_string(p.width()) + "x" + std::to_string(p.height()) + ") and " + texts[b].text +
-                              " (" + std::to_string(q.x()) + "," + std::to_string(q.y()) + " " + std::to_string(q.width()) +
-                              "x" + std::to_string(q.height()) + ")");
-        }
-    return out;
-}
-
 // The natal and the flow views of charts of sixteen births, in both layouts, at the sizes a chart is
 // fitted to on the screens it is made for, with a palace selected: no text in the palaces touches
 // another (the 中州派 flow view stacks three layers of marks over the flow stars' labels in a cell ten
@@ -258,7 +241,7 @@ TEST(ChartRender, NoTextTouchesAnother) {
                     } else {
                         e.DrawFlowChart(e.flow.flowYearCycle % 12);
                     }
-                    for (const std::string& pair : TouchingTexts(canvas.Words(), e.gridHeight)) ADD_FAILURE() << pair;
+                    for (const std::string& pair : TextInkCanvas::Touching(canvas.Words(), e.gridHeight)) ADD_FAILURE() << pair;
                 }
     }
 }
