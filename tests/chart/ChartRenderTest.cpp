@@ -208,8 +208,8 @@ TEST(ChartRender, FlowViewsFlashAndARefusedFlowTime) {
 // The natal and the flow views of charts of sixteen births, in both layouts, at the sizes a chart is
 // fitted to on the screens it is made for, with a palace selected: no text in the palaces touches
 // another (the 中州派 flow view stacks three layers of marks over the flow stars' labels in a cell ten
-// lines high). The modern flow view is drawn without a selection: its tag stands where the specified
-// place puts it, the middle of the cell on the flow stars' line, which a sixth flow star reaches.
+// lines high). The modern flow view is drawn without a selection: its tag stands in the middle of the
+// cell on the flow stars' line, which a sixth flow star reaches.
 TEST(ChartRender, NoTextTouchesAnother) {
     TempAppDir home;
     TextInkCanvas canvas;
