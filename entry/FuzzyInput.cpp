@@ -476,7 +476,8 @@ std::string MFuzzyInput::BuildSummary() const {
     std::string date;
     for (int i = 0; i < 5; ++i)
         if (info.date[i] != NotFound) date += strfmt("%d%s ", info.date[i], kSummaryUnits[i]);
-    if (!date.empty()) s += date + (info.bLunar ? "(农历)" : "(公历)") + "\r\n\r\n";
+    // A leap month comes only from a night hour moved past the end of a month: the summary names it.
+    if (!date.empty()) s += date + (info.bLunar ? (info.bLeap ? "(农历闰月)" : "(农历)") : "(公历)") + "\r\n\r\n";
     if (!info.addrName.empty()) s += "地名：" + info.addrName + "\r\n\r\n";
     return s;
 }

@@ -185,6 +185,7 @@ TEST_F(FuzzyInputTest, HalfDayWords) {
     }
     EXPECT_EQ(parser.Parse("王小明 男 1990年6月15日 下午2点30分 北京 "),
               "姓名：王小明，男\r\n\r\n1990年 6月 15日 14时 30分 (公历)\r\n\r\n地名：北京\r\n\r\n");
+    EXPECT_EQ(parser.Parse("农历1990年五月三十日晚上12点 "), "1990年 5月 1日 0时 (农历闰月)\r\n\r\n");
 }
 
 // A line break in pasted text separates words like a blank, so no name ever holds one.
