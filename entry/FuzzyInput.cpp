@@ -44,8 +44,8 @@ const std::vector<WordList> kSexKeywords = {{u"女命", u"坤造", u"女士", u"
 const char* const kSummaryUnits[5] = {"年", "月", "日", "时", "分"};
 
 // Words for a part of the day written before a clock time. An hour h of 1..12 after one of them is
-// whichever of h and h + 12 (12 counting as 0) first reaches the word's hour `from`: so 下午3点 is 15,
-// 中午1点 13, 凌晨12点 0, and 上午12点 noon. A reading past 24 is an hour of the next day: the night
+// the first of h, h + 12 and h + 24 (12 counting as 0) at or after the word's hour `from`: so 下午3点 is
+// 15, 中午1点 13, 凌晨12点 0 and 上午12点 noon. A reading past 24 is an hour of the next day: the night
 // words' 12点 is the midnight that ends the day written, and their small hours (夜里2点) follow it.
 struct HalfDayWord {
     std::u16string_view word;
