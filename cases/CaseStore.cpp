@@ -261,7 +261,7 @@ void MRecordBase::CloseSession() { inSession = false; }
 MRecordBase::Transaction::Transaction(MRecordBase& s) : store(s) {
     sqldb::Connection& c = store.Conn();
     if (!c.IsOpen() || c.InTransaction()) {
-        store.lastMessage = c.IsOpen() ? "cannot start a transaction within a transaction" : c.ErrorText();
+        store.lastMessage = c.IsOpen() ? "另一项批量操作还没有结束" : c.ErrorText();
         return;
     }
     if (!store.BeginWrite(c)) {

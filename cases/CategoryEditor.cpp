@@ -14,6 +14,7 @@
 #include "platform/Format.h"
 #include "platform/FormScaler.h"
 #include "platform/QtText.h"
+#include "platform/SystemCause.h"
 #include "platform/Text.h"
 #include "platform/UiDialogs.h"
 
@@ -142,7 +143,7 @@ TFrmEditClass::TFrmEditClass(MRecordBase* store, QWidget* owner, IFormScaler* sc
         try {
             f();
         } catch (const std::exception& e) {
-            dialogs().error(e.what());
+            dialogs().error(system_cause::OfException(e));
         }
     };
     connect(Button1, &QPushButton::clicked, this, [=, this] { guard([this] { Button1Click(); }); });
@@ -485,7 +486,7 @@ void TFrmEditClass::done(int result) {
     try {
         FormClose();
     } catch (const std::exception& e) {
-        dialogs().error(e.what());
+        dialogs().error(system_cause::OfException(e));
     }
     QDialog::done(result);
 }

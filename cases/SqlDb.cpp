@@ -7,6 +7,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "cases/SqlCause.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
 
@@ -68,7 +69,7 @@ int Connection::Open(const std::string& path, bool create, bool readOnly) {
     sqlite3* h = nullptr;
     openRc_ = sqlite3_open_v2(path.c_str(), &h, flags, nullptr);
     if (openRc_ != SQLITE_OK) {
-        openError_ = h ? sqlite3_errmsg(h) : sqlite3_errstr(openRc_);
+        openError_ = Cause(openRc_, h);
         sqlite3_close(h);
         return openRc_;
     }
@@ -103,8 +104,8 @@ void Connection::Close() {
 }
 
 std::string Connection::ErrorText() const {
-    if (!db_) return openError_.empty() ? std::string(sqlite3_errstr(SQLITE_CANTOPEN)) : openError_;
-    return sqlite3_errmsg(db_);
+    if (!db_) return openError_.empty() ? Cause(SQLITE_CANTOPEN, nullptr) : openError_;
+    return Cause(db_);
 }
 
 int Bind(sqlite3_stmt* stmt, const std::vector<TSqlValue>& params) {

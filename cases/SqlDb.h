@@ -71,7 +71,7 @@ public:
     bool IsOpen() const { return db_ != nullptr; }
     sqlite3* Handle() const { return db_; }
 
-    // SQLite's own text for the last failure on this connection.
+    // The last failure on this connection, in the user's words (sqldb::Cause).
     std::string ErrorText() const;
 
     // Runs a statement that returns no rows. Returns the SQLite result code (SQLITE_OK on success).

@@ -17,8 +17,10 @@
 #include <system_error>
 
 #include "cases/CaseStore.h"
+#include "cases/SqlCause.h"
 #include "cases/SqlDb.h"
 #include "platform/Format.h"
+#include "platform/SystemCause.h"
 #include "platform/Text.h"
 
 namespace fs = std::filesystem;
@@ -47,12 +49,12 @@ void SetFileFlush(std::function<bool(int fd)> flush) { fileFlush() = std::move(f
 
 bool SyncFile(const std::string& path, std::string* error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return failWith(error, std::strerror(errno));
+    if (fd < 0) return failWith(error, system_cause::Text(errno));
     const bool ok = fileFlush() ? fileFlush()(fd) : ::fsync(fd) == 0;
     const int flushError = errno;
     ::close(fd);
     if (ok) return true;
-    return failWith(error, strfmt("无法把文件写到磁盘（%s）：%s", std::strerror(flushError), path.c_str()));
+    return failWith(error, strfmt("无法把文件写到磁盘（%s）：%s", system_cause::Text(flushError).c_str(), path.c_str()));
 }
 
 bool SyncFolder(const std::string& folder) {
@@ -72,7 +74,7 @@ bool SyncFileSystem(const std::string& path) {
 }
 
 bool Rename(const std::string& from, const std::string& to, std::string* reason) {
-    if (std::rename(from.c_str(), to.c_str()) != 0) return failWith(reason, std::strerror(errno));
+    if (std::rename(from.c_str(), to.c_str()) != 0) return failWith(reason, system_cause::Text(errno));
     SyncFolder(fs::path(to).parent_path().string());
     return true;
 }
@@ -115,8 +117,7 @@ bool CopyDatabase(sqlite3* source, const std::string& target, std::string* error
             if (rc == SQLITE_DONE) rc = sqlite3_errcode(dest);
         }
     }
-    if (rc != SQLITE_OK && error) *error = dest ? sqlite3_errmsg(dest) : sqlite3_errstr(rc);
-    if (rc != SQLITE_OK && error && error->empty()) *error = sqlite3_errstr(rc);
+    if (rc != SQLITE_OK && error) *error = sqldb::Cause(rc, dest);
     if (sqlite3_close(dest) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_IOERR;
     if (rc != SQLITE_OK) {
         RemoveDatabase(work);
@@ -134,7 +135,7 @@ bool CopyDatabaseFile(const std::string& source, const std::string& target, std:
     sqlite3* src = nullptr;
     int rc = sqlite3_open_v2(source.c_str(), &src, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
-        if (error) *error = src ? sqlite3_errmsg(src) : sqlite3_errstr(rc);
+        if (error) *error = sqldb::Cause(rc, src);
         sqlite3_close(src);
         return false;
     }
@@ -244,7 +245,7 @@ bool eachRow(sqlite3* db, const char* sql, const std::string& param, std::string
     }
     sqlite3_finalize(st);
     if (rc == SQLITE_DONE) return true;
-    if (why) *why = sqlite3_errmsg(db);
+    if (why) *why = sqldb::Cause(db);
     return false;
 }
 
@@ -329,23 +330,24 @@ bool CheckDatabase(const std::string& path, std::string* error, long long* cases
         if (error) *error = why;
         return false;
     };
-    if (rc != SQLITE_OK) return fail(db.h ? sqlite3_errmsg(db.h) : sqlite3_errstr(rc));
+    if (rc != SQLITE_OK) return fail(sqldb::Cause(rc, db.h));
     sqldb::LimitConnection(db.h);
     std::string why;
     // Before the integrity check, which would compute every computed column, check and indexed
     // expression of every row of every table.
     if (!CheckSchema(db.h, &why)) return fail(why);
     std::vector<std::string> rows;
-    if (!queryTexts(db.h, "pragma integrity_check;", rows)) return fail(sqlite3_errmsg(db.h));
-    if (rows.empty() || rows[0] != "ok") return fail(rows.empty() ? "integrity check failed" : rows[0]);
+    if (!queryTexts(db.h, "pragma integrity_check;", rows)) return fail(sqldb::Cause(db.h));
+    if (rows.empty() || rows[0] != "ok")
+        return fail(rows.empty() ? "数据库文件没有通过完整性检查" : "数据库文件已经损坏：" + rows[0]);
     if (!queryTexts(db.h, "select name from sqlite_master where type='table' and name in ('case_data','case_extra');",
                     rows) ||
         rows.size() < 2)
-        return fail("no case tables");
+        return fail("文件里没有案例数据表");
     if (!queryTexts(db.h, "select primaryId from case_extra;", rows) || rows.empty() || !text::parseInt(rows[0]))
-        return fail("no case_extra row");
+        return fail("文件里没有案例编号的记录（case_extra）");
     if (cases) {
-        if (!queryTexts(db.h, "select count(*) from case_data;", rows) || rows.empty()) return fail(sqlite3_errmsg(db.h));
+        if (!queryTexts(db.h, "select count(*) from case_data;", rows) || rows.empty()) return fail(sqldb::Cause(db.h));
         *cases = text::parseInt(rows[0]).value_or(-1);
     }
     return true;
@@ -366,7 +368,7 @@ bool SettleJournal(const std::string& path, std::string* error) {
         sqlite3_busy_timeout(db.h, 3000);
         rc = sqlite3_exec(db.h, "select count(*) from sqlite_master;", nullptr, nullptr, nullptr);
     }
-    if (rc != SQLITE_OK && error) *error = db.h ? sqlite3_errmsg(db.h) : sqlite3_errstr(rc);
+    if (rc != SQLITE_OK && error) *error = sqldb::Cause(rc, db.h);
     return rc == SQLITE_OK;
 }
 
@@ -376,8 +378,8 @@ DataLock::~DataLock() {
     if (folderFd_ >= 0) ::close(folderFd_);
 }
 
-bool DataLock::Fail(const char* what) {
-    error_ = strfmt("%s: %s (%s)", path_.c_str(), std::strerror(errno), what);
+bool DataLock::Fail(const char* cause) {
+    error_ = path_ + "：" + (cause ? std::string(cause) : system_cause::Text(errno));
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     return false;
@@ -390,13 +392,10 @@ bool DataLock::OpenFile() {
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | flags, 0666);
     // Another user's lock file that this one may read locks as well as its own would.
     if (fd_ < 0 && errno == EACCES) fd_ = ::open(path_.c_str(), O_RDONLY | flags);
-    if (fd_ < 0) return Fail("open");
+    if (fd_ < 0) return Fail();
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return Fail("fstat");
-    if (!S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return Fail("not a file");
-    }
+    if (::fstat(fd_, &st) != 0) return Fail();
+    if (!S_ISREG(st.st_mode)) return Fail(S_ISDIR(st.st_mode) ? system_cause::Text(EISDIR).c_str() : "不是普通文件");
     return true;
 }
 
@@ -443,7 +442,7 @@ bool DataLock::Acquire(int waitMs) {
                 ::flock(fd_, LOCK_UN);
             }
         } else if (errno != EWOULDBLOCK && errno != EINTR) {
-            return Fail("flock");
+            return Fail();
         }
         if (std::chrono::steady_clock::now() >= giveUp) {
             busy_ = true;

@@ -87,7 +87,8 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
-    bool Fail(const char* what);
+    // Error says why: cause, or the system's cause of errno.
+    bool Fail(const char* cause = nullptr);
     // Opens the lock file (never through a link, never a pipe's blocking open); false when it is no
     // usable file.
     bool OpenFile();

@@ -10,6 +10,9 @@
 #include <tuple>
 
 #include "cases/CaseStore.h"
+#include "cases/SqlCause.h"
+#include "cases/SqlDb.h"
+#include "cases/StoreFiles.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "tests/support/TempAppDir.h"
@@ -356,7 +359,7 @@ TEST_F(StoreFixture, FilesThatCannotBeUsedFailWithTheStoreMessage) {
     dir.writeFile("dat/Terav.db", junk);
     store.lastMessage.clear();
     EXPECT_EQ(store.Open(path, false), -1);
-    EXPECT_EQ(store.lastMessage, "file is not a database");  // SQLite's own text says what happened
+    EXPECT_EQ(store.lastMessage, "这不是数据库文件");  // says what happened, in the user's words
     EXPECT_EQ(dir.readFile("dat/Terav.db"), junk);
     EXPECT_FALSE(store.DeleteRecord(1));
     EXPECT_EQ(store.lastMessage, "无法删除案例！");
@@ -442,6 +445,58 @@ TEST_F(StoreFixture, TriggersOfTheFileDoNotRunOnTheStoresWrites) {
     EXPECT_EQ(raw.value("select count(*) from sqlite_master where type='trigger'"), "3");  // the file keeps them
 }
 
+// What a failed SQLite call shows the user, from real failures: SQLite's common results in Chinese
+// (with the system's cause where SQLite kept one), an SQL error in SQLite's own words.
+TEST_F(StoreFixture, SqliteFailuresReadInChinese) {
+    ASSERT_EQ(store.Open(path, false), 0);
+    TRecordData r = sampleCase();
+    for (int i = 0; i < 200; ++i) ASSERT_GT(store.AddRecord(&r), 0);
+    store.CloseConnection();
+
+    sqldb::Connection c;
+    EXPECT_NE(c.Open(dir.path() + "no/such/folder/Terav.db", false), SQLITE_OK);
+    EXPECT_EQ(c.ErrorText(), "无法打开数据库文件（文件或文件夹不存在）");
+    fs::create_directories(dir.dat("folder.db"));
+    EXPECT_NE(c.Open(dir.dat("folder.db"), false), SQLITE_OK);
+    EXPECT_EQ(c.ErrorText(), "无法打开数据库文件（这是一个文件夹）");
+
+    TContentValues rows;
+    ASSERT_EQ(c.Open(path, false, true), SQLITE_OK);
+    EXPECT_EQ(c.Exec("delete from case_data"), SQLITE_READONLY);
+    EXPECT_EQ(c.ErrorText(), "数据库文件是只读的");
+    EXPECT_EQ(c.Query("select * from no_such_table", {}, rows), SQLITE_ERROR);
+    EXPECT_EQ(c.ErrorText(), "no such table: no_such_table");
+
+    // A file that may not grow is full as a full disk is.
+    ASSERT_EQ(c.Open(path, false), SQLITE_OK);
+    TContentValues pages;
+    ASSERT_EQ(c.Query("pragma page_count", {}, pages), SQLITE_OK);
+    ASSERT_EQ(c.Query(("pragma max_page_count=" + pages[0].begin()->second).c_str(), {}, rows), SQLITE_OK);
+    EXPECT_EQ(c.Exec("insert into case_data(name) values(?)", {TSqlValue::Text(std::string(100000, 'x'))}),
+              SQLITE_FULL);
+    EXPECT_EQ(c.ErrorText(), "磁盘空间不足");
+    c.Close();
+
+    // Pages of the cases overwritten: the file is damaged, not a database at all past its header.
+    std::string bytes = dir.readFile("dat/Terav.db");
+    ASSERT_GT(bytes.size(), 16384u);
+    for (size_t k = 4096; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k * 7);
+    dir.writeFile("dat/damaged.db", bytes);
+    ASSERT_EQ(c.Open(dir.dat("damaged.db"), false, true), SQLITE_OK);
+    EXPECT_EQ(c.Query("select count(*) from case_data where remarkText like '%x%'", {}, rows), SQLITE_CORRUPT);
+    EXPECT_EQ(c.ErrorText(), "数据库文件已经损坏");
+    dir.writeFile("dat/junk.db", "this is not a database, but the user's own file\n");
+    std::string why;
+    EXPECT_FALSE(store_files::CheckDatabase(dir.dat("junk.db"), &why));
+    EXPECT_EQ(why, "这不是数据库文件");
+
+    // Codes no test can make on demand, told without a connection.
+    EXPECT_EQ(sqldb::Cause(SQLITE_NOMEM, nullptr), "内存不足");
+    EXPECT_EQ(sqldb::Cause(SQLITE_IOERR_FSYNC, nullptr), "读写数据库文件时出错");
+    EXPECT_EQ(sqldb::Cause(SQLITE_TOOBIG, nullptr), "数据太大");
+    EXPECT_EQ(sqldb::Cause(SQLITE_CONSTRAINT, nullptr), sqlite3_errstr(SQLITE_CONSTRAINT));
+}
+
 TEST_F(StoreFixture, ALockedFileAndTheLastIdSayWhatHappened) {
     ASSERT_EQ(store.Open(path, false), 0);
     {
@@ -450,7 +505,7 @@ TEST_F(StoreFixture, ALockedFileAndTheLastIdSayWhatHappened) {
         other.exec("begin exclusive");
         MRecordBase second;
         EXPECT_EQ(second.Open(path, false), -1);
-        EXPECT_EQ(second.lastMessage, "database is locked");
+        EXPECT_EQ(second.lastMessage, "数据库文件已被锁定，另一个程序正在使用它");
         other.exec("rollback");
     }
     // The last id at the largest 32-bit id: an add is refused, nothing is stored, no negative id.

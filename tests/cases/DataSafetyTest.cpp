@@ -1150,7 +1150,7 @@ TEST_F(DataSafety, CompactionWhoseRenameFailsSaysWhyAndKeepsTheData) {
     });
     EXPECT_EQ(store.Compact({}), 0);
     store_files::SetFileFlush({});
-    EXPECT_EQ(store.lastMessage, "无法更改文件名！\n" + std::string(std::strerror(ENOENT)) + "：" + live);
+    EXPECT_EQ(store.lastMessage, "无法更改文件名！\n文件或文件夹不存在：" + live);
     expectSame(ReadState(dir.path()), before);
     TRecordData r;
     EXPECT_TRUE(store.LoadRecord(3, &r));

@@ -314,7 +314,7 @@ TEST_F(RemarkTextsTest, ACompactionWhoseFlushFailsLeavesTheLiveFileUntouched) {
     EXPECT_EQ(store.Compact({}), 0);
     store_files::SetFileFlush({});
     EXPECT_EQ(store.lastMessage.rfind("整理数据失败，数据没有改动！\n无法把文件写到磁盘（", 0), 0u) << store.lastMessage;
-    EXPECT_NE(store.lastMessage.find(std::strerror(EIO)), std::string::npos) << store.lastMessage;
+    EXPECT_NE(store.lastMessage.find("（磁盘读写错误）"), std::string::npos) << store.lastMessage;
     EXPECT_TRUE(dir.readFile("dat/Terav.db") == live) << "Terav.db changed";
     EXPECT_FALSE(fs::exists(dir.dat("Terav_back.db")));
     TRecordData r;
