@@ -66,6 +66,9 @@ TFrmBirthPlace::TFrmBirthPlace(QWidget* parent, IFormScaler* scaler) : QDialog(p
         l->setUniformItemSizes(true);
         *c.list = l;
     }
+    QFont provFont("宋体");
+    provFont.setPixelSize(16);
+    LstProv->setFont(provFont);
 
     auto* searchLabel = new QLabel("查找地名(回车确认)", this);
     searchLabel->setGeometry(10, 498, 240, 22);

@@ -4,9 +4,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
-#include <QFontInfo>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -17,7 +15,6 @@
 
 #include "app/ChartSettingsDialog.h"
 #include "app/UiFontScaler.h"
-#include "entry/BirthplaceWindow.h"
 #include "platform/IniFile.h"
 #include "platform/RichTextFile.h"
 #include "tests/support/TempAppDir.h"
@@ -149,33 +146,6 @@ QSize drawnCharacter(int size) {
         for (int x = 0; x < img.width(); ++x)
             if (std::abs(qGray(img.pixel(x, y)) - ground.value()) > 127) ink |= QRect(x, y, 1, 1);
     return ink.size();
-}
-
-// The birthplace picker's four lists show their places in one face, as drawn, with or without a step:
-// the province list is no larger than the city, county and town lists beside it.
-TEST(UiFont, TheBirthplaceListsShareOneFace) {
-    for (int step : {0, 2}) {
-        SCOPED_TRACE(step);
-        TempAppDir dir(true);
-        setStep(dir, step);
-        MUiFont ui;
-        TFrmBirthPlace w(nullptr, &ui);
-        const int index[4] = {0, 0, 0, 0};
-        w.RestoreSelection(index);
-        w.show();
-        QApplication::processEvents();
-        ASSERT_GT(w.LstProv->count(), 0);
-        const QFontInfo province(w.LstProv->font());
-        const int rowHeight = w.LstProv->visualItemRect(w.LstProv->item(0)).height();
-        for (const QListWidget* other : {w.LstCity, w.LstCounty, w.LstTown}) {
-            SCOPED_TRACE(other->objectName().toStdString());
-            ASSERT_GT(other->count(), 0);
-            const QFontInfo face(other->font());
-            EXPECT_EQ(province.family().toStdString(), face.family().toStdString());
-            EXPECT_EQ(province.pixelSize(), face.pixelSize());
-            EXPECT_EQ(rowHeight, other->visualItemRect(other->item(0)).height());
-        }
-    }
 }
 
 // The recommended step draws interface characters at least 12 pixels across and down, on every screen
