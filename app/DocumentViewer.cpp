@@ -11,9 +11,11 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <memory>
 
 #include "app/MainWindow.h"
 #include "app/UiFontScaler.h"
+#include "platform/DocumentWork.h"
 #include "platform/FileWrite.h"
 #include "platform/HtmlBounds.h"
 #include "platform/QtText.h"
@@ -58,6 +60,7 @@ public:
     QString root;
 
     QVariant loadResource(int type, const QUrl& name) override {
+        // A document resolves a name against its own base before it asks.
         const QUrl url = name.isRelative() ? document()->baseUrl().resolved(name) : name;
         // Inline data the document decodes itself: a null answer lets it.
         if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) return {};
@@ -135,6 +138,7 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
     const Kind kind = KindOf(path);
     if (kind == Kind::Other) return fail("这种文件不能在这里显示");
     const std::string tooLarge = "文件过大（" + text_bounds::LimitsText() + "）";
+    const std::string tooDeep = "文档嵌套过深或内容过多";
     if (kind == Kind::Pdf) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) return fail("PDF 文件无法读取");
@@ -145,48 +149,53 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
         path_ = path;
         return true;
     }
+    // The document is built aside and measured before the browser has it: a browser lays out what it
+    // is given. Its resources come through the browser, from the new document's folder.
+    auto* browser = static_cast<DocumentBrowser*>(Browser);
     const QString dir = QFileInfo(qs(path)).absolutePath();
-    Browser->clear();
-    Browser->setSearchPaths({dir});
-    Browser->document()->setBaseUrl(QUrl::fromLocalFile(dir + "/"));
-    static_cast<DocumentBrowser*>(Browser)->root = ResourceRoot(qs(path));
-    if (kind == Kind::Rtf) {
-        file_write::ReadStatus status;
-        if (!rich_text_file::Load(path, Browser->document(), &status))
-            return fail(status == file_write::ReadStatus::TooLarge ? tooLarge : "文件无法读取");
-    } else {
+    const QString oldRoot = browser->root;
+    browser->root = ResourceRoot(qs(path));
+    auto refuse = [&](const std::string& why) {
+        browser->root = oldRoot;
+        return fail(why);
+    };
+    std::unique_ptr<QTextDocument> doc(new QTextDocument(Browser));
+    // No layout until the browser has it and knows its width.
+    doc->setPageSize(QSizeF(0, 0));
+    doc->setUndoRedoEnabled(false);
+    doc->setDefaultFont(Browser->document()->defaultFont());
+    doc->setDefaultTextOption(Browser->document()->defaultTextOption());
+    doc->setBaseUrl(QUrl::fromLocalFile(dir + "/"));
+    if (kind == Kind::Html) {
         std::string bytes;
         const file_write::ReadStatus status = file_write::readRegularFile(path, text_bounds::MaxBytes, &bytes);
         if (status != file_write::ReadStatus::Read)
-            return fail(status == file_write::ReadStatus::TooLarge ? tooLarge : "文件无法读取");
+            return refuse(status == file_write::ReadStatus::TooLarge ? tooLarge : "文件无法读取");
         // Documents are written in GBK by older tools and in UTF-8 by newer ones.
         std::string utf8 = text::toUtf8Guess(bytes);
         bytes = std::string();
-        if (kind == Kind::Html) {
-            const html_bounds::Shape shape = html_bounds::Measure(utf8);
-            if (!html_bounds::HtmlWithinBounds(shape)) return fail("文档嵌套过深或内容过多");
-            if (shape.paragraph > text_bounds::MaxParagraph) return fail(tooLarge);
-            // Built aside and measured before the browser has it: a browser on screen lays out at once.
-            // Then the browser's own document takes it, which lays a long word out in a tenth of the
-            // time a new one does.
-            auto* built = new QTextDocument(Browser);
-            built->setDefaultFont(Browser->document()->defaultFont());
-            built->setBaseUrl(Browser->document()->baseUrl());
-            const QString html = qs(utf8);
-            built->setHtml(html);
-            utf8 = std::string();
-            const bool within = rich_text_file::WithinBounds(*built);
-            delete built;
-            if (!within) return fail(tooLarge);
-            Browser->document()->setHtml(html);
-        } else {
-            QString t = qs(utf8);
-            t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            t.replace(QChar('\r'), QChar('\n'));
-            if (!rich_text_file::WithinBounds(t)) return fail(tooLarge);
-            Browser->setPlainText(t);
-        }
+        // A first look at the bytes refuses what would keep the parser itself busy; what the page
+        // asks of the layout is read off the document the parser built.
+        const html_bounds::Shape shape = html_bounds::Measure(utf8);
+        if (!html_bounds::HtmlWithinBounds(shape)) return refuse(tooDeep);
+        if (shape.paragraph > text_bounds::MaxParagraph) return refuse(tooLarge);
+        doc->setHtml(qs(utf8));
+        utf8 = std::string();
+        const document_work::Shape work = document_work::Measure(*doc);
+        if (!work.textWithin) return refuse(tooLarge);
+        if (!document_work::WorkWithin(work)) return refuse(work.tables > 0 ? tooDeep : tooLarge);
+    } else {
+        file_write::ReadStatus status;
+        if (!rich_text_file::Load(path, doc.get(), &status))
+            return refuse(status == file_write::ReadStatus::TooLarge ? tooLarge : "文件无法读取");
     }
+    // Given whole, the document shows from its start: the browser's cursor stands there, and the
+    // layout goes on a step at a time while the window answers.
+    // The browser deletes the document it made itself, the ones given it are ours.
+    QTextDocument* old = Browser->document()->parent() == Browser ? Browser->document() : nullptr;
+    Browser->setSearchPaths({dir});
+    Browser->setDocument(doc.release());
+    delete old;
     WebPan->setCurrentWidget(Browser);
     path_ = path;
     return true;
