@@ -59,6 +59,16 @@ public:
     using QTextBrowser::QTextBrowser;
     QString root;
 
+    // Shows the document from its start, now or, while the browser is hidden, once it is shown: laid
+    // out before, it would be laid out at the width of a browser not yet placed (a hundred pixels, a
+    // few letters a line) and then again.
+    void take(std::unique_ptr<QTextDocument> doc) {
+        if (isVisible()) install(std::move(doc));
+        else pending_ = std::move(doc);
+    }
+    // The document shown, or to be shown.
+    QTextDocument* current() const { return pending_ ? pending_.get() : document(); }
+
     QVariant loadResource(int type, const QUrl& name) override {
         // A document resolves a name against its own base before it asks.
         const QUrl url = name.isRelative() ? document()->baseUrl().resolved(name) : name;
@@ -79,6 +89,24 @@ public:
         const QImage image = QImage::fromData(data);
         return image.isNull() ? refused : QVariant(image);
     }
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        if (pending_) install(std::move(pending_));
+        QTextBrowser::showEvent(e);
+    }
+
+private:
+    // Given whole, the document shows from its start: the browser's cursor stands there, and the
+    // layout goes on a step at a time while the window answers.
+    void install(std::unique_ptr<QTextDocument> doc) {
+        // The browser deletes the document it made itself; the ones given it are ours.
+        QTextDocument* old = document()->parent() == this ? document() : nullptr;
+        setDocument(doc.release());
+        delete old;
+    }
+
+    std::unique_ptr<QTextDocument> pending_;
 };
 
 }  // namespace
@@ -163,8 +191,8 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
     // No layout until the browser has it and knows its width.
     doc->setPageSize(QSizeF(0, 0));
     doc->setUndoRedoEnabled(false);
-    doc->setDefaultFont(Browser->document()->defaultFont());
-    doc->setDefaultTextOption(Browser->document()->defaultTextOption());
+    doc->setDefaultFont(browser->current()->defaultFont());
+    doc->setDefaultTextOption(browser->current()->defaultTextOption());
     doc->setBaseUrl(QUrl::fromLocalFile(dir + "/"));
     if (kind == Kind::Html) {
         std::string bytes;
@@ -189,17 +217,14 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
         if (!rich_text_file::Load(path, doc.get(), &status))
             return refuse(status == file_write::ReadStatus::TooLarge ? tooLarge : "文件无法读取");
     }
-    // Given whole, the document shows from its start: the browser's cursor stands there, and the
-    // layout goes on a step at a time while the window answers.
-    // The browser deletes the document it made itself, the ones given it are ours.
-    QTextDocument* old = Browser->document()->parent() == Browser ? Browser->document() : nullptr;
     Browser->setSearchPaths({dir});
-    Browser->setDocument(doc.release());
-    delete old;
+    browser->take(std::move(doc));
     WebPan->setCurrentWidget(Browser);
     path_ = path;
     return true;
 }
+
+QTextDocument* TFrmHtml::Document() const { return static_cast<DocumentBrowser*>(Browser)->current(); }
 
 void TFrmHtml::linkClicked(const QUrl& url) {
     if (url.isRelative() && url.path().isEmpty() && url.hasFragment()) {
@@ -216,7 +241,7 @@ void TFrmHtml::linkClicked(const QUrl& url) {
     // whatever a document says: only a relative link, to a file of the document's own doc folder, is
     // followed.
     if (!url.scheme().isEmpty()) return;
-    const QUrl target = Browser->document()->baseUrl().resolved(url);
+    const QUrl target = Document()->baseUrl().resolved(url);
     const QString file = QFileInfo(target.toLocalFile()).canonicalFilePath();
     const QString root = static_cast<DocumentBrowser*>(Browser)->root;
     if (file.isEmpty() || root.isEmpty() || !file.startsWith(root + '/') || !QFileInfo(file).isFile()) return;

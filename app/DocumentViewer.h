@@ -10,6 +10,7 @@ class QPdfDocument;
 class QPdfView;
 class QStackedWidget;
 class QTextBrowser;
+class QTextDocument;
 class QUrl;
 
 class TFrmHtml : public QDialog {
@@ -24,6 +25,8 @@ public:
 
     // Loads the document into the viewer; false (and error says why) when it cannot be shown here.
     bool Navigate(const std::string& path, std::string* error = nullptr);
+    // The document shown in the browser, or to be shown there once the viewer is shown.
+    QTextDocument* Document() const;
     void FormShow();
 
     QStackedWidget* WebPan = nullptr;

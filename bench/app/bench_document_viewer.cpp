@@ -5,6 +5,7 @@
 // event loop runs until the layout has reached the end, and the longest time it was blocked is kept.
 // Beside them an ordinary document of 400 KB, shown the same way in the same run: the closing table
 // gives each figure as a ratio of its time, and the load the run saw. Goal: a second at most for each.
+// The screen is the smallest the program is made for, 1366 x 768.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -120,7 +122,6 @@ void Open(benchmark::State& state, const File& file) {
             state.SkipWithError(error.c_str());
             return;
         }
-        v.resize(1305, 675);
         v.show();
         // Drawn: the browser's page has been painted and the paint has returned.
         struct PaintSpy : QObject {
@@ -175,6 +176,15 @@ std::string scriptWord(int letters) {
     for (int i = 0; i < MaxWordPieces; ++i) w += i % 2 ? repeated("\xD1\x8F", piece) : std::string(piece, 'a');
     return w;
 }
+// Text as RTF writes it: every character beyond ASCII as \uN?.
+std::string rtfText(const std::string& utf8) {
+    std::string s;
+    for (const QChar c : QString::fromStdString(utf8)) {
+        if (c.unicode() < 0x80) s += static_cast<char>(c.unicode());
+        else s += "\\u" + std::to_string(static_cast<int16_t>(c.unicode())) + "?";
+    }
+    return s;
+}
 std::string rtf(const std::string& body) { return "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}" + body + "}"; }
 std::string rtfScriptWord(int letters) {
     std::string w;
@@ -199,7 +209,7 @@ const File kFiles[] = {
      }, 1},
     // Each bound of size, at its largest.
     {"最多字.txt", [](int) { return repeated(prose(MaxParagraph - 1) + "\n", MaxCharacters / MaxParagraph); }, 1},
-    {"最多字.rtf", [](int) { return rtf(repeated(prose(MaxParagraph - 1) + "\\par ", MaxCharacters / MaxParagraph)); }, 1},
+    {"最多字.rtf", [](int) { return rtf(repeated(rtfText(prose(MaxParagraph - 1)) + "\\par ", MaxCharacters / MaxParagraph)); }, 1},
     {"最多字.html", [](int) { return repeated("<p>" + prose(MaxParagraph - 1) + "</p>", MaxCharacters / MaxParagraph); }, 1},
     {"最多行.txt", [](int) { return repeated("ab\n", MaxLines - 1); }, 1},
     {"最多行.html", [](int) { return repeated("<p>" + repeated("a<br>", MaxParagraph / 2 - 1) + "</p>", MaxLines / (MaxParagraph / 2)); }, 1},
@@ -223,6 +233,7 @@ const File kFiles[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen:configfile=" TERAV_SCREEN, 1);
     benchmark::Initialize(&argc, argv);
     std::printf("Load before: %s\n", loadAverage().c_str());
     for (const File& f : kFiles)
@@ -238,6 +249,10 @@ int main(int argc, char** argv) {
                 "ratio", "blocked", "ratio");
     for (const std::string& name : order()) {
         const Figures& f = figures()[name];
+        if (f.firstScreen > 1e8) {
+            std::printf("%-16s refused\n", name.c_str());
+            continue;
+        }
         const double base = ordinary != figures().end() ? ordinary->second.firstScreen : 0;
         const double baseBlocked = ordinary != figures().end() ? std::max(ordinary->second.blocked, 1e-3) : 0;
         std::printf("%-16s %8.0f %7d %9.0f ms %7.1fx %9.0f ms %7.1fx%s\n", name.c_str(), f.kb, f.count, f.firstScreen * 1e3,

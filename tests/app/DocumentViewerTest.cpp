@@ -45,7 +45,7 @@ TEST(DocumentViewer, TextInGbkOrUtf8ReadsTheSame) {
     TFrmHtml v;
     for (const char* name : {"gbk.txt", "utf8.txt"}) {
         ASSERT_TRUE(v.Navigate(dir.path() + "doc/x/" + name));
-        EXPECT_EQ(ss(v.Browser->toPlainText()), "太阳化禄") << name;
+        EXPECT_EQ(ss(v.Document()->toPlainText()), "太阳化禄") << name;
     }
     std::string error;
     EXPECT_FALSE(v.Navigate(dir.path() + "doc/x/none.txt", &error));
@@ -58,11 +58,11 @@ TEST(DocumentViewer, RichTextShowsItsTextNotItsCodes) {
     dir.writeFile("doc/x/b.rtf", "not rich text at all");
     TFrmHtml v;
     ASSERT_TRUE(v.Navigate(dir.path() + "doc/x/a.RTF"));
-    EXPECT_EQ(ss(v.Browser->toPlainText()).substr(0, 6), "国 ok");
+    EXPECT_EQ(ss(v.Document()->toPlainText()).substr(0, 6), "国 ok");
     EXPECT_EQ(v.WebPan->currentWidget(), v.Browser);
     // A file named .rtf that is plain text still shows its words.
     ASSERT_TRUE(v.Navigate(dir.path() + "doc/x/b.rtf"));
-    EXPECT_EQ(ss(v.Browser->toPlainText()), "not rich text at all");
+    EXPECT_EQ(ss(v.Document()->toPlainText()), "not rich text at all");
 }
 
 // A link to another document of the doc folder stays in the viewer, a Word file there goes to the
@@ -108,7 +108,7 @@ TEST(DocumentViewer, LinksLeadOnlyToTheDocFolderAndTheWeb) {
         opened.clear();
         emit v.Browser->anchorClicked(QUrl(qs(row.link)));
         EXPECT_EQ(opened, row.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.opened});
-        EXPECT_TRUE(v.Browser->toPlainText().contains(qs(row.shows)));
+        EXPECT_TRUE(v.Document()->toPlainText().contains(qs(row.shows)));
     }
     shell::setOpener({});
 }
@@ -201,7 +201,7 @@ TEST(DocumentViewer, OpensEveryShippedDocument) {
         std::string error;
         ASSERT_TRUE(v.Navigate(path, &error)) << path << ": " << error;
         if (TFrmHtml::KindOf(path) == TFrmHtml::Kind::Pdf) EXPECT_GT(v.PdfDoc->pageCount(), 0) << path;
-        else EXPECT_GT(v.Browser->toPlainText().size(), 100) << path;
+        else EXPECT_GT(v.Document()->toPlainText().size(), 100) << path;
         v.show();  // offscreen: showing lays it out and scales it without trouble
         v.close();
         ++shown;
@@ -306,7 +306,7 @@ TEST(DocumentViewer, HostileDocumentsAreRefusedWithTheReason) {
         EXPECT_EQ(error, reason);
         if (reason.empty()) {
             layOut(v);
-            EXPECT_TRUE(v.Browser->toPlainText().contains(QStringLiteral("格")));
+            EXPECT_TRUE(v.Document()->toPlainText().contains(QStringLiteral("格")));
         }
     }
 }
