@@ -100,10 +100,11 @@ private:
     // Given whole, the document shows from its start: the browser's cursor stands there, and the
     // layout goes on a step at a time while the window answers.
     void install(std::unique_ptr<QTextDocument> doc) {
-        // The browser deletes the document it made itself; the ones given it are ours.
+        // The browser deletes the document it made itself; the ones given it are ours, deleted once
+        // the event that followed a link in one is over.
         QTextDocument* old = document()->parent() == this ? document() : nullptr;
         setDocument(doc.release());
-        delete old;
+        if (old) old->deleteLater();
     }
 
     std::unique_ptr<QTextDocument> pending_;

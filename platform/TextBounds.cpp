@@ -36,8 +36,8 @@ void Tally::check() {
 std::string LimitsText() {
     return strfmt("文件不能超过 %lld MB、%d 万行、%d 万字或 %d 万段格式不同的文字，每段不能超过 %d 万字，"
                   "不能断行的一串文字不能超过 %d 万字、其中格式或文种的变换不能超过 %d 处；"
-                  "排全文的工作不能超过排 %d 万字普通文字的工作，相连的 %d 万字不能超过 %d 万字的"
-                  "（不能断行的长串文字、格式和文种的变换、表格的层数都加重排版）",
+                  "排版全文的工作量不能超过排版 %d 万字普通文字，其中任何相连的 %d 万字不能超过 %d 万字"
+                  "（不能断行的长串文字、其中格式和文种的变换、表格的层数都会加重排版）",
                   MaxBytes >> 20, MaxLines / 10000, MaxCharacters / 10000, MaxRuns / 10000, MaxParagraph / 10000,
                   MaxWord / 10000, MaxWordPieces - 1, static_cast<int>(MaxWork / 10000), StepCharacters / 10000,
                   static_cast<int>(MaxStepWork / 10000));
