@@ -260,8 +260,8 @@ TEST(DocumentViewer, HostileDocumentsAreRefusedWithTheReason) {
     dir.writeFile("doc/x/novel.html", repeated("<p>" + paragraph + "</p>", 4));
     dir.writeFile("doc/x/novel.rtf", "{\\rtf1\\ansicpg936 " +
                                          repeated(repeated("{\\b \\u32043?\\u24494?}\\u26143?\\u20837?\\u21629?\\u23467?\\u65292?\\u26684?\\u23616?\\u12290?", 3000) + "\\par ", 4) + "}");
-    // Nested as the byte scan does not foresee: 22 tables in 477 bytes, ten seconds of layout.
-    dir.writeFile("doc/x/caption.html", repeated("<td><caption><td><head><table><td><table><tr><td></table></tr><td>", 7) + "x");
+    // Nested as the byte scan does not foresee: 19 tables in 397 bytes, ten seconds of layout.
+    dir.writeFile("doc/x/caption.html", repeated("<td><caption><td><head><table><td><table><tr><td></table></tr><td>", 6) + "x");
     // Within the bounds of each word and paragraph, and froze the viewer for 14 to 50 seconds: words of
     // 9,980 letters in 499 pieces (Latin and Cyrillic by turns), and 395 words of 9,999 letters.
     std::string pieces;
