@@ -123,6 +123,7 @@ TEST_F(MainWindowTest, PaneSaveImportAndTheirFailures) {
     fake->fileAnswers.push_back(file(base + ".rtf"));
     ASSERT_TRUE(text_panes::Import(&other));
     EXPECT_EQ(other.toPlainText(), pane.toPlainText());
+    EXPECT_EQ(other.textCursor().position(), 0);  // shown from its start
     fake->calls.clear();
     fake->fileAnswers.push_back(file(dir->path() + "gone.rtf"));
     EXPECT_FALSE(text_panes::Import(&other));
