@@ -236,7 +236,7 @@ bool MRecordBase::Restore(const std::string& folder) {
     // file at the path (BeginWrite). Taking it also rolls back a journal a dead writer left.
     CloseConnection();
     sqldb::Connection hold;
-    if (exists(dbPath) && (hold.Open(dbPath, false) != SQLITE_OK || hold.Exec("begin immediate;") != SQLITE_OK))
+    if (exists(dbPath) && (hold.Open(dbPath, false) != SQLITE_OK || hold.Begin("begin immediate;") != SQLITE_OK))
         return abandon(store_files::WithDetail("数据库文件正被使用或已经损坏！", hold.ErrorText()));
     // Without a live file, a journal left beside its path would be taken for the restored file's.
     if (!hold.IsOpen()) fs::remove(dbPath + "-journal", ec);

@@ -244,7 +244,7 @@ long long MRecordBase::CopyRenumbered(const std::string& source) {
                                  ") select row_number() over (order by id)" + values +
                                  " from source.case_data order by id;";
         TContentValues total, met;
-        if (c.Exec("begin;") != SQLITE_OK || c.Exec(copy.c_str()) != SQLITE_OK) {
+        if (c.Begin() != SQLITE_OK || c.Exec(copy.c_str()) != SQLITE_OK) {
             lastMessage = c.ErrorText();
         } else if (const long long copied = c.Changes();
                    c.Query("select count(*) as n from source.case_data;", {}, total) != SQLITE_OK || total.empty() ||
@@ -264,12 +264,12 @@ long long MRecordBase::CopyRenumbered(const std::string& source) {
             }
             if (c.Exec("update case_extra set primaryId=?;", {TSqlValue::Int(copied)}) != SQLITE_OK)
                 lastMessage = c.ErrorText();
-            else if (WriteCategories(names) && c.Exec("commit;") == SQLITE_OK)
+            else if (WriteCategories(names) && c.Commit() == SQLITE_OK)
                 count = copied;
             else if (lastMessage.empty())
                 lastMessage = c.ErrorText();
         }
-        if (count < 0) c.Exec("rollback;");
+        if (count < 0) c.Rollback();
     }
     c.Exec("detach database source;");
     return count;

@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A store message's first line, what it says failed; the lines after it say why.
+std::string headOf(const std::string& message) { return message.substr(0, message.find('\n')); }
+
 // Direct access to the file, as another program would have it.
 class RawDb {
 public:
@@ -246,14 +249,14 @@ TEST_F(StoreFixture, AddIsOneTransaction) {
     // store runs no trigger of the file.
     raw.exec("create index no_id on case_extra(json(className)) where primaryId > 1");
     EXPECT_EQ(store.AddRecord(&r), -1);
-    EXPECT_EQ(store.lastMessage, "无法更新主键id！");
+    EXPECT_EQ(store.lastMessage, "无法更新主键id！\nmalformed JSON");
     EXPECT_EQ(raw.value("select count(*) from case_data"), "1");  // the row went back out with the id
     EXPECT_EQ(store.LastId(), 1);
 
     raw.exec("drop index no_id");
     raw.exec("create index no_row on case_data(json(name)) where id > 1");
     EXPECT_EQ(store.AddRecord(&r), -1);
-    EXPECT_EQ(store.lastMessage, "无法保存案例！");
+    EXPECT_EQ(store.lastMessage, "无法保存案例！\nmalformed JSON");
     raw.exec("drop index no_row");
     EXPECT_EQ(store.AddRecord(&r), 2);
 }
@@ -348,7 +351,7 @@ TEST_F(StoreFixture, FilesThatCannotBeUsedFailWithTheStoreMessage) {
     EXPECT_EQ(store.lastMessage, "无法创建或者打开数据库！");
     EXPECT_EQ(store.LastId(), 0);
     EXPECT_EQ(store.AddRecord(&r), -1);
-    EXPECT_EQ(store.lastMessage, "无法保存案例！");
+    EXPECT_EQ(headOf(store.lastMessage), "无法保存案例！");
     EXPECT_FALSE(store.LoadRecord(1, &r));
     EXPECT_FALSE(fs::exists(dir.path() + "no"));
 
@@ -358,8 +361,8 @@ TEST_F(StoreFixture, FilesThatCannotBeUsedFailWithTheStoreMessage) {
     EXPECT_EQ(store.Open(path, false), -1);
     EXPECT_EQ(store.lastMessage, "file is not a database");  // SQLite's own text says what happened
     EXPECT_EQ(dir.readFile("dat/Terav.db"), junk);
-    EXPECT_FALSE(store.DeleteRecord(1));
-    EXPECT_EQ(store.lastMessage, "无法删除案例！");
+    EXPECT_EQ(store.DeleteRecord(1).Message(), "无法删除案例！\nfile is not a database");
+    EXPECT_EQ(store.lastMessage, "无法删除案例！\nfile is not a database");
 
     // A file without the last id cannot hand out ids.
     fs::remove(path);
@@ -573,13 +576,14 @@ TEST_F(StoreFixture, WritesByIdReachOnlyTheFileTheIdsWereReadFrom) {
         const std::string before = RawDb(path).value("select group_concat(id || name, ' ') from case_data");
         shown.remarkText = "改过";
         const TCaseIdentity readAs = TCaseIdentity::Of(shown);
-        EXPECT_EQ(window.UpdateRecord(3, &shown, readFrom, readAs), !row.refused);
-        EXPECT_EQ(window.StaleRefused(), row.refused);
+        const TWriteResult saved = window.UpdateRecord(3, &shown, readFrom, readAs);
+        EXPECT_EQ(saved.What(), row.refused ? TWriteResult::Outcome::Refused : TWriteResult::Outcome::Done);
         if (row.refused) {
-            EXPECT_EQ(window.lastMessage, store_stamp::kReplacedMessage);
+            EXPECT_EQ(saved.Message(), store_stamp::kReplacedMessage);
             EXPECT_EQ(RawDb(path).value("select group_concat(id || name, ' ') from case_data"), before);
         }
-        EXPECT_EQ(window.DeleteRecord(3, readFrom, readAs), !row.refused);
+        EXPECT_EQ(window.DeleteRecord(3, readFrom, readAs).What(),
+                  row.refused ? TWriteResult::Outcome::Refused : TWriteResult::Outcome::Done);
         if (row.refused) {
             EXPECT_EQ(RawDb(path).value("select group_concat(id || name, ' ') from case_data"), before);
             // Ids read again from the file now at the path reach it.
@@ -639,7 +643,7 @@ TEST_F(StoreFixture, Categories) {
     EXPECT_FALSE(store.ReadCategories(cats));
     EXPECT_EQ(store.lastMessage, "no such table: case_extra");
     EXPECT_FALSE(store.WriteCategories(cats));
-    EXPECT_EQ(store.lastMessage, "无法更新案例类别！");
+    EXPECT_EQ(store.lastMessage, "无法更新案例类别！\nno such table: case_extra");
     EXPECT_EQ(cats.size(), 3u);
 }
 
@@ -857,7 +861,7 @@ TEST_F(StoreFixture, TransactionsWriteManyCasesTogetherOrNone) {
     batch[1].name = "坏";
     raw.exec("create index no_bad on case_data(json(name)) where name = '坏'");  // fails the write of that case
     EXPECT_EQ(store.AddRecords(batch), -1);
-    EXPECT_EQ(store.lastMessage, "无法保存案例！");
+    EXPECT_EQ(headOf(store.lastMessage), "无法保存案例！");
     EXPECT_EQ(raw.value("select count(*) from case_data"), "0");
     EXPECT_EQ(raw.value("select primaryId from case_extra"), "0");
     EXPECT_EQ(store.LastId(), 0);

@@ -35,6 +35,13 @@ void writePeak() {
         if (line.rfind("VmHWM:", 0) == 0) std::ofstream(file) << std::atol(line.c_str() + 6);
 }
 
+// A write's result as a line: "1\t" when done, else "0\t" and its message, its line ends as " | ".
+void printResult(const TWriteResult& result) {
+    std::string message = result.Message();
+    for (size_t at; (at = message.find('\n')) != std::string::npos;) message.replace(at, 1, " | ");
+    std::printf("%d\t%s\n", result.Done(), message.c_str());
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     std::atexit(writePeak);
@@ -71,10 +78,8 @@ int main(int argc, char** argv) {
         if (read(STDIN_FILENO, &go, 1) != 1) return 2;
         const TCaseIdentity readAs = TCaseIdentity::Of(r);
         r.remarkText += " 改过";
-        const bool saved = store.UpdateRecord(id, &r, readFrom, readAs);
-        std::printf("%d\t%s\n", saved, saved ? "" : store.lastMessage.c_str());
-        const bool deleted = store.DeleteRecord(id, readFrom, readAs);
-        std::printf("%d\t%s\n", deleted, deleted ? "" : store.lastMessage.c_str());
+        printResult(store.UpdateRecord(id, &r, readFrom, readAs));
+        printResult(store.DeleteRecord(id, readFrom, readAs));
         return 0;
     } else if (op == "write") {
         // As a window takes it: the stamp before the case is read, or before a new case is stored.
@@ -93,12 +98,11 @@ int main(int argc, char** argv) {
         char go;
         if (read(STDIN_FILENO, &go, 1) != 1) return 2;
         const TCaseIdentity readAs = TCaseIdentity::Of(r);
-        auto print = [&](bool done) { std::printf("%d\t%s\n", done, done ? "" : store.lastMessage.c_str()); };
         r.remarkText += " 改过";
-        print(store.UpdateRecord(id, &r, readFrom, readAs));
+        printResult(store.UpdateRecord(id, &r, readFrom, readAs));
         r.className = "亲戚朋友";
-        print(store.UpdateRecord(id, &r, readFrom, readAs));
-        print(store.DeleteRecord(id, readFrom, readAs));
+        printResult(store.UpdateRecord(id, &r, readFrom, readAs));
+        printResult(store.DeleteRecord(id, readFrom, readAs));
         return 0;
     } else if (op == "add") {
         for (int i = 0, n = std::atoi(arg.c_str()); i < n; ++i) {

@@ -659,8 +659,8 @@ TEST_F(DataSafety, WritesByIdAfterAnotherInstanceReplacedTheFileAreRefused) {
                 EXPECT_EQ(erase, refused);
             } else {
                 // Waiting on the other's write lock longer than a statement waits also refuses, saying so.
-                EXPECT_TRUE(saved || save == refused || save == "0\t无法修改案例！") << save;
-                EXPECT_TRUE(deleted || erase == refused || erase == "0\t无法删除案例！") << erase;
+                EXPECT_TRUE(saved || save == refused || save.rfind("0\t无法修改案例！", 0) == 0) << save;
+                EXPECT_TRUE(deleted || erase == refused || erase.rfind("0\t无法删除案例！", 0) == 0) << erase;
             }
             const StoreState now = ReadState(home);
             EXPECT_EQ(now.integrity, "ok");
