@@ -319,6 +319,11 @@ private:
     int WriteMissingRemarks(const std::string& folder, const std::vector<TRecordData>& records,
                             std::vector<std::string>* written = nullptr);
     std::string RemarkFolder() const;  // with a trailing '/'
+    // The cases an import read, added in one transaction with their remark files and the categories
+    // they bring; the number added, 0 when none stays (lastMessage says why). written takes the
+    // stems of the remark files written, whether or not their cases stay.
+    int ImportRecords(std::vector<TRecordData>& records, long long last, const Progress& progress,
+                      std::vector<std::string>& written);
     // Fills this (new, empty) store with every case of the database file source, renumbered from 1 in
     // id order, and the categories its cases use; the number of cases, -1 (nothing kept, lastMessage
     // says why) on failure.

@@ -31,6 +31,9 @@ std::string WithDetail(const std::string& message, const std::string& detail) {
 
 namespace {
 
+// The system's text for an error number in a message to the user.
+std::string systemCause(int error) { return std::strerror(error); }
+
 std::function<bool(int fd)>& fileFlush() {
     static std::function<bool(int fd)> flush;
     return flush;
@@ -82,6 +85,66 @@ bool Replace(const std::string& from, const std::string& to, std::string* error)
     if (!SyncFile(from, error)) return false;
     std::string reason;
     if (!Rename(from, to, &reason)) return failWith(error, strfmt("无法更改文件名（%s）：%s", reason.c_str(), to.c_str()));
+    return true;
+}
+
+std::optional<FileId> FileIdOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+HeldFolder::HeldFolder(std::string path) : path_(std::move(path)) {
+    fd_ = ::open(path_.empty() ? "." : path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) error_ = strfmt("无法打开文件夹（%s）：%s", systemCause(errno).c_str(), path_.c_str());
+}
+
+HeldFolder::~HeldFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool HeldFolder::AtPath(std::string* why) const {
+    struct stat held {}, atPath {};
+    if (fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::stat(path_.empty() ? "." : path_.c_str(), &atPath) == 0 &&
+        held.st_dev == atPath.st_dev && held.st_ino == atPath.st_ino)
+        return true;
+    return failWith(why, strfmt("文件夹在这项工作进行时被移走或换成了另一个：%s", path_.c_str()));
+}
+
+std::optional<FileId> HeldFolder::IdOf(const std::string& name) const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+bool HeldFolder::Is(const std::string& name, const std::optional<FileId>& expected, std::string* why) const {
+    if (expected && IdOf(name) == expected) return true;
+    return failWith(why, strfmt("文件在这项工作进行时被换成了另一个：%s/%s", path_.c_str(), name.c_str()));
+}
+
+bool HeldFolder::SyncFile(const std::string& name, const FileId& expected, std::string* why) const {
+    const int fd = fd_ < 0 ? -1 : ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return failWith(why, strfmt("无法打开文件（%s）：%s/%s", systemCause(errno).c_str(), path_.c_str(), name.c_str()));
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && FileId{st.st_dev, st.st_ino} == expected;
+    if (!ok) {
+        ::close(fd);
+        return Is(name, std::nullopt, why);
+    }
+    ok = fileFlush() ? fileFlush()(fd) : ::fsync(fd) == 0;
+    const int flushError = errno;
+    ::close(fd);
+    if (ok) return true;
+    return failWith(why, strfmt("无法把文件写到磁盘（%s）：%s/%s", systemCause(flushError).c_str(), path_.c_str(), name.c_str()));
+}
+
+bool HeldFolder::Rename(const std::string& from, const HeldFolder& into, const std::string& to,
+                        std::string* reason) const {
+    if (fd_ < 0 || into.fd_ < 0 || ::renameat(fd_, from.c_str(), into.fd_, to.c_str()) != 0)
+        return failWith(reason, systemCause(errno));
+    // Some file systems refuse a folder's flush; the rename still stands.
+    ::fsync(into.fd_);
+    if (into.fd_ != fd_) ::fsync(fd_);
     return true;
 }
 
@@ -388,8 +451,9 @@ bool DataLock::OpenFile() {
     // so a pipe put in its place cannot hold the open.
     const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | flags, 0666);
-    // Another user's lock file that this one may read locks as well as its own would.
-    if (fd_ < 0 && errno == EACCES) fd_ = ::open(path_.c_str(), O_RDONLY | flags);
+    // Another user's lock file that this one may read locks as well as its own would, and so does
+    // one on a read-only mount (where nothing else can write the data either).
+    if (fd_ < 0 && (errno == EACCES || errno == EROFS)) fd_ = ::open(path_.c_str(), O_RDONLY | flags);
     if (fd_ < 0) return Fail("open");
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return Fail("fstat");
