@@ -265,6 +265,8 @@ public:
     static std::string AddrNumText(const TRecordData& record);
 
 private:
+    // Tests reach the kept connection and the write path through it.
+    friend struct StoreInternals;
     // How long whole-store work and a start wait for another instance's whole-store work to end.
     static constexpr int kDataLockWaitMs = 3000;
     static constexpr const char* kBadTables = "数据库文件的表结构不对，无法使用！";

@@ -82,8 +82,10 @@ bool MRecordBase::BeginWrite(sqldb::Connection& c) {
 TWriteResult MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
                                    const WriteTexts& texts, const ByIdCheck* check,
                                    const std::function<bool()>& first) {
+    // With SQLite's text when a statement failed (a step of the caller's may fail without one).
     auto failed = [&] {
-        lastMessage = store_files::WithDetail(texts.failed, c.ErrorText());
+        const bool sqliteFailed = !c.IsOpen() || sqlite3_errcode(c.Handle()) != SQLITE_OK || c.TransactionLeft();
+        lastMessage = sqliteFailed ? store_files::WithDetail(texts.failed, c.ErrorText()) : texts.failed;
         return TWriteResult::Fail(lastMessage);
     };
     auto refused = [&] {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <latch>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 #include <tuple>
 
@@ -119,6 +121,42 @@ struct StoreFixture : ::testing::Test {
         EXPECT_EQ(second.AddRecord(&o), 1);
         return other;
     }
+};
+
+}  // namespace
+
+// The store's kept connection and its write path, for the tests that make SQLite fail under them.
+struct StoreInternals {
+    static sqlite3* Handle(MRecordBase& store) { return store.Conn().Handle(); }
+    // An update of case 1's name alone, with first as the step run under the write lock.
+    static TWriteResult WriteName(MRecordBase& store, const std::string& name, const std::function<bool()>& first) {
+        return store.WriteOne(store.Conn(), "update case_data set name=? where id=1;", {TSqlValue::Text(name)},
+                              {"无法修改案例！", "案例没有修改！"}, nullptr, first);
+    }
+};
+
+namespace {
+
+// Interrupts the next statement on the connection that writes (an insert, update or delete), once, as
+// it starts: SQLite gives it up and, inside a transaction, rolls the whole transaction back by itself.
+class InterruptNextWrite {
+public:
+    explicit InterruptNextWrite(sqlite3* db) : db_(db) {
+        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &InterruptNextWrite::Started, this);
+    }
+    ~InterruptNextWrite() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+
+private:
+    static int Started(unsigned, void* self, void* stmt, void*) {
+        auto* me = static_cast<InterruptNextWrite*>(self);
+        if (!me->done_ && !sqlite3_stmt_readonly(static_cast<sqlite3_stmt*>(stmt))) {
+            me->done_ = true;
+            sqlite3_interrupt(me->db_);
+        }
+        return 0;
+    }
+    sqlite3* db_;
+    bool done_ = false;
 };
 
 }  // namespace
@@ -889,6 +927,79 @@ TEST_F(StoreFixture, TransactionsWriteManyCasesTogetherOrNone) {
     EXPECT_EQ(raw.value("select group_concat(id) from case_data"), "2,3,4");
     EXPECT_EQ(store.AddRecord(&r), 5);  // a single save after the batch is its own transaction again
     EXPECT_EQ(raw.value("select primaryId from case_extra"), "5");
+}
+
+// What this guards against: when SQLite rolled a transaction back by itself (a full disk, an I/O error,
+// no memory; here a statement interrupted half way), the writes after it each committed on their own
+// while the transaction still counted itself open, and its work ended half done though it said it failed.
+// Now every later write in it is refused, its commit fails saying why, and nothing of it stays.
+TEST_F(StoreFixture, ATransactionSQLiteLeftKeepsNothingOfItsWork) {
+    ASSERT_EQ(store.Open(path, false), 0);
+    std::vector<TRecordData> batch(10, sampleCase());
+    ASSERT_EQ(store.AddRecords(batch), 10);
+    RawDb raw(path);
+    struct Work {
+        const char* what;
+        std::function<bool(int k)> write;  // the kth write of the work
+    };
+    TRecordData added = sampleCase();
+    TRecordData moved = sampleCase();
+    moved.className = "亲戚朋友";
+    const std::vector<Work> works = {
+        {"deletes", [&](int k) { return store.DeleteRecord(k).Done(); }},
+        {"deletes by id", [&](int k) {
+             TRecordData r;
+             return store.LoadRecord(k, &r) && store.DeleteRecord(k, store.Stamp(), TCaseIdentity::Of(r)).Done();
+         }},
+        {"moves", [&](int k) { return store.UpdateRecord(k, &moved).Done(); }},
+        {"adds", [&](int) { return store.AddRecord(&added) > 0; }},
+    };
+    const std::string rows = raw.value("select group_concat(id || name || className) from case_data");
+    for (const Work& work : works) {
+        SCOPED_TRACE(work.what);
+        bool committed = true;
+        int done = 0;
+        {
+            MRecordBase::Transaction t(store);
+            ASSERT_TRUE(t.Active());
+            for (int k = 1; k <= 10; ++k) {
+                // The fifth write is given up half way.
+                std::optional<InterruptNextWrite> interrupt;
+                if (k == 5) interrupt.emplace(StoreInternals::Handle(store));
+                if (work.write(k)) ++done;
+                if (k == 5) EXPECT_TRUE(t.Left());
+            }
+            committed = t.Commit();
+        }
+        EXPECT_EQ(done, 4);
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(store.lastMessage, "数据库已经撤销了整个事务，其中的修改都没有保存（interrupted）");
+        EXPECT_EQ(raw.value("select group_concat(id || name || className) from case_data"), rows);
+        EXPECT_EQ(raw.value("select primaryId from case_extra"), "10");
+        EXPECT_EQ(store.LastId(), 10);
+    }
+    // The transaction is over: a write after it is a write of its own again.
+    EXPECT_TRUE(store.DeleteRecord(10));
+    EXPECT_EQ(raw.value("select count(*) from case_data"), "9");
+}
+
+// What this guards against: an exception from the step WriteOne runs under the write lock left its
+// "begin immediate" open: the file stayed locked for every other program, and every later write of
+// the store joined the dead transaction and was never committed.
+TEST_F(StoreFixture, AWriteWhoseStepThrowsEndsItsTransaction) {
+    ASSERT_EQ(store.Open(path, false), 0);
+    TRecordData r = sampleCase();
+    ASSERT_EQ(store.AddRecord(&r), 1);
+    EXPECT_THROW(StoreInternals::WriteName(store, "乙", [] () -> bool { throw std::runtime_error("步骤出错"); }),
+                 std::runtime_error);
+    RawDb other(path);
+    other.exec("begin immediate; commit;");  // no lock left held: another program writes at once
+    EXPECT_EQ(other.value("select name from case_data where id=1"), r.name);
+    EXPECT_TRUE(StoreInternals::WriteName(store, "丙", [] { return true; }));
+    EXPECT_EQ(other.value("select name from case_data where id=1"), "丙");  // committed, seen by others
+    EXPECT_EQ(StoreInternals::WriteName(store, "丁", [] { return false; }).Message(), "无法修改案例！");
+    EXPECT_EQ(other.value("select name from case_data where id=1"), "丙");
+    other.exec("begin immediate; commit;");
 }
 
 TEST_F(StoreFixture, ReadRecordsGivesTheRowsInTheOrderOfTheIds) {
