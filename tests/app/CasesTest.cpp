@@ -32,6 +32,7 @@
 #include "platform/FileWrite.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
+#include "platform/Text.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace fs = std::filesystem;
@@ -372,6 +373,103 @@ TEST_F(MainWindowTest, DeleteAndMoveCases) {
     EXPECT_EQ(w.BtoSave->text(), "存新");
     EXPECT_TRUE(w.Redt->toPlainText().isEmpty());
     EXPECT_EQ(w.caseCount, 1);
+}
+
+// What this guards against: after a 存旧 whose row was written but whose comment file was not, the shown
+// case kept the identity of the row before the save, and every later 存旧 of it was refused as changed
+// by another program. Here the case is renamed while a folder stands at its comment file's name: the
+// save says the file could not be written; once the folder is gone the next 存旧 stores the case and its
+// comment, and the tree opens it.
+TEST_F(MainWindowTest, ACommentFileThatCouldNotBeWrittenLeavesTheShownCaseOnItsRow) {
+    chooseFirstCategory();
+    TFrmMain& w = start();
+    castPerson(w, "甲一", 1990, 5, 1, 8, 5);
+    ASSERT_EQ(w.SaveCase(), 1);
+    const std::string file = w.CommentFile;
+    w.EdtName->setText("甲改");
+    w.BtnpaiClick();
+    ASSERT_TRUE(w.bCaseStored);
+    fs::remove(file);
+    fs::create_directory(file);
+    fake->calls.clear();
+    fake->messageAnswers = {MsgResult::Yes};
+    EXPECT_EQ(w.SaveCase(), -1);
+    EXPECT_EQ(fake->texts(), (std::vector<std::string>{"要修改“甲一”这条记录吗？", "评语文件无法保存：" + file}));
+    TRecordData r;
+    ASSERT_TRUE(RecordBase->LoadRecord(1, &r));
+    EXPECT_EQ(r.name, "甲改");
+    EXPECT_EQ(ss(w.FindCaseNode(1)->text(0)).substr(0, 6), "甲改");
+
+    fs::remove(file);
+    typeComment(w, "改名以后的评语");
+    fake->calls.clear();
+    fake->messageAnswers = {MsgResult::Yes};
+    EXPECT_EQ(w.SaveCase(), 1);
+    EXPECT_EQ(fake->texts(), (std::vector<std::string>{"要修改“甲改”这条记录吗？", "已保存编辑后的命例。"}));
+    EXPECT_TRUE(commentOnDisk(file).contains("改名以后的评语"));
+    w.ResetCase();
+    select(w, 1);
+    fake->calls.clear();
+    w.pop_ming_paiClick();
+    EXPECT_TRUE(fake->calls.empty()) << fake->texts().front();
+    EXPECT_EQ(w.iCaseId, 1);
+    EXPECT_TRUE(w.RedtPingYu->toPlainText().contains("改名以后的评语"));
+}
+
+// What this guards against: a case stored under a name longer than 20 GBK bytes (the panel takes 10
+// characters; six Hangul syllables are 24 bytes) was refused by 删除, 移动到 and opening from the tree:
+// the node's caption held the name as typed, the row as a load cuts it. Now the node holds the case
+// as a load reads it: each of them reaches the case, and the node shows what a new start shows.
+TEST_F(MainWindowTest, NamesOverTwentyGbkBytesAreOpenedMovedAndDeleted) {
+    seedCases(1, 1, {}, [](int, TRecordData& r) { r.className = "亲戚朋友"; });
+    chooseFirstCategory();
+    TFrmMain& w = start();
+    const std::string name = "가나다라마바91";
+    ASSERT_GT(text::gbkLength(name), 20);
+    castPerson(w, name.c_str(), 1990, 5, 1, 8, 5);
+    ASSERT_EQ(w.SaveCase(), 1);
+    w.CboMinute->setCurrentIndex(30);
+    w.BtnpaiClick();
+    fake->calls.clear();
+    fake->messageAnswers = {MsgResult::Yes};
+    EXPECT_EQ(w.SaveCase(), 1);  // 存旧
+    EXPECT_EQ(fake->texts().back(), "已保存编辑后的命例。");
+    w.ResetCase();
+    castPerson(w, name.c_str(), 1991, 6, 2, 9, 6);
+    ASSERT_EQ(w.SaveCase(), 1);
+    ASSERT_EQ(RecordBase->LastId(), 3);
+    const QString caption2 = w.FindCaseNode(2)->text(0);
+
+    w.ResetCase();
+    select(w, 2);
+    fake->calls.clear();
+    w.pop_ming_paiClick();
+    EXPECT_TRUE(fake->calls.empty()) << fake->texts().front();
+    EXPECT_EQ(w.iCaseId, 2);
+    EXPECT_TRUE(w.bChartValid);
+    EXPECT_EQ(w.CboMinute->currentIndex(), 30);
+
+    select(w, 3);
+    w.TreeMouseDown();
+    ASSERT_EQ(w.pop_ming_move->actions().size(), 1);
+    w.MoveCaseClick(w.pop_ming_move->actions()[0]);
+    EXPECT_TRUE(fake->calls.empty()) << fake->texts().front();
+    TRecordData r;
+    ASSERT_TRUE(RecordBase->LoadRecord(3, &r));
+    EXPECT_EQ(r.className, "亲戚朋友");
+    EXPECT_EQ(w.FindCaseNode(3)->parent()->text(0), "亲戚朋友");
+
+    select(w, 3);
+    fake->messageAnswers = {MsgResult::Yes};
+    w.pop_ming_deleteClick();
+    ASSERT_EQ(fake->calls.size(), 1u);  // the question alone
+    EXPECT_FALSE(RecordBase->LoadRecord(3, &r));
+    EXPECT_EQ(w.FindCaseNode(3), nullptr);
+
+    stop();
+    TFrmMain& again = start();
+    ASSERT_NE(again.FindCaseNode(2), nullptr);
+    EXPECT_EQ(again.FindCaseNode(2)->text(0), caption2);
 }
 
 // Another instance compacts the store while this window shows its cases: every id the window holds
