@@ -287,7 +287,6 @@ void TFrmMain::MoveCaseClick(QAction* sender) {
     QTreeWidgetItem* node = Tree->currentItem();
     if (!sender || !node || treeStyle != 0 || !node->parent()) return;
     const std::string target = ss(sender->data().toString());
-    const QString caption = node->text(0);
     const int id = GetNodeCaseId(node);
     TRecordData record;
     const int read = LoadNodeCase(node, id, &record);
@@ -312,21 +311,20 @@ void TFrmMain::MoveCaseClick(QAction* sender) {
     for (size_t i = 0; i < names.size(); ++i)
         if (names[i] == target) {
             delete node;
-            auto* moved = new QTreeWidgetItem(nodes[i], {caption});
-            moved->setIcon(0, CaseIcon(record.bMale != 0));
-            moved->setToolTip(0, caption);
-            SetNodeCase(moved, id, readAs);
+            ShowNodeCase(new QTreeWidgetItem(nodes[i]), id, record);
             break;
         }
 }
 
-int TFrmMain::LoadNodeCase(const QTreeWidgetItem* node, int id, TRecordData* record) {
+int TFrmMain::LoadNodeCase(QTreeWidgetItem* node, int id, TRecordData* record) {
     TRecordData read;
     if (!RecordBase->LoadRecord(id, &read)) return 0;
     if (TCaseIdentity::Of(read) != NodeCaseIdentity(node)) {
         RefuseAsReplaced();
         return -1;
     }
+    // Still the node's case; what another instance changed of it (its birth time, say) shows now.
+    ShowNodeCase(node, id, read);
     *record = std::move(read);
     return 1;
 }

@@ -230,11 +230,11 @@ public:
     // that a row is still the case they show.
     static void SetNodeCase(QTreeWidgetItem* node, int id, const TCaseIdentity& identity);
     static std::optional<TCaseIdentity> NodeCaseIdentity(const QTreeWidgetItem* node);
-    // Reads the case of a tree node by its id: 1 read; 0 no row under the id (lastMessage says why
-    // when the read failed); -1 the row no longer is the case the node shows (the file went back to
-    // an older copy of itself and the id was handed out again, or another instance changed the case):
-    // said, and the tree read again, the node with it.
-    int LoadNodeCase(const QTreeWidgetItem* node, int id, TRecordData* record);
+    // Reads the case of a tree node by its id: 1 read, the node showing the row as read; 0 no row
+    // under the id (lastMessage says why when the read failed); -1 the row no longer is the node's
+    // case (NodeCaseIdentity: the file went back to an older copy of itself and the id was handed out
+    // again, or another instance renamed the case): said, and the tree read again, the node with it.
+    int LoadNodeCase(QTreeWidgetItem* node, int id, TRecordData* record);
     // Says that the store's file is another one now (or the case another) and reads the tree again.
     void RefuseAsReplaced();
     std::vector<int> GetTreeCaseIds() const;

@@ -416,60 +416,78 @@ TEST_F(MainWindowTest, ACommentFileThatCouldNotBeWrittenLeavesTheShownCaseOnItsR
     EXPECT_TRUE(w.RedtPingYu->toPlainText().contains("改名以后的评语"));
 }
 
-// What this guards against: a case stored under a name longer than 20 GBK bytes (the panel takes 10
-// characters; six Hangul syllables are 24 bytes) was refused by 删除, 移动到 and opening from the tree:
-// the node's caption held the name as typed, the row as a load cuts it. Now the node holds the case
-// as a load reads it: each of them reaches the case, and the node shows what a new start shows.
-TEST_F(MainWindowTest, NamesOverTwentyGbkBytesAreOpenedMovedAndDeleted) {
-    seedCases(1, 1, {}, [](int, TRecordData& r) { r.className = "亲戚朋友"; });
-    chooseFirstCategory();
-    TFrmMain& w = start();
+// What this guards against: the tree told a node's case by its caption and a write by id by the case's
+// name and remark stem, so a case was refused as another when what the node showed differed from the
+// row as read: after another instance corrected its birth time, and for a name over 20 GBK bytes stored
+// in full (six Hangul syllables and two digits are 26; a load cuts them to 20). Now both keep the name
+// and stem as a load reads them: opening, moving and deleting from the tree reach the case, and only a
+// case that is another one now is refused.
+TEST_F(MainWindowTest, TheTreeReachesItsCasesByTheNameAndStemTheyWereReadWith) {
     const std::string name = "가나다라마바91";
     ASSERT_GT(text::gbkLength(name), 20);
-    castPerson(w, name.c_str(), 1990, 5, 1, 8, 5);
-    ASSERT_EQ(w.SaveCase(), 1);
-    w.CboMinute->setCurrentIndex(30);
-    w.BtnpaiClick();
-    fake->calls.clear();
-    fake->messageAnswers = {MsgResult::Yes};
-    EXPECT_EQ(w.SaveCase(), 1);  // 存旧
-    EXPECT_EQ(fake->texts().back(), "已保存编辑后的命例。");
-    w.ResetCase();
-    castPerson(w, name.c_str(), 1991, 6, 2, 9, 6);
-    ASSERT_EQ(w.SaveCase(), 1);
-    ASSERT_EQ(RecordBase->LastId(), 3);
-    const QString caption2 = w.FindCaseNode(2)->text(0);
+    seedCases(4, 4, {}, [&](int i, TRecordData& r) {
+        r.className = i == 1 ? "亲戚朋友" : "家人";
+        if (i == 2) r.name = name;  // as another program or an import stores it, whole
+    });
+    TFrmMain& w = start();
+    MRecordBase other;  // another instance on the same folder
+    ASSERT_EQ(other.Open(dir->dat("Terav.db"), false), 0);
+    auto changeInOther = [&](int id, const std::function<void(TRecordData&)>& change) {
+        TRecordData r;
+        ASSERT_TRUE(other.LoadRecord(id, &r));
+        change(r);
+        ASSERT_TRUE(other.UpdateRecord(id, &r));
+    };
 
-    w.ResetCase();
+    // Case 2 under its long name, its birth minute corrected by the other instance: opened as it is now.
+    changeInOther(2, [](TRecordData& r) { r.date[4] = 45; });
     select(w, 2);
     fake->calls.clear();
     w.pop_ming_paiClick();
     EXPECT_TRUE(fake->calls.empty()) << fake->texts().front();
     EXPECT_EQ(w.iCaseId, 2);
     EXPECT_TRUE(w.bChartValid);
-    EXPECT_EQ(w.CboMinute->currentIndex(), 30);
+    EXPECT_EQ(w.CboMinute->currentIndex(), 45);
+    fake->messageAnswers = {MsgResult::Yes};
+    EXPECT_EQ(w.SaveCase(), 1);  // 存旧
+    EXPECT_EQ(fake->texts().back(), "已保存编辑后的命例。");
 
+    // Case 3, its hour corrected: moved and then deleted.
+    changeInOther(3, [](TRecordData& r) { r.date[3] = 20; });
     select(w, 3);
     w.TreeMouseDown();
     ASSERT_EQ(w.pop_ming_move->actions().size(), 1);
+    fake->calls.clear();
     w.MoveCaseClick(w.pop_ming_move->actions()[0]);
     EXPECT_TRUE(fake->calls.empty()) << fake->texts().front();
     TRecordData r;
     ASSERT_TRUE(RecordBase->LoadRecord(3, &r));
     EXPECT_EQ(r.className, "亲戚朋友");
+    EXPECT_EQ(r.date[3], 20);
+    ASSERT_NE(w.FindCaseNode(3), nullptr);
     EXPECT_EQ(w.FindCaseNode(3)->parent()->text(0), "亲戚朋友");
-
+    changeInOther(3, [](TRecordData& r) { r.date[3] = 21; });
     select(w, 3);
     fake->messageAnswers = {MsgResult::Yes};
     w.pop_ming_deleteClick();
-    ASSERT_EQ(fake->calls.size(), 1u);  // the question alone
+    EXPECT_EQ(fake->calls.size(), 1u);  // the question alone
     EXPECT_FALSE(RecordBase->LoadRecord(3, &r));
     EXPECT_EQ(w.FindCaseNode(3), nullptr);
 
+    // Case 4 renamed by the other instance is another case to this tree: refused, and the tree read again.
+    changeInOther(4, [](TRecordData& r) { r.name = "另一人"; });
+    select(w, 4);
+    fake->calls.clear();
+    w.pop_ming_paiClick();
+    EXPECT_EQ(fake->texts(), std::vector<std::string>{store_stamp::kReplacedMessage});
+    EXPECT_EQ(ss(w.FindCaseNode(4)->text(0)).rfind("另一人", 0), 0u);
+
+    // What the tree shows of case 2 is what a new start shows.
+    const QString caption = w.FindCaseNode(2)->text(0);
     stop();
     TFrmMain& again = start();
     ASSERT_NE(again.FindCaseNode(2), nullptr);
-    EXPECT_EQ(again.FindCaseNode(2)->text(0), caption2);
+    EXPECT_EQ(again.FindCaseNode(2)->text(0), caption);
 }
 
 // Another instance compacts the store while this window shows its cases: every id the window holds
