@@ -186,9 +186,14 @@ bool MRecordBase::Restore(const std::string& folder) {
             lastMessage = store_files::WithDetail("无法还原，数据没有改动！", f->Error());
             return false;
         }
+    const std::string dbName = fs::path(dbPath).filename().string(), stagedDbName = fs::path(p.stagedDb).filename().string();
+    const std::string liveName = fs::path(p.live).filename().string(), stagedName = fs::path(p.staged).filename().string(),
+                      oldName = fs::path(p.old).filename().string();
+    // What is removed goes through the folders too: should the folder at the path be a copy made
+    // half way, what it holds stays for its own next start to finish or undo.
     auto abandon = [&](const std::string& message) {
-        store_files::RemoveFolder(p.staged);
-        store_files::RemoveDatabase(p.stagedDb);
+        home.Remove(stagedName);
+        dat.RemoveDatabase(stagedDbName);
         lastMessage = message;
         return false;
     };
@@ -254,9 +259,6 @@ bool MRecordBase::Restore(const std::string& folder) {
     if (!hold.IsOpen()) fs::remove(dbPath + "-journal", ec);
     if (!fs::is_directory(p.live, ec)) fs::create_directory(p.live, ec);
     // The staged files checked above, in the folders the restore began in, go in through them.
-    const std::string dbName = fs::path(dbPath).filename().string(), stagedDbName = fs::path(p.stagedDb).filename().string();
-    const std::string liveName = fs::path(p.live).filename().string(), stagedName = fs::path(p.staged).filename().string(),
-                      oldName = fs::path(p.old).filename().string();
     if (!home.AtPath(&error) || !dat.AtPath(&error) || !dat.Is(stagedDbName, checked, &error) ||
         !home.Is(stagedName, stagedFolder, &error) || (hold.IsOpen() && !dat.Is(dbName, held, &error)) ||
         !dat.SyncFile(stagedDbName, *checked, &error))
@@ -273,7 +275,7 @@ bool MRecordBase::Restore(const std::string& folder) {
         return abandon(store_files::WithDetail("无法替换db文件！", strfmt("无法更改文件名（%s）：%s", error.c_str(), dbPath.c_str())));
     }
     hold.Close();
-    store_files::RemoveFolder(p.old);
+    home.Remove(oldName);
 
     sqldb::Connection& c = Conn();
     const int last = ReadLastId(c);

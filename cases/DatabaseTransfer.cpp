@@ -341,7 +341,7 @@ int MRecordBase::Compact(const Progress& progress) {
         std::string error;
         auto fail = [&](const char* what) {
             lastMessage = store_files::WithDetail(what, error);
-            store_files::RemoveDatabase(work);
+            dat.RemoveDatabase(workName);
             return 0;
         };
         if (!store_files::CheckDatabase(work, &error)) return fail("整理数据失败，数据没有改动！");

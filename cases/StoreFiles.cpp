@@ -1,5 +1,6 @@
 #include "cases/StoreFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -146,6 +147,33 @@ bool HeldFolder::Rename(const std::string& from, const HeldFolder& into, const s
     ::fsync(into.fd_);
     if (into.fd_ != fd_) ::fsync(fd_);
     return true;
+}
+
+namespace {
+// Removes name in the folder dirFd, a folder with everything in it; true when nothing is left there.
+bool removeAt(int dirFd, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return ::unlinkat(dirFd, name.c_str(), 0) == 0;
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!d) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    for (const std::string& n : names) removeAt(::dirfd(d), n);
+    ::closedir(d);
+    return ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0;
+}
+}  // namespace
+
+bool HeldFolder::Remove(const std::string& name) const { return fd_ >= 0 && removeAt(fd_, name); }
+
+void HeldFolder::RemoveDatabase(const std::string& name) const {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) Remove(name + suffix);
 }
 
 namespace {

@@ -69,6 +69,10 @@ public:
     // Moves from over to in the folder into (this one or another held folder), in one step, and
     // flushes the folders' entries; false with reason (the system's text) when the move fails.
     bool Rename(const std::string& from, const HeldFolder& into, const std::string& to, std::string* reason) const;
+    // Removes what name stands for in the folder, a folder with everything in it, never following a
+    // link; true when nothing is left at the name. The same for a database with its journal.
+    bool Remove(const std::string& name) const;
+    void RemoveDatabase(const std::string& name) const;
 
 private:
     std::string path_;

@@ -491,28 +491,29 @@ TEST_F(DataSafety, TheDataLockHasOneHolderWhateverHappensToItsFile) {
     EXPECT_FALSE(third.Acquire(0));
 }
 
-// Starts whole-store work and stops it (SIGSTOP) as soon as `name` appears in `folder`, so it holds
-// the data lock with its files half made. False, with its run in *ended, when the work ended before
-// the stop reached it.
+// Starts whole-store work and stops it (SIGSTOP) as soon as `name` appears in `folder` (or, with
+// another mask of inotify events, once the nth of them has happened to it), so it holds the data lock
+// with its files half made. False, with its run in *ended, when the work ended before the stop reached it.
 bool startStoppedAt(const std::string& home, const char* op, const std::string& arg, const std::string& folder,
-                    const std::string& name, Driver* work, DriverRun* ended) {
+                    const std::string& name, Driver* work, DriverRun* ended, uint32_t mask = IN_CREATE | IN_MOVED_TO,
+                    int nth = 1) {
     const int watch = inotify_init1(IN_CLOEXEC);
-    EXPECT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0) << folder;
+    EXPECT_GE(inotify_add_watch(watch, folder.c_str(), mask), 0) << folder;
     *work = startDriver(home, op, arg);
-    bool seen = false;
+    int seen = 0;
     alignas(inotify_event) char events[4096];
     // The deadline only ends a test whose work never makes the file; nothing waits on it otherwise.
     pollfd p{watch, POLLIN, 0};
-    while (!seen && poll(&p, 1, 60000) == 1) {
+    while (seen < nth && poll(&p, 1, 60000) == 1) {
         const ssize_t n = read(watch, events, sizeof events);
         for (ssize_t at = 0; at < n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-            seen = seen || (e->len > 0 && name == e->name);
+            if (e->len > 0 && name == e->name && (e->mask & mask) != 0) ++seen;
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
         }
     }
     close(watch);
-    EXPECT_TRUE(seen) << folder << name << " never appeared";
+    EXPECT_GE(seen, nth) << folder << name << " never came to that step";
     kill(work->pid, SIGSTOP);
     // Looked at without reaping it, so a work that ended first is finished as any other run.
     siginfo_t info{};
@@ -576,6 +577,100 @@ TEST_F(DataSafety, RemovingTheLockFileDuringWholeStoreWorkLetsNoStartIn) {
         EXPECT_TRUE(now.rows == done[step.op].rows) << now.rows.size() << " cases";
         EXPECT_TRUE(now.remarks == done[step.op].remarks) << now.remarks.size() << " remark files";
         fs::remove_all(home);
+    }
+}
+
+// What this guards against: a compaction filled its work file through its connection but checked and
+// renamed it by path, so with the program folder moved away and a copy put back while it ran, it moved
+// the copy's half-made work file over the copy's live file and said it had compacted every case: the
+// folder at the path held none. Here the work is stopped at its steps (each open of a compaction's work
+// file; a restore's staging, its staged database checked, and its swap) while the folder is moved away
+// and a copy put at its path. Each folder then holds its cases as they were or what the work makes of
+// them, never fewer; the work fails, changing nothing, or moves the files it filled, and a compaction
+// that says it is done names the cases its file holds.
+TEST_F(DataSafety, WholeStoreWorkWhoseFolderIsSwappedMovesWhatItFilledOrFails) {
+    TempAppDir dir;
+    const std::string root = dir.path();
+    const std::string live = root + "live/";
+    ASSERT_TRUE(FillStore(live, 3000, "甲", &remark_rtf::Writer()));
+    sql(live + "dat/Terav.db", "delete from case_data where id % 3 = 0;");  // gaps, so a compaction renumbers
+    ASSERT_NO_FATAL_FAILURE(FillBackupAndExport(root + "other/", 1000, "乙", root));
+    const StoreState before = ReadState(live);
+    StoreState restored;
+    {
+        const std::string probe = root + "probe/";
+        fs::copy(live, probe, fs::copy_options::recursive);
+        ASSERT_EQ(runDriver(probe, "restore", root + "bk/").exitCode, 0);
+        restored = ReadState(probe);
+        fs::remove_all(probe);
+    }
+    struct Step {
+        const char* op;
+        const char* folder;  // in the program folder
+        const char* name;
+        uint32_t mask;
+        int nth;
+    };
+    const std::vector<Step> steps = {
+        {"compact", "dat/", "Terav_back.db", IN_OPEN, 1},     // made
+        {"compact", "dat/", "Terav_back.db", IN_OPEN, 2},     // being filled
+        {"compact", "dat/", "Terav_back.db", IN_OPEN, 3},     // checked
+        {"compact", "dat/", "Terav_back.db", IN_OPEN, 4},     // flushed, right before its rename
+        {"restore", "", "Terav_f_restore", IN_CREATE, 1},     // staging begins
+        {"restore", "dat/", "Terav_restore.db", IN_OPEN, 1},  // the staged database checked
+        {"restore", "dat/", "Terav_restore.db", IN_OPEN, 4},  // checked again, right before the swap
+        {"restore", "", "Terav_f_old", IN_MOVED_TO, 1},       // the swap
+    };
+    const std::string home = root + "work", moved = root + "moved";
+    for (const Step& step : steps) {
+        SCOPED_TRACE(strfmt("%s, stopped at %s%s (%d)", step.op, step.folder, step.name, step.nth));
+        const std::string arg = step.op == std::string("restore") ? root + "bk/" : "";
+        Driver working;
+        bool stopped = false;
+        // The work may outrun the stop; it is then run again.
+        for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
+            fs::remove_all(home);
+            fs::remove_all(moved);
+            fs::copy(live, home, fs::copy_options::recursive);
+            DriverRun ended;
+            stopped = startStoppedAt(home + "/", step.op, arg, home + "/" + step.folder, step.name, &working, &ended,
+                                     step.mask, step.nth);
+            if (!stopped) {
+                EXPECT_EQ(ended.exitCode, 0) << ended.output;
+            }
+        }
+        ASSERT_TRUE(stopped) << "the work always ended before it could be stopped";
+        // mv work moved; cp -a moved work
+        fs::rename(home, moved);
+        fs::copy(moved, home, fs::copy_options::recursive);
+        kill(working.pid, SIGCONT);
+        const DriverRun run = finishDriver(working);
+        const long long said = std::atoll(run.output.c_str());
+        for (const std::string& folder : {home, moved}) {
+            SCOPED_TRACE(folder + " after: " + run.output);
+            const StoreState now = stateAfterStart(folder + "/");
+            EXPECT_EQ(now.integrity, "ok");
+            const bool same = now.rows == before.rows && now.remarks == before.remarks;
+            if (step.op == std::string("restore")) {
+                EXPECT_TRUE(same || (now.rows == restored.rows && now.remarks == restored.remarks))
+                    << now.rows.size() << " cases, " << now.remarks.size() << " remark files";
+            } else {
+                EXPECT_TRUE(same) << now.rows.size() << " cases, " << now.remarks.size() << " remark files";
+            }
+        }
+        if (run.exitCode == 0) {
+            // The work is done in one of the folders: the one it began in, wherever that is now.
+            bool done = false;
+            for (const std::string& folder : {home, moved}) {
+                const StoreState now = ReadState(folder + "/");
+                done = done || (step.op == std::string("restore") ? now.rows == restored.rows
+                                                                 : now.lastId == said &&
+                                                                       static_cast<long long>(now.rows.size()) == said);
+            }
+            EXPECT_TRUE(done) << run.output;
+        }
+        fs::remove_all(home);
+        fs::remove_all(moved);
     }
 }
 
