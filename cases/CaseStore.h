@@ -322,7 +322,7 @@ private:
                             std::vector<std::string>* written = nullptr);
     std::string RemarkFolder() const;  // with a trailing '/'
     // The cases an import read, added in one transaction with their remark files and the categories
-    // they bring; the number added, 0 when none stays (lastMessage says why). written takes the
+    // they bring; the number added, or -1 when none stays (lastMessage says why). written takes the
     // stems of the remark files written, whether or not their cases stay.
     int ImportRecords(std::vector<TRecordData>& records, long long last, const Progress& progress,
                       std::vector<std::string>& written);

@@ -342,7 +342,9 @@ void TFrmEditClass::BtoDeleteClick() {
         dialogs().showMessage("删除完成！");
         setWindowTitle(kCaption);
     } else {
-        dialogs().showMessage(store_files::WithDetail(name + "：这个类别的案例没有删除完！", why));
+        // None of them went.
+        dialogs().showMessage(
+            store_files::WithDetail(store_files::WithDetail(name + "：这个类别的案例没有删除完！", why), "数据没有改动！"));
         SetItemText(row, name);
     }
     BtoDelete->setEnabled(true);

@@ -117,7 +117,8 @@ int MRecordBase::ImportDatabase(const std::string& path, const Progress& progres
     // The stems of the remark files written for cases the transaction holds.
     std::vector<std::string> written;
     const int added = ImportRecords(records, last, progress, written);
-    if (added > 0) return added;
+    if (added >= 0) return added;
+    lastMessage = store_files::WithDetail(lastMessage, "没有导入任何案例，数据没有改动！");
     // The transaction has ended without a commit, so none of its cases stays: their files go. Each is
     // looked up in the store first, and a file a stored case names is kept. A store that cannot be
     // read then (a rollback SQLite could not write back yet) is taken at its transaction's word.
@@ -140,7 +141,7 @@ int MRecordBase::ImportRecords(std::vector<TRecordData>& records, long long last
     Transaction t(*this);
     if (!t.Active()) {
         lastMessage = store_files::WithDetail("无法保存案例！", lastMessage);
-        return 0;
+        return -1;
     }
     ProgressText shown(progress, "导入进度：", last);
     std::error_code ec;
@@ -164,17 +165,17 @@ int MRecordBase::ImportRecords(std::vector<TRecordData>& records, long long last
             written.push_back(r.remarkFile);
             if (!file_write::replaceFile(file, remarkWriter->ToRtf(r.remarkText))) {
                 lastMessage = "无法写入评语文件：" + file;
-                return 0;  // the transaction rolls back
+                return -1;  // the transaction rolls back
             }
         }
         shown.Done(added);
     }
-    if (!t.Left() && added > 0 && categories.size() != categoriesBefore && !WriteCategories(categories)) return 0;
+    if (!t.Left() && added > 0 && categories.size() != categoriesBefore && !WriteCategories(categories)) return -1;
     // The new remark files reach the disk before the commit makes their cases part of the store.
     if (!written.empty()) store_files::SyncFileSystem(RemarkFolder());
     if (!t.Commit()) {
         lastMessage = store_files::WithDetail("无法保存案例！", lastMessage);
-        return 0;
+        return -1;
     }
     return added;
 }

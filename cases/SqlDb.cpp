@@ -106,7 +106,7 @@ void Connection::Close() {
 
 namespace {
 std::string leftText(const std::string& why) {
-    return strfmt("数据库已经撤销了整个事务，其中的修改都没有保存（%s）", why.c_str());
+    return strfmt("数据库已经撤销了整个事务（%s）", why.c_str());
 }
 }  // namespace
 

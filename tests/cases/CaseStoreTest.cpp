@@ -973,7 +973,7 @@ TEST_F(StoreFixture, ATransactionSQLiteLeftKeepsNothingOfItsWork) {
         }
         EXPECT_EQ(done, 4);
         EXPECT_FALSE(committed);
-        EXPECT_EQ(store.lastMessage, "数据库已经撤销了整个事务，其中的修改都没有保存（interrupted）");
+        EXPECT_EQ(store.lastMessage, "数据库已经撤销了整个事务（interrupted）");
         EXPECT_EQ(raw.value("select group_concat(id || name || className) from case_data"), rows);
         EXPECT_EQ(raw.value("select primaryId from case_extra"), "10");
         EXPECT_EQ(store.LastId(), 10);

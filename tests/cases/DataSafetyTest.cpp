@@ -2,6 +2,7 @@
 // database import and export, birthday files and the legacy file, checked by SQLite's integrity check
 // and by the cases and remark files a folder holds, also when the process dies at a random moment.
 #include <gtest/gtest.h>
+#include <QListWidget>
 #include <signal.h>
 #include <sqlite3.h>
 #include <fcntl.h>
@@ -25,13 +26,18 @@
 #include <thread>
 
 #include "cases/CaseStore.h"
+#include "cases/CategoryEditor.h"
 #include "cases/LegacyRecords.h"
 #include "cases/RemarkRtf.h"
 #include "cases/RemarkText.h"
 #include "cases/StoreFiles.h"
+#include "platform/Format.h"
 #include "platform/IniFile.h"
+#include "platform/QtText.h"
 #include "platform/Text.h"
 #include "tests/cases/CaseFixtures.h"
+#include "tests/support/FakeUiDialogs.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempAppDir.h"
 
 namespace fs = std::filesystem;
@@ -418,6 +424,136 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
             EXPECT_EQ(readBytes(arg), sourceBytes);  // opened read-only
         }
     }
+}
+
+// ---- A file system with no room, or one mounted read-only ----
+
+// What this guards against: on a full disk SQLite rolled a transaction back by itself, and every write
+// of the work after it committed on its own: the category editor's 删除 said it failed with most of the
+// category's cases gone, and an import said nothing was imported with cases added whose remark files
+// it had removed. Here a program folder of 1,000 cases on a file system of its own with a few KB to
+// 1 MB left: the editor deletes a category of 500 cases, an import adds 300 cases, each all or nothing,
+// its message saying what happened, the remark files of the stored cases as they were.
+TEST_F(DataSafety, TransactionsOnAFullDiskKeepAllOrNothing) {
+    TempAppDir work;
+    const std::string root = work.path();
+    const std::string seed = root + "seed/";
+    ASSERT_TRUE(FillStore(seed, 1000, "甲", &remark_rtf::Writer()));
+    sql(seed + "dat/Terav.db",
+        "update case_data set className = case when id % 2 = 0 then '家人' else '亲戚朋友' end;");
+    {
+        const std::string other = root + "other/";
+        ASSERT_TRUE(FillStore(other, 300, "丙", &remark_rtf::Writer()));
+        MRecordBase store(&remark_rtf::Writer());
+        ASSERT_EQ(store.Open(other + "dat/Terav.db", false), 0);
+        ASSERT_EQ(store.ExportDatabase(root + "src.db", {}, true, {}), 300);
+    }
+    SmallFileSystem disk(root + "disk/", false, "16m");
+    if (!disk.mounted) GTEST_SKIP() << "no file system of the test's own could be mounted (only root may)";
+    auto fake = std::make_shared<FakeUiDialogs>();
+    setDialogs(fake);
+    const std::string home = root + "disk/home/";
+    int failed[2] = {0, 0};
+    for (const long long kb : {4, 8, 16, 32, 64, 128, 256, 1024})
+        for (const bool import : {false, true}) {
+            SCOPED_TRACE(strfmt("%s with %lld KB free", import ? "import" : "delete", kb));
+            fs::remove_all(home);
+            fs::copy(seed, home, fs::copy_options::recursive);
+            ASSERT_TRUE(disk.leaveFree(kb << 10));
+            const StoreState before = ReadState(home);
+            setenv("TERAV_HOME", home.c_str(), 1);
+            bool done = false;
+            std::string message;
+            {
+                MRecordBase store(&remark_rtf::Writer());
+                ASSERT_EQ(store.Open(home + "dat/Terav.db", false), 0);
+                if (import) {
+                    const int added = store.ImportDatabase(root + "src.db", {});
+                    done = added > 0;
+                    if (done) EXPECT_EQ(added, 300);
+                    message = store.lastMessage;
+                } else {
+                    TFrmEditClass editor(&store);
+                    editor.FormShow();
+                    QListWidgetItem* family = editor.LstClass->findItems("家人", Qt::MatchStartsWith).value(0);
+                    ASSERT_NE(family, nullptr);
+                    ASSERT_EQ(ss(family->text()), "家人          500 案例");
+                    editor.LstClass->setCurrentItem(family);
+                    fake->calls.clear();
+                    fake->messageAnswers = {MsgResult::Yes};
+                    editor.BtoDeleteClick();
+                    message = fake->texts().back();
+                    done = message == "删除完成！";
+                    // A category whose cases all stay still counts them all.
+                    if (!done) EXPECT_EQ(ss(family->text()), "家人          500 案例");
+                }
+            }
+            const StoreState after = ReadState(home);
+            EXPECT_EQ(after.integrity, "ok");
+            for (const auto& [name, bytes] : before.remarks) {
+                ASSERT_EQ(after.remarks.count(name), 1u) << name;
+                EXPECT_EQ(after.remarks.at(name), bytes) << name;
+            }
+            if (done) {
+                if (import) {
+                    EXPECT_EQ(after.rows.size(), before.rows.size() + 300);
+                    EXPECT_EQ(after.remarks.size(), before.remarks.size() + 300);
+                } else {
+                    EXPECT_EQ(after.rows.size(), before.rows.size() - 500);
+                    for (const std::string& row : after.rows) EXPECT_EQ(row.find("\x1f家人\x1f"), std::string::npos);
+                }
+                continue;
+            }
+            ++failed[import];
+            EXPECT_TRUE(after.rows == before.rows) << after.rows.size() << " cases, " << before.rows.size() << " before";
+            EXPECT_TRUE(after.remarks == before.remarks) << after.remarks.size() << " remark files";
+            if (import) {
+                EXPECT_TRUE(message.rfind("无法保存案例！\n", 0) == 0 || message.rfind("无法写入评语文件：", 0) == 0) << message;
+                EXPECT_TRUE(message.ends_with("\n没有导入任何案例，数据没有改动！")) << message;
+            } else {
+                EXPECT_EQ(message.rfind("家人：这个类别的案例没有删除完！\n无法删除案例！\n", 0), 0u) << message;
+                EXPECT_TRUE(message.ends_with("\n数据没有改动！")) << message;
+            }
+        }
+    // The disk was too full for each work at least once.
+    EXPECT_GT(failed[0], 0);
+    EXPECT_GT(failed[1], 0);
+    setDialogs(std::make_shared<FakeUiDialogs>());
+}
+
+// What this guards against: the data lock's file, on a read-only mount, could not be opened for
+// writing, and nothing else was tried: no backup could be made of such a folder, and every start said
+// it had skipped its tidying up. Now a read-only mount locks as a file this user may only read does.
+TEST_F(DataSafety, AProgramFolderOnAReadOnlyMountIsBackedUpAndStartsQuietly) {
+    TempAppDir work;
+    const std::string root = work.path();
+    SmallFileSystem disk(root + "ro/", false, "16m");
+    if (!disk.mounted) GTEST_SKIP() << "no file system of the test's own could be mounted (only root may)";
+    const std::string home = root + "ro/home/";
+    ASSERT_TRUE(FillStore(home, 300, "甲", &remark_rtf::Writer()));
+    ASSERT_EQ(runDriver(home, "open", "").exitCode, 0);  // a start, which makes the lock file
+    const StoreState state = ReadState(home);
+    ASSERT_TRUE(disk.makeReadOnly());
+    const DriverRun start = runDriver(home, "open", "");
+    EXPECT_EQ(start.exitCode, 0);
+    EXPECT_EQ(start.output, "0\t\n");  // nothing to say
+    fs::create_directory(root + "bk");
+    const DriverRun backup = runDriver(home, "backup", root + "bk/");
+    EXPECT_EQ(backup.exitCode, 0) << backup.output;
+    // The backup holds every case and remark file: restored into another folder, it is the same.
+    const std::string copy = root + "copy/";
+    ASSERT_TRUE(FillStore(copy, 1, "乙", &remark_rtf::Writer()));
+    ASSERT_EQ(runDriver(copy, "restore", root + "bk/").exitCode, 0);
+    expectSame(ReadState(copy), state);
+    // Exports and searches only read.
+    setenv("TERAV_HOME", home.c_str(), 1);
+    MRecordBase store(&remark_rtf::Writer());
+    ASSERT_EQ(store.Open(home + "dat/Terav.db", false), 0);
+    EXPECT_EQ(store.ExportDatabase(root + "out.db", {}, true, {}), 300);
+    std::vector<int> ids;
+    EXPECT_TRUE(store.FuzzySearch({"甲12"}, ids)) << store.lastMessage;
+    EXPECT_EQ(ids.size(), 11u);  // 甲12 and 甲120 … 甲129
+    EXPECT_TRUE(ReadState(home).rows == state.rows);
 }
 
 // ---- Two program instances on one folder ----
