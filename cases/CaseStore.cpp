@@ -74,7 +74,7 @@ bool MRecordBase::LoadRecordInSession(int id, TRecordData* record) { return Load
 
 int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record) {
     if (!record || !c.IsOpen()) {
-        lastMessage = "无法保存案例！";
+        lastMessage = record ? store_files::WithDetail("无法保存案例！", c.ErrorText()) : "无法保存案例！";
         return -1;
     }
     // The row and the new last id go in together: a row whose id the file does not record would make

@@ -988,6 +988,60 @@ TEST_F(DataSafety, WritesByIdAfterAnOlderCopyWasPutBackReachTheShownCaseOrAreRef
     }
 }
 
+// Ordinary use of two windows of two instances on one folder: each saves, renames, moves, deletes and
+// stores cases of its own at random, by id with the stamp and the case it read, as the window does
+// (600 writes each; names over 20 GBK bytes, which a load cuts, among them). Every write succeeds,
+// and the file holds each instance's cases as it left them, the cases neither touched as they were.
+TEST_F(DataSafety, TwoInstancesInOrdinaryUseAreRefusedNothingAndReachOnlyTheirOwnCases) {
+    TempAppDir dir;
+    ASSERT_TRUE(FillStore(dir.path(), 100, "丙", &remark_rtf::Writer()));
+    const StoreState before = ReadState(dir.path());
+    const Driver first = startDriver(dir.path(), "use", "甲"), second = startDriver(dir.path(), "use", "乙");
+    const DriverRun runs[] = {finishDriver(first), finishDriver(second)};
+    struct Expected {
+        std::string name, category, remark;
+    };
+    std::map<int, Expected> expected;
+    int writes = 0;
+    for (const DriverRun& run : runs) {
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("writes ", 0) == 0) writes += std::atoi(line.c_str() + 7);
+            if (line.rfind("expect ", 0) != 0) continue;
+            std::vector<std::string> f;
+            for (size_t at = 7, end;; at = end + 1) {
+                end = line.find('\t', at);
+                f.push_back(line.substr(at, end - at));
+                if (end == std::string::npos) break;
+            }
+            ASSERT_EQ(f.size(), 4u) << line;
+            EXPECT_TRUE(expected.emplace(std::atoi(f[0].c_str()), Expected{f[1], f[2], f[3]}).second) << line;
+        }
+    }
+    EXPECT_GE(writes, 1000);
+    setenv("TERAV_HOME", dir.path().c_str(), 1);
+    MRecordBase store;
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
+    for (const auto& [id, want] : expected) {
+        SCOPED_TRACE(strfmt("case %d", id));
+        TRecordData r;
+        ASSERT_TRUE(store.LoadRecord(id, &r));
+        EXPECT_EQ(r.name, want.name);
+        EXPECT_EQ(r.className, want.category);
+        EXPECT_EQ(r.remarkText, want.remark);
+    }
+    // Besides them, the cases of before, untouched.
+    std::multiset<std::string> others = ReadState(dir.path()).rows;
+    EXPECT_EQ(others.size(), before.rows.size() + expected.size());
+    for (const std::string& row : before.rows) {
+        const auto it = others.find(row);
+        ASSERT_NE(it, others.end()) << row;
+        others.erase(it);
+    }
+    EXPECT_EQ(others.size(), expected.size());
+}
+
 // What killed whole-store work leaves beside the live data, and which a start removes under the lock.
 const std::vector<std::string> kLeftovers = {"dat/Terav_restore.db", "Terav_f_restore", "dat/Terav_back.db",
                                              "dat/Terav_back.db-journal", "dat/Terav_restore.db.part"};
