@@ -91,6 +91,14 @@ int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record) {
             c.ExecKept("release add_case;");
         }
     };
+    // Its own transaction ends on every way out, an exception included (a caller's ends with it).
+    struct EndOnExit {
+        sqldb::Connection& c;
+        bool outer;
+        ~EndOnExit() {
+            if (outer && c.InTransaction()) c.Rollback();
+        }
+    } end{c, outer};
     // Another program on the same file may have added cases since we read the last id.
     long long stored = 0;
     TContentValues rows;
