@@ -84,8 +84,8 @@ TWriteResult MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const 
                                    const std::function<bool()>& first) {
     // With SQLite's text when a statement failed (a step of the caller's may fail without one).
     auto failed = [&] {
-        const bool sqliteFailed = !c.IsOpen() || sqlite3_errcode(c.Handle()) != SQLITE_OK || c.TransactionLeft();
-        lastMessage = sqliteFailed ? store_files::WithDetail(texts.failed, c.ErrorText()) : texts.failed;
+        const std::string why = c.ErrorText();
+        lastMessage = why == sqlite3_errstr(SQLITE_OK) ? texts.failed : store_files::WithDetail(texts.failed, why);
         return TWriteResult::Fail(lastMessage);
     };
     auto refused = [&] {
