@@ -257,12 +257,12 @@ bool MRecordBase::Restore(const std::string& folder) {
     const std::optional<store_files::FileId> held = store_files::FileIdOf(dbPath);
     // Without a live file, a journal left beside its path would be taken for the restored file's.
     if (!hold.IsOpen()) fs::remove(dbPath + "-journal", ec);
-    if (!fs::is_directory(p.live, ec)) fs::create_directory(p.live, ec);
     // The staged files checked above, in the folders the restore began in, go in through them.
     if (!home.AtPath(&error) || !dat.AtPath(&error) || !dat.Is(stagedDbName, checked, &error) ||
         !home.Is(stagedName, stagedFolder, &error) || (hold.IsOpen() && !dat.Is(dbName, held, &error)) ||
         !dat.SyncFile(stagedDbName, *checked, &error))
         return abandon(store_files::WithDetail("无法还原，数据没有改动！", error));
+    if (!fs::is_directory(p.live, ec)) fs::create_directory(p.live, ec);
     std::string undone;  // why a step back failed: the next start puts the folders back then
     if (!home.Rename(liveName, home, oldName, &error)) return abandon("无法替换评语文件夹！");
     if (!home.Rename(stagedName, home, liveName, &error)) {
