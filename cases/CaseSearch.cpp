@@ -84,7 +84,7 @@ void MRecordBase::EndRemarks() {
         sqldb::Connection& c;
         bool own;
         ~ReleaseOnExit() {
-            if (own) c.ExecKept("rollback;");
+            if (own) c.Rollback();
         }
     } release{conn, own};
     std::vector<std::string> read;

@@ -1,5 +1,6 @@
 #include "cases/StoreFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -32,6 +33,8 @@ std::string WithDetail(const std::string& message, const std::string& detail) {
 }
 
 namespace {
+
+std::string systemCause(int error) { return system_cause::Text(error); }
 
 std::function<bool(int fd)>& fileFlush() {
     static std::function<bool(int fd)> flush;
@@ -85,6 +88,93 @@ bool Replace(const std::string& from, const std::string& to, std::string* error)
     std::string reason;
     if (!Rename(from, to, &reason)) return failWith(error, strfmt("无法更改文件名（%s）：%s", reason.c_str(), to.c_str()));
     return true;
+}
+
+std::optional<FileId> FileIdOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+HeldFolder::HeldFolder(std::string path) : path_(std::move(path)) {
+    fd_ = ::open(path_.empty() ? "." : path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) error_ = strfmt("无法打开文件夹（%s）：%s", systemCause(errno).c_str(), path_.c_str());
+}
+
+HeldFolder::~HeldFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool HeldFolder::AtPath(std::string* why) const {
+    struct stat held {}, atPath {};
+    if (fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::stat(path_.empty() ? "." : path_.c_str(), &atPath) == 0 &&
+        held.st_dev == atPath.st_dev && held.st_ino == atPath.st_ino)
+        return true;
+    return failWith(why, strfmt("文件夹在这项工作进行时被移走或换成了另一个：%s", path_.c_str()));
+}
+
+std::optional<FileId> HeldFolder::IdOf(const std::string& name) const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+bool HeldFolder::Is(const std::string& name, const std::optional<FileId>& expected, std::string* why) const {
+    if (expected && IdOf(name) == expected) return true;
+    return failWith(why, strfmt("文件在这项工作进行时被换成了另一个：%s/%s", path_.c_str(), name.c_str()));
+}
+
+bool HeldFolder::SyncFile(const std::string& name, const FileId& expected, std::string* why) const {
+    const int fd = fd_ < 0 ? -1 : ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return failWith(why, strfmt("无法打开文件（%s）：%s/%s", systemCause(errno).c_str(), path_.c_str(), name.c_str()));
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && FileId{st.st_dev, st.st_ino} == expected;
+    if (!ok) {
+        ::close(fd);
+        return Is(name, std::nullopt, why);
+    }
+    ok = fileFlush() ? fileFlush()(fd) : ::fsync(fd) == 0;
+    const int flushError = errno;
+    ::close(fd);
+    if (ok) return true;
+    return failWith(why, strfmt("无法把文件写到磁盘（%s）：%s/%s", systemCause(flushError).c_str(), path_.c_str(), name.c_str()));
+}
+
+bool HeldFolder::Rename(const std::string& from, const HeldFolder& into, const std::string& to,
+                        std::string* reason) const {
+    if (fd_ < 0 || into.fd_ < 0 || ::renameat(fd_, from.c_str(), into.fd_, to.c_str()) != 0)
+        return failWith(reason, systemCause(errno));
+    // Some file systems refuse a folder's flush; the rename still stands.
+    ::fsync(into.fd_);
+    if (into.fd_ != fd_) ::fsync(fd_);
+    return true;
+}
+
+namespace {
+// Removes name in the folder dirFd, a folder with everything in it; true when nothing is left there.
+bool removeAt(int dirFd, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return ::unlinkat(dirFd, name.c_str(), 0) == 0;
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!d) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    for (const std::string& n : names) removeAt(::dirfd(d), n);
+    ::closedir(d);
+    return ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0;
+}
+}  // namespace
+
+bool HeldFolder::Remove(const std::string& name) const { return fd_ >= 0 && removeAt(fd_, name); }
+
+void HeldFolder::RemoveDatabase(const std::string& name) const {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) Remove(name + suffix);
 }
 
 namespace {
@@ -390,8 +480,9 @@ bool DataLock::OpenFile() {
     // so a pipe put in its place cannot hold the open.
     const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | flags, 0666);
-    // Another user's lock file that this one may read locks as well as its own would.
-    if (fd_ < 0 && errno == EACCES) fd_ = ::open(path_.c_str(), O_RDONLY | flags);
+    // Another user's lock file that this one may read locks as well as its own would, and so does
+    // one on a read-only mount (where nothing else can write the data either).
+    if (fd_ < 0 && (errno == EACCES || errno == EROFS)) fd_ = ::open(path_.c_str(), O_RDONLY | flags);
     if (fd_ < 0) return Fail();
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return Fail();

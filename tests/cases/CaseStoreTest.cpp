@@ -6,6 +6,8 @@
 #include <functional>
 #include <latch>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 #include <tuple>
 
@@ -20,6 +22,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A store message's first line, what it says failed; the lines after it say why.
+std::string headOf(const std::string& message) { return message.substr(0, message.find('\n')); }
 
 // Direct access to the file, as another program would have it.
 class RawDb {
@@ -119,6 +124,42 @@ struct StoreFixture : ::testing::Test {
         EXPECT_EQ(second.AddRecord(&o), 1);
         return other;
     }
+};
+
+}  // namespace
+
+// The store's kept connection and its write path, for the tests that make SQLite fail under them.
+struct StoreInternals {
+    static sqlite3* Handle(MRecordBase& store) { return store.Conn().Handle(); }
+    // An update of case 1's name alone, with first as the step run under the write lock.
+    static TWriteResult WriteName(MRecordBase& store, const std::string& name, const std::function<bool()>& first) {
+        return store.WriteOne(store.Conn(), "update case_data set name=? where id=1;", {TSqlValue::Text(name)},
+                              {"无法修改案例！", "案例没有修改！"}, nullptr, first);
+    }
+};
+
+namespace {
+
+// Interrupts the next statement on the connection that writes (an insert, update or delete), once, as
+// it starts: SQLite gives it up and, inside a transaction, rolls the whole transaction back by itself.
+class InterruptNextWrite {
+public:
+    explicit InterruptNextWrite(sqlite3* db) : db_(db) {
+        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &InterruptNextWrite::Started, this);
+    }
+    ~InterruptNextWrite() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+
+private:
+    static int Started(unsigned, void* self, void* stmt, void*) {
+        auto* me = static_cast<InterruptNextWrite*>(self);
+        if (!me->done_ && !sqlite3_stmt_readonly(static_cast<sqlite3_stmt*>(stmt))) {
+            me->done_ = true;
+            sqlite3_interrupt(me->db_);
+        }
+        return 0;
+    }
+    sqlite3* db_;
+    bool done_ = false;
 };
 
 }  // namespace
@@ -249,14 +290,14 @@ TEST_F(StoreFixture, AddIsOneTransaction) {
     // store runs no trigger of the file.
     raw.exec("create index no_id on case_extra(json(className)) where primaryId > 1");
     EXPECT_EQ(store.AddRecord(&r), -1);
-    EXPECT_EQ(store.lastMessage, "无法更新主键id！");
+    EXPECT_EQ(store.lastMessage, "无法更新主键id！\nmalformed JSON");
     EXPECT_EQ(raw.value("select count(*) from case_data"), "1");  // the row went back out with the id
     EXPECT_EQ(store.LastId(), 1);
 
     raw.exec("drop index no_id");
     raw.exec("create index no_row on case_data(json(name)) where id > 1");
     EXPECT_EQ(store.AddRecord(&r), -1);
-    EXPECT_EQ(store.lastMessage, "无法保存案例！");
+    EXPECT_EQ(store.lastMessage, "无法保存案例！\nmalformed JSON");
     raw.exec("drop index no_row");
     EXPECT_EQ(store.AddRecord(&r), 2);
 }
@@ -351,7 +392,7 @@ TEST_F(StoreFixture, FilesThatCannotBeUsedFailWithTheStoreMessage) {
     EXPECT_EQ(store.lastMessage, "无法创建或者打开数据库！");
     EXPECT_EQ(store.LastId(), 0);
     EXPECT_EQ(store.AddRecord(&r), -1);
-    EXPECT_EQ(store.lastMessage, "无法保存案例！");
+    EXPECT_EQ(headOf(store.lastMessage), "无法保存案例！");
     EXPECT_FALSE(store.LoadRecord(1, &r));
     EXPECT_FALSE(fs::exists(dir.path() + "no"));
 
@@ -361,8 +402,8 @@ TEST_F(StoreFixture, FilesThatCannotBeUsedFailWithTheStoreMessage) {
     EXPECT_EQ(store.Open(path, false), -1);
     EXPECT_EQ(store.lastMessage, "这不是数据库文件");  // says what happened, in the user's words
     EXPECT_EQ(dir.readFile("dat/Terav.db"), junk);
-    EXPECT_FALSE(store.DeleteRecord(1));
-    EXPECT_EQ(store.lastMessage, "无法删除案例！");
+    EXPECT_EQ(store.DeleteRecord(1).Message(), "无法删除案例！\n这不是数据库文件");
+    EXPECT_EQ(store.lastMessage, "无法删除案例！\n这不是数据库文件");
 
     // A file without the last id cannot hand out ids.
     fs::remove(path);
@@ -628,13 +669,14 @@ TEST_F(StoreFixture, WritesByIdReachOnlyTheFileTheIdsWereReadFrom) {
         const std::string before = RawDb(path).value("select group_concat(id || name, ' ') from case_data");
         shown.remarkText = "改过";
         const TCaseIdentity readAs = TCaseIdentity::Of(shown);
-        EXPECT_EQ(window.UpdateRecord(3, &shown, readFrom, readAs), !row.refused);
-        EXPECT_EQ(window.StaleRefused(), row.refused);
+        const TWriteResult saved = window.UpdateRecord(3, &shown, readFrom, readAs);
+        EXPECT_EQ(saved.What(), row.refused ? TWriteResult::Outcome::Refused : TWriteResult::Outcome::Done);
         if (row.refused) {
-            EXPECT_EQ(window.lastMessage, store_stamp::kReplacedMessage);
+            EXPECT_EQ(saved.Message(), store_stamp::kReplacedMessage);
             EXPECT_EQ(RawDb(path).value("select group_concat(id || name, ' ') from case_data"), before);
         }
-        EXPECT_EQ(window.DeleteRecord(3, readFrom, readAs), !row.refused);
+        EXPECT_EQ(window.DeleteRecord(3, readFrom, readAs).What(),
+                  row.refused ? TWriteResult::Outcome::Refused : TWriteResult::Outcome::Done);
         if (row.refused) {
             EXPECT_EQ(RawDb(path).value("select group_concat(id || name, ' ') from case_data"), before);
             // Ids read again from the file now at the path reach it.
@@ -694,7 +736,7 @@ TEST_F(StoreFixture, Categories) {
     EXPECT_FALSE(store.ReadCategories(cats));
     EXPECT_EQ(store.lastMessage, "no such table: case_extra");
     EXPECT_FALSE(store.WriteCategories(cats));
-    EXPECT_EQ(store.lastMessage, "无法更新案例类别！");
+    EXPECT_EQ(store.lastMessage, "无法更新案例类别！\nno such table: case_extra");
     EXPECT_EQ(cats.size(), 3u);
 }
 
@@ -912,7 +954,7 @@ TEST_F(StoreFixture, TransactionsWriteManyCasesTogetherOrNone) {
     batch[1].name = "坏";
     raw.exec("create index no_bad on case_data(json(name)) where name = '坏'");  // fails the write of that case
     EXPECT_EQ(store.AddRecords(batch), -1);
-    EXPECT_EQ(store.lastMessage, "无法保存案例！");
+    EXPECT_EQ(headOf(store.lastMessage), "无法保存案例！");
     EXPECT_EQ(raw.value("select count(*) from case_data"), "0");
     EXPECT_EQ(raw.value("select primaryId from case_extra"), "0");
     EXPECT_EQ(store.LastId(), 0);
@@ -940,6 +982,79 @@ TEST_F(StoreFixture, TransactionsWriteManyCasesTogetherOrNone) {
     EXPECT_EQ(raw.value("select group_concat(id) from case_data"), "2,3,4");
     EXPECT_EQ(store.AddRecord(&r), 5);  // a single save after the batch is its own transaction again
     EXPECT_EQ(raw.value("select primaryId from case_extra"), "5");
+}
+
+// What this guards against: when SQLite rolled a transaction back by itself (a full disk, an I/O error,
+// no memory; here a statement interrupted half way), the writes after it each committed on their own
+// while the transaction still counted itself open, and its work ended half done though it said it failed.
+// Now every later write in it is refused, its commit fails saying why, and nothing of it stays.
+TEST_F(StoreFixture, ATransactionSQLiteLeftKeepsNothingOfItsWork) {
+    ASSERT_EQ(store.Open(path, false), 0);
+    std::vector<TRecordData> batch(10, sampleCase());
+    ASSERT_EQ(store.AddRecords(batch), 10);
+    RawDb raw(path);
+    struct Work {
+        const char* what;
+        std::function<bool(int k)> write;  // the kth write of the work
+    };
+    TRecordData added = sampleCase();
+    TRecordData moved = sampleCase();
+    moved.className = "亲戚朋友";
+    const std::vector<Work> works = {
+        {"deletes", [&](int k) { return store.DeleteRecord(k).Done(); }},
+        {"deletes by id", [&](int k) {
+             TRecordData r;
+             return store.LoadRecord(k, &r) && store.DeleteRecord(k, store.Stamp(), TCaseIdentity::Of(r)).Done();
+         }},
+        {"moves", [&](int k) { return store.UpdateRecord(k, &moved).Done(); }},
+        {"adds", [&](int) { return store.AddRecord(&added) > 0; }},
+    };
+    const std::string rows = raw.value("select group_concat(id || name || className) from case_data");
+    for (const Work& work : works) {
+        SCOPED_TRACE(work.what);
+        bool committed = true;
+        int done = 0;
+        {
+            MRecordBase::Transaction t(store);
+            ASSERT_TRUE(t.Active());
+            for (int k = 1; k <= 10; ++k) {
+                // The fifth write is given up half way.
+                std::optional<InterruptNextWrite> interrupt;
+                if (k == 5) interrupt.emplace(StoreInternals::Handle(store));
+                if (work.write(k)) ++done;
+                if (k == 5) EXPECT_TRUE(t.Left());
+            }
+            committed = t.Commit();
+        }
+        EXPECT_EQ(done, 4);
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(store.lastMessage, "数据库已经撤销了整个事务（操作被中断）");
+        EXPECT_EQ(raw.value("select group_concat(id || name || className) from case_data"), rows);
+        EXPECT_EQ(raw.value("select primaryId from case_extra"), "10");
+        EXPECT_EQ(store.LastId(), 10);
+    }
+    // The transaction is over: a write after it is a write of its own again.
+    EXPECT_TRUE(store.DeleteRecord(10));
+    EXPECT_EQ(raw.value("select count(*) from case_data"), "9");
+}
+
+// What this guards against: an exception from the step WriteOne runs under the write lock left its
+// "begin immediate" open: the file stayed locked for every other program, and every later write of
+// the store joined the dead transaction and was never committed.
+TEST_F(StoreFixture, AWriteWhoseStepThrowsEndsItsTransaction) {
+    ASSERT_EQ(store.Open(path, false), 0);
+    TRecordData r = sampleCase();
+    ASSERT_EQ(store.AddRecord(&r), 1);
+    EXPECT_THROW(StoreInternals::WriteName(store, "乙", [] () -> bool { throw std::runtime_error("步骤出错"); }),
+                 std::runtime_error);
+    RawDb other(path);
+    other.exec("begin immediate; commit;");  // no lock left held: another program writes at once
+    EXPECT_EQ(other.value("select name from case_data where id=1"), r.name);
+    EXPECT_TRUE(StoreInternals::WriteName(store, "丙", [] { return true; }));
+    EXPECT_EQ(other.value("select name from case_data where id=1"), "丙");  // committed, seen by others
+    EXPECT_EQ(StoreInternals::WriteName(store, "丁", [] { return false; }).Message(), "无法修改案例！");
+    EXPECT_EQ(other.value("select name from case_data where id=1"), "丙");
+    other.exec("begin immediate; commit;");
 }
 
 TEST_F(StoreFixture, ReadRecordsGivesTheRowsInTheOrderOfTheIds) {

@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DeletedCaseWay{"deleting_the_case", [](RemarkTextsTest&) {},
                        [](RemarkTextsTest& t) {
-                           const bool ok = t.store.DeleteRecord(2);
+                           const bool ok = t.store.DeleteRecord(2).Done();
                            fs::remove(t.dir.path() + "Terav_f/r2.rtf");  // as the window does after the row
                            return ok;
                        }},
@@ -406,7 +406,7 @@ TEST_F(RemarkTextsTest, ACaseDeletedDuringASearchIsNotWrittenBack) {
         sqlite3_close(writer);
         writer = nullptr;
         MRecordBase other;
-        deletedMeanwhile = other.Open(dir.dat("Terav.db"), false) == 0 && other.DeleteRecord(2);
+        deletedMeanwhile = other.Open(dir.dat("Terav.db"), false) == 0 && other.DeleteRecord(2).Done();
         fs::remove(dir.path() + "Terav_f/r2.rtf");
     });
     EXPECT_EQ(fuzzy(store, "秘密"), Ids{2});
