@@ -56,6 +56,7 @@
 #include "platform/QtText.h"
 #include "platform/ScreenFit.h"
 #include "platform/StayOnTop.h"
+#include "platform/SystemCause.h"
 #include "platform/WholeItemsComboBox.h"
 #include "platform/Text.h"
 #include "platform/UiDialogs.h"
@@ -118,7 +119,7 @@ void TFrmMain::guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
-        dialogs().error(e.what());
+        dialogs().error(system_cause::OfException(e));
     } catch (...) {
         dialogs().error("");
     }

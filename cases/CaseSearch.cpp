@@ -18,6 +18,7 @@
 #include "chart/ChartNames.h"
 #include "platform/AppPaths.h"
 #include "platform/Format.h"
+#include "platform/SystemCause.h"
 #include "platform/Text.h"
 
 namespace case_search {
@@ -83,7 +84,7 @@ void MRecordBase::EndRemarks() {
         sqldb::Connection& c;
         bool own;
         ~ReleaseOnExit() {
-            if (own) c.ExecKept("rollback;");
+            if (own) c.Rollback();
         }
     } release{conn, own};
     std::vector<std::string> read;
@@ -192,7 +193,7 @@ bool MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
 bool MRecordBase::SearchFailed(const std::exception& e, std::vector<int>& ids) {
     ids.clear();
     searched.valid = false;
-    lastMessage = store_files::WithDetail(kSearchFailed, dynamic_cast<const std::bad_alloc*>(&e) ? "内存不足" : e.what());
+    lastMessage = store_files::WithDetail(kSearchFailed, system_cause::OfException(e));
     return false;
 }
 

@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DeletedCaseWay{"deleting_the_case", [](RemarkTextsTest&) {},
                        [](RemarkTextsTest& t) {
-                           const bool ok = t.store.DeleteRecord(2);
+                           const bool ok = t.store.DeleteRecord(2).Done();
                            fs::remove(t.dir.path() + "Terav_f/r2.rtf");  // as the window does after the row
                            return ok;
                        }},
@@ -314,7 +314,7 @@ TEST_F(RemarkTextsTest, ACompactionWhoseFlushFailsLeavesTheLiveFileUntouched) {
     EXPECT_EQ(store.Compact({}), 0);
     store_files::SetFileFlush({});
     EXPECT_EQ(store.lastMessage.rfind("整理数据失败，数据没有改动！\n无法把文件写到磁盘（", 0), 0u) << store.lastMessage;
-    EXPECT_NE(store.lastMessage.find(std::strerror(EIO)), std::string::npos) << store.lastMessage;
+    EXPECT_NE(store.lastMessage.find("（磁盘读写错误）"), std::string::npos) << store.lastMessage;
     EXPECT_TRUE(dir.readFile("dat/Terav.db") == live) << "Terav.db changed";
     EXPECT_FALSE(fs::exists(dir.dat("Terav_back.db")));
     TRecordData r;
@@ -406,7 +406,7 @@ TEST_F(RemarkTextsTest, ACaseDeletedDuringASearchIsNotWrittenBack) {
         sqlite3_close(writer);
         writer = nullptr;
         MRecordBase other;
-        deletedMeanwhile = other.Open(dir.dat("Terav.db"), false) == 0 && other.DeleteRecord(2);
+        deletedMeanwhile = other.Open(dir.dat("Terav.db"), false) == 0 && other.DeleteRecord(2).Done();
         fs::remove(dir.path() + "Terav_f/r2.rtf");
     });
     EXPECT_EQ(fuzzy(store, "秘密"), Ids{2});
