@@ -144,9 +144,9 @@ void TFrmClickXian::layOut(int points, bool compact) {
 
 bool TFrmClickXian::FitHeight(int most) {
     // The window's own face with room round the texts, then compact in that face and in each smaller one
-    // down to 9 points.
+    // down to 8 points (the chart's own smallest readable size).
     std::vector<std::pair<int, bool>> forms = {{fontPoints_, false}};
-    for (int points = fontPoints_; points >= std::min(9, fontPoints_); --points) forms.push_back({points, true});
+    for (int points = fontPoints_; points >= std::min(8, fontPoints_); --points) forms.push_back({points, true});
     for (const auto& [points, compact] : forms) {
         if (points != gridPoints_ || compact != compact_) layOut(points, compact);
         if (sizeHint().height() <= most) return true;

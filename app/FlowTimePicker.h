@@ -33,7 +33,7 @@ public:
     void ImgMouseUp(int x, int y);
     // Lays the window out in the most generous form no higher than most pixels (frame excluded): the grid
     // in the window's face with room round its texts, else compact (tight rows, a thin margin) in that
-    // face or a smaller one, down to 9 points. False, in the smallest form, when none is low enough.
+    // face or a smaller one, down to 8 points. False, in the smallest form, when none is low enough.
     bool FitHeight(int most);
     void UpYearClick();
     void SbtoNowClick();
