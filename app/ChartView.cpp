@@ -34,6 +34,10 @@
 
 namespace {
 
+// The smallest chart whose stars and marks are read at a glance (660 pixels wide in 中州派, 649 in the
+// modern layout): the picker makes itself compact rather than push the chart below it.
+constexpr int kReadableChartSize = 8;
+
 // Mouse presses, moves and releases on the picture, in picture coordinates.
 class ImgMouse : public QObject {
 public:
@@ -307,8 +311,9 @@ void TFrmMain::BtnXianClick() {
         FrmClickXian->chartValid = [this] { return bChartValid; };
         FrmClickXian->installEventFilter(this);  // closing it gives the chart its room back
     }
-    // Under the chart, at the picture's left edge, as far down as the screen lets it lie whole: the spot
-    // half a text line under the palace grid would cover the legend and the flow-layer switches.
+    // Under the chart, centred on it, as far down as the screen lets it lie whole: the spot half a text
+    // line under the palace grid would cover the legend and the flow-layer switches.
+    FitFlowTimePicker();
     FrmClickXian->ShowFlowTime();
     PlaceFlowTimePicker();
     FrmClickXian->show();
@@ -317,7 +322,8 @@ void TFrmMain::BtnXianClick() {
     // Its window tells when the window manager's frame becomes known (mapped) or changes.
     FrmClickXian->windowHandle()->installEventFilter(this);
     // Until the user chooses a chart size, the chart shrinks to stay clear of the picker, down to 8 points;
-    // where that is not enough (a laptop's screen) it goes to the top of the view, its foot under the picker.
+    // where that is not enough (a laptop's screen) it goes to the top of the view, its legend under the
+    // picker.
     RefitChart();
     PlaceFlowTimePicker();  // up to the foot of a chart that shrank
 }
@@ -337,10 +343,26 @@ void TFrmMain::PlaceFlowTimePicker(bool lowest) {
     pickerFrame_ = margins;
 }
 
+void TFrmMain::FitFlowTimePicker() {
+    // The picker takes the room a readable chart leaves under it down to the screen's foot: under the
+    // whole chart where it can be made that low, else under the palaces (over the legend). Measured as
+    // FittedChartSize measures: 3 pixels of white above the chart, and below it unless only the palaces
+    // need to show.
+    int width = 0, height = 0, grid = 0;
+    TeravEx->PictureSizeAt(kReadableChartSize, TeravEx->person.iPanStyle, &width, &height, &grid);
+    const QMargins frame = screen_fit::frameMargins(FrmClickXian);
+    const int viewTop = ScrollBox1->viewport()->mapToGlobal(QPoint(0, 0)).y();
+    const int foot = screen_fit::availableArea(this).bottom() + 1;
+    auto most = [&](int chartFoot) { return foot - chartFoot - frame.top() - frame.bottom(); };
+    if (!FrmClickXian->FitHeight(most(viewTop + 3 + height + 3))) FrmClickXian->FitHeight(most(viewTop + 3 + grid));
+}
+
 void TFrmMain::FollowPickerFrame() {
     if (!FrmClickXian || !FrmClickXian->isVisible() || screen_fit::frameMargins(FrmClickXian) == pickerFrame_) return;
-    // As 流年时间 places it below a chart that fills its view, now with the real frame: down the screen,
-    // the chart fitted above it, then up to the chart's foot.
+    pickerFrame_ = screen_fit::frameMargins(FrmClickXian);  // the resizes below come back here
+    // As 流年时间 places it below a chart that fills its view, now with the real frame: laid out for the
+    // room under a readable chart, down the screen, the chart fitted above it, then up to the chart's foot.
+    FitFlowTimePicker();
     PlaceFlowTimePicker(true);
     RefitChart();
     PlaceFlowTimePicker();
@@ -364,22 +386,17 @@ QRect TFrmMain::ChartRoom(QSize picture, bool clearOfPicker) const {
     return room;
 }
 
-namespace {
-// The smallest chart whose stars and marks are read at a glance (660 pixels wide in 中州派, 649 in the
-// modern layout). At 1366 x 768 without a window manager the picker then covers only the legend under
-// the palaces; one point more would put the modern layout's flow-layer switches under it.
-constexpr int kReadableChartSize = 8;
-}  // namespace
-
 int TFrmMain::FittedChartSize() {
-    // 3 pixels of white on every side, as the centring leaves them.
+    // 3 pixels of white on every side, as the centring leaves them; under the palaces alone lies the legend.
     auto fit = [this](QRect room, bool palacesOnly = false) {
-        return TeravEx->FontSizeToFit(room.width() - 6, room.height() - 6, TeravEx->person.iPanStyle, palacesOnly);
+        return TeravEx->FontSizeToFit(room.width() - 6, room.height() - (palacesOnly ? 3 : 6), TeravEx->person.iPanStyle,
+                                      palacesOnly);
     };
     const int clear = fit(ChartRoom(QSize()));
     if (!FrmClickXian || !FrmClickXian->isVisible()) return clear;
-    // Never a palace under the picker, though: where a window manager's frames take the room (a laptop's
-    // screen), the chart goes below the readable size until the picker covers no more than the legend.
+    // Never a palace under the picker, though: where even the compact picker leaves too little room (a
+    // large interface font on a laptop's screen), the chart goes below the readable size until the picker
+    // covers no more than the legend.
     const int palacesClear = fit(ChartRoom(QSize()), true);
     return std::max(clear, std::min({fit(ChartRoom(QSize(), false)), kReadableChartSize, palacesClear}));
 }

@@ -1,6 +1,8 @@
 #include "app/FlowTimePicker.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -47,7 +49,6 @@ TFrmClickXian::TFrmClickXian(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::Win
     TxtHelp = new QLabel("点击各级矩形选择流年时间。  ", this);
     TxtHelp->setObjectName("TxtHelp");
     TxtHelp->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    TxtHelp->setWordWrap(true);
     SbtoNow = new QToolButton(this);
     SbtoNow->setObjectName("SbtoNow");
     SbtoNow->setText("现在");
@@ -77,24 +78,24 @@ TFrmClickXian::TFrmClickXian(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::Win
     Button1 = new QPushButton("流年盘", this);
     Button1->setObjectName("Button1");
 
-    // The typed date beside the grid in two columns, so that the controls are no taller than the grid.
+    // The typed date beside the grid: the help on a line of its own, then the date and the time each on
+    // one row, so that the controls are no taller than even a compact grid.
     auto* side = new QGridLayout;
     side->setSpacing(4);
-    side->addWidget(TxtHelp, 0, 0, 1, 2);
+    side->addWidget(TxtHelp, 0, 0, 1, 4);
     auto* yearRow = new QHBoxLayout;
     yearRow->setSpacing(0);
     yearRow->addWidget(EdtLiuYear, 1);
     yearRow->addWidget(UpYear);
     side->addLayout(yearRow, 1, 0);
-    side->addWidget(SbtoNow, 1, 1);
-    side->addWidget(CboLiuMonth, 2, 0);
-    side->addWidget(CboLiuDay, 2, 1);
-    side->addWidget(CboLiuHour, 3, 0);
-    side->addWidget(CboLiuMinute, 3, 1);
-    side->addWidget(Button1, 4, 0, 1, 2);
-    side->setRowStretch(5, 1);
+    side->addWidget(CboLiuMonth, 1, 1);
+    side->addWidget(CboLiuDay, 1, 2);
+    side->addWidget(SbtoNow, 1, 3);
+    side->addWidget(CboLiuHour, 2, 0);
+    side->addWidget(CboLiuMinute, 2, 1);
+    side->addWidget(Button1, 2, 2, 1, 2);
+    side->setRowStretch(3, 1);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(5, 5, 5, 5);
     row->addWidget(Img, 0, Qt::AlignTop | Qt::AlignLeft);
     row->addLayout(side);
 
@@ -102,23 +103,15 @@ TFrmClickXian::TFrmClickXian(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::Win
         QStringList keep = {"Img"};
         UiFont->ApplyToForm(this, &keep);
     }
-    // The grid's picture in the window's (scaled) font, its size in whole points rounded down (10 for
-    // the 14 pixels of step 0): with the controls beside it no taller than the grid, the window then
-    // covers as little of the chart as it can (on a laptop's screen only the legend of an 8-point chart).
-    const int size = static_cast<int>(QFontInfo(font()).pointSizeF());
-    picture_->SetFont({"宋体", size > 1 ? size : 10});
-    // Thirteen columns, as wide as the widest texts of a cell (a late decade, a year before the era, a
-    // leap month) with room to keep them off the lines.
-    int widest = 0;
-    for (const char* sample : {"112-121岁", "丙午-2000", "闰十一月"}) widest = std::max(widest, picture_->TextWidth(sample));
-    const int width = 13 * (widest + 12);
-    // Each row holds its cells' two text lines and a little room, not three lines' height.
-    const int height = 5 + 5 * (2 * picture_->TextHeight("国") + 4) + 1;
     UpYear->setFixedHeight(EdtLiuYear->sizeHint().height());  // its arrows beside the edit, not taller
-    picture_->Resize(width, height);
+    // The year edit as wide as a year needs, so that its column is the hour list's.
+    EdtLiuYear->setMaximumWidth(EdtLiuYear->fontMetrics().horizontalAdvance("-00000") + 12);
     Img->SetCanvas(picture_.get());
-    Img->setFixedSize(width, height);
-    resize(sizeHint());
+    // The grid's picture in the window's (scaled) font, its size in whole points rounded down (10 for
+    // the 14 pixels of step 0).
+    const int size = static_cast<int>(QFontInfo(font()).pointSizeF());
+    fontPoints_ = size > 1 ? size : 10;
+    layOut(fontPoints_, false);
 
     connect(Button1, &QPushButton::clicked, this, [this] { ApplyDate(); });
     connect(SbtoNow, &QToolButton::clicked, this, [this] { SbtoNowClick(); });
@@ -127,9 +120,44 @@ TFrmClickXian::TFrmClickXian(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::Win
 
 TFrmClickXian::~TFrmClickXian() = default;
 
+void TFrmClickXian::layOut(int points, bool compact) {
+    gridPoints_ = points;
+    compact_ = compact;
+    picture_->SetFont({"宋体", points});
+    // Thirteen columns, as wide as the widest texts of a cell (a late decade, a year before the era, a
+    // leap month) with room to keep them off the lines.
+    int widest = 0;
+    for (const char* sample : {"112-121岁", "丙午-2000", "闰十一月"}) widest = std::max(widest, picture_->TextWidth(sample));
+    const int width = 13 * (widest + 12);
+    // Each row holds its cells' two text lines and a little room (compact: a pixel between the lines and
+    // above the first), not three lines' height; the compact window keeps a pixel round the grid.
+    const int line = picture_->TextHeight("国");
+    gridTop_ = compact ? 2 : 5;
+    const int height = gridTop_ + 5 * (2 * line + (compact ? 2 : 4)) + 1;
+    layout()->setContentsMargins(compact ? QMargins(1, 1, 3, 1) : QMargins(5, 5, 5, 5));
+    picture_->Resize(width, height);
+    Img->setFixedSize(width, height);
+    if (gridDrawn_) drawGrid();
+    layout()->activate();
+    resize(sizeHint());
+}
+
+bool TFrmClickXian::FitHeight(int most) {
+    // The window's own face with room round the texts, then compact in that face and in each smaller one
+    // down to 8 points (the chart's own smallest readable size).
+    std::vector<std::pair<int, bool>> forms = {{fontPoints_, false}};
+    for (int points = fontPoints_; points >= std::min(8, fontPoints_); --points) forms.push_back({points, true});
+    for (const auto& [points, compact] : forms) {
+        if (points != gridPoints_ || compact != compact_) layOut(points, compact);
+        if (sizeHint().height() <= most) return true;
+    }
+    return false;
+}
+
 void TFrmClickXian::drawGrid() {
-    TeravEx->DrawPeriodGrid(picture_.get(), 5);
+    TeravEx->DrawPeriodGrid(picture_.get(), gridTop_);
     Img->PictureChanged();
+    gridDrawn_ = true;
 }
 
 bool TFrmClickXian::ChartReady() {

@@ -31,6 +31,10 @@ public:
     void ApplyDate();
     void ApplyFlow();
     void ImgMouseUp(int x, int y);
+    // Lays the window out in the most generous form no higher than most pixels (frame excluded): the grid
+    // in the window's face with room round its texts, else compact (tight rows, a thin margin) in that
+    // face or a smaller one, down to 8 points. False, in the smallest form, when none is low enough.
+    bool FitHeight(int most);
     void UpYearClick();
     void SbtoNowClick();
 
@@ -54,8 +58,14 @@ protected:
 
 private:
     void drawGrid();
+    void layOut(int points, bool compact);
     // False, with the main window's notice for a missing chart, while the owner's chart is not valid.
     bool ChartReady();
     MYiDateEx calendar_;
+    int fontPoints_ = 10;  // the window's face in whole points
+    int gridPoints_ = 0;   // the grid's face as laid out
+    bool compact_ = false;
+    int gridTop_ = 5;
+    bool gridDrawn_ = false;
     std::unique_ptr<QtImageCanvas> picture_;
 };

@@ -55,6 +55,7 @@
 #include "platform/QtReportPane.h"
 #include "platform/QtText.h"
 #include "platform/ScreenFit.h"
+#include "platform/StayOnTop.h"
 #include "platform/SystemCause.h"
 #include "platform/WholeItemsComboBox.h"
 #include "platform/Text.h"
@@ -84,12 +85,15 @@ TeravProcess::TeravProcess() {
     TeravEx = teravEx_.get();
     uiFont_ = std::make_unique<MUiFont>();
     UiFont = uiFont_.get();
-    // Every window the program shows lies wholly on the screen, whatever its size and font step.
+    // Every window the program shows lies wholly on the screen, whatever its size and font step, and a
+    // dialog opens above the windows that stay on top.
     screen_fit::install();
+    stay_on_top::install();
     AppTools.SetPlace(MAppSpace::TPlaceInfo{});
 }
 
 TeravProcess::~TeravProcess() {
+    stay_on_top::uninstall();
     screen_fit::uninstall();
     UiFont = nullptr;
     uiFont_.reset();

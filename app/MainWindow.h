@@ -189,15 +189,18 @@ public:
     // The picker under the chart, centred on it, as far down as the screen lets it lie whole; lowest puts
     // it at the screen's foot whatever the chart's.
     void PlaceFlowTimePicker(bool lowest = false);
-    // Places the picker and fits the chart again when the picker's frame is not the one they were placed
-    // with: a window manager's frame is known only once the window is mapped, and may change later.
+    // Lays the picker out for the room under a chart of the readable size, down to the screen's foot.
+    void FitFlowTimePicker();
+    // Lays out and places the picker and fits the chart again when the picker's frame is not the one they
+    // were placed with: a window manager's frame is known only once the window is mapped, and may change.
     void FollowPickerFrame();
     // The part of the chart view a picture of that size may take, in viewport coordinates: the view as it
     // will be with the scroll bars the picture needs, less (unless asked not to) the band an open
     // flow-time picker covers.
     QRect ChartRoom(QSize picture, bool clearOfPicker = true) const;
     // The chart size fitting gives: the largest that shows the chart whole in ChartRoom; while the picker
-    // is open no smaller than 8 points, or the size that fits the whole view where that is smaller.
+    // is open no smaller than 8 points (or the size that fits the whole view where that is smaller) unless
+    // a palace would then lie under the picker.
     int FittedChartSize();
     // Until the user chooses a chart size: redraws the shown chart at FittedChartSize when that differs
     // from the font it has. Then centres the chart.

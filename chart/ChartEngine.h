@@ -327,6 +327,9 @@ public:
     // panStyle, fits within width x height; 7 when none does. With palacesOnly, only the palace grid
     // need fit in the height (the legend under it may not). Changes no layout.
     int FontSizeToFit(int width, int height, int panStyle, bool palacesOnly = false);
+    // The picture's width and height and the palace grid's height at a chart font size, in the current
+    // face and the layout of panStyle, as SetFontAndLayout lays them out. Changes no layout.
+    void PictureSizeAt(int size, int panStyle, int* width, int* height, int* gridHeight);
 
     // ---- steps of a cast (also used by the flows, the report and the tests) ----------------------
     // The options of dat/set.ini as the file stands: read again only when its identity changed since
@@ -442,6 +445,15 @@ private:
     void DrawPeriodCell(ICanvas* picture, int x1, int y1, int x2, int y2, const TPeriodCell& cell);
     // 中州派: the stars of one cell at their grouped places; each calls back with (slot, id, x, y).
     template <class F> void PlaceCellStars(const TPalaceInfo& p, int cx, int cy, bool all, F&& at);
+    // 中州派: the offset from a star's first line to its row k: rows 0..2 a line apart (the name, its
+    // brightness), then the mark rows 3 (natal), 4 (decade) and 5 (year), closer where the flow stars'
+    // labels would not fit under them.
+    int ZhongZhouRowOffset(int k) const;
+    // 中州派 flow view: the offset from a cell's top to its flow stars' labels, two lines in the middle of
+    // the band between the year's marks and the stem-branch and month.
+    int ZhongZhouLabelOffset() const;
+    // The height of a mark's box (DrawMark).
+    int MarkBoxHeight() const;
     void DrawZhongZhouMark(int x, int y, int k, int t, uint32_t colour);
     // Transformation t (1..4) of a star whose column's text line starts at (x, y): a box of the layer's
     // colour as wide as the column allows, the character at the chart's size centred in it.

@@ -199,22 +199,28 @@ int PictureHeight(int width, bool modern) { return static_cast<int32_t>(width * 
 
 int MTeravEx::FontSizeToFit(int width, int height, int panStyle, bool palacesOnly) {
     if (!canvas) return 7;
+    int best = 7;
+    for (int size = 8; size <= 20; ++size) {
+        int w = 0, h = 0, grid = 0;
+        PictureSizeAt(size, panStyle, &w, &h, &grid);
+        if (w > width || (palacesOnly ? grid : h) > height) break;
+        best = size;
+    }
+    return best;
+}
+
+void MTeravEx::PictureSizeAt(int size, int panStyle, int* width, int* height, int* gridHeight) {
+    *width = *height = *gridHeight = 0;
+    if (!canvas) return;
     const CanvasFont kept = canvas->Font();
     CanvasFont f;
     f.name = fontName;
-    int best = 7;
-    for (int size = 8; size <= 20; ++size) {
-        f.size = size;
-        canvas->SetFont(f);
-        const int w = PictureWidth(canvas->TextWidth("国"), panStyle == 1);
-        int h = PictureHeight(w, panStyle == 1);
-        // The grid's height as SetFontAndLayout lays it out.
-        if (palacesOnly) h = static_cast<int32_t>(h - 3.5 * canvas->TextHeight("国"));
-        if (w > width || h > height) break;
-        best = size;
-    }
+    f.size = size;
+    canvas->SetFont(f);
+    *width = PictureWidth(canvas->TextWidth("国"), panStyle == 1);
+    *height = PictureHeight(*width, panStyle == 1);
+    *gridHeight = static_cast<int32_t>(*height - 3.5 * canvas->TextHeight("国"));
     canvas->SetFont(kept);
-    return best;
 }
 
 void MTeravEx::SetFontAndLayout(int size, const std::string& name) {
@@ -380,25 +386,29 @@ void MTeravEx::DrawSelection(int branch) {
 
 // ---- modern-layout cells ------------------------------------------------------------------------
 
+int MTeravEx::MarkBoxHeight() const { return lineStep - 1 >= charHeight + 2 ? lineStep - 1 : std::max(lineStep, charHeight); }
+
 void MTeravEx::DrawMark(int x, int y, int t, uint32_t colour) {
     ICanvas& cv = *canvas;
     const CanvasFont kept = cv.Font();
-    // The character keeps the height of the star names: marks are what a reader looks for first. A box
+    // The character keeps the size of the star names: marks are what a reader looks for first. A box
     // of one character cell would touch its strokes, so the box takes the column's and the row's whole
-    // pitch but the pixel that parts it from the next mark, and it has no outline to eat into it. Up to
-    // 10 points that pitch is too small for a character and a pixel of ground on either side: there the
-    // box takes the row's whole pitch (the marks stacked in a column are of different layers, so of
-    // different colours) and the character is drawn condensed.
+    // pitch but the pixel that parts it from the next mark, and it has no outline to eat into it. Where
+    // the row's pitch leaves no pixel of ground above and below the character, the box takes the whole
+    // pitch (the marks stacked in a column are of different layers, so of different colours).
     const int w = std::max(columnStep - 1, charWidth);
-    const int h = lineStep - 1 >= charHeight + 2 ? lineStep - 1 : std::max(lineStep, charHeight);
+    const int h = MarkBoxHeight();
     const int x1 = x - (w - charWidth) / 2, y1 = y - (h - charHeight) / 2;
     cv.FillRect(x1, y1, x1 + w, y1 + h, colour);
     CanvasFont f;
     f.name = fontName;
     f.size = fontSize;
     f.color = TextColourOn(colour);
-    // A face that measures no width (a size of 0 or below) has nothing to condense.
-    if (charWidth > 0 && charWidth + 2 > w) f.stretch = std::max(50, 100 * (w - 3) / charWidth);
+    // Where the box is narrower than the character and a pixel of ground on either side, the character
+    // is condensed just to that width: its strokes fill nearly its whole advance in these faces, so no
+    // further, or it would be drawn narrower than a star name of its size. A face that measures no width
+    // (a size of 0 or below) has nothing to condense.
+    if (charWidth > 0 && charWidth + 2 > w) f.stretch = std::max(50, 100 * (w - 2) / charWidth);
     cv.SetFont(f);
     const std::string glyph = cn::HuaNames[t - 1];
     cv.TextOut(x1 + (w - cv.TextWidth(glyph)) / 2, y1 + (h - cv.TextHeight(glyph)) / 2, glyph);

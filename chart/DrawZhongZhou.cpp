@@ -55,14 +55,34 @@ void MTeravEx::PlaceCellStars(const TPalaceInfo& p, int cx, int cy, bool all, F&
             x = cx + cellWidth - ++G * columnStep - marginX;
         } else {
             if (!all) continue;
+            // In the flow view on the line of the flow stars' labels, under the year's marks.
             x = cx + marginX + O++ * columnStep;
-            y = cy + cellHeight - 4 * lineStep;
+            y = cy + (castState == 2 ? ZhongZhouLabelOffset() : cellHeight - 4 * lineStep);
         }
         at(j, id, x, y, M);
     }
 }
 
-void MTeravEx::DrawZhongZhouMark(int x, int y, int k, int t, uint32_t colour) { DrawMark(x, y + k * lineStep, t, colour); }
+int MTeravEx::ZhongZhouRowOffset(int k) const {
+    if (k <= 3) return k * lineStep;
+    // A line apart, unless the flow stars' labels would then have no pixel of ground above and below
+    // them (8 points): then a character and a pixel apart.
+    const int h = MarkBoxHeight();
+    const int labels = lineStep + charHeight;
+    const int spare = cellHeight - 2 * lineStep - (marginY + 5 * lineStep - (h - charHeight) / 2 + h) - labels;
+    return 3 * lineStep + (k - 3) * (spare >= 2 ? lineStep : std::min(lineStep, charHeight + 1));
+}
+
+int MTeravEx::ZhongZhouLabelOffset() const {
+    const int h = MarkBoxHeight();
+    const int top = marginY + ZhongZhouRowOffset(5) - (h - charHeight) / 2 + h;  // under the year's marks
+    const int bottom = cellHeight - 2 * lineStep;                                  // the stem-branch's top
+    return top + (bottom - top - lineStep - charHeight) / 2;
+}
+
+void MTeravEx::DrawZhongZhouMark(int x, int y, int k, int t, uint32_t colour) {
+    DrawMark(x, y + ZhongZhouRowOffset(k), t, colour);
+}
 
 void MTeravEx::DrawPalaceTitle(int x, int y, const std::string& s, int sizeDelta, uint32_t colour) {
     CanvasFont f;
@@ -208,12 +228,14 @@ void MTeravEx::DrawPalacesZhongZhou() {
     cv.TextOut(x1 + (2 * h - charWidth) / 2, y1 + (2 * h - charHeight) / 2, "斗");
 
     if (flowView) {
+        // The minor limit's box: a pixel of ground round its character, a pixel above the cell's foot, so
+        // that a selected palace's name fits over it under the flow stars' labels.
         CellOrigin(flow.xiaoXianBranch % 12, &cx, &cy);
-        h = static_cast<int>(0.7 * charWidth);
+        const int side = charHeight + 2;
         x1 = static_cast<int>(cx + cellWidth / 2 + 1.6 * columnStep);
-        y1 = cy + cellHeight - 2 * h - marginY;
-        cv.Rectangle(x1, y1, x1 + 2 * h, y1 + 2 * h);
-        cv.TextOut(x1 + (2 * h - charWidth) / 2, y1 + (2 * h - charHeight) / 2, "小");
+        y1 = cy + cellHeight - side - 1;
+        cv.Rectangle(x1, y1, x1 + side, y1 + side);
+        cv.TextOut(x1 + (side - charWidth) / 2, y1 + 1, "小");
     }
     cv.SetBrush({kWhite});
     cv.SetFont(base);
@@ -240,6 +262,14 @@ void MTeravEx::DrawFlowLayersZhongZhou() {
     CanvasFont base;
     base.name = fontName;
     base.size = fontSize;
+    // The column of the first label after the one over the stem-branch: the first wholly left of the
+    // palace's name (DrawPalaceTitle's face and place).
+    CanvasFont title = base;
+    title.size = fontSize + 2;
+    title.bold = true;
+    cv.SetFont(title);
+    const int nameWidth = static_cast<int>(1.1 * cv.TextWidth("国"));
+    const int nameSkip = columnStep > 0 ? (nameWidth + charWidth + columnStep - 1) / columnStep : 2;
     cv.SetFont(base);
     auto labelBox = [&](int x, int y, uint32_t colour, const std::string& s) {
         cv.SetPen({kBlack});
@@ -273,15 +303,22 @@ void MTeravEx::DrawFlowLayersZhongZhou() {
             }
         });
 
-        int fx = cx + cellWidth - columnStep - marginX;
-        const int fy = static_cast<int>(cy + cellHeight - 4.2 * lineStep);
+        // The flow stars' labels from the right, under the year's marks; the column of the palace's name
+        // (larger, and reaching higher) is left to it.
+        const int rightColumn = cx + cellWidth - columnStep - marginX;
+        const int fy = cy + ZhongZhouLabelOffset();
+        int column = 0;
+        auto label = [&](const std::string& s) {
+            DrawVerticalText(rightColumn - column * columnStep, fy, s);
+            column = column == 0 ? nameSkip : column + 1;
+        };
         cv.SetFontColor(kBlue);
-        for (int k = 0; k < yearLists[i].count; ++k, fx -= columnStep)
-            DrawVerticalText(fx, fy, std::string("流") + cn::FlowStarShortNames[yearLists[i].ids[k] % 11]);
+        for (int k = 0; k < yearLists[i].count; ++k)
+            label(std::string("流") + cn::FlowStarShortNames[yearLists[i].ids[k] % 11]);
         cv.SetFontColor(kMaroon);
         if (D >= 0)
-            for (int k = 0; k < decadeLists[i].count; ++k, fx -= columnStep)
-                DrawVerticalText(fx, fy, std::string("限") + cn::FlowStarShortNames[(decadeLists[i].ids[k] - 50) % 11]);
+            for (int k = 0; k < decadeLists[i].count; ++k)
+                label(std::string("限") + cn::FlowStarShortNames[(decadeLists[i].ids[k] - 50) % 11]);
         nr = (nr + 1) % 12;
         dr = (dr + 1) % 12;
         m = (m + 11) % 12;
@@ -327,10 +364,10 @@ void MTeravEx::DrawZhongZhouSelection(int b) {
             cv.SetFontColor(kWhite);
             DrawVerticalText(x, y, cn::PalaceNames[i]);
         } else {
-            // Under the two-character flow-star columns (and the 斗 circle beside them), above the
-            // growth stage: a crowded palace's fourth column reaches this far left.
-            const int x = static_cast<int>(cx + cellWidth / 2 + 1.5 * columnStep);
-            const int y = static_cast<int>(cy + cellHeight - 4.2 * lineStep) + lineStep + charHeight + 3;
+            // Under the flow stars' labels (and the 斗 circle beside them), after the decade's ages and
+            // over the minor limit's box.
+            const int x = static_cast<int>(cx + cellWidth / 2 + 1.6 * columnStep);
+            const int y = cy + ZhongZhouLabelOffset() + lineStep + charHeight + 2;
             cv.Rectangle(x, y, x + charWidth, y + charHeight);
             cv.SetFontColor(kWhite);
             cv.TextOut(x, y, cn::PalaceShortNames[i]);
@@ -362,7 +399,8 @@ int MTeravEx::HitTestZhongZhou(int x, int y, int branch, std::string* text) {
     int hit = -1, hitRow = 0;
     PlaceCellStars(P, cx, cy, options.showfu != 0, [&](int j, int, int sx, int sy, int) {
         if (hit >= 0 || x < sx || x >= sx + columnStep || y < sy) return;
-        const int t = (y - sy) / std::max(lineStep, 1);
+        int t = 0;
+        while (t < 6 && y - sy >= ZhongZhouRowOffset(t + 1)) ++t;
         if (t <= 1 || (t >= 3 && t <= 5)) {
             hit = j;
             hitRow = t;

@@ -410,6 +410,13 @@ void MTeravEx::DrawPeriodCell(ICanvas* cv, int x1, int y1, int x2, int y2, const
     const int th = cv->TextHeight("国");
     const std::string& first = c.kind == 2 ? strfmt("%d岁", c.cellAge) : c.label;
     int ty = y1 + (h / 2 - th) / 2;
+    int ty2 = ty + h / 2;
+    // In rows too low for that (the compact picker's), the first line starts just under the row's
+    // line and the second follows it, a pixel lower where the row has the room.
+    if (ty <= y1) {
+        ty = y1 + 1;
+        ty2 = ty + th + (h - 1 - 2 * th >= 1 ? 1 : 0);
+    }
     cv->TextOut(x1 + (x2 - x1 - cv->TextWidth(first)) / 2, ty, first);
-    cv->TextOut(x1 + (x2 - x1 - cv->TextWidth(second)) / 2, ty + h / 2, second);
+    cv->TextOut(x1 + (x2 - x1 - cv->TextWidth(second)) / 2, ty2, second);
 }

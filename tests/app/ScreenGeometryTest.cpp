@@ -6,13 +6,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QExposeEvent>
+#include <QFontDialog>
 #include <QLabel>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QPainter>
 #include <QWindow>
 #include <cstdlib>
@@ -41,8 +44,10 @@
 #include "entry/PillarSearchWindow.h"
 #include "entry/QuickEntryWindow.h"
 #include "platform/QtText.h"
+#include "platform/QtUiDialogs.h"
 #include "platform/ScreenFit.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/TextInkCanvas.h"
 
 namespace {
 
@@ -272,6 +277,162 @@ TEST_F(ScreenGeometryTest, FlowTimePickerFollowsItsRealFrameAndCoversNoPalace) {
         }
         stop();
     }
+    screen_fit::setWindowFrames(nullptr);
+}
+
+// Under a window manager's frames, at the default interface font and at the step this screen is
+// recommended (+2), in both layouts: openbox's frames as measured under Xvfb (a title bar of 19 pixels
+// over a maximised window, 20 and a 5-pixel foot round the picker; there at +4 too) and a theme's with
+// title bars of 28 pixels. The picker lies whole on the screen, the chart stays at 8 points or more, no
+// text of its palaces lies under the picker or out of view, every one of them is drawn at least as large
+// as at 8 points (its strokes' box as wide and as high), and none touches another.
+TEST_F(ScreenGeometryTest, FlowTimePickerUnderAWindowManagerLeavesEveryPalaceTextReadable) {
+    struct Frames {
+        QMargins maximised, framed;
+        std::vector<int> steps;
+    };
+    const Frames themes[] = {{QMargins(0, 19, 0, 0), QMargins(1, 20, 1, 5), {0, 2, 4}},
+                             {QMargins(0, 28, 0, 0), QMargins(4, 28, 4, 4), {0, 2}}};
+    QMargins maximised, framed;
+    const QWindow* mainWindow = nullptr;
+    screen_fit::setWindowFrames([&](const QWindow* w) { return w == mainWindow ? maximised : framed; });
+    for (const Frames& frames : themes)
+        for (int step : frames.steps)
+            for (int style : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << "title bar " << frames.maximised.top() << ", step " << step
+                                                << ", style " << style);
+                maximised = frames.maximised;
+                framed = frames.framed;
+                IniFile(dir->dat("set.ini")).WriteInteger("set", "iFontSizeVar", step);
+                TFrmMain& w = start();
+                // The client area openbox gives a maximised window: the screen less its title bar.
+                w.showNormal();
+                mainWindow = w.windowHandle();
+                w.setGeometry(area().marginsRemoved(maximised));
+                QApplication::processEvents();
+                cast(w, style);
+                w.BtnXianClick();
+                QApplication::processEvents();  // mapped: placed again from the real frame
+                ASSERT_TRUE(w.FrmClickXian && w.FrmClickXian->isVisible());
+                const QRect picker = screen_fit::frameRect(w.FrmClickXian);
+                EXPECT_TRUE(area().contains(picker)) << picker.y() << "+" << picker.height();
+                EXPECT_GE(TeravEx->fontSize, 8);
+                std::cout << "title bar " << maximised.top() << ", step " << step << ", style " << style << ": chart "
+                          << TeravEx->fontSize << " pt, picker " << w.FrmClickXian->width() << "x"
+                          << w.FrmClickXian->height() << " at " << picker.top() << ", palaces end at "
+                          << w.Img->mapToGlobal(QPoint(0, TeravEx->gridHeight)).y() << "\n";
+
+                TextInkCanvas ink;
+                ink.Resize(w.Img->width(), w.Img->height());
+                TeravEx->DrawShownViewOn(&ink);
+                const QPoint origin = w.Img->mapToGlobal(QPoint(0, 0));
+                const QRect seen = globalRect(w.ScrollBox1->viewport());
+                int palaceTexts = 0;
+                for (const TextInkCanvas::Text& t : ink.texts) {
+                    if (t.hidden || t.ink.isEmpty() || t.ink.top() >= TeravEx->gridHeight) continue;
+                    ++palaceTexts;
+                    const QRect onScreen = t.ink.translated(origin);
+                    EXPECT_TRUE(seen.contains(onScreen)) << t.text << " out of view";
+                    EXPECT_FALSE(onScreen.intersects(picker)) << t.text << " under the picker";
+                    CanvasFont eight = t.font;
+                    eight.size = 8;
+                    eight.bold = false;
+                    eight.stretch = 100;
+                    // As large by the pixels its strokes cover half or by those they cover a quarter: smoothing
+                    // draws a thin stroke faint at one size and dark at another.
+                    const TextInkCanvas::Text least = TextInkCanvas::Alone(t.text, eight);
+                    const bool large =
+                        (t.ink.width() >= least.ink.width() && t.ink.height() >= least.ink.height()) ||
+                        (t.extent.width() >= least.extent.width() && t.extent.height() >= least.extent.height());
+                    EXPECT_TRUE(large) << t.text << " " << t.ink.width() << "x" << t.ink.height() << " (at 8 points "
+                                       << least.ink.width() << "x" << least.ink.height() << ")";
+                }
+                EXPECT_GT(palaceTexts, 300);
+                for (const std::string& pair : TextInkCanvas::Touching(ink.Words(), TeravEx->gridHeight))
+                    ADD_FAILURE() << pair;
+                stop();
+                mainWindow = nullptr;
+            }
+    screen_fit::setWindowFrames(nullptr);
+}
+
+// The fake's answers, the real font dialog and message boxes.
+struct RealBoxes : FakeUiDialogs {
+    std::optional<FontSpec> chooseFont(const FontSpec& initial) override { return real.chooseFont(initial); }
+    void showMessage(const std::string& text) override { real.showMessage(text); }
+    QtUiDialogs real;
+};
+
+// The picker stays on top of the other windows: a dialog or message box opened while it shows asks to
+// stay on top too before it is mapped, so that the window manager puts it above the picker (the window
+// mapped last lies on top), and it lies whole on the screen. At the interface font step this screen is
+// recommended, under openbox's frames: 星盘字体's font dialog and the message box after it, the chart
+// settings and a message box over them. A modeless window, and a dialog without the picker, ask nothing
+// of the kind.
+TEST_F(ScreenGeometryTest, DialogsOpenedUnderThePickerOpenAboveIt) {
+    screen_fit::setWindowFrames([](const QWindow*) { return QMargins(1, 20, 1, 5); });
+    IniFile(dir->dat("set.ini")).WriteInteger("set", "iFontSizeVar", 2);
+    setDialogs(std::make_shared<RealBoxes>());
+    TFrmMain& w = start();
+    cast(w);
+    auto lifted = [](QWidget* window) { return (window->windowHandle()->flags() & Qt::WindowStaysOnTopHint) != 0; };
+    auto openModal = [&](QWidget* window) {
+        window->setWindowModality(Qt::ApplicationModal);
+        window->show();
+        QApplication::processEvents();
+    };
+    w.BtnXianClick();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.FrmClickXian && w.FrmClickXian->isVisible());
+    {
+        // Each modal window as it comes up (the font dialog, then the message that the size is set), looked at
+        // and closed from the event loop it runs.
+        std::vector<std::string> seen;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            const bool fontDialog = dialog->findChild<QFontDialog*>() != nullptr;
+            seen.push_back(fontDialog ? "font" : "message");
+            EXPECT_TRUE(lifted(dialog)) << seen.back();
+            expectOnScreen(dialog, seen.back().c_str());
+            if (fontDialog) {
+                auto* fd = dialog->findChild<QFontDialog*>();
+                QFont f = fd->currentFont();
+                f.setPointSize(9);
+                fd->setCurrentFont(f);
+            }
+            dialog->accept();
+        });
+        watch.start(0);
+        w.N13Click();
+        watch.stop();
+        EXPECT_EQ(seen, (std::vector<std::string>{"font", "message"}));
+    }
+    {
+        TFrmSetcan settings(&w);
+        openModal(&settings);
+        EXPECT_TRUE(lifted(&settings));
+        EXPECT_TRUE(settings.windowFlags() & Qt::WindowStaysOnTopHint);
+        expectOnScreen(&settings, "chart settings");
+        // A message box it opens in turn: above both.
+        QMessageBox box(QMessageBox::Warning, "错误", "不存在这个日期", QMessageBox::Ok, &settings);
+        openModal(&box);
+        EXPECT_TRUE(lifted(&box));
+        expectOnScreen(&box, "message box");
+    }
+    // A window that is no dialog (a modeless one) is left as it was.
+    {
+        TFrmHtml viewer(&w);
+        viewer.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(lifted(&viewer));
+    }
+    w.FrmClickXian->close();
+    QApplication::processEvents();
+    TFrmSetcan settings(&w);
+    openModal(&settings);
+    EXPECT_FALSE(lifted(&settings));
     screen_fit::setWindowFrames(nullptr);
 }
 

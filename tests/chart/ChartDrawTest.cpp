@@ -162,8 +162,8 @@ TEST_F(ChartDraw, LifePalaceCellOfTheWorkedChart) {
         if (c.op == Op::FillRect && c.x1 == 3 && c.y1 == 306 && c.x2 == 16 && c.y2 == 320 && c.ground == Rgb(0, 128, 0))
             box = true;
     EXPECT_TRUE(box);
-    ASSERT_NE(text(5, 307, "禄"), nullptr);
-    EXPECT_EQ(text(5, 307, "禄")->font.color, Rgb(255, 255, 255));
+    ASSERT_NE(text(4, 307, "禄"), nullptr);  // condensed to 10 pixels, centred
+    EXPECT_EQ(text(4, 307, "禄")->font.color, Rgb(255, 255, 255));
     // 仆役 (亥, cell at 531,393) gives 科 to 天机 across: 机 on its ground at the right of the brightness row.
     const auto* across = text(531 + 177 - 14 - 3, 393 + 3 + 28, "机");
     ASSERT_NE(across, nullptr);
@@ -173,8 +173,9 @@ TEST_F(ChartDraw, LifePalaceCellOfTheWorkedChart) {
 
 // In both layouts and in every layer a mark's character has the star names' size (condensed where the
 // columns are too close for its width and a pixel of ground either side), sits in the middle of its box
-// in a colour that stands out on it, and marks never overlap: side by side a pixel parts them, stacked
-// they may touch, being of different layers.
+// in a colour that stands out on it, and marks never overlap: side by side a pixel parts them; stacked
+// (in 中州派 a character and a pixel apart) their boxes may touch or share a band of ground, being of
+// different layers, but a pixel parts the characters.
 TEST_F(ChartDraw, MarksKeepTheStarSizeAndNeverTouch) {
     const std::vector<std::string> marks = {"禄", "权", "科", "忌"};
     const int16_t four[4] = {1, 50, 51, 52};  // marks of the flow layers on 紫微 (modern layout)
@@ -189,7 +190,7 @@ TEST_F(ChartDraw, MarksKeepTheStarSizeAndNeverTouch) {
         // The selected palace's stem (丙 of 官禄) adds its four marks in orange.
         if (style == 0) e.SelectPalaceZhongZhou(11);
         else e.SelectPalace(11);
-        std::vector<const RecordingCanvas::Call*> boxes;
+        std::vector<const RecordingCanvas::Call*> boxes, glyphs;
         for (size_t i = 0; i + 1 < canvas.calls.size(); ++i) {
             const auto& box = canvas.calls[i];
             const auto& glyph = canvas.calls[i + 1];
@@ -197,6 +198,7 @@ TEST_F(ChartDraw, MarksKeepTheStarSizeAndNeverTouch) {
                 std::find(marks.begin(), marks.end(), glyph.text) == marks.end())
                 continue;
             boxes.push_back(&box);
+            glyphs.push_back(&glyph);
             EXPECT_EQ(glyph.font.size, 9);
             EXPECT_LT(glyph.font.stretch, 100);  // 14-pixel columns, 12-pixel characters
             const bool light = box.ground == Rgb(226, 143, 241) || box.ground == Rgb(213, 172, 82) ||
@@ -215,7 +217,10 @@ TEST_F(ChartDraw, MarksKeepTheStarSizeAndNeverTouch) {
             for (size_t b = a + 1; b < boxes.size(); ++b) {
                 const auto &p = *boxes[a], &q = *boxes[b];
                 const bool apart = p.x2 < q.x1 || q.x2 < p.x1 || p.y2 < q.y1 || q.y2 < p.y1;
-                const bool stacked = (p.y2 == q.y1 || q.y2 == p.y1) && p.x1 == q.x1;
+                // Stacked: the same column, the characters' cells a pixel apart at least.
+                const int px = PointsToPixels(glyphs[a]->font.size);
+                const int top = std::min(glyphs[a]->y1, glyphs[b]->y1), bottom = std::max(glyphs[a]->y1, glyphs[b]->y1);
+                const bool stacked = p.x1 == q.x1 && bottom - top >= px + 1;
                 EXPECT_TRUE(apart || (stacked && p.ground != q.ground)) << p.x1 << "," << p.y1 << " and " << q.x1 << "," << q.y1;
             }
     }

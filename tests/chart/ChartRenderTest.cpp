@@ -6,11 +6,14 @@
 #include <QRect>
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <vector>
 #include <QImage>
 
 #include "chart/ChartEngine.h"
 #include "platform/QtImageCanvas.h"
+#include "tests/support/TextInkCanvas.h"
 #include "tests/support/TempAppDir.h"
 
 namespace {
@@ -69,14 +72,19 @@ TEST(ChartRender, WorkedChartIntoAnImage) {
     EXPECT_TRUE(canvas.image().save(QStringLiteral(TERAV_TEST_OUT "/chart_worked_12.png")));
 }
 
-// The boxes a canvas filled, kept as they were drawn.
+// The boxes a canvas filled and the texts it drew, kept as they were drawn.
 class BoxRecordingCanvas : public QtImageCanvas {
 public:
     void FillRect(int x1, int y1, int x2, int y2, uint32_t colour) override {
         boxes.push_back({QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)), colour});
         QtImageCanvas::FillRect(x1, y1, x2, y2, colour);
     }
+    void TextOut(int x, int y, const std::string& s) override {
+        texts.push_back({QPoint(x, y), s});
+        QtImageCanvas::TextOut(x, y, s);
+    }
     std::vector<std::pair<QRect, uint32_t>> boxes;
+    std::vector<std::pair<QPoint, std::string>> texts;  // where each text was drawn
 };
 
 // The pixels of an area that strokes of one colour cover at least half of, over a ground of another.
@@ -93,21 +101,19 @@ QRect InkIn(const QtImageCanvas& c, QRect area, uint32_t ink, uint32_t ground) {
 }
 
 // The four natal marks at 8 points, the smallest fitted chart, in both layouts: each character is
-// drawn as tall as a star name would draw it, and a band of the box's colour shows all round it.
-// Kept as PNGs to look at.
+// drawn as wide and as tall as a star name would draw it (not condensed), and a band of the box's
+// colour shows all round it. Kept as PNGs to look at.
 TEST(ChartRender, MarksAtEightPointsAreStarSizedWithRoomAround) {
     TempAppDir home;
-    // The heights of the four characters drawn as star names are: black on white at the chart's font.
-    std::vector<int> names;
+    // The ink of the four characters drawn as star names are: black on white at the chart's font.
+    std::map<std::string, QSize> names;
     for (const char* glyph : {"禄", "权", "科", "忌"}) {
         QtImageCanvas name;
         name.Resize(40, 40);
         name.SetFont({"宋体", 8, false, Rgb(0, 0, 0)});
         name.TextOut(10, 10, glyph);
-        const QRect drawn = InkIn(name, QRect(0, 0, 40, 40), Rgb(0, 0, 0), Rgb(255, 255, 255));
-        names.push_back(drawn.height());
+        names[glyph] = InkIn(name, QRect(0, 0, 40, 40), Rgb(0, 0, 0), Rgb(255, 255, 255)).size();
     }
-    std::sort(names.begin(), names.end());
 
     BoxRecordingCanvas canvas;
     MTeravEx e;
@@ -119,19 +125,23 @@ TEST(ChartRender, MarksAtEightPointsAreStarSizedWithRoomAround) {
         p.iPanStyle = static_cast<uint8_t>(style);
         ASSERT_TRUE(e.SetFontSize(8, "宋体"));
         canvas.boxes.clear();
+        canvas.texts.clear();
         ASSERT_TRUE(e.Cast(&p));
-        std::vector<int> marks;
+        int marks = 0;
         for (const auto& [box, colour] : canvas.boxes) {
             if (colour != Rgb(0, 128, 0) || box.width() != e.columnStep - 1) continue;
+            const auto drawn = std::find_if(canvas.texts.begin(), canvas.texts.end(),
+                                            [&](const auto& t) { return box.contains(t.first); });
+            ASSERT_NE(drawn, canvas.texts.end());
             const QRect ink = InkIn(canvas, box, Rgb(255, 255, 255), colour);
-            EXPECT_TRUE(box.adjusted(1, 1, -1, -1).contains(ink))
-                << "box " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height() << ", ink "
-                << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
-            marks.push_back(ink.height());
+            SCOPED_TRACE(drawn->second + " box " + std::to_string(box.width()) + "x" + std::to_string(box.height()) +
+                         ", ink " + std::to_string(ink.width()) + "x" + std::to_string(ink.height()));
+            EXPECT_TRUE(box.adjusted(1, 1, -1, -1).contains(ink));
+            EXPECT_GE(ink.width(), names[drawn->second].width());
+            EXPECT_GE(ink.height(), names[drawn->second].height());
+            ++marks;
         }
-        std::sort(marks.begin(), marks.end());
-        ASSERT_EQ(marks.size(), names.size());
-        for (size_t i = 0; i < marks.size(); ++i) EXPECT_GE(marks[i], names[i]);
+        EXPECT_EQ(marks, 4);
         EXPECT_TRUE(canvas.image().save(QStringLiteral(TERAV_TEST_OUT "/chart_marks_style%1_8pt.png").arg(style)));
     }
 }
@@ -193,6 +203,47 @@ TEST(ChartRender, FlowViewsFlashAndARefusedFlowTime) {
         }
     }
     EXPECT_EQ(canvas.image(), before);
+}
+
+// The natal and the flow views of charts of sixteen births, in both layouts, at the sizes a chart is
+// fitted to on the screens it is made for, with a palace selected: no text in the palaces touches
+// another (the 中州派 flow view stacks three layers of marks over the flow stars' labels in a cell ten
+// lines high). The modern flow view is drawn without a selection: its tag stands in the middle of the
+// cell on the flow stars' line, which a sixth flow star reaches.
+TEST(ChartRender, NoTextTouchesAnother) {
+    TempAppDir home;
+    TextInkCanvas canvas;
+    MTeravEx e;
+    e.AttachView(&canvas, nullptr, 9, "宋体", 0);
+    for (int i = 0; i < 16; ++i) {
+        TMlInfo p = WorkedBirth();
+        const int16_t date[5] = {static_cast<int16_t>(1940 + i * 37 % 60), static_cast<int16_t>(1 + i * 5 % 12),
+                                 static_cast<int16_t>(1 + i * 11 % 28), static_cast<int16_t>(i * 13 % 24), 0};
+        std::copy(date, date + 5, p.date);
+        p.bMale = static_cast<uint8_t>(i % 2);
+        TYiDate flowTime{static_cast<int16_t>(date[0] + 25 + i), 6, 15, 12, 0};
+        for (int style : {0, 1})
+            for (int size : {8, 9, 10, 12})
+                for (bool flow : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "birth " << i << ", style " << style << ", " << size << " pt"
+                                                    << (flow ? ", flow" : ""));
+                    p.iPanStyle = static_cast<uint8_t>(style);
+                    ASSERT_TRUE(e.SetFontSize(size, "宋体"));
+                    ASSERT_TRUE(e.Cast(&p));
+                    if (flow) {
+                        ASSERT_TRUE(e.SetFlowDate(e.calendar.DateToJd(&flowTime))) << e.lastError;
+                    }
+                    canvas.texts.clear();
+                    if (style == 0) {
+                        e.SelectPalaceZhongZhou(i % 12);
+                    } else if (!flow) {
+                        e.SelectPalace(i % 12);
+                    } else {
+                        e.DrawFlowChart(e.flow.flowYearCycle % 12);
+                    }
+                    for (const std::string& pair : TextInkCanvas::Touching(canvas.Words(), e.gridHeight)) ADD_FAILURE() << pair;
+                }
+    }
 }
 
 // Qt warns at every face it is asked to make without a size and at a painter on a glyph probe of no size;
@@ -273,3 +324,4 @@ TEST(ChartRender, XorFrameRestoresThePicture) {
 }
 
 }  // namespace
+

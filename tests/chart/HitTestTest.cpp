@@ -107,6 +107,40 @@ TEST_F(HitTest, ZhongZhouStarsMarksAndSelection) {
     EXPECT_EQ(click(e.chartWidth / 3, e.gridHeight + 20), 1);
 }
 
+// At 8 points the 中州派 flow view draws the decade's and the year's marks closer than a line apart, to
+// leave room for the flow stars' labels under them: a click on each mark's box still gives its text.
+TEST_F(HitTest, ZhongZhouFlowMarksAtEightPoints) {
+    TempAppDir home;
+    e.SetReport(std::make_unique<TextStore>());
+    e.AttachView(&canvas, nullptr, 8, "宋体", 0);
+    TMlInfo p;
+    p.bMale = 0;
+    p.iPanStyle = 0;
+    const int16_t date[5] = {2000, 8, 16, 4, 0};
+    std::copy(date, date + 5, p.date);
+    ASSERT_TRUE(e.Cast(&p));
+    TYiDate t{2023, 8, 19, 3, 12};
+    canvas.calls.clear();
+    ASSERT_TRUE(e.SetFlowDate(e.calendar.DateToJd(&t)));
+    std::vector<RecordingCanvas::Call> boxes;
+    for (const auto& c : canvas.calls)
+        if (c.op == RecordingCanvas::Op::FillRect && (c.ground == Rgb(128, 0, 0) || c.ground == Rgb(0, 0, 255)))
+            boxes.push_back(c);
+    ASSERT_EQ(boxes.size(), 8u);  // 禄 权 科 忌 of the decade's stem and of the year's
+    std::string kept;
+    for (const auto& box : boxes)
+        for (int y : {box.y1 + 1, (box.y1 + box.y2) / 2, box.y2 - 2}) {  // its top, middle and foot
+            SCOPED_TRACE(testing::Message() << box.x1 << "," << y);
+            ASSERT_EQ(click((box.x1 + box.x2) / 2, y), 0);
+            EXPECT_EQ(text.substr(0, 7), "shinfo[");
+            const std::string mark = e.hitName;
+            EXPECT_NE(mark.find("化"), std::string::npos);
+            // The same mark all over its box.
+            if (y != box.y1 + 1) EXPECT_EQ(mark, kept);
+            kept = mark;
+        }
+}
+
 TEST_F(HitTest, LayerSelectorOfTheModernFlowView) {
     TempAppDir home;
     e.AttachView(&canvas, nullptr, 9, "宋体", 1);

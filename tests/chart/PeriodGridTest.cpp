@@ -1,7 +1,9 @@
 // The decade row, the decade menu lines and the period grid of cast charts, with a fixed clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "ChartFixture.h"
 #include "platform/Canvas.h"
@@ -108,6 +110,35 @@ TEST_F(PeriodGrid, ChildLimitOfBureauTwoIsOneYear) {
     e.DrawPeriodGrid(&cv, 0);
     EXPECT_FALSE(cv.Texts("童限").empty());
     EXPECT_FALSE(cv.Texts("1岁").empty());
+}
+
+// The compact picker's rows are two lines and two pixels high (the recording canvas's "国" is 12 pixels
+// at 9 points): each cell's two lines stay below its row's line, inside the row, and apart; a row of two
+// lines and four pixels keeps the places it always had.
+TEST_F(PeriodGrid, CellLinesStayInsideLowRows) {
+    cast(Solar(2000, 8, 16, 4, 0, false));
+    e.SetFlowNow();
+    for (int pad : {2, 4}) {
+        SCOPED_TRACE(pad);
+        RecordingCanvas cv;
+        cv.Resize(1300, 2 + 5 * (24 + pad) + 1);
+        e.DrawPeriodGrid(&cv, 2);
+        int texts = 0;
+        for (int L = 0; L < 5; ++L) {
+            const TPeriodRow& row = e.gridRows[L];
+            EXPECT_EQ(row.bottom - row.top, 24 + pad);
+            std::vector<int> tops;
+            for (const auto& c : cv.calls)
+                if (c.op == RecordingCanvas::Op::Text && c.y1 > row.top - 12 && c.y1 < row.bottom) tops.push_back(c.y1);
+            ASSERT_FALSE(tops.empty());
+            const int first = *std::min_element(tops.begin(), tops.end()), second = *std::max_element(tops.begin(), tops.end());
+            EXPECT_EQ(first, row.top + 1);
+            EXPECT_GE(second, first + 12 + pad / 2);
+            EXPECT_LE(second + 12, row.bottom);
+            texts += static_cast<int>(tops.size());
+        }
+        EXPECT_GT(texts, 40);
+    }
 }
 
 TEST_F(PeriodGrid, NowSelectsEveryLevelAndOutsideTheDecadesTheBirth) {

@@ -93,7 +93,7 @@ TEST_F(ZhongZhouDraw, NatalMarksCentredUnderTheirStar) {
     for (const auto* b : green)
         if (b->op == Op::FillRect && b->x1 == 76 && b->y1 == 329 && b->x2 == 89 && b->y2 == 343) found = true;
     EXPECT_TRUE(found);
-    const auto* lu = text(78, 330, "禄");  // condensed (12-pixel characters, 14-pixel columns), centred
+    const auto* lu = text(77, 330, "禄");  // condensed to 10 pixels (12-pixel characters, 14-pixel columns), centred
     ASSERT_NE(lu, nullptr);
     EXPECT_EQ(lu->font.color, Rgb(255, 255, 255));
     EXPECT_EQ(lu->font.size, sun->font.size);
