@@ -30,7 +30,6 @@ const char* const kSqlUpdateCase =
     "addrName=?, addrNum=?, remarkFile=?, tag1=?, tag2=?, remarkText=? where id=?;";
 const char* const kSqlDeleteCase = "delete from case_data where id = ?;";
 const char* const kSqlLoadCase = "select * from case_data where id=?;";
-const char* const kSqlKeptRemark = "select remarkFile, remarkText from case_data where id=?;";
 const char* const kSqlEveryRemarkFile = "select remarkFile from case_data;";
 const char* const kSqlReadCategories = "select className from case_extra;";
 const char* const kSqlWriteCategories = "update case_extra set className=?;";
@@ -80,6 +79,7 @@ int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record) {
     // The row and the new last id go in together: a row whose id the file does not record would make
     // every later add collide with it. Inside a caller's transaction a savepoint does the same.
     const bool outer = !c.InTransaction();
+    if (outer) KeptForWrite(c, false);
     if (outer ? !BeginWrite(c) : c.ExecKept("savepoint add_case;") != SQLITE_OK) {
         lastMessage = "无法保存案例！";
         return -1;
@@ -134,62 +134,19 @@ bool MRecordBase::UpdateOn(sqldb::Connection& c, int id, const TRecordData* reco
     std::vector<TSqlValue> values = BuildValues(*record);
     values.erase(values.begin());  // the id column never changes
     values.push_back(TSqlValue::Int(id));
-    keptStay = false;
-    if (WriteOne(c, kSqlUpdateCase, values, check, [&] { return NoteKeptDrop(c, id, record); }) != SQLITE_OK) {
-        if (keptStay) lastMessage = KeptTextsStayMessage("案例没有修改！");
-        else if (!staleRefused) lastMessage = "无法修改案例！";
-        return false;
-    }
-    return true;
+    if (WriteDroppingKept(c, kSqlUpdateCase, values, check, id, record)) return true;
+    if (keptRetry) lastMessage = KeptTextsStayMessage("案例没有修改！");
+    else if (!staleRefused) lastMessage = "无法修改案例！";
+    return false;
 }
 
 bool MRecordBase::DeleteOn(sqldb::Connection& c, int id, const ByIdCheck* check) {
-    staleRefused = keptStay = false;
-    // What the searches kept of the case's remark goes in the same step (it is only ever a copy), so
+    staleRefused = false;
+    // What the searches kept of the case's remark goes in the same commit (it is only ever a copy), so
     // no file of the program keeps a deleted case's words.
-    if (WriteOne(c, kSqlDeleteCase, {TSqlValue::Int(id)}, check, [&] { return NoteKeptDrop(c, id); }) !=
-        SQLITE_OK) {
-        if (keptStay) lastMessage = KeptTextsStayMessage("案例没有删除！");
-        else if (!staleRefused) lastMessage = "无法删除案例！";
-        return false;
-    }
-    return true;
-}
-
-bool MRecordBase::NoteKeptDrop(sqldb::Connection& c, int id, const TRecordData* update) {
-    sqlite3_stmt* stmt = c.Cached(kSqlKeptRemark);
-    if (!stmt) return false;
-    ResetOnExit reset{stmt};
-    int rc = sqldb::Bind(stmt, {TSqlValue::Int(id)});
-    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE) return true;
-    if (rc != SQLITE_ROW) return false;
-    const std::string stem = StemOf(stmt);
-    if (!update) {
-        keptDrops.push_back(stem);
-        return true;
-    }
-    // The remark column as stored, against what the update stores.
-    const void* stored = sqlite3_column_blob(stmt, 1);
-    const std::string_view column(stored ? static_cast<const char*>(stored) : "",
-                                  static_cast<size_t>(sqlite3_column_bytes(stmt, 1)));
-    TRecordData written;
-    case_rows::Rules()[case_rows::kRemarkFile].fill({update->remarkFile}, written);
-    if (written.remarkFile != stem) {
-        keptDrops.push_back(stem);
-        keptDrops.push_back(written.remarkFile);
-    } else if (column != update->remarkText) {
-        keptDrops.push_back(stem);
-    }
-    return true;
-}
-
-bool MRecordBase::DropNotedKept() {
-    if (keptDrops.empty()) return true;
-    std::vector<std::string> stems;
-    stems.swap(keptDrops);
-    if (RemarkTexts().Drop(stems)) return true;
-    keptStay = true;
+    if (WriteDroppingKept(c, kSqlDeleteCase, {TSqlValue::Int(id)}, check, id, nullptr)) return true;
+    if (keptRetry) lastMessage = KeptTextsStayMessage("案例没有删除！");
+    else if (!staleRefused) lastMessage = "无法删除案例！";
     return false;
 }
 
@@ -214,11 +171,6 @@ bool MRecordBase::ReadStems(sqldb::Connection& c, std::vector<std::string>& stem
     if (rc == SQLITE_DONE) return true;
     lastMessage = c.ErrorText();
     return false;
-}
-
-std::string MRecordBase::KeptTextsStayMessage(const char* outcome) const {
-    const std::string folder = appFolder.empty() ? app_paths::AppDir() : appFolder;
-    return strfmt("无法从 %sdat/%s_f.idx 删去案例的评语，%s", folder.c_str(), kRecordBaseName, outcome);
 }
 
 bool MRecordBase::LoadOn(sqldb::Connection& c, int id, TRecordData* record) {
@@ -264,10 +216,7 @@ MRecordBase::Transaction::Transaction(MRecordBase& s) : store(s) {
         store.lastMessage = c.IsOpen() ? "cannot start a transaction within a transaction" : c.ErrorText();
         return;
     }
-    if (!store.BeginWrite(c)) {
-        store.lastMessage = c.ErrorText();
-        return;
-    }
+    if (!store.BeginKeptWrite(c)) return;
     active = true;
     lastIdAtBegin = store.primaryId;
 }
@@ -276,13 +225,6 @@ MRecordBase::Transaction::~Transaction() { Rollback(); }
 
 bool MRecordBase::Transaction::Commit() {
     if (!active) return false;
-    // The kept remark texts of the cases deleted or changed go once for all of them, still under the
-    // write lock.
-    if (!store.DropNotedKept()) {
-        store.lastMessage = store.KeptTextsStayMessage("数据没有改动！");
-        Rollback();
-        return false;
-    }
     if (store.conn.ExecKept("commit;") != SQLITE_OK) {
         store.lastMessage = store.conn.ErrorText();
         Rollback();
@@ -293,7 +235,6 @@ bool MRecordBase::Transaction::Commit() {
 }
 
 void MRecordBase::Transaction::Rollback() {
-    store.keptDrops.clear();
     if (!active) return;
     store.conn.ExecKept("rollback;");
     store.primaryId = lastIdAtBegin;
@@ -378,6 +319,7 @@ bool MRecordBase::ReadCategories(std::vector<std::string>& list) {
 }
 
 bool MRecordBase::WriteCategories(const std::vector<std::string>& list) {
+    KeptForWrite(Conn(), false);
     if (WriteOne(Conn(), kSqlWriteCategories, {TSqlValue::Text(case_rows::JoinWords(list))}) != SQLITE_OK) {
         lastMessage = "无法更新案例类别！";
         return false;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "cases/SqlDb.h"
 #include "cases/StoreStamp.h"
 #include "chart/BirthRecord.h"
+#include "platform/FileIdentity.h"
 
 class IRemarkWriter;
 struct TSearchCondition;
@@ -54,9 +56,9 @@ public:
     // failure. The row and the new last id are written together or not at all.
     int AddRecord(TRecordData* record);
     // Rewrites every column but id of the row with that id (an id without a row changes nothing).
-    // What the searches kept of its remark goes in the same step when the remark or its stem changes.
+    // What the searches kept of its remark goes in the same commit when the remark or its stem changes.
     bool UpdateRecord(int id, const TRecordData* record);
-    // Deletes the row with that id (also true when there is none), and in the same step what the
+    // Deletes the row with that id (also true when there is none), and in the same commit what the
     // searches kept of its remark. The remark file is the caller's.
     bool DeleteRecord(int id);
     // Reads the row with that id into every field of the record. False, with record and lastMessage
@@ -155,10 +157,8 @@ public:
     // The eight field texts of the keyword search: name, 男/女, place, category, "%d年", "%d月", "%d日",
     // the branch of the double-hour + "时".
     static void RecordToFields(const TRecordData& record, std::vector<std::string>& fields);
-    // Remark files the searches of this store have read so far (the rest were answered by kept texts),
-    // and times this store wrote the kept texts' file (dat/Terav_f.idx), whole or in place.
+    // Remark files the searches of this store have read so far (the rest were answered by kept texts).
     unsigned long long RemarkFilesRead() const { return remarkTexts.FilesRead(); }
-    unsigned long long KeptTextWrites() const { return remarkTexts.KeptFileWrites(); }
     // Every stored case in ascending id order, with only the columns the searches test read: the
     // coordinates and the chart kind keep their defaults, and the remark column is read (empty when
     // empty, its CR LF line ends as "\n") only withRemarks. A row that cannot be read (a value past
@@ -265,8 +265,7 @@ private:
     };
     // One write statement, in a transaction of its own begun by BeginWrite unless one is open; with
     // check, only while the row is still that case of that file (StillCaseOf); first, when given, runs
-    // under the write lock after the check (false: nothing written). The kept remark texts noted for
-    // dropping go before the commit (its own, or the open transaction's).
+    // under the write lock after the check (false: nothing written), in the same transaction.
     int WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
                  const ByIdCheck* check = nullptr, const std::function<bool()>& first = {});
     // Whether the kept connection, write-locked, has the file of the check open, not gone back to
@@ -306,12 +305,40 @@ private:
     bool UpdateOn(sqldb::Connection& c, int id, const TRecordData* record, const ByIdCheck* check = nullptr);
     bool DeleteOn(sqldb::Connection& c, int id, const ByIdCheck* check = nullptr);
     bool LoadOn(sqldb::Connection& c, int id, TRecordData* record);
-    // Notes the remark stem of the case with that id, read under the write lock, so what the
-    // searches kept of its remark goes when the write commits: for a delete always, for an update
-    // (update given) when it changes the remark column or the stem. False when the row cannot be read.
-    bool NoteKeptDrop(sqldb::Connection& c, int id, const TRecordData* update = nullptr);
-    // Drops the kept texts of the stems noted; false (keptStay set) when the kept file still holds them.
-    bool DropNotedKept();
+    // --- The kept remark texts' file, dat/Terav_f.db (cases/StoreKeptTexts.cpp) ---
+    std::string KeptPath() const;
+    // Before a write of the store's own outside a transaction: the kept texts' file attached to the
+    // kept connection when the write may drop rows in it (a damaged one removed instead), detached when
+    // it will not, so a write that leaves it alone commits one file.
+    void KeptForWrite(sqldb::Connection& c, bool drops);
+    // Whether an update would change the stored remark column or stem of the case (read without the
+    // write lock: DropKept checks again under it).
+    bool KeptMayChange(sqldb::Connection& c, int id, const TRecordData* update);
+    // Under the write lock: whether the kept file attached (or none) is still the one at the path.
+    bool KeptCurrent(sqldb::Connection& c);
+    // BeginWrite with the kept texts' file attached when there is one, checked under the write lock,
+    // so every delete and remark change of a transaction drops its kept rows in its commit.
+    bool BeginKeptWrite(sqldb::Connection& c);
+    // Under the write lock, before the case's row changes: drops the kept text of the case with that
+    // id in the same transaction, for a delete always, for an update (update given) of its old and new
+    // stem when it changes the remark column or the stem. checkFile: see first that the attached file
+    // is the one at the path (a transaction saw to it as it began). False when the row cannot be read,
+    // or (keptRetry set) when the write must be made again with the file attached anew.
+    bool DropKept(sqldb::Connection& c, int id, const TRecordData* update, bool checkFile);
+    // The stems DropKept drops, from the case's row; false when it cannot be read.
+    bool DropKeptStems(sqldb::Connection& c, int id, const TRecordData* update, std::vector<std::string>& stems);
+    // WriteOne of an update (update given) or a delete of the case with that id, dropping its kept
+    // rows in the same commit (DropKept); made again, a few times at most, while the kept file was not
+    // as attached. False as WriteOne fails (keptRetry set when the kept file was the cause).
+    bool WriteDroppingKept(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
+                           const ByIdCheck* check, int id, const TRecordData* update);
+    // Removes the kept texts' file under the write lock, with what is known of it (forgetTexts: the
+    // texts kept in memory too). False when it stays.
+    bool RemoveKeptFile(bool forgetTexts);
+    // Drops the kept rows of stems no case names (before a compaction); false when they stay.
+    bool PruneKeptTexts();
+    // Writes what a search's pass left for the kept texts' file (cases/KeptRemarkTexts.h).
+    void WriteKeptTexts(const std::vector<std::string_view>* searchedStems);
     // The remark stem of a statement's first column, read by the row rule; every case's stem.
     static std::string StemOf(sqlite3_stmt* stmt);
     bool ReadStems(sqldb::Connection& c, std::vector<std::string>& stems);
@@ -346,8 +373,9 @@ private:
     ino_t connInode = 0;
     bool inSession = false;
     bool staleRefused = false;
-    std::vector<std::string> keptDrops;  // stems whose kept remark texts go when the write under way commits
-    bool keptStay = false;               // the last write was refused as the kept file kept them
+    bool keptRetry = false;    // the last write found the kept texts' file not as it was attached
+    bool keptDamaged = false;  // the kept texts' file failed as a database: it goes before the next write
+    FileIdentity keptChecked;  // the kept texts' file whose pages were last found sound
     sqldb::Connection noConnection;  // never opened
     unsigned long long connOpens = 0;  // connections opened so far: a new one may be on another file
 

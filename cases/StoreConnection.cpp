@@ -87,14 +87,11 @@ int MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const std::vect
     }
     if (!BeginWrite(c)) return c.IsOpen() ? sqlite3_errcode(c.Handle()) : SQLITE_CANTOPEN;
     if ((check && !StillCaseOf(c, *check)) || (first && !first())) {
-        keptDrops.clear();
         c.ExecKept("rollback;");
         return SQLITE_ABORT;
     }
     int rc = c.ExecKept(sql, params);
-    if (rc == SQLITE_OK && !DropNotedKept()) rc = SQLITE_ABORT;
     if (rc == SQLITE_OK) rc = c.ExecKept("commit;");
     if (rc != SQLITE_OK) c.ExecKept("rollback;");
-    keptDrops.clear();
     return rc;
 }
