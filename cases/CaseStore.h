@@ -145,7 +145,7 @@ public:
     // is not a plain file name (a foreign file may carry "../x", or a name too long for the file
     // system), so such a stem never reaches the disk; imports give its case a fresh one.
     std::string RemarkFilePath(const std::string& stem) const;
-    static bool IsPlainStem(const std::string& stem);
+    static bool IsPlainStem(std::string_view stem);
     // --- Searches over every stored case (cases/CaseSearch.cpp) ---
 
     // Ids of the cases that pass every test the condition switches on, ascending. False when not

@@ -15,6 +15,8 @@ namespace {
 
 // Texts kept in memory and in the kept database; past it a file is read whenever it is asked for.
 constexpr size_t kTextBudget = 128u << 20;
+// Rows read from the kept database at most, whatever the store's last id says.
+constexpr size_t kMostRows = size_t{1} << 22;
 // Threads that look at or read files side by side, and the fewest files that make them worth it.
 constexpr size_t kMaxThreads = 8;
 constexpr size_t kFilesForThreads = 2048;
@@ -56,11 +58,31 @@ void forEachFile(size_t n, int dir, Work work) {
 // The rows of the kept database as they are read, which the look ahead takes as they come.
 struct KeptRemarkTexts::Loading {
     std::vector<Entry> entries;  // room made for every row before the first comes: none moves
-    Index index;
-    size_t textBytes = 0;
+    std::vector<std::string_view> stems;
+    Blocks stemBytes, textBytes;
+    size_t texts = 0;
     kept_texts_db::State state = kept_texts_db::State::None;
     fan_out::Arrivals arrived;
 };
+
+void KeptRemarkTexts::Blocks::Adopt(Blocks&& other) {
+    for (auto& block : other.blocks_) blocks_.insert(blocks_.begin(), std::move(block));
+    other.Clear();
+}
+
+std::string_view KeptRemarkTexts::Blocks::Put(std::string_view bytes) {
+    constexpr size_t kBlock = 1 << 20;
+    if (bytes.size() > left_) {
+        left_ = std::max(kBlock, bytes.size());
+        blocks_.emplace_back(new char[left_]);
+        at_ = blocks_.back().get();
+    }
+    std::copy(bytes.begin(), bytes.end(), at_);
+    const std::string_view placed(at_, bytes.size());
+    at_ += bytes.size();
+    left_ -= bytes.size();
+    return placed;
+}
 
 KeptRemarkTexts::~KeptRemarkTexts() {
     prep_.Wait();
@@ -95,8 +117,11 @@ void KeptRemarkTexts::Use(const std::string& folder, const std::string& keptDb, 
 
 void KeptRemarkTexts::Clear() {
     ExpectNoPass("Clear");
+    prep_.Wait();
     entries_.clear();
-    index_.clear();
+    loadedStems_.clear();
+    added_.clear();
+    blocks_.Clear();
     textBytes_ = 0;
     unkept_.clear();
     FileRemoved();
@@ -130,6 +155,7 @@ void KeptRemarkTexts::Begin(bool everyFile) {
     }
     passStartNs_ = appClock().epochNs();
     ++passes_;
+    passStamp_ = stamps_ + 1;
     unkept_.clear();
     inPass_ = true;
     if (!startWatch && loaded_ && !everyFile) Prepare(false, false);
@@ -152,7 +178,10 @@ void KeptRemarkTexts::Prepare(bool startWatch, bool everyFile) {
     dirFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     const unsigned pass = passes_;
     auto lookAhead = [pass](Entry& e, int dir) {
-        e.look = RemarkFileLook::At(dir, e.stem);
+        const RemarkFileLook look = RemarkFileLook::At(dir, e.stem);
+        e.lookSeen = look.seen;
+        e.lookSame = look.seen == RemarkFileLook::Seen::Found && look.id == e.id;
+        e.lookWatchable = look.watchable;
         e.looked = pass;
     };
     if (loadNow && everyFile && dirFd_ >= 0) {
@@ -167,8 +196,11 @@ void KeptRemarkTexts::Prepare(bool startWatch, bool everyFile) {
         damaged_ = loading.state == kept_texts_db::State::Damaged;
         if (loading.state == kept_texts_db::State::Ours) {
             entries_ = std::move(loading.entries);
-            index_ = std::move(loading.index);
-            textBytes_ = loading.textBytes;
+            loadedStems_ = std::move(loading.stems);
+            added_.clear();
+            blocks_.Adopt(std::move(loading.stemBytes));
+            blocks_.Adopt(std::move(loading.textBytes));
+            textBytes_ = loading.texts;
             checkUnnamed_ = !entries_.empty();
         }
         return;
@@ -177,7 +209,7 @@ void KeptRemarkTexts::Prepare(bool startWatch, bool everyFile) {
     const unsigned run = WatchRun();
     std::vector<std::pair<uint64_t, Entry*>> ahead;
     for (Entry& e : entries_)
-        if (e.text && (run == 0 || e.watchRun != run)) ahead.emplace_back(e.id.inode, &e);
+        if (e.known && !e.missing && (run == 0 || e.watchRun != run)) ahead.emplace_back(e.id.inode, &e);
     // In the order of the files' inodes, as the file system lays out what it keeps of them: looked at
     // in that order, a folder of many files takes the kernel less time.
     std::sort(ahead.begin(), ahead.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -191,24 +223,22 @@ void KeptRemarkTexts::Load(Loading& loading) {
     } closeOnExit{loading.arrived};
     kept_texts_db::RemoveOlderFiles(keptDb_);
     try {
-        loading.state = kept_texts_db::Read(
-            keptDb_,
-            [&](size_t rows) {
-                if (rows > maxEntries_) return false;
-                loading.entries.reserve(rows);
-                return true;
-            },
-            [&](kept_texts_db::Row&& row) {
-                if (row.text.size() > kTextBudget - loading.textBytes) return;
-                loading.textBytes += row.text.size();
-                Entry& e = loading.entries.emplace_back();
-                e.stem = std::move(row.stem);
-                e.id = row.id;
-                e.text = std::make_unique<std::string>(std::move(row.text));
-                e.settled = e.inDb = true;
-                loading.index.emplace(e.stem, loading.entries.size() - 1);
-                if (loading.entries.size() % 256 == 0) loading.arrived.Ready(loading.entries.size());
-            });
+        // Room for as many rows as the store has cases, so none moves while the look ahead reads it
+        // (only what is filled costs memory); a file of more is not the store's.
+        loading.entries.reserve(std::min(maxEntries_, kMostRows));
+        loading.stems.reserve(loading.entries.capacity());
+        loading.state = kept_texts_db::Read(keptDb_, [&](std::string_view stem, const FileIdentity& id, std::string_view text) {
+            if (loading.entries.size() == loading.entries.capacity()) return false;
+            if (text.size() > kTextBudget - loading.texts) return true;
+            loading.texts += text.size();
+            Entry& e = loading.entries.emplace_back();
+            e.stem = loading.stems.emplace_back(loading.stemBytes.Put(stem));
+            e.text = loading.textBytes.Put(text);
+            e.id = id;
+            e.known = e.settled = e.inDb = true;
+            if (loading.entries.size() % 256 == 0) loading.arrived.Ready(loading.entries.size());
+            return true;
+        });
     } catch (const std::bad_alloc&) {
         // No room for what the database holds: it counts as none, and is written anew.
         loading.state = kept_texts_db::State::Damaged;
@@ -217,15 +247,17 @@ void KeptRemarkTexts::Load(Loading& loading) {
 }
 
 KeptRemarkTexts::Entry* KeptRemarkTexts::Find(std::string_view stem) {
-    const auto it = index_.find(stem);
-    return it == index_.end() ? nullptr : &entries_[it->second];
+    const auto at = std::lower_bound(loadedStems_.begin(), loadedStems_.end(), stem);
+    if (at != loadedStems_.end() && *at == stem) return &entries_[static_cast<size_t>(at - loadedStems_.begin())];
+    const auto it = added_.find(stem);
+    return it == added_.end() ? nullptr : &entries_[it->second];
 }
 
 KeptRemarkTexts::Entry& KeptRemarkTexts::Slot(std::string_view stem) {
     if (Entry* e = Find(stem)) return *e;
     Entry& e = entries_.emplace_back();
-    e.stem = stem;
-    index_.emplace(e.stem, entries_.size() - 1);
+    e.stem = blocks_.Put(stem);
+    added_.emplace(e.stem, entries_.size() - 1);
     return e;
 }
 
@@ -234,21 +266,18 @@ void KeptRemarkTexts::Forget(std::string_view stem) {
 }
 
 void KeptRemarkTexts::Forget(Entry& e) {
-    if (e.inDb) outdated_.push_back(e.stem);
-    if (e.text) textBytes_ -= e.text->size();
-    std::string stem = std::move(e.stem);
+    if (e.inDb) outdated_.emplace_back(e.stem);
+    textBytes_ -= e.text.size();
+    const std::string_view stem = e.stem;
     e = Entry{};
-    e.stem = std::move(stem);
+    e.stem = stem;
 }
 
 void KeptRemarkTexts::Answer(Entry& e, Request& r, unsigned stamp) {
-    r.text = e.missing ? std::string_view() : std::string_view(*e.text);
+    r.text = e.text;
     e.stamp = stamp;
-    Answered(e);
-}
-
-void KeptRemarkTexts::Answered(Entry& e) {
-    if (!e.text || !e.settled || e.inDb || e.answered == passes_) return;
+    // An entry of a file the pass read or found unchanged, that the database lacks, is one to put.
+    if (e.missing || !e.settled || e.inDb || e.answered == passes_) return;
     e.answered = passes_;
     unkept_.push_back(static_cast<size_t>(&e - entries_.data()));
 }
@@ -264,9 +293,9 @@ void KeptRemarkTexts::Settle(Entry& e, const RemarkFileLook& look, unsigned run,
         return;
     }
     textBytes_ += text.size();
-    e.text = std::make_unique<std::string>(std::move(text));
-    r.text = *e.text;
-    Answered(e);
+    e.own = std::make_unique<std::string>(std::move(text));
+    e.text = *e.own;
+    e.known = true;
 }
 
 void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
@@ -298,19 +327,21 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
         Request& r = requests[i];
         r.text = {};
         Entry* e = found[i];  // this loop makes no entry
-        if (e && e->Known()) {
+        if (e && e->known) {
             if (e->stamp == stamp || (run != 0 && e->watchRun == run)) {
                 Answer(*e, r, stamp);
                 continue;
             }
-            if (e->looked == passes_) {
-                if (e->look.seen == RemarkFileLook::Seen::Found && e->look.id == e->id && e->settled && !e->missing) {
-                    e->watchable = e->look.watchable;
-                    e->watchRun = e->watchable ? run : 0;
-                    Answer(*e, r, stamp);
-                } else {
-                    pending.push_back({i, true, e->look, false, false, {}});
-                }
+            if (e->looked == passes_ && e->lookSame && e->settled && !e->missing) {
+                e->watchable = e->lookWatchable;
+                e->watchRun = e->watchable ? run : 0;
+                Answer(*e, r, stamp);
+                continue;
+            }
+            if (e->looked == passes_ && e->lookSeen != RemarkFileLook::Seen::Found) {
+                RemarkFileLook look;
+                look.seen = e->lookSeen;
+                pending.push_back({i, true, look, false, false, {}});
                 continue;
             }
         }
@@ -328,7 +359,7 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
     for (Pending& p : pending) {
         Request& r = requests[p.request];
         Entry* e = Find(r.stem);
-        if (e && e->Known() && e->stamp == stamp) {
+        if (e && e->known && e->stamp == stamp) {
             // An earlier request of this pass, for a file two cases name, settled the entry.
             Answer(*e, r, stamp);
         } else if (p.look.seen == RemarkFileLook::Seen::Missing) {
@@ -339,7 +370,7 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
             }
             Entry& m = Slot(r.stem);
             Forget(m);
-            m.missing = true;
+            m.known = m.missing = true;
             m.watchRun = run;
             m.stamp = stamp;
         } else if (p.look.seen == RemarkFileLook::Seen::Unreadable) {
@@ -347,7 +378,7 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
             // again next time.
             Forget(r.stem);
             r.text = r.column;
-        } else if (e && e->text && e->settled && e->id == p.look.id) {
+        } else if (e && e->known && !e->missing && e->settled && e->id == p.look.id) {
             e->watchable = p.look.watchable;
             e->watchRun = p.look.watchable ? run : 0;
             Answer(*e, r, stamp);
@@ -367,7 +398,7 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
     for (Pending* p : toRead) {
         Request& r = requests[p->request];
         Entry* e = Find(r.stem);
-        if (e && e->Known() && e->stamp == stamp) {
+        if (e && e->known && e->stamp == stamp) {
             Answer(*e, r, stamp);
         } else if (!p->ok) {
             Forget(r.stem);
@@ -376,7 +407,7 @@ void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
             ++filesRead_;
             Entry& n = Slot(r.stem);
             Settle(n, p->look, run, r, std::move(p->text));
-            n.stamp = stamp;
+            if (n.known) Answer(n, r, stamp);
         }
     }
 }
@@ -391,24 +422,36 @@ void KeptRemarkTexts::End() {
 
 // ---- Writing the kept database ----
 
-std::vector<std::string> KeptRemarkTexts::Unnamed(const std::vector<std::string_view>& caseStems) const {
+std::vector<std::string> KeptRemarkTexts::Unnamed(const std::vector<std::string_view>& caseStems) {
     std::vector<char> named(entries_.size());
-    for (std::string_view stem : caseStems) {
-        const auto it = index_.find(stem);
-        if (it != index_.end()) named[it->second] = 1;
-    }
+    fan_out::Items items(caseStems.size());
+    fan_out::OnThreads(fan_out::ThreadsFor(caseStems.size(), kFilesForThreads, kMaxThreads), [&] {
+        for (size_t from, to; items.Next(from, to);)
+            for (size_t i = from; i < to; ++i)
+                if (const Entry* e = Find(caseStems[i])) named[static_cast<size_t>(e - entries_.data())] = 1;
+    });
     std::vector<std::string> unnamed;
     for (size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].inDb && !named[i]) unnamed.push_back(entries_[i].stem);
+        if (entries_[i].inDb && !named[i]) unnamed.emplace_back(entries_[i].stem);
     return unnamed;
 }
 
-bool KeptRemarkTexts::NeedsWrite(const std::vector<std::string_view>* caseStems, bool casesChanged) {
-    ExpectNoPass("NeedsWrite");
-    if (damaged_ || !unkept_.empty() || !outdated_.empty()) return true;
-    if (!caseStems || !(casesChanged || checkUnnamed_)) return false;
+bool KeptRemarkTexts::HasWrites() const {
+    ExpectNoPass("HasWrites");
+    return damaged_ || !unkept_.empty() || !outdated_.empty();
+}
+
+bool KeptRemarkTexts::MayHoldUnnamed(bool casesChanged) const {
+    ExpectNoPass("MayHoldUnnamed");
+    // A row this pass answered a case with is one a case names: only the others may be left over.
+    return (casesChanged || checkUnnamed_) &&
+           std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.inDb && e.stamp < passStamp_; });
+}
+
+bool KeptRemarkTexts::HoldsUnnamed(const std::vector<std::string_view>& caseStems) {
+    ExpectNoPass("HoldsUnnamed");
     checkUnnamed_ = false;
-    return !Unnamed(*caseStems).empty();
+    return !Unnamed(caseStems).empty();
 }
 
 int KeptRemarkTexts::Write(Sink& sink, const std::vector<std::string_view>* caseStems, bool fresh) {
@@ -424,11 +467,11 @@ int KeptRemarkTexts::Write(Sink& sink, const std::vector<std::string_view>* case
     if (!fresh) return 0;
     // In the order of the stems, the table's own: each row goes in beside the one before.
     for (size_t i : unkept_)
-        if (entries_[i].text && entries_[i].settled && !entries_[i].inDb) putting_.push_back(i);
+        if (entries_[i].known && !entries_[i].missing && entries_[i].settled && !entries_[i].inDb) putting_.push_back(i);
     std::sort(putting_.begin(), putting_.end(), [&](size_t a, size_t b) { return entries_[a].stem < entries_[b].stem; });
     putting_.erase(std::unique(putting_.begin(), putting_.end()), putting_.end());
     for (size_t i : putting_)
-        if (const int rc = sink.Put(entries_[i].stem, entries_[i].id, *entries_[i].text); rc != 0) return rc;
+        if (const int rc = sink.Put(entries_[i].stem, entries_[i].id, entries_[i].text); rc != 0) return rc;
     return 0;
 }
 

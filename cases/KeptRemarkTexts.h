@@ -60,10 +60,14 @@ public:
 
     // --- What a pass leaves for the kept database, written by the store under its write lock ---
 
-    // Whether the kept database wants a write: rows the pass can add or found out of date, a damaged
-    // file, or (checked against every case's stem when caseStems is given and the cases may have
-    // changed since the last such check) rows of stems no case names.
-    bool NeedsWrite(const std::vector<std::string_view>* caseStems, bool casesChanged);
+    // Whether the kept database wants a write for what the pass found: rows it can add or found out
+    // of date, or a damaged file.
+    bool HasWrites() const;
+    // Whether rows of stems no case names may stand in the kept database: the cases may have changed
+    // since the rows were last held against them (casesChanged, or rows loaded since), and some row
+    // answered no case in this pass. Then HoldsUnnamed with every case's stem tells.
+    bool MayHoldUnnamed(bool casesChanged) const;
+    bool HoldsUnnamed(const std::vector<std::string_view>& caseStems);
     // Whether the kept database was found damaged: the store removes it before writing a new one.
     bool FileDamaged() const { return damaged_; }
     struct Sink {
@@ -90,42 +94,59 @@ public:
     static void SetResolveFault(std::function<void()> fault);
 
 private:
+    // What is known of one file. Loaded from the kept database, in the database's order of stems;
+    // their stems and texts sit in blocks that never move, so a first search's hundred thousand rows
+    // cost a few allocations.
     struct Entry {
-        std::string stem;
+        std::string_view stem;
+        std::string_view text;             // the file's text, when known
+        std::unique_ptr<std::string> own;  // the text read from the file this run, when it is that
         FileIdentity id;
-        std::unique_ptr<std::string> text;  // the file's text; none (and not missing): nothing known
+        unsigned watchRun = 0;   // the watch it was made or checked under; 0 none
+        unsigned stamp = 0;      // the Resolve that last answered from it
+        unsigned looked = 0;     // the pass that looked at the file ahead of its Resolve,
+        unsigned answered = 0;   // and the pass that last answered from it
+        RemarkFileLook::Seen lookSeen = RemarkFileLook::Seen::Missing;  // what the look ahead saw,
+        bool lookSame = false;         // whether the file's identity was the entry's,
+        bool lookWatchable = false;    // and whether the watch sees its changes
+        bool known = false;      // false: nothing is known of the file
         bool missing = false;    // no file (kept only under a watch, which tells when one appears)
         bool settled = false;    // identity taken well after the file's last change
         bool watchable = false;  // the watch sees every change to the file
         bool inDb = false;       // the kept database holds this identity and text
-        unsigned watchRun = 0;   // the watch it was made or checked under; 0 none
-        unsigned stamp = 0;      // the Resolve that last answered from it
-        unsigned answered = 0;   // the pass that last answered from it
-        unsigned looked = 0;     // the pass that looked at the file ahead of its Resolve
-        RemarkFileLook look;     // and what it saw
-        bool Known() const { return text || missing; }
+    };
+    // Bytes placed once and never moved: the stems and loaded texts the entries view.
+    class Blocks {
+    public:
+        std::string_view Put(std::string_view bytes);
+        // Takes over the blocks of another.
+        void Adopt(Blocks&& other);
+        void Clear() { blocks_.clear(), left_ = 0; }
+
+    private:
+        std::vector<std::unique_ptr<char[]>> blocks_;
+        char* at_ = nullptr;
+        size_t left_ = 0;
     };
     struct StemHash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
-    using Index = std::unordered_map<std::string, size_t, StemHash, std::equal_to<>>;
     struct Loading;
 
     void ExpectNoPass(const char* call) const;
     void Prepare(bool startWatch, bool everyFile);
     void Load(Loading& loading);
     unsigned WatchRun() const;
+    // The entry of a stem: the loaded ones found by halves, the others through added_.
     Entry* Find(std::string_view stem);
     Entry& Slot(std::string_view stem);
     // Forgets what is known of the file; a row of it in the kept database is out of date.
     void Forget(std::string_view stem);
     void Forget(Entry& e);
     void Answer(Entry& e, Request& r, unsigned stamp);
-    // Notes an entry the pass answered from, for the kept database when it lacks it.
-    void Answered(Entry& e);
     void Settle(Entry& e, const RemarkFileLook& look, unsigned run, Request& r, std::string&& text);
-    std::vector<std::string> Unnamed(const std::vector<std::string_view>& caseStems) const;
+    std::vector<std::string> Unnamed(const std::vector<std::string_view>& caseStems);
 
     std::string folder_;
     std::string keptDb_;
@@ -134,13 +155,16 @@ private:
     bool damaged_ = false;      // the kept database could not be read as one
     bool checkUnnamed_ = false; // rows were loaded since the last check against every case's stem
     bool inPass_ = false;
-    std::vector<Entry> entries_;
-    Index index_;  // stem to entry
+    std::vector<Entry> entries_;  // the loaded ones first, in the order of their stems
+    std::vector<std::string_view> loadedStems_;  // theirs, side by side for the search by halves
+    std::unordered_map<std::string_view, size_t, StemHash, std::equal_to<>> added_;  // stem to entry
+    Blocks blocks_;
     size_t textBytes_ = 0;
     FolderWatch watch_;
     unsigned watchRuns_ = 0;
     unsigned stamps_ = 0;
     unsigned passes_ = 0;
+    unsigned passStamp_ = 0;  // the first stamp of the pass
     int dirFd_ = -1;
     fan_out::Aside prep_;
     int64_t passStartNs_ = 0;

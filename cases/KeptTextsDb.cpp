@@ -37,23 +37,55 @@ State Inspect(const std::string& path) {
     return fs::is_empty(path, ec) && !ec ? State::Damaged : State::Foreign;
 }
 
-// The shape of a schema's tables: none, the table of kept texts alone, or anything else.
-State ShapeOf(sqldb::Connection& c, const char* sql) {
-    TContentValues rows;
-    if (c.Query(sql, {}, rows) != SQLITE_OK) return State::Damaged;
+// The texts of a statement's rows (all its columns), and its result.
+int textsOf(sqlite3* db, const std::string& sql, std::vector<std::vector<std::string>>& rows) {
+    rows.clear();
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        rc = SQLITE_OK;
+        std::vector<std::string>& row = rows.emplace_back();
+        for (int k = 0; k < sqlite3_column_count(stmt); ++k) {
+            const unsigned char* t = sqlite3_column_text(stmt, k);
+            row.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// The shape of a schema: nothing, the table of kept texts alone, or anything else.
+State ShapeOf(sqlite3* db, const char* schema) {
+    std::vector<std::vector<std::string>> rows;
+    if (textsOf(db, std::string("select type, name, sql from ") + schema + ".sqlite_master;", rows) != SQLITE_OK)
+        return State::Damaged;
     if (rows.empty()) return State::None;
-    return rows.size() == 1 && rows[0]["type"] == "table" && rows[0]["name"] == "remark_text" &&
-                   rows[0]["sql"] == kStored
+    return rows.size() == 1 && rows[0][0] == "table" && rows[0][1] == "remark_text" && rows[0][2] == kStored
                ? State::Ours
                : State::Damaged;
 }
 
 // The rollback journal's delete mode, which a commit over both files needs (in WAL mode SQLite makes
 // no super-journal, and the -wal file would keep old texts after their rows went).
-bool DeleteMode(sqldb::Connection& c, const char* sql) {
-    TContentValues rows;
-    return c.Query(sql, {}, rows) == SQLITE_OK && rows.size() == 1 && rows[0].begin()->second == "delete";
+bool DeleteMode(sqlite3* db, const char* sql) {
+    std::vector<std::vector<std::string>> rows;
+    return textsOf(db, sql, rows) == SQLITE_OK && rows.size() == 1 && rows[0].size() == 1 && rows[0][0] == "delete";
 }
+
+// A connection of the reading thread's own: no mutex, as nothing else uses it, which a row read
+// column by column would otherwise take and give back seven times.
+struct ReadConnection {
+    sqlite3* db = nullptr;
+    ~ReadConnection() { sqlite3_close(db); }
+    // Never makes a file; may roll back a journal a killed writer left.
+    bool Open(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            return false;
+        sqlite3_busy_timeout(db, sqldb::kBusyTimeoutMs);
+        sqldb::LimitConnection(db);
+        return true;
+    }
+};
 
 struct Reset {
     sqlite3_stmt* stmt;
@@ -63,10 +95,23 @@ struct Reset {
     }
 };
 
+
 std::string_view columnText(sqlite3_stmt* stmt, int k) {
     const unsigned char* t = sqlite3_column_text(stmt, k);
     return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stmt, k)))
              : std::string_view();
+}
+
+// Opens the file for reading rows: Ours when it holds the table of kept texts.
+State OpenForRows(ReadConnection& c, const std::string& path) {
+    const State at = Inspect(path);
+    if (at != State::Ours) return at;
+    if (!c.Open(path)) return Inspect(path) == State::None ? State::None : State::Damaged;
+    // Cells that do not fit their page are damage too, found as they are read.
+    sqlite3_exec(c.db, "pragma cell_size_check=on;", nullptr, nullptr, nullptr);
+    const State shape = ShapeOf(c.db, "main");
+    if (shape != State::Ours) return shape;
+    return DeleteMode(c.db, "pragma main.journal_mode;") ? State::Ours : State::Damaged;
 }
 
 }  // namespace
@@ -76,44 +121,39 @@ std::string PathFor(const std::string& dbPath) {
     return (folder.empty() ? std::string() : folder + "/") + kRecordBaseName + "_f.db";
 }
 
-State Read(const std::string& path, const std::function<bool(size_t rows)>& rows,
-           const std::function<void(Row&&)>& each) {
-    const State at = Inspect(path);
-    if (at != State::Ours) return at;
-    sqldb::Connection c;
-    if (c.Open(path, false) != SQLITE_OK) return Inspect(path) == State::None ? State::None : State::Damaged;
-    // Cells that do not fit their page are damage too, found as they are read.
-    c.Exec("pragma cell_size_check=on;");
-    const State shape = ShapeOf(c, "select type, name, sql from main.sqlite_master;");
-    if (shape != State::Ours) return shape;
-    if (!DeleteMode(c, "pragma main.journal_mode;")) return State::Damaged;
-    // The count and the rows from one read transaction, so no writer comes between them.
-    TContentValues count;
-    if (c.Exec("begin;") != SQLITE_OK || c.Query("select count(*) as n from remark_text;", {}, count) != SQLITE_OK ||
-        count.size() != 1)
+
+State Read(const std::string& path, const EachRow& each) {
+    ReadConnection c;
+    const State opened = OpenForRows(c, path);
+    if (opened != State::Ours) return opened;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(c.db, "select stem, device, inode, size, modified, changed, text from remark_text;", -1,
+                           &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
         return State::Damaged;
-    const long long n = std::atoll(count[0]["n"].c_str());
-    if (n < 0 || !rows(static_cast<size_t>(n))) return State::Damaged;
-    sqlite3_stmt* stmt = c.Cached("select stem, device, inode, size, modified, changed, text from remark_text;");
-    if (!stmt) return State::Damaged;
-    const Reset reset{stmt};
+    }
     int rc;
-    long long read = 0;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        // The table is strict: a value of another type, or a stem the program never writes, is what
-        // a damaged page reads as.
+    std::string before;
+    State state = State::Ours;
+    while (state == State::Ours && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        // The table is strict and keyed by the stem: a value of another type, a stem the program
+        // never writes, or one out of order is what a damaged page reads as.
         bool typed = sqlite3_column_type(stmt, 0) == SQLITE_TEXT && sqlite3_column_type(stmt, 6) == SQLITE_TEXT;
         for (int k = 1; k <= 5; ++k) typed = typed && sqlite3_column_type(stmt, k) == SQLITE_INTEGER;
-        if (++read > n || !typed) return State::Damaged;
-        Row row;
-        row.stem = columnText(stmt, 0);
-        if (!MRecordBase::IsPlainStem(row.stem)) return State::Damaged;
-        row.id = {static_cast<uint64_t>(sqlite3_column_int64(stmt, 1)), static_cast<uint64_t>(sqlite3_column_int64(stmt, 2)),
-                  sqlite3_column_int64(stmt, 3), sqlite3_column_int64(stmt, 5), sqlite3_column_int64(stmt, 4)};
-        row.text = columnText(stmt, 6);
-        each(std::move(row));
+        const std::string_view stem = typed ? columnText(stmt, 0) : std::string_view();
+        if (!typed || !MRecordBase::IsPlainStem(stem) || (!before.empty() && stem <= before)) {
+            state = State::Damaged;
+            break;
+        }
+        before = stem;
+        const FileIdentity id{static_cast<uint64_t>(sqlite3_column_int64(stmt, 1)),
+                              static_cast<uint64_t>(sqlite3_column_int64(stmt, 2)), sqlite3_column_int64(stmt, 3),
+                              sqlite3_column_int64(stmt, 5), sqlite3_column_int64(stmt, 4)};
+        if (!each(stem, id, columnText(stmt, 6))) state = State::Damaged;
     }
-    return rc == SQLITE_DONE ? State::Ours : State::Damaged;
+    if (state == State::Ours && rc != SQLITE_DONE) state = State::Damaged;
+    sqlite3_finalize(stmt);
+    return state;
 }
 
 bool Remove(const std::string& path) {
@@ -158,8 +198,8 @@ State Attach(sqldb::Connection& c, const std::string& path, bool create) {
     if (c.ExecKept("attach database ? as kept;", {TSqlValue::Text(path)}) != SQLITE_OK) return State::Damaged;
     // A deleted case's text is overwritten where it lay, not left in a free page.
     c.ExecKept("pragma kept.secure_delete=on;");
-    State shape = ShapeOf(c, "select type, name, sql from kept.sqlite_master;");
-    if (shape != State::Damaged && !DeleteMode(c, "pragma kept.journal_mode=delete;")) shape = State::Damaged;
+    State shape = ShapeOf(c.Handle(), "kept");
+    if (shape != State::Damaged && !DeleteMode(c.Handle(), "pragma kept.journal_mode=delete;")) shape = State::Damaged;
     if (shape == State::Damaged) Detach(c);
     return shape;
 }
@@ -175,7 +215,7 @@ bool Moved(sqldb::Connection& c) {
     return Attached(c) && (sqlite3_file_control(c.Handle(), "kept", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved);
 }
 
-State Shape(sqldb::Connection& c) { return ShapeOf(c, "select type, name, sql from kept.sqlite_master;"); }
+State Shape(sqldb::Connection& c) { return c.IsOpen() ? ShapeOf(c.Handle(), "kept") : State::Damaged; }
 
 bool Sound(sqldb::Connection& c) {
     TContentValues rows;

@@ -24,13 +24,6 @@ namespace kept_texts_db {
 // The file beside the case database dbPath: the same folder, "Terav_f.db".
 std::string PathFor(const std::string& dbPath);
 
-// A row as a search reads it.
-struct Row {
-    std::string stem;
-    FileIdentity id;
-    std::string text;
-};
-
 enum class State {
     None,     // no file at the name, or an empty database
     Ours,     // the table of kept texts and nothing else
@@ -39,12 +32,12 @@ enum class State {
 };
 
 // Reads every row of the file at path on a connection of its own (which also rolls back a journal a
-// killed writer left): rows(n) is told how many there are before the first comes, and may refuse
-// them (false: the file counts as Damaged), then each row in stem order. Ours when every row was
-// read; Damaged also for a value of another type or a stem that is no plain file name, which only
-// damage makes.
-State Read(const std::string& path, const std::function<bool(size_t rows)>& rows,
-           const std::function<void(Row&&)>& each);
+// killed writer left), in the order of the stems; each may refuse one (false: the file counts as
+// Damaged), and its views last until the next row. Ours when every row was read; Damaged also for a
+// value of another type, a stem that is no plain file name or one out of order, which only damage
+// makes.
+using EachRow = std::function<bool(std::string_view stem, const FileIdentity& id, std::string_view text)>;
+State Read(const std::string& path, const EachRow& each);
 
 // Removes the file (and its journal) when it is no folder with files in it; false when something of
 // it stays.

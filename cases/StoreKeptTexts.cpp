@@ -206,13 +206,14 @@ bool MRecordBase::PruneKeptTexts() {
 
 void MRecordBase::EndRemarks() {
     remarkTexts.End();
+    // Every case's stem, as the pass read them, only when a row may be one no case names.
+    const bool unnamed = searched.valid && remarkTexts.MayHoldUnnamed(searched.readNow);
     std::vector<std::string_view> stems;
-    if (searched.valid) {
+    if (unnamed) {
         stems.reserve(searched.rows.size());
         for (const SearchedRows::Row& row : searched.rows) stems.push_back(searched.Text(row, 3));
     }
-    if (remarkTexts.NeedsWrite(searched.valid ? &stems : nullptr, searched.readNow))
-        WriteKeptTexts(searched.valid ? &stems : nullptr);
+    if (remarkTexts.HasWrites() || (unnamed && remarkTexts.HoldsUnnamed(stems))) WriteKeptTexts(unnamed ? &stems : nullptr);
 }
 
 void MRecordBase::WriteKeptTexts(const std::vector<std::string_view>* searchedStems) {
@@ -256,7 +257,7 @@ void MRecordBase::WriteKeptTexts(const std::vector<std::string_view>* searchedSt
         std::vector<std::string> read;
         std::vector<std::string_view> now;
         const std::vector<std::string_view>* stems = fresh ? searchedStems : nullptr;
-        if (!fresh && ReadStems(c, read)) {
+        if (!fresh && searchedStems && ReadStems(c, read)) {
             now.assign(read.begin(), read.end());
             stems = &now;
         }
