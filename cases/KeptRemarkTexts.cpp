@@ -1,6 +1,7 @@
 #include "cases/KeptRemarkTexts.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,7 +58,7 @@ void forEachFile(size_t n, int dir, Work work) {
 
 // The rows of the kept database as they are read, which the look ahead takes as they come.
 struct KeptRemarkTexts::Loading {
-    std::vector<Entry> entries;  // room made for every row before the first comes: none moves
+    Entries entries;  // room made for every row before the first comes: none moves
     std::vector<std::string_view> stems;
     Blocks stemBytes, textBytes;
     size_t texts = 0;
@@ -65,16 +66,29 @@ struct KeptRemarkTexts::Loading {
     fan_out::Arrivals arrived;
 };
 
+void* KeptRemarkTexts::Allocate(size_t bytes) {
+    constexpr size_t kHuge = size_t{2} << 20;
+    void* p = nullptr;
+    if (bytes >= kHuge) {
+        p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
+        if (p) ::madvise(p, bytes, MADV_HUGEPAGE);
+    } else {
+        p = std::malloc(bytes);
+    }
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
 void KeptRemarkTexts::Blocks::Adopt(Blocks&& other) {
     for (auto& block : other.blocks_) blocks_.insert(blocks_.begin(), std::move(block));
     other.Clear();
 }
 
 std::string_view KeptRemarkTexts::Blocks::Put(std::string_view bytes) {
-    constexpr size_t kBlock = 1 << 20;
+    constexpr size_t kBlock = size_t{2} << 20;
     if (bytes.size() > left_) {
         left_ = std::max(kBlock, bytes.size());
-        blocks_.emplace_back(new char[left_]);
+        blocks_.emplace_back(static_cast<char*>(Allocate(left_)));
         at_ = blocks_.back().get();
     }
     std::copy(bytes.begin(), bytes.end(), at_);

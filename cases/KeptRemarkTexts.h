@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -115,6 +116,19 @@ private:
         bool watchable = false;  // the watch sees every change to the file
         bool inDb = false;       // the kept database holds this identity and text
     };
+    // Room for a first search's hundred thousand entries and texts in huge pages where the system
+    // gives them on request: in small ones the page faults of filling them cost more than reading them.
+    template <typename T>
+    struct HugeRoom {
+        using value_type = T;
+        HugeRoom() = default;
+        template <typename U>
+        HugeRoom(const HugeRoom<U>&) {}
+        T* allocate(size_t n) { return static_cast<T*>(Allocate(n * sizeof(T))); }
+        void deallocate(T* p, size_t) { std::free(p); }
+        bool operator==(const HugeRoom&) const { return true; }
+    };
+    static void* Allocate(size_t bytes);
     // Bytes placed once and never moved: the stems and loaded texts the entries view.
     class Blocks {
     public:
@@ -124,7 +138,10 @@ private:
         void Clear() { blocks_.clear(), left_ = 0; }
 
     private:
-        std::vector<std::unique_ptr<char[]>> blocks_;
+        struct Free {
+            void operator()(char* p) const { std::free(p); }
+        };
+        std::vector<std::unique_ptr<char[], Free>> blocks_;
         char* at_ = nullptr;
         size_t left_ = 0;
     };
@@ -155,7 +172,8 @@ private:
     bool damaged_ = false;      // the kept database could not be read as one
     bool checkUnnamed_ = false; // rows were loaded since the last check against every case's stem
     bool inPass_ = false;
-    std::vector<Entry> entries_;  // the loaded ones first, in the order of their stems
+    using Entries = std::vector<Entry, HugeRoom<Entry>>;
+    Entries entries_;  // the loaded ones first, in the order of their stems
     std::vector<std::string_view> loadedStems_;  // theirs, side by side for the search by halves
     std::unordered_map<std::string_view, size_t, StemHash, std::equal_to<>> added_;  // stem to entry
     Blocks blocks_;

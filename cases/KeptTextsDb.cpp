@@ -196,8 +196,12 @@ State Attach(sqldb::Connection& c, const std::string& path, bool create) {
         else if (errno != EEXIST) return State::Foreign;
     }
     if (c.ExecKept("attach database ? as kept;", {TSqlValue::Text(path)}) != SQLITE_OK) return State::Damaged;
-    // A deleted case's text is overwritten where it lay, not left in a free page.
+    // A deleted case's text is overwritten where it lay, not left in a free page. One flush of the
+    // journal a commit (not two): the commit over both files stays whole (the super-journal is only
+    // removed once both journals and both files are on the disk), and a file a power cut damaged
+    // is only a copy, found and replaced.
     c.ExecKept("pragma kept.secure_delete=on;");
+    c.ExecKept("pragma kept.synchronous=normal;");
     State shape = ShapeOf(c.Handle(), "kept");
     if (shape != State::Damaged && !DeleteMode(c.Handle(), "pragma kept.journal_mode=delete;")) shape = State::Damaged;
     if (shape == State::Damaged) Detach(c);
