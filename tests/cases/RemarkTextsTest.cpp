@@ -446,6 +446,40 @@ TEST_F(RemarkTextsTest, ADamagedKeptTextsFileIsAnsweredAsNoneAndReplaced) {
     }
 }
 
+// A kept-texts file of far more rows than the store has cases (another program's, or built to make a
+// search take all it can) is not the store's: a search reads no more of it than the store could have
+// written, answers as without it, and replaces it. Run in a process of its own, whose peak is its own.
+TEST(KeptTextsMemoryTest, AFileOfFarMoreRowsThanCasesCostsNoMemory) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto searchInChild = [] {
+        ClockAt clock;
+        TempAppDir dir;
+        MRecordBase store;
+        if (store.Open(dir.dat("Terav.db"), false) != 0) std::exit(2);
+        for (int i = 1; i <= 3; ++i) {
+            TRecordData r;
+            r.remarkFile = "r" + std::to_string(i);
+            r.remarkText = "评语" + std::to_string(i);
+            store.AddRecord(&r);
+            dir.writeFile("Terav_f/" + r.remarkFile + ".rtf", r.remarkText);
+        }
+        Ids ids;
+        store.FuzzySearch({"评语"}, ids);  // the kept texts' file, made by the program
+        sql(dir.dat("Terav_f.db"), "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) "
+                                   "insert into remark_text select 'x' || i, 0, 0, 0, 0, 0, '' from n;");
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        MRecordBase run;
+        run.Open(dir.dat("Terav.db"), false);
+        const bool ok = run.FuzzySearch({"评语2"}, ids) && ids == Ids{2} && run.RemarkFilesRead() == 3;
+        getrusage(RUSAGE_SELF, &after);
+        const long grown = after.ru_maxrss - before.ru_maxrss;
+        std::fprintf(stderr, "peak grew %ld KB, %zu rows kept\n", grown, keptRows(dir).size());
+        std::exit(ok && grown < (32 << 10) && keptRows(dir).size() == 3 ? 0 : 1);
+    };
+    EXPECT_EXIT(searchInChild(), ::testing::ExitedWithCode(0), "");
+}
+
 // A delete or a save on a damaged kept-texts file never leaves the case's words in it: the file goes
 // whole when its rows cannot be dropped, and the write goes on.
 TEST_F(RemarkTextsTest, ADeleteOnADamagedKeptTextsFileTakesTheWordsWithIt) {
