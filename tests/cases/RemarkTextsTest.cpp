@@ -630,12 +630,13 @@ TEST_F(RemarkTextsTest, AnotherInstancesNewRemarkOnANetworkShareKeepsTheOldTextO
     if (writer) sqlite3_close(writer);
     ASSERT_TRUE(saved) << "the search wrote the kept texts without the store's write lock";
     EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
-    // A narrower search of the same instance (only case 3's remark is asked for), then one of all.
-    EXPECT_EQ(fuzzy(store, "秘密"), Ids{});
+    // A narrower search of the same instance (only case 3's remark is asked for), whose memory still
+    // holds case 2's old text, then one of all.
     std::vector<int> ids;
     ASSERT_TRUE(store.FuzzySearch({"人3", "评语"}, ids));
     EXPECT_EQ(ids, Ids{3});
     EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+    EXPECT_EQ(fuzzy(store, "秘密"), Ids{});
     EXPECT_EQ(fuzzy(store, "新的评语"), Ids{2});
     EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
 }
