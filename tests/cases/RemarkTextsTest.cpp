@@ -446,6 +446,28 @@ TEST_F(RemarkTextsTest, ADamagedKeptTextsFileIsAnsweredAsNoneAndReplaced) {
     }
 }
 
+// Damage that reads well (a page's count of its free bytes overwritten) is found before the program
+// writes into the file, which is then replaced rather than damaged further.
+TEST_F(RemarkTextsTest, AKeptTextsFileWhosePagesFailSQLitesCheckIsReplacedBeforeAWrite) {
+    ASSERT_NO_FATAL_FAILURE(SearchEveryRemark());
+    const std::string kept = dir.dat("Terav_f.db");
+    {
+        const int fd = ::open(kept.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const char fragmented = 60;  // the table's leaf, page 2: byte 7 of its header
+        ASSERT_EQ(::pwrite(fd, &fragmented, 1, 4096 + 7), 1);
+        ::close(fd);
+    }
+    ASSERT_NE(integrity(kept), "ok");
+    dir.writeFile("Terav_f/r3.rtf", "评语3 新写的");  // a file to read, and a row to write
+    MRecordBase run;
+    ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
+    EXPECT_EQ(fuzzy(run, "新写的"), Ids{3});
+    EXPECT_EQ(integrity(kept), "ok");
+    EXPECT_EQ(keptRows(dir).size(), 3u);
+    EXPECT_EQ(fuzzy(run, "秘密"), Ids{2});
+}
+
 // A kept-texts file of far more rows than the store has cases (another program's, or built to make a
 // search take all it can) is not the store's: a search reads no more of it than the store could have
 // written, answers as without it, and replaces it. Run in a process of its own, whose peak is its own.
