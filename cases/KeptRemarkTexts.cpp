@@ -137,14 +137,18 @@ void KeptRemarkTexts::Clear() {
     added_.clear();
     blocks_.Clear();
     textBytes_ = 0;
-    unkept_.clear();
     FileRemoved();
 }
 
 void KeptRemarkTexts::FileRemoved() {
     ExpectNoPass("FileRemoved");
     prep_.Wait();
-    for (Entry& e : entries_) e.inDb = false;
+    // What the last pass answered from goes into the file made in its place.
+    unkept_.clear();
+    for (Entry& e : entries_) {
+        e.inDb = false;
+        if (e.known && !e.missing && e.settled && e.stamp >= passStamp_) unkept_.push_back(static_cast<size_t>(&e - entries_.data()));
+    }
     outdated_.clear();
     dropping_.clear();
     putting_.clear();

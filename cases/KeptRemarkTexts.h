@@ -83,7 +83,8 @@ public:
     int Write(Sink& sink, const std::vector<std::string_view>* caseStems, bool fresh);
     // After the commit, or the rollback, of what Write wrote.
     void Written(bool committed);
-    // The kept database is gone (removed as damaged, or with every case): nothing known is in it.
+    // The kept database is gone (removed as damaged, or with every case): nothing known is in it, and
+    // what the last pass answered from is to be written to the one made in its place.
     void FileRemoved();
     // Forgets every file's text too (every case deleted, a restore).
     void Clear();
