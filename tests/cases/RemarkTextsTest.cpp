@@ -692,6 +692,34 @@ TEST_F(RemarkTextsTest, ACaseDeletedDuringASearchIsNotWrittenBack) {
     EXPECT_EQ(keptRows(dir), (Rows{{"r1", "评语1"}, {"r3", "评语3"}}));
 }
 
+// The kept-texts file is looked at again once a delete holds the write lock: one that another instance
+// put in place while the delete waited for the lock loses the deleted case's row too.
+TEST_F(RemarkTextsTest, AKeptTextsFileThatAppearsWhileADeleteWaitsLosesItsRow) {
+    ASSERT_NO_FATAL_FAILURE(SearchEveryRemark());
+    const std::string kept = dir.dat("Terav_f.db");
+    fs::rename(kept, dir.path() + "aside.db");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
+    struct Observer {
+        explicit Observer(std::function<void()> f) { sqldb::SetWaitObserver(std::move(f)); }
+        ~Observer() { sqldb::SetWaitObserver({}); }
+    } observer([&] {
+        if (!writer) return;
+        fs::rename(dir.path() + "aside.db", kept);
+        sqlite3_exec(writer, "rollback;", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+        writer = nullptr;
+    });
+    MRecordBase other;  // no kept-texts file at its path when it begins
+    ASSERT_EQ(other.Open(dir.dat("Terav.db"), false), 0);
+    EXPECT_TRUE(other.DeleteRecord(2)) << other.lastMessage;
+    if (writer) sqlite3_close(writer);
+    ASSERT_TRUE(fs::exists(kept)) << "the delete did not wait for the lock";
+    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+    EXPECT_EQ(keptRows(dir).size(), 2u);
+}
+
 // A row whose remark column is larger than a connection reads is left out, and the search says so;
 // every other case is searched.
 TEST_F(RemarkTextsTest, ARowThatCannotBeReadIsLeftOutAndNamed) {
