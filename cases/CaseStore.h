@@ -342,7 +342,7 @@ private:
     // The remark stem of a statement's first column, read by the row rule; every case's stem.
     static std::string StemOf(sqlite3_stmt* stmt);
     bool ReadStems(sqldb::Connection& c, std::vector<std::string>& stems);
-    // "The kept file could not lose the remarks", then the outcome.
+    // "The kept texts' file could not lose the remarks", then the outcome.
     std::string KeptTextsStayMessage(const char* outcome) const;
     // 1 read, 0 no such row, -1 the read failed (lastMessage set).
     int LoadRow(sqldb::Connection& c, int id, TRecordData* record);
@@ -383,7 +383,7 @@ private:
     KeptRemarkTexts remarkTexts;
     std::string RemarkFolderPath() const;  // with a trailing '/'
     KeptRemarkTexts& RemarkTexts();
-    // Ends the remark texts' pass of a search, with every case's stem when the rows were all read.
+    // Ends the remark texts' pass of a search and writes what it left for the kept texts' file.
     void EndRemarks();
     struct SearchScope;
     // A search an exception stopped (no memory, mostly): false, no ids, lastMessage saying so.
