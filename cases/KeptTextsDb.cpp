@@ -173,10 +173,8 @@ void RemoveOlderFiles(const std::string& dbPath) {
     const fs::path folder = fs::path(dbPath).parent_path();
     const std::string old = std::string(kRecordBaseName) + "_f.idx";
     std::error_code ec;
-    const fs::path file = folder / old;
-    // A folder at the old name is the user's unless it is empty.
-    if (fs::is_symlink(file, ec) || !fs::is_directory(file, ec)) fs::remove(file, ec);
-    else fs::remove(file, ec);  // only an empty one goes
+    // A folder at the old name goes only when empty: one with files in it is the user's.
+    fs::remove(folder / old, ec);
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.size() > old.size() + 5 && name.compare(0, old.size() + 1, old + ".") == 0 &&
