@@ -242,9 +242,14 @@ void MRecordBase::WriteKeptTexts(const std::vector<std::string_view>* searchedSt
             continue;
         }
         if (!BeginWrite(c)) break;
+        // The file attached must still be the one at the path, on the connection to the store's
+        // file (BeginWrite opens a new one on a file put in the old one's place).
+        if (!kept_texts_db::Attached(c) || kept_texts_db::Moved(c)) {
+            c.ExecKept("rollback;");
+            continue;
+        }
         const kept_texts_db::State shape = kept_texts_db::Shape(c);
-        if (kept_texts_db::Moved(c) || shape == kept_texts_db::State::Damaged ||
-            (shape == kept_texts_db::State::None && !kept_texts_db::Create(c))) {
+        if (shape == kept_texts_db::State::Damaged || (shape == kept_texts_db::State::None && !kept_texts_db::Create(c))) {
             keptDamaged = shape == kept_texts_db::State::Damaged;
             c.ExecKept("rollback;");
             continue;
