@@ -720,6 +720,40 @@ TEST_F(RemarkTextsTest, AKeptTextsFileThatAppearsWhileADeleteWaitsLosesItsRow) {
     EXPECT_EQ(keptRows(dir).size(), 2u);
 }
 
+// Another instance's compaction puts a new case file in place while a search waits to write the kept
+// texts: the search attaches the kept texts' file again to the new file's connection, and what was
+// kept stays.
+TEST_F(RemarkTextsTest, ACompactionWhileASearchWaitsToWriteKeepsTheKeptTexts) {
+    ASSERT_NO_FATAL_FAILURE(SearchEveryRemark());
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &writer), SQLITE_OK);
+    int compacted = -1;
+    struct Observer {
+        explicit Observer(std::function<void()> f) { sqldb::SetWaitObserver(std::move(f)); }
+        ~Observer() { sqldb::SetWaitObserver({}); }
+    } observer([&] {
+        if (!writer) return;
+        sqlite3_exec(writer, "rollback;", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+        writer = nullptr;
+        MRecordBase other;
+        if (other.Open(dir.dat("Terav.db"), false) == 0) compacted = other.Compact({});
+    });
+    MRecordBase run;
+    ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
+    Ids ids;
+    ASSERT_TRUE(run.FuzzySearch({"评语"}, ids));  // rows read, the kept texts loaded
+    dir.writeFile("Terav_f/r3.rtf", "评语3 新写的");  // a file to read, and a row to write
+    ASSERT_EQ(sqlite3_exec(writer, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(fuzzy(run, "新写的"), Ids{3});
+    if (writer) sqlite3_close(writer);
+    ASSERT_EQ(compacted, 3) << "the search did not wait for the lock";
+    // The changed file's old row went; its new one waits for a search of the cases as they are now.
+    EXPECT_EQ(keptRows(dir), (Rows{{"r1", "评语1"}, {"r2", std::string("评语2 ") + kFileWords}}));
+    EXPECT_EQ(fuzzy(run, "新写的"), Ids{3});
+    EXPECT_EQ(keptRows(dir).size(), 3u);
+}
+
 // A row whose remark column is larger than a connection reads is left out, and the search says so;
 // every other case is searched.
 TEST_F(RemarkTextsTest, ARowThatCannotBeReadIsLeftOutAndNamed) {
