@@ -59,7 +59,7 @@ void forEachFile(size_t n, int dir, Work work) {
 // The rows of the kept database as they are read, which the look ahead takes as they come.
 struct KeptRemarkTexts::Loading {
     Entries entries;  // room made for every row before the first comes: none moves
-    std::vector<std::string_view> stems;
+    std::vector<uint32_t, HugeRoom<uint32_t>> slots;
     Blocks stemBytes, textBytes;
     size_t texts = 0;
     kept_texts_db::State state = kept_texts_db::State::None;
@@ -133,7 +133,7 @@ void KeptRemarkTexts::Clear() {
     ExpectNoPass("Clear");
     prep_.Wait();
     entries_.clear();
-    loadedStems_.clear();
+    loadedSlots_.clear();
     added_.clear();
     blocks_.Clear();
     textBytes_ = 0;
@@ -214,7 +214,7 @@ void KeptRemarkTexts::Prepare(bool startWatch, bool everyFile) {
         damaged_ = loading.state == kept_texts_db::State::Damaged;
         if (loading.state == kept_texts_db::State::Ours) {
             entries_ = std::move(loading.entries);
-            loadedStems_ = std::move(loading.stems);
+            loadedSlots_ = std::move(loading.slots);
             added_.clear();
             blocks_.Adopt(std::move(loading.stemBytes));
             blocks_.Adopt(std::move(loading.textBytes));
@@ -244,19 +244,29 @@ void KeptRemarkTexts::Load(Loading& loading) {
         // Room for as many rows as the store has cases, so none moves while the look ahead reads it
         // (only what is filled costs memory); a file of more is not the store's.
         loading.entries.reserve(std::min(maxEntries_, kMostRows));
-        loading.stems.reserve(loading.entries.capacity());
         loading.state = kept_texts_db::Read(keptDb_, [&](std::string_view stem, const FileIdentity& id, std::string_view text) {
             if (loading.entries.size() == loading.entries.capacity()) return false;
             if (text.size() > kTextBudget - loading.texts) return true;
             loading.texts += text.size();
             Entry& e = loading.entries.emplace_back();
-            e.stem = loading.stems.emplace_back(loading.stemBytes.Put(stem));
+            e.stem = loading.stemBytes.Put(stem);
             e.text = loading.textBytes.Put(text);
             e.id = id;
             e.known = e.settled = e.inDb = true;
             if (loading.entries.size() % 256 == 0) loading.arrived.Ready(loading.entries.size());
             return true;
         });
+        loading.arrived.Ready(loading.entries.size());
+        loading.arrived.Close();  // the look ahead goes on meanwhile
+        // Open addressing over twice as many slots as rows: a look up costs a hash and a probe or two.
+        size_t slots = 2;
+        while (slots < 2 * loading.entries.size()) slots *= 2;
+        loading.slots.assign(slots, 0);
+        for (size_t i = 0; i < loading.entries.size(); ++i) {
+            size_t at = std::hash<std::string_view>()(loading.entries[i].stem) & (slots - 1);
+            while (loading.slots[at]) at = (at + 1) & (slots - 1);
+            loading.slots[at] = static_cast<uint32_t>(i + 1);
+        }
     } catch (const std::bad_alloc&) {
         // No room for what the database holds: it counts as none, and is written anew.
         loading.state = kept_texts_db::State::Damaged;
@@ -265,8 +275,11 @@ void KeptRemarkTexts::Load(Loading& loading) {
 }
 
 KeptRemarkTexts::Entry* KeptRemarkTexts::Find(std::string_view stem) {
-    const auto at = std::lower_bound(loadedStems_.begin(), loadedStems_.end(), stem);
-    if (at != loadedStems_.end() && *at == stem) return &entries_[static_cast<size_t>(at - loadedStems_.begin())];
+    if (!loadedSlots_.empty()) {
+        const size_t mask = loadedSlots_.size() - 1;
+        for (size_t at = std::hash<std::string_view>()(stem) & mask; loadedSlots_[at]; at = (at + 1) & mask)
+            if (entries_[loadedSlots_[at] - 1].stem == stem) return &entries_[loadedSlots_[at] - 1];
+    }
     const auto it = added_.find(stem);
     return it == added_.end() ? nullptr : &entries_[it->second];
 }

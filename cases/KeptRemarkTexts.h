@@ -156,7 +156,7 @@ private:
     void Prepare(bool startWatch, bool everyFile);
     void Load(Loading& loading);
     unsigned WatchRun() const;
-    // The entry of a stem: the loaded ones found by halves, the others through added_.
+    // The entry of a stem: the loaded ones through loadedSlots_, the others through added_.
     Entry* Find(std::string_view stem);
     Entry& Slot(std::string_view stem);
     // Forgets what is known of the file; a row of it in the kept database is out of date.
@@ -175,7 +175,7 @@ private:
     bool inPass_ = false;
     using Entries = std::vector<Entry, HugeRoom<Entry>>;
     Entries entries_;  // the loaded ones first, in the order of their stems
-    std::vector<std::string_view> loadedStems_;  // theirs, side by side for the search by halves
+    std::vector<uint32_t, HugeRoom<uint32_t>> loadedSlots_;  // the loaded ones by their stems' hash: 1 + index
     std::unordered_map<std::string_view, size_t, StemHash, std::equal_to<>> added_;  // stem to entry
     Blocks blocks_;
     size_t textBytes_ = 0;
