@@ -64,17 +64,19 @@ int TFrmMain::SaveCase() {
         if (CommentFile.empty()) {
             CommentFile = MakeCommentFileName(inputRecord, inputRecord.remarkFile);
         }
-        if (!RecordBase->UpdateRecord(iCaseId, &inputRecord, caseStamp, TCaseIdentity::Of(storedRecord))) {
-            ReportStoreWriteFailure();
+        if (const TWriteResult r = RecordBase->UpdateRecord(iCaseId, &inputRecord, caseStamp, TCaseIdentity::Of(storedRecord));
+            !r) {
+            ReportStoreWriteFailure(r);
             return -1;
         }
+        // The row is written: the shown case and its node are what it holds now, whatever becomes of
+        // the comment file.
+        storedRecord = inputRecord;
+        QTreeWidgetItem* node = FindCaseNode(iCaseId);
+        if (node) ShowNodeCase(node, iCaseId, inputRecord);
         if (!WriteCommentFile(CommentFile)) return -1;
         RedtPingYu->document()->setModified(false);
-        storedRecord = inputRecord;
-        if (QTreeWidgetItem* node = FindCaseNode(iCaseId)) {
-            node->setText(0, qs(case_tree::MakeNodeCaption(inputRecord)));
-            node->setToolTip(0, node->text(0));
-            node->setIcon(0, CaseIcon(inputRecord.bMale != 0));
+        if (node) {
             if (node->parent()) node->parent()->setExpanded(true);
             dialogs().showMessage("已保存编辑后的命例。");
         }
@@ -120,13 +122,22 @@ QTreeWidgetItem* TFrmMain::AddCaseNode(const TRecordData& record, bool expand) {
             if (names[i] == record.className) parent = nodes[i];
         if (!parent) parent = AddClassNode(record.className);
     }
-    const QString caption = qs(case_tree::MakeNodeCaption(record));
-    auto* node = parent ? new QTreeWidgetItem(parent, {caption}) : new QTreeWidgetItem(Tree, {caption});
-    node->setIcon(0, CaseIcon(record.bMale != 0));
-    node->setToolTip(0, caption);
-    node->setData(0, Qt::UserRole, record.id);
+    auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(Tree);
+    ShowNodeCase(node, record.id, record);
     if (parent && expand) parent->setExpanded(true);
     return node;
+}
+
+void TFrmMain::ShowNodeCase(QTreeWidgetItem* node, int id, const TRecordData& record) {
+    // As a load of the row reads it (a name cut to its bytes), so the node shows what a new start shows.
+    const TCaseIdentity identity = TCaseIdentity::Of(record);
+    TRecordData shown = record;
+    shown.name = identity.name;
+    const QString caption = qs(case_tree::MakeNodeCaption(shown));
+    node->setText(0, caption);
+    node->setToolTip(0, caption);
+    node->setIcon(0, CaseIcon(record.bMale != 0));
+    SetNodeCase(node, id, identity);
 }
 
 bool TFrmMain::SaveEditedComment() {
@@ -141,14 +152,16 @@ bool TFrmMain::SaveEditedComment() {
     TRecordData record = storedRecord;
     record.remarkText = GetCommentText();
     if (CommentFile.empty()) CommentFile = MakeCommentFileName(record, record.remarkFile);
-    if (!RecordBase->UpdateRecord(iCaseId, &record, caseStamp, TCaseIdentity::Of(storedRecord))) {
-        ReportStoreWriteFailure();
+    if (const TWriteResult r = RecordBase->UpdateRecord(iCaseId, &record, caseStamp, TCaseIdentity::Of(storedRecord)); !r) {
+        ReportStoreWriteFailure(r);
         return false;
     }
-    if (!WriteCommentFile(CommentFile)) return false;
+    // The shown case follows the row as soon as it is written.
     storedRecord = record;
     inputRecord.remarkText = record.remarkText;
     inputRecord.remarkFile = record.remarkFile;
+    if (QTreeWidgetItem* node = FindCaseNode(iCaseId)) SetNodeCase(node, iCaseId, TCaseIdentity::Of(record));
+    if (!WriteCommentFile(CommentFile)) return false;
     RedtPingYu->document()->setModified(false);
     return true;
 }
@@ -251,8 +264,8 @@ void TFrmMain::pop_ming_deleteClick() {
         if (read > 0) file = RecordBase->RemarkFilePath(readAs.remarkFile);
     }
     // The row goes first: when it cannot be deleted, its comment file and node stay.
-    if (!RecordBase->DeleteRecord(id, shown ? caseStamp : treeStamp, TCaseIdentity::Of(readAs))) {
-        ReportStoreWriteFailure();
+    if (const TWriteResult r = RecordBase->DeleteRecord(id, shown ? caseStamp : treeStamp, TCaseIdentity::Of(readAs)); !r) {
+        ReportStoreWriteFailure(r);
         return;
     }
     if (shown) {
@@ -274,7 +287,6 @@ void TFrmMain::MoveCaseClick(QAction* sender) {
     QTreeWidgetItem* node = Tree->currentItem();
     if (!sender || !node || treeStyle != 0 || !node->parent()) return;
     const std::string target = ss(sender->data().toString());
-    const QString caption = node->text(0);
     const int id = GetNodeCaseId(node);
     TRecordData record;
     const int read = LoadNodeCase(node, id, &record);
@@ -284,8 +296,8 @@ void TFrmMain::MoveCaseClick(QAction* sender) {
     }
     const TCaseIdentity readAs = TCaseIdentity::Of(record);
     record.className = target;
-    if (!RecordBase->UpdateRecord(id, &record, treeStamp, readAs)) {
-        ReportStoreWriteFailure();
+    if (const TWriteResult r = RecordBase->UpdateRecord(id, &record, treeStamp, readAs); !r) {
+        ReportStoreWriteFailure(r);
         return;
     }
     // The shown case keeps its new category, so a later 存旧 does not move it back.
@@ -299,22 +311,20 @@ void TFrmMain::MoveCaseClick(QAction* sender) {
     for (size_t i = 0; i < names.size(); ++i)
         if (names[i] == target) {
             delete node;
-            auto* moved = new QTreeWidgetItem(nodes[i], {caption});
-            moved->setIcon(0, CaseIcon(record.bMale != 0));
-            moved->setToolTip(0, caption);
-            moved->setData(0, Qt::UserRole, id);
+            ShowNodeCase(new QTreeWidgetItem(nodes[i]), id, record);
             break;
         }
 }
 
-int TFrmMain::LoadNodeCase(const QTreeWidgetItem* node, int id, TRecordData* record) {
+int TFrmMain::LoadNodeCase(QTreeWidgetItem* node, int id, TRecordData* record) {
     TRecordData read;
     if (!RecordBase->LoadRecord(id, &read)) return 0;
-    // The caption is what the user was shown of the case: its name, calendar and birth time.
-    if (qs(case_tree::MakeNodeCaption(read)) != node->text(0)) {
+    if (TCaseIdentity::Of(read) != NodeCaseIdentity(node)) {
         RefuseAsReplaced();
         return -1;
     }
+    // Still the node's case; what another instance changed of it (its birth time, say) shows now.
+    ShowNodeCase(node, id, read);
     *record = std::move(read);
     return 1;
 }
@@ -324,9 +334,9 @@ void TFrmMain::RefuseAsReplaced() {
     ShowNewestCases();
 }
 
-void TFrmMain::ReportStoreWriteFailure() {
-    dialogs().showMessage(RecordBase->lastMessage);
-    if (RecordBase->StaleRefused()) ShowNewestCases();
+void TFrmMain::ReportStoreWriteFailure(const TWriteResult& result) {
+    dialogs().showMessage(result.Message());
+    if (result.Refused()) ShowNewestCases();
 }
 
 void TFrmMain::BtoNewClick() {

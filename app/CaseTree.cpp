@@ -122,6 +122,7 @@ bool MakeTreeItem(const TRecordData& r, int sort, MYiDateEx& calendar, const ImC
         e->nameKey = NameKey(r.name, pinyin);
     }
     e->id = r.id;
+    e->identity = TCaseIdentity::Of(r);
     e->caption = MakeNodeCaption(r);
     e->className = r.className;
     e->bMale = r.bMale ? 1 : 0;
@@ -198,6 +199,17 @@ int TFrmMain::GetNodeCaseId(const QTreeWidgetItem* node) {
     if (!node) return -1;
     QVariant v = node->data(0, Qt::UserRole);
     return v.isValid() ? v.toInt() : -1;
+}
+
+void TFrmMain::SetNodeCase(QTreeWidgetItem* node, int id, const TCaseIdentity& identity) {
+    node->setData(0, Qt::UserRole, id);
+    node->setData(0, Qt::UserRole + 1, QVariant::fromValue(identity));
+}
+
+std::optional<TCaseIdentity> TFrmMain::NodeCaseIdentity(const QTreeWidgetItem* node) {
+    const QVariant v = node ? node->data(0, Qt::UserRole + 1) : QVariant();
+    if (!v.canConvert<TCaseIdentity>()) return std::nullopt;
+    return v.value<TCaseIdentity>();
 }
 
 bool TFrmMain::IsCaseNode(const QTreeWidgetItem* node) const {
@@ -301,7 +313,7 @@ void TFrmMain::BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const st
         auto* node = parent ? new QTreeWidgetItem(parent, {caption}) : new QTreeWidgetItem(Tree, {caption});
         node->setIcon(0, icons[e.bMale != 0]);
         node->setToolTip(0, caption);
-        node->setData(0, Qt::UserRole, e.id);
+        SetNodeCase(node, e.id, e.identity);
     }
     Tree->setUpdatesEnabled(true);
     Tree->setEnabled(true);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cases/StoreStamp.h"
 #include "chart/BirthRecord.h"
 
 class ImCode;
@@ -17,6 +18,7 @@ class MYiDateEx;
 // One case to show.
 struct TCusTreeItem {
     int id = 0;
+    TCaseIdentity identity;  // the case the row under the id was when it was read
     std::string caption;
     std::string className;
     uint8_t bMale = 0;

@@ -11,9 +11,11 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <memory>
 
 #include "app/MainWindow.h"
 #include "app/UiFontScaler.h"
+#include "platform/DocumentWork.h"
 #include "platform/FileWrite.h"
 #include "platform/HtmlBounds.h"
 #include "platform/QtText.h"
@@ -57,7 +59,18 @@ public:
     using QTextBrowser::QTextBrowser;
     QString root;
 
+    // Shows the document from its start, now or, while the browser is hidden, once it is shown: laid
+    // out before, it would be laid out at the width of a browser not yet placed (a hundred pixels, a
+    // few letters a line) and then again.
+    void take(std::unique_ptr<QTextDocument> doc) {
+        if (isVisible()) install(std::move(doc));
+        else pending_ = std::move(doc);
+    }
+    // The document shown, or to be shown.
+    QTextDocument* current() const { return pending_ ? pending_.get() : document(); }
+
     QVariant loadResource(int type, const QUrl& name) override {
+        // A document resolves a name against its own base before it asks.
         const QUrl url = name.isRelative() ? document()->baseUrl().resolved(name) : name;
         // Inline data the document decodes itself: a null answer lets it.
         if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) return {};
@@ -76,6 +89,25 @@ public:
         const QImage image = QImage::fromData(data);
         return image.isNull() ? refused : QVariant(image);
     }
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        if (pending_) install(std::move(pending_));
+        QTextBrowser::showEvent(e);
+    }
+
+private:
+    // Given whole, the document shows from its start: the browser's cursor stands there, and the
+    // layout goes on a step at a time while the window answers.
+    void install(std::unique_ptr<QTextDocument> doc) {
+        // The browser deletes the document it made itself; the ones given it are ours, deleted once
+        // the event that followed a link in one is over.
+        QTextDocument* old = document()->parent() == this ? document() : nullptr;
+        setDocument(doc.release());
+        if (old) old->deleteLater();
+    }
+
+    std::unique_ptr<QTextDocument> pending_;
 };
 
 }  // namespace
@@ -135,6 +167,7 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
     const Kind kind = KindOf(path);
     if (kind == Kind::Other) return fail("这种文件不能在这里显示");
     const std::string tooLarge = "文件过大（" + text_bounds::LimitsText() + "）";
+    const std::string tooDeep = "文档嵌套过深或内容过多";
     if (kind == Kind::Pdf) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) return fail("PDF 文件无法读取");
@@ -145,52 +178,54 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
         path_ = path;
         return true;
     }
+    // The document is built aside and measured before the browser has it: a browser lays out what it
+    // is given. Its resources come through the browser, from the new document's folder.
+    auto* browser = static_cast<DocumentBrowser*>(Browser);
     const QString dir = QFileInfo(qs(path)).absolutePath();
-    Browser->clear();
-    Browser->setSearchPaths({dir});
-    Browser->document()->setBaseUrl(QUrl::fromLocalFile(dir + "/"));
-    static_cast<DocumentBrowser*>(Browser)->root = ResourceRoot(qs(path));
-    if (kind == Kind::Rtf) {
-        file_write::ReadStatus status;
-        if (!rich_text_file::Load(path, Browser->document(), &status))
-            return fail(status == file_write::ReadStatus::TooLarge ? tooLarge : "文件无法读取");
-    } else {
+    const QString oldRoot = browser->root;
+    browser->root = ResourceRoot(qs(path));
+    auto refuse = [&](const std::string& why) {
+        browser->root = oldRoot;
+        return fail(why);
+    };
+    std::unique_ptr<QTextDocument> doc(new QTextDocument(Browser));
+    // No layout until the browser has it and knows its width.
+    doc->setPageSize(QSizeF(0, 0));
+    doc->setUndoRedoEnabled(false);
+    doc->setDefaultFont(browser->current()->defaultFont());
+    doc->setDefaultTextOption(browser->current()->defaultTextOption());
+    doc->setBaseUrl(QUrl::fromLocalFile(dir + "/"));
+    if (kind == Kind::Html) {
         std::string bytes;
         const file_write::ReadStatus status = file_write::readRegularFile(path, text_bounds::MaxBytes, &bytes);
         if (status != file_write::ReadStatus::Read)
-            return fail(status == file_write::ReadStatus::TooLarge ? tooLarge : "文件无法读取");
+            return refuse(status == file_write::ReadStatus::TooLarge ? tooLarge : "文件无法读取");
         // Documents are written in GBK by older tools and in UTF-8 by newer ones.
         std::string utf8 = text::toUtf8Guess(bytes);
         bytes = std::string();
-        if (kind == Kind::Html) {
-            const html_bounds::Shape shape = html_bounds::Measure(utf8);
-            if (!html_bounds::HtmlWithinBounds(shape)) return fail("文档嵌套过深或内容过多");
-            if (shape.paragraph > text_bounds::MaxParagraph) return fail(tooLarge);
-            // Built aside and measured before the browser has it: a browser on screen lays out at once.
-            // Then the browser's own document takes it, which lays a long word out in a tenth of the
-            // time a new one does.
-            auto* built = new QTextDocument(Browser);
-            built->setDefaultFont(Browser->document()->defaultFont());
-            built->setBaseUrl(Browser->document()->baseUrl());
-            const QString html = qs(utf8);
-            built->setHtml(html);
-            utf8 = std::string();
-            const bool within = rich_text_file::WithinBounds(*built);
-            delete built;
-            if (!within) return fail(tooLarge);
-            Browser->document()->setHtml(html);
-        } else {
-            QString t = qs(utf8);
-            t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            t.replace(QChar('\r'), QChar('\n'));
-            if (!rich_text_file::WithinBounds(t)) return fail(tooLarge);
-            Browser->setPlainText(t);
-        }
+        // A first look at the bytes refuses what would keep the parser itself busy; what the page
+        // asks of the layout is read off the document the parser built.
+        const html_bounds::Shape shape = html_bounds::Measure(utf8);
+        if (!html_bounds::HtmlWithinBounds(shape)) return refuse(tooDeep);
+        if (shape.paragraph > text_bounds::MaxParagraph) return refuse(tooLarge);
+        doc->setHtml(qs(utf8));
+        utf8 = std::string();
+        const document_work::Shape work = document_work::Measure(*doc);
+        if (!work.textWithin) return refuse(tooLarge);
+        if (!document_work::WorkWithin(work)) return refuse(work.tables > 0 ? tooDeep : tooLarge);
+    } else {
+        file_write::ReadStatus status;
+        if (!rich_text_file::Load(path, doc.get(), &status))
+            return refuse(status == file_write::ReadStatus::TooLarge ? tooLarge : "文件无法读取");
     }
+    Browser->setSearchPaths({dir});
+    browser->take(std::move(doc));
     WebPan->setCurrentWidget(Browser);
     path_ = path;
     return true;
 }
+
+QTextDocument* TFrmHtml::Document() const { return static_cast<DocumentBrowser*>(Browser)->current(); }
 
 void TFrmHtml::linkClicked(const QUrl& url) {
     if (url.isRelative() && url.path().isEmpty() && url.hasFragment()) {
@@ -207,7 +242,7 @@ void TFrmHtml::linkClicked(const QUrl& url) {
     // whatever a document says: only a relative link, to a file of the document's own doc folder, is
     // followed.
     if (!url.scheme().isEmpty()) return;
-    const QUrl target = Browser->document()->baseUrl().resolved(url);
+    const QUrl target = Document()->baseUrl().resolved(url);
     const QString file = QFileInfo(target.toLocalFile()).canonicalFilePath();
     const QString root = static_cast<DocumentBrowser*>(Browser)->root;
     if (file.isEmpty() || root.isEmpty() || !file.startsWith(root + '/') || !QFileInfo(file).isFile()) return;

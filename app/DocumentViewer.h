@@ -10,6 +10,7 @@ class QPdfDocument;
 class QPdfView;
 class QStackedWidget;
 class QTextBrowser;
+class QTextDocument;
 class QUrl;
 
 class TFrmHtml : public QDialog {
@@ -22,8 +23,12 @@ public:
     explicit TFrmHtml(QWidget* parent = nullptr);
     ~TFrmHtml() override;
 
-    // Loads the document into the viewer; false (and error says why) when it cannot be shown here.
+    // Loads the document into the viewer, to show from its start; false (and error says why) when it
+    // cannot be shown here. What its layout asks for is judged on the document built, before any of it
+    // is laid out; while the viewer is hidden, the browser gets it when it is shown.
     bool Navigate(const std::string& path, std::string* error = nullptr);
+    // The document shown in the browser, or to be shown there once the viewer is shown.
+    QTextDocument* Document() const;
     void FormShow();
 
     QStackedWidget* WebPan = nullptr;

@@ -16,6 +16,7 @@
 #include "app/ChartImage.h"
 #include "app/MainWindow.h"
 #include "app/UiFontScaler.h"
+#include "platform/SystemCause.h"
 #include "platform/UpDown.h"
 #include "chart/ChartEngine.h"
 #include "platform/Clock.h"
@@ -244,7 +245,7 @@ bool TFrmClickXian::eventFilter(QObject* watched, QEvent* e) {
             if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) ApplyDate();
         }
     } catch (const std::exception& ex) {
-        dialogs().error(ex.what());
+        dialogs().error(system_cause::OfException(ex));
     }
     return QWidget::eventFilter(watched, e);
 }

@@ -55,6 +55,7 @@
 #include "platform/QtReportPane.h"
 #include "platform/QtText.h"
 #include "platform/ScreenFit.h"
+#include "platform/SystemCause.h"
 #include "platform/WholeItemsComboBox.h"
 #include "platform/Text.h"
 #include "platform/UiDialogs.h"
@@ -114,7 +115,7 @@ void TFrmMain::guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
-        dialogs().error(e.what());
+        dialogs().error(system_cause::OfException(e));
     } catch (...) {
         dialogs().error("");
     }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "script/LuaMachine.h"
 
 class QAction;
+class TWriteResult;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -214,20 +216,25 @@ public:
     void FillTree(const std::vector<int>& ids);
     // The newest saved cases, as many as the start shows.
     void ShowNewestCases();
-    // Shows why a write to the store failed; when another instance had replaced the file, the tree
-    // is read again from the file now at the path.
-    void ReportStoreWriteFailure();
+    // Shows why a write to the store failed; when it was refused (another instance replaced the file
+    // or changed the case), the tree is read again from the file now at the path.
+    void ReportStoreWriteFailure(const TWriteResult& result);
     void BuildTreeItems(const std::vector<int>& ids, int sort, std::vector<TCusTreeItem>& entries,
                         std::vector<std::string>& categories);
     void BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const std::vector<std::string>& categories);
     static std::string MakeNodeCaption(const TRecordData& record);
     void SetCaseCount(int n);
     static int GetNodeCaseId(const QTreeWidgetItem* node);
-    // Reads the case of a tree node by its id: 1 read; 0 no row under the id (lastMessage says why
-    // when the read failed); -1 the row no longer is the case the node shows (the file went back to
-    // an older copy of itself and the id was handed out again, or another instance changed the case):
-    // said, and the tree read again, the node with it.
-    int LoadNodeCase(const QTreeWidgetItem* node, int id, TRecordData* record);
+    // A case node's id and the case the row under it was when it was read or written (its name and
+    // remark stem as a load reads them): the one rule by which the tree and the shown case tell
+    // that a row is still the case they show.
+    static void SetNodeCase(QTreeWidgetItem* node, int id, const TCaseIdentity& identity);
+    static std::optional<TCaseIdentity> NodeCaseIdentity(const QTreeWidgetItem* node);
+    // Reads the case of a tree node by its id: 1 read, the node showing the row as read; 0 no row
+    // under the id (lastMessage says why when the read failed); -1 the row no longer is the node's
+    // case (NodeCaseIdentity: the file went back to an older copy of itself and the id was handed out
+    // again, or another instance renamed the case): said, and the tree read again, the node with it.
+    int LoadNodeCase(QTreeWidgetItem* node, int id, TRecordData* record);
     // Says that the store's file is another one now (or the case another) and reads the tree again.
     void RefuseAsReplaced();
     std::vector<int> GetTreeCaseIds() const;
@@ -238,6 +245,8 @@ public:
     void GetClassNodes(std::vector<std::string>& names, std::vector<QTreeWidgetItem*>& nodes) const;
     QTreeWidgetItem* AddClassNode(const std::string& name);
     QTreeWidgetItem* AddCaseNode(const TRecordData& record, bool expand);
+    // Shows the case in its node: caption, icon and SetNodeCase.
+    void ShowNodeCase(QTreeWidgetItem* node, int id, const TRecordData& record);
     static QIcon CaseIcon(bool male);
     void ShowStyleClick(QAction* sender);
     // Ticks the items of 显示样式 that treeStyle and treeSort name.

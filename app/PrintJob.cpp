@@ -9,33 +9,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/FileWrite.h"
 #include "platform/QtText.h"
+#include "platform/SystemCause.h"
 #include "platform/UiDialogs.h"
 
 namespace print_job {
 
 namespace {
 
-// What stops a write, in the user's words; the system's own text for the rarer reasons.
-std::string Reason(int error) {
-    switch (error) {
-        case EISDIR: return "这是一个文件夹";
-        case ENOENT:
-        case ENOTDIR: return "文件夹不存在";
-        case EACCES:
-        case EPERM: return "没有写入权限";
-        case EROFS: return "只读的文件系统";
-        case ENOSPC:
-        case EDQUOT: return "磁盘空间不足";
-        default: return std::strerror(error);
-    }
-}
-
+// The file a write failed on, and why in the user's words.
 std::string CannotWrite(const std::string& file, int error) {
-    return "无法写入文件：" + file + (error ? "（" + Reason(error) + "）" : "");
+    return "无法写入文件：" + file + (error ? "（" + system_cause::Text(error, system_cause::Access::Write) + "）" : "");
 }
 
 // What would stop a write of the file, from the file (when it exists) or its folder; 0 when nothing does.

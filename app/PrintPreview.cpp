@@ -18,6 +18,7 @@
 #include "platform/PrintFonts.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
+#include "platform/SystemCause.h"
 #include "platform/UiDialogs.h"
 
 namespace {
@@ -164,7 +165,7 @@ TFrmPrint::TFrmPrint(QWidget* parent) : QDialog(parent), printer_(QPrinter::High
             try {
                 (this->*handler)();
             } catch (const std::exception& e) {
-                dialogs().error(e.what());
+                dialogs().error(system_cause::OfException(e));
             }
         });
     };

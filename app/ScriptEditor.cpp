@@ -31,6 +31,7 @@
 #include "platform/QtText.h"
 #include "platform/QtUiDialogs.h"
 #include "platform/RichTextFile.h"
+#include "platform/SystemCause.h"
 #include "platform/Text.h"
 #include "platform/TextBounds.h"
 #include "platform/UiDialogs.h"
@@ -182,7 +183,7 @@ TFrmScriptEdit::TFrmScriptEdit(QWidget* owner) : QDialog(owner) {
         try {
             f();
         } catch (const std::exception& e) {
-            dialogs().error(e.what());
+            dialogs().error(system_cause::OfException(e));
         }
     };
     connect(ToolButton1, &QAction::triggered, this, [this, guard] { guard([this] { ToolButton1Click(); }); });
@@ -217,7 +218,7 @@ void TFrmScriptEdit::showEvent(QShowEvent* e) {
     try {
         FormShow();
     } catch (const std::exception& ex) {
-        dialogs().error(ex.what());
+        dialogs().error(system_cause::OfException(ex));
     }
 }
 
@@ -336,7 +337,7 @@ void TFrmScriptEdit::done(int r) {
     try {
         close = FormClose();
     } catch (const std::exception& e) {
-        dialogs().error(e.what());
+        dialogs().error(system_cause::OfException(e));
     }
     if (!close) return;
     ini.reset();
@@ -401,7 +402,7 @@ void TFrmScriptEdit::N2Click() {
             try {
                 DlgFindFind();
             } catch (const std::exception& e) {
-                dialogs().error(e.what());
+                dialogs().error(system_cause::OfException(e));
             }
         });
     }

@@ -65,6 +65,8 @@ bool Import(QTextEdit* pane) {
             dialogs().message("导入文件出错,请重试一次", "重试一次", MsgButtons::Ok, MsgIcon::None);
         return false;
     }
+    // The load leaves the cursor after the text: the pane shows the text from its start.
+    pane->moveCursor(QTextCursor::Start);
     return true;
 }
 

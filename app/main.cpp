@@ -10,6 +10,7 @@
 #include "platform/FontSetup.h"
 #include "platform/QtTexts.h"
 #include "platform/QtUiDialogs.h"
+#include "platform/SystemCause.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -36,7 +37,7 @@ int main(int argc, char* argv[]) {
             dialogs->setFallbackParent(nullptr);
         }
     } catch (const std::exception& e) {
-        fatal(e.what());
+        fatal(system_cause::OfException(e));
     } catch (...) {
         fatal("");
     }

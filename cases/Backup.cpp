@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "cases/CaseStore.h"
@@ -177,9 +178,22 @@ bool MRecordBase::Restore(const std::string& folder) {
     if (!LockData(lock)) return false;
     const RestorePaths p = restorePaths(dbPath, appFolder);
     RecoverInterruptedWork();
+    // The restore ends in the folders it begins in: should the program folder be moved away and
+    // another (a copy) put at its path, the files staged here are the ones swapped in, or none are.
+    const store_files::HeldFolder home(appFolder), dat(fs::path(dbPath).parent_path().string());
+    for (const store_files::HeldFolder* f : {&home, &dat})
+        if (!f->Held()) {
+            lastMessage = store_files::WithDetail("无法还原，数据没有改动！", f->Error());
+            return false;
+        }
+    const std::string dbName = fs::path(dbPath).filename().string(), stagedDbName = fs::path(p.stagedDb).filename().string();
+    const std::string liveName = fs::path(p.live).filename().string(), stagedName = fs::path(p.staged).filename().string(),
+                      oldName = fs::path(p.old).filename().string();
+    // What is removed goes through the folders too: should the folder at the path be a copy made
+    // half way, what it holds stays for its own next start to finish or undo.
     auto abandon = [&](const std::string& message) {
-        store_files::RemoveFolder(p.staged);
-        store_files::RemoveDatabase(p.stagedDb);
+        home.Remove(stagedName);
+        dat.RemoveDatabase(stagedDbName);
         lastMessage = message;
         return false;
     };
@@ -227,6 +241,8 @@ bool MRecordBase::Restore(const std::string& folder) {
     long long casesNow = -1;
     if (!store_files::CheckDatabase(p.stagedDb, &error, &casesNow) || casesNow != cases)
         return abandon(store_files::WithDetail("备份的db文件已经损坏，无法还原！", error));
+    const std::optional<store_files::FileId> checked = store_files::FileIdOf(p.stagedDb),
+                                             stagedFolder = store_files::FileIdOf(p.staged);
 
     // What the searches kept of the current cases' remarks goes before they do.
     if (!RemoveKeptFile(true)) return abandon(KeptTextsStayMessage("数据没有还原！"));
@@ -236,25 +252,30 @@ bool MRecordBase::Restore(const std::string& folder) {
     // file at the path (BeginWrite). Taking it also rolls back a journal a dead writer left.
     CloseConnection();
     sqldb::Connection hold;
-    if (exists(dbPath) && (hold.Open(dbPath, false) != SQLITE_OK || hold.Exec("begin immediate;") != SQLITE_OK))
+    if (exists(dbPath) && (hold.Open(dbPath, false) != SQLITE_OK || hold.Begin("begin immediate;") != SQLITE_OK))
         return abandon(store_files::WithDetail("数据库文件正被使用或已经损坏！", hold.ErrorText()));
+    const std::optional<store_files::FileId> held = store_files::FileIdOf(dbPath);
     // Without a live file, a journal left beside its path would be taken for the restored file's.
     if (!hold.IsOpen()) fs::remove(dbPath + "-journal", ec);
+    // The staged files checked above, in the folders the restore began in, go in through them.
+    if (!home.AtPath(&error) || !dat.AtPath(&error) || !dat.Is(stagedDbName, checked, &error) ||
+        !home.Is(stagedName, stagedFolder, &error) || (hold.IsOpen() && !dat.Is(dbName, held, &error)) ||
+        !dat.SyncFile(stagedDbName, *checked, &error))
+        return abandon(store_files::WithDetail("无法还原，数据没有改动！", error));
     if (!fs::is_directory(p.live, ec)) fs::create_directory(p.live, ec);
-    fs::rename(p.live, p.old, ec);
-    if (ec) return abandon("无法替换评语文件夹！");
-    fs::rename(p.staged, p.live, ec);
-    if (ec) {
-        fs::rename(p.old, p.live, ec);
+    std::string undone;  // why a step back failed: the next start puts the folders back then
+    if (!home.Rename(liveName, home, oldName, &error)) return abandon("无法替换评语文件夹！");
+    if (!home.Rename(stagedName, home, liveName, &error)) {
+        home.Rename(oldName, home, liveName, &undone);
         return abandon("无法替换评语文件夹！");
     }
-    if (!store_files::Replace(p.stagedDb, dbPath, &error)) {
-        store_files::RemoveFolder(p.live);
-        fs::rename(p.old, p.live, ec);
-        return abandon(store_files::WithDetail("无法替换db文件！", error));
+    if (!dat.Rename(stagedDbName, dat, dbName, &error)) {
+        home.Rename(liveName, home, stagedName, &undone);
+        home.Rename(oldName, home, liveName, &undone);
+        return abandon(store_files::WithDetail("无法替换db文件！", strfmt("无法更改文件名（%s）：%s", error.c_str(), dbPath.c_str())));
     }
     hold.Close();
-    store_files::RemoveFolder(p.old);
+    home.Remove(oldName);
 
     sqldb::Connection& c = Conn();
     const int last = ReadLastId(c);

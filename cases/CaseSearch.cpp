@@ -18,6 +18,7 @@
 #include "chart/ChartNames.h"
 #include "platform/AppPaths.h"
 #include "platform/Format.h"
+#include "platform/SystemCause.h"
 #include "platform/Text.h"
 
 namespace case_search {
@@ -145,7 +146,7 @@ bool MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
 bool MRecordBase::SearchFailed(const std::exception& e, std::vector<int>& ids) {
     ids.clear();
     searched.valid = false;
-    lastMessage = store_files::WithDetail(kSearchFailed, dynamic_cast<const std::bad_alloc*>(&e) ? "内存不足" : e.what());
+    lastMessage = store_files::WithDetail(kSearchFailed, system_cause::OfException(e));
     return false;
 }
 

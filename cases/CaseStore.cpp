@@ -52,11 +52,11 @@ int MRecordBase::AddRecord(TRecordData* record) {
     return AddOn(Conn(), record);
 }
 
-bool MRecordBase::UpdateRecord(int id, const TRecordData* record) {
+TWriteResult MRecordBase::UpdateRecord(int id, const TRecordData* record) {
     return UpdateOn(Conn(), id, record);
 }
 
-bool MRecordBase::DeleteRecord(int id) {
+TWriteResult MRecordBase::DeleteRecord(int id) {
     return DeleteOn(Conn(), id);
 }
 
@@ -65,15 +65,15 @@ bool MRecordBase::LoadRecord(int id, TRecordData* record) {
 }
 
 int MRecordBase::AddRecordInSession(TRecordData* record) { return AddOn(SessionConn(), record); }
-bool MRecordBase::UpdateRecordInSession(int id, const TRecordData* record) {
+TWriteResult MRecordBase::UpdateRecordInSession(int id, const TRecordData* record) {
     return UpdateOn(SessionConn(), id, record);
 }
-bool MRecordBase::DeleteRecordInSession(int id) { return DeleteOn(SessionConn(), id); }
+TWriteResult MRecordBase::DeleteRecordInSession(int id) { return DeleteOn(SessionConn(), id); }
 bool MRecordBase::LoadRecordInSession(int id, TRecordData* record) { return LoadOn(SessionConn(), id, record); }
 
 int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record) {
     if (!record || !c.IsOpen()) {
-        lastMessage = "无法保存案例！";
+        lastMessage = record ? store_files::WithDetail("无法保存案例！", c.ErrorText()) : "无法保存案例！";
         return -1;
     }
     // The row and the new last id go in together: a row whose id the file does not record would make
@@ -81,16 +81,24 @@ int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record) {
     const bool outer = !c.InTransaction();
     if (outer) KeptForWrite(c, false);
     if (outer ? !BeginWrite(c) : c.ExecKept("savepoint add_case;") != SQLITE_OK) {
-        lastMessage = "无法保存案例！";
+        lastMessage = store_files::WithDetail("无法保存案例！", c.ErrorText());
         return -1;
     }
     auto rollback = [&] {
-        if (outer) c.ExecKept("rollback;");
+        if (outer) c.Rollback();
         else {
             c.ExecKept("rollback to add_case;");
             c.ExecKept("release add_case;");
         }
     };
+    // Its own transaction ends on every way out, an exception included (a caller's ends with it).
+    struct EndOnExit {
+        sqldb::Connection& c;
+        bool outer;
+        ~EndOnExit() {
+            if (outer && c.InTransaction()) c.Rollback();
+        }
+    } end{c, outer};
     // Another program on the same file may have added cases since we read the last id.
     long long stored = 0;
     TContentValues rows;
@@ -106,48 +114,35 @@ int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record) {
     const int newId = static_cast<int>(last) + 1;
     record->id = newId;
 
-    if (c.ExecKept(kSqlInsertCase, BuildValues(*record)) != SQLITE_OK) {
+    // SQLite's text is taken before the rollback, which would replace it.
+    auto fail = [&](const char* what) {
+        lastMessage = store_files::WithDetail(what, c.ErrorText());
         rollback();
-        lastMessage = "无法保存案例！";
         return -1;
-    }
-    if (c.ExecKept(kSqlStoreLastId, {TSqlValue::Int(newId)}) != SQLITE_OK) {
-        rollback();
-        lastMessage = "无法更新主键id！";
-        return -1;
-    }
-    if (c.ExecKept(outer ? "commit;" : "release add_case;") != SQLITE_OK) {
-        rollback();
-        lastMessage = "无法保存案例！";
-        return -1;
-    }
+    };
+    if (c.ExecKept(kSqlInsertCase, BuildValues(*record)) != SQLITE_OK) return fail("无法保存案例！");
+    if (c.ExecKept(kSqlStoreLastId, {TSqlValue::Int(newId)}) != SQLITE_OK) return fail("无法更新主键id！");
+    if ((outer ? c.Commit() : c.ExecKept("release add_case;")) != SQLITE_OK) return fail("无法保存案例！");
     primaryId = newId;
     return newId;
 }
 
-bool MRecordBase::UpdateOn(sqldb::Connection& c, int id, const TRecordData* record, const ByIdCheck* check) {
-    staleRefused = false;
+TWriteResult MRecordBase::UpdateOn(sqldb::Connection& c, int id, const TRecordData* record, const ByIdCheck* check) {
     if (!record) {
         lastMessage = "无法修改案例！";
-        return false;
+        return TWriteResult::Fail(lastMessage);
     }
     std::vector<TSqlValue> values = BuildValues(*record);
     values.erase(values.begin());  // the id column never changes
     values.push_back(TSqlValue::Int(id));
-    if (WriteDroppingKept(c, kSqlUpdateCase, values, check, id, record)) return true;
-    if (keptRetry) lastMessage = KeptTextsStayMessage("案例没有修改！");
-    else if (!staleRefused) lastMessage = "无法修改案例！";
-    return false;
+    return WriteDroppingKept(c, kSqlUpdateCase, values, {"无法修改案例！", "案例没有修改！"}, check, id, record);
 }
 
-bool MRecordBase::DeleteOn(sqldb::Connection& c, int id, const ByIdCheck* check) {
-    staleRefused = false;
+TWriteResult MRecordBase::DeleteOn(sqldb::Connection& c, int id, const ByIdCheck* check) {
     // What the searches kept of the case's remark goes in the same commit (it is only ever a copy), so
     // no file of the program keeps a deleted case's words.
-    if (WriteDroppingKept(c, kSqlDeleteCase, {TSqlValue::Int(id)}, check, id, nullptr)) return true;
-    if (keptRetry) lastMessage = KeptTextsStayMessage("案例没有删除！");
-    else if (!staleRefused) lastMessage = "无法删除案例！";
-    return false;
+    return WriteDroppingKept(c, kSqlDeleteCase, {TSqlValue::Int(id)}, {"无法删除案例！", "案例没有删除！"}, check, id,
+                             nullptr);
 }
 
 std::string MRecordBase::StemOf(sqlite3_stmt* stmt) {
@@ -213,7 +208,7 @@ void MRecordBase::CloseSession() { inSession = false; }
 MRecordBase::Transaction::Transaction(MRecordBase& s) : store(s) {
     sqldb::Connection& c = store.Conn();
     if (!c.IsOpen() || c.InTransaction()) {
-        store.lastMessage = c.IsOpen() ? "cannot start a transaction within a transaction" : c.ErrorText();
+        store.lastMessage = c.IsOpen() ? "另一项批量操作还没有结束" : c.ErrorText();
         return;
     }
     if (!store.BeginKeptWrite(c)) return;
@@ -223,9 +218,24 @@ MRecordBase::Transaction::Transaction(MRecordBase& s) : store(s) {
 
 MRecordBase::Transaction::~Transaction() { Rollback(); }
 
+bool MRecordBase::Transaction::Left() const { return active && store.conn.TransactionLeft(); }
+
 bool MRecordBase::Transaction::Commit() {
     if (!active) return false;
-    if (store.conn.ExecKept("commit;") != SQLITE_OK) {
+    // SQLite rolled all of it back already: nothing is dropped, nothing commits.
+    if (Left()) {
+        store.lastMessage = store.conn.ErrorText();
+        Rollback();
+        return false;
+    }
+    // The kept remark texts of the cases deleted or changed go once for all of them, still under the
+    // write lock, in the same commit.
+    if (!store.DropNotedKept(false)) {
+        store.lastMessage = store.KeptTextsStayMessage("数据没有改动！");
+        Rollback();
+        return false;
+    }
+    if (store.conn.Commit() != SQLITE_OK) {
         store.lastMessage = store.conn.ErrorText();
         Rollback();
         return false;
@@ -235,8 +245,9 @@ bool MRecordBase::Transaction::Commit() {
 }
 
 void MRecordBase::Transaction::Rollback() {
+    store.keptDrops.clear();
     if (!active) return;
-    store.conn.ExecKept("rollback;");
+    store.conn.Rollback();
     store.primaryId = lastIdAtBegin;
     active = false;
 }
@@ -244,13 +255,13 @@ void MRecordBase::Transaction::Rollback() {
 int MRecordBase::AddRecords(std::vector<TRecordData>& records) {
     Transaction t(*this);
     if (!t.Active()) {
-        lastMessage = "无法保存案例！";
+        lastMessage = store_files::WithDetail("无法保存案例！", lastMessage);
         return -1;
     }
     for (TRecordData& r : records)
         if (AddOn(conn, &r) < 0) return -1;  // rolled back as t ends
     if (!t.Commit()) {
-        lastMessage = "无法保存案例！";
+        lastMessage = store_files::WithDetail("无法保存案例！", lastMessage);
         return -1;
     }
     return static_cast<int>(records.size());
@@ -320,11 +331,9 @@ bool MRecordBase::ReadCategories(std::vector<std::string>& list) {
 
 bool MRecordBase::WriteCategories(const std::vector<std::string>& list) {
     KeptForWrite(Conn(), false);
-    if (WriteOne(Conn(), kSqlWriteCategories, {TSqlValue::Text(case_rows::JoinWords(list))}) != SQLITE_OK) {
-        lastMessage = "无法更新案例类别！";
-        return false;
-    }
-    return true;
+    return WriteOne(Conn(), kSqlWriteCategories, {TSqlValue::Text(case_rows::JoinWords(list))},
+                    {"无法更新案例类别！", "案例类别没有改动！"})
+        .Done();
 }
 
 bool MRecordBase::AddCategory(const std::string& name) {

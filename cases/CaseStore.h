@@ -36,6 +36,28 @@ class DataLock;
 // Base name of the store's files: dat/Terav.db, the remark folder Terav_f, backups and work files.
 inline constexpr const char* kRecordBaseName = "Terav";
 
+// What became of a write of one case: done; refused, as the row under the id is no longer the case
+// the caller read (another program replaced the file or changed the case: the caller reads its
+// cases again); or failed. A refusal or a failure carries the text to show.
+class TWriteResult {
+public:
+    enum class Outcome { Done, Refused, Failed };
+    TWriteResult() = default;
+    static TWriteResult Refuse(std::string why) { return TWriteResult(Outcome::Refused, std::move(why)); }
+    static TWriteResult Fail(std::string why) { return TWriteResult(Outcome::Failed, std::move(why)); }
+
+    Outcome What() const { return outcome_; }
+    bool Done() const { return outcome_ == Outcome::Done; }
+    bool Refused() const { return outcome_ == Outcome::Refused; }
+    explicit operator bool() const { return Done(); }
+    const std::string& Message() const { return message_; }
+
+private:
+    TWriteResult(Outcome outcome, std::string message) : outcome_(outcome), message_(std::move(message)) {}
+    Outcome outcome_ = Outcome::Done;
+    std::string message_;
+};
+
 class MRecordBase {
 public:
     // With a remark writer the store writes remark files from remark texts (imports, restores, the
@@ -57,10 +79,11 @@ public:
     int AddRecord(TRecordData* record);
     // Rewrites every column but id of the row with that id (an id without a row changes nothing).
     // What the searches kept of its remark goes in the same commit when the remark or its stem changes.
-    bool UpdateRecord(int id, const TRecordData* record);
-    // Deletes the row with that id (also true when there is none), and in the same commit what the
+    // A failure's text is also left in lastMessage.
+    TWriteResult UpdateRecord(int id, const TRecordData* record);
+    // Deletes the row with that id (also done when there is none), and in the same commit what the
     // searches kept of its remark. The remark file is the caller's.
-    bool DeleteRecord(int id);
+    TWriteResult DeleteRecord(int id);
     // Reads the row with that id into every field of the record. False, with record and lastMessage
     // unchanged, when there is no such row; false with SQLite's text when the read fails.
     bool LoadRecord(int id, TRecordData* record);
@@ -69,22 +92,21 @@ public:
     // before cases are read, it names the file their ids belong to.
     TStoreStamp Stamp();
     // UpdateRecord and DeleteRecord of a case whose id was read from the file of readFrom, where its
-    // row was the case readAs: refused (false, StaleRefused, lastMessage saying so) when the file at
-    // the path is another one now, an older copy of it among them, or the row under the id is another
-    // case (for an update, also when it is gone). Checked with the write lock held, from the file
-    // itself, never from what the connection kept of it.
-    bool UpdateRecord(int id, const TRecordData* record, const TStoreStamp& readFrom, const TCaseIdentity& readAs);
-    bool DeleteRecord(int id, const TStoreStamp& readFrom, const TCaseIdentity& readAs);
-    // Whether the last update or delete by id was refused for that.
-    bool StaleRefused() const { return staleRefused; }
+    // row was the case readAs: refused when the file at the path is another one now, an older copy
+    // of it among them, or the row under the id is another case (for an update, also when it is
+    // gone). Checked with the write lock held, from the file itself, never from what the connection
+    // kept of it.
+    TWriteResult UpdateRecord(int id, const TRecordData* record, const TStoreStamp& readFrom,
+                              const TCaseIdentity& readAs);
+    TWriteResult DeleteRecord(int id, const TStoreStamp& readFrom, const TCaseIdentity& readAs);
 
     // One open connection for a batch of ...InSession calls. Returns the SQLite result code of opening.
     int OpenSession();
     void CloseSession();
     bool InSession() const { return inSession; }
     int AddRecordInSession(TRecordData* record);
-    bool UpdateRecordInSession(int id, const TRecordData* record);
-    bool DeleteRecordInSession(int id);
+    TWriteResult UpdateRecordInSession(int id, const TRecordData* record);
+    TWriteResult DeleteRecordInSession(int id);
     bool LoadRecordInSession(int id, TRecordData* record);
 
     // --- Bulk work (imports, restores, legacy conversion, compaction, export) ---
@@ -92,7 +114,9 @@ public:
     // Many writes in one transaction on the kept connection: begun ("begin immediate") when built,
     // written by Commit, rolled back when it ends uncommitted (the last id given out goes back with it).
     // Every add, update and delete of the store, in or out of a session, joins it while it is open;
-    // each add still stores its row and the new last id together or not at all.
+    // each add still stores its row and the new last id together or not at all. Once SQLite has left
+    // it on its own (a full disk, an I/O error: it rolled everything back), every later write in it
+    // fails and so does Commit: the whole work is undone, none of it commits alone.
     class Transaction {
     public:
         explicit Transaction(MRecordBase& store);
@@ -101,6 +125,8 @@ public:
         Transaction& operator=(const Transaction&) = delete;
         // False when the transaction could not begin (lastMessage says why).
         bool Active() const { return active; }
+        // Whether SQLite has left it: nothing written in it will be kept.
+        bool Left() const;
         // False (everything rolled back, lastMessage set) when the commit fails.
         bool Commit();
         void Rollback();
@@ -239,6 +265,8 @@ public:
     static std::string AddrNumText(const TRecordData& record);
 
 private:
+    // Tests reach the kept connection and the write path through it.
+    friend struct StoreInternals;
     // How long whole-store work and a start wait for another instance's whole-store work to end.
     static constexpr int kDataLockWaitMs = 3000;
     static constexpr const char* kBadTables = "数据库文件的表结构不对，无法使用！";
@@ -263,15 +291,25 @@ private:
         const TCaseIdentity& readAs;
         bool rowMayBeGone;  // a delete: the case deleted meanwhile is no other case
     };
+    // A write's texts when it fails: the first line ("无法修改案例！"), and what then stays as it was
+    // ("案例没有修改！").
+    struct WriteTexts {
+        const char* failed;
+        const char* unchanged;
+    };
     // One write statement, in a transaction of its own begun by BeginWrite unless one is open; with
     // check, only while the row is still that case of that file (StillCaseOf); first, when given, runs
-    // under the write lock after the check (false: nothing written), in the same transaction.
-    int WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
-                 const ByIdCheck* check = nullptr, const std::function<bool()>& first = {});
+    // under the write lock after the check (false: nothing written). The kept remark texts noted for
+    // dropping go before its own commit (an open transaction drops them in its Commit). Its own transaction ends
+    // on every way out, an exception from first included. A failure's text also goes to lastMessage.
+    TWriteResult WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
+                          const WriteTexts& texts, const ByIdCheck* check = nullptr,
+                          const std::function<bool()>& first = {});
     // Whether the kept connection, write-locked, has the file of the check open, not gone back to
-    // an older copy of itself, with the case of the check under its id; when not, false with
-    // StaleRefused set.
-    bool StillCaseOf(sqldb::Connection& c, const ByIdCheck& check);
+    // an older copy of itself, with the case of the check under its id (Same); when it has not
+    // (Changed), the store goes on with the file at the path and its last id.
+    enum class RowCheck { Same, Changed, Unread };
+    RowCheck StillCaseOf(sqldb::Connection& c, const ByIdCheck& check);
     // Rolls back a hot journal of the live file and closes the kept connection, so the file can be
     // replaced or removed without a stale journal left beside it.
     bool SettleLiveFile();
@@ -283,6 +321,11 @@ private:
     int WriteMissingRemarks(const std::string& folder, const std::vector<TRecordData>& records,
                             std::vector<std::string>* written = nullptr);
     std::string RemarkFolder() const;  // with a trailing '/'
+    // The cases an import read, added in one transaction with their remark files and the categories
+    // they bring; the number added, or -1 when none stays (lastMessage says why). written takes the
+    // stems of the remark files written, whether or not their cases stay.
+    int ImportRecords(std::vector<TRecordData>& records, long long last, const Progress& progress,
+                      std::vector<std::string>& written);
     // Fills this (new, empty) store with every case of the database file source, renumbered from 1 in
     // id order, and the categories its cases use; the number of cases, -1 (nothing kept, lastMessage
     // says why) on failure.
@@ -302,8 +345,8 @@ private:
     int MaxStoredId(sqldb::Connection& c);
 
     int AddOn(sqldb::Connection& c, TRecordData* record);
-    bool UpdateOn(sqldb::Connection& c, int id, const TRecordData* record, const ByIdCheck* check = nullptr);
-    bool DeleteOn(sqldb::Connection& c, int id, const ByIdCheck* check = nullptr);
+    TWriteResult UpdateOn(sqldb::Connection& c, int id, const TRecordData* record, const ByIdCheck* check = nullptr);
+    TWriteResult DeleteOn(sqldb::Connection& c, int id, const ByIdCheck* check = nullptr);
     bool LoadOn(sqldb::Connection& c, int id, TRecordData* record);
     // --- The kept remark texts' file, dat/Terav_f.db (cases/StoreKeptTexts.cpp) ---
     std::string KeptPath() const;
@@ -312,26 +355,28 @@ private:
     // it will not, so a write that leaves it alone commits one file.
     void KeptForWrite(sqldb::Connection& c, bool drops);
     // Whether an update would change the stored remark column or stem of the case (read without the
-    // write lock: DropKept checks again under it).
+    // write lock: NoteKeptDrop reads again under it).
     bool KeptMayChange(sqldb::Connection& c, int id, const TRecordData* update);
     // Under the write lock: whether the kept file attached (or none) is still the one at the path.
     bool KeptCurrent(sqldb::Connection& c);
     // BeginWrite with the kept texts' file attached when there is one, checked under the write lock,
     // so every delete and remark change of a transaction drops its kept rows in its commit.
     bool BeginKeptWrite(sqldb::Connection& c);
-    // Under the write lock, before the case's row changes: drops the kept text of the case with that
-    // id in the same transaction, for a delete always, for an update (update given) of its old and new
-    // stem when it changes the remark column or the stem. checkFile: see first that the attached file
-    // is the one at the path (a transaction saw to it as it began). False when the row cannot be read,
-    // or (keptRetry set) when the write must be made again with the file attached anew.
-    bool DropKept(sqldb::Connection& c, int id, const TRecordData* update, bool checkFile);
-    // The stems DropKept drops, from the case's row; false when it cannot be read.
+    // The stems whose kept texts a write of the case with that id drops, from the case's row: for a
+    // delete (no update) its stem, for an update its old and new stem when it changes the remark
+    // column or the stem. False when the row cannot be read.
     bool DropKeptStems(sqldb::Connection& c, int id, const TRecordData* update, std::vector<std::string>& stems);
+    // Under the write lock, before the case's row changes: notes DropKeptStems, so what the searches
+    // kept of the remark goes when the write commits. False when the row cannot be read.
+    bool NoteKeptDrop(sqldb::Connection& c, int id, const TRecordData* update = nullptr);
+    // Drops the kept rows of the stems noted, in the open transaction. checkFile: see first that the
+    // attached file is the one at the path (a transaction saw to it as it began). False when the kept
+    // file still holds them (keptRetry set when the write must be made again with the file attached anew).
+    bool DropNotedKept(bool checkFile);
     // WriteOne of an update (update given) or a delete of the case with that id, dropping its kept
-    // rows in the same commit (DropKept); made again, a few times at most, while the kept file was not
-    // as attached. False as WriteOne fails (keptRetry set when the kept file was the cause).
-    bool WriteDroppingKept(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
-                           const ByIdCheck* check, int id, const TRecordData* update);
+    // rows in the same commit; made again, a few times at most, while the kept file was not as attached.
+    TWriteResult WriteDroppingKept(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
+                                   const WriteTexts& texts, const ByIdCheck* check, int id, const TRecordData* update);
     // Removes the kept texts' file under the write lock, with what is known of it (forgetTexts: the
     // texts kept in memory too). False when it stays.
     bool RemoveKeptFile(bool forgetTexts);
@@ -372,10 +417,10 @@ private:
     dev_t connDevice = 0;            // the file conn has open
     ino_t connInode = 0;
     bool inSession = false;
-    bool staleRefused = false;
     bool keptRetry = false;    // the last write found the kept texts' file not as it was attached
     bool keptDamaged = false;  // the kept texts' file failed as a database: it goes before the next write
     FileIdentity keptChecked;  // the kept texts' file whose pages were last found sound
+    std::vector<std::string> keptDrops;  // stems whose kept remark texts go when the write under way commits
     sqldb::Connection noConnection;  // never opened
     unsigned long long connOpens = 0;  // connections opened so far: a new one may be on another file
 

@@ -8,12 +8,15 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 #include "cases/CaseStore.h"
 #include "cases/DialogParts.h"
+#include "cases/StoreFiles.h"
 #include "platform/Format.h"
 #include "platform/FormScaler.h"
 #include "platform/QtText.h"
+#include "platform/SystemCause.h"
 #include "platform/Text.h"
 #include "platform/UiDialogs.h"
 
@@ -142,7 +145,7 @@ TFrmEditClass::TFrmEditClass(MRecordBase* store, QWidget* owner, IFormScaler* sc
         try {
             f();
         } catch (const std::exception& e) {
-            dialogs().error(e.what());
+            dialogs().error(system_cause::OfException(e));
         }
     };
     connect(Button1, &QPushButton::clicked, this, [=, this] { guard([this] { Button1Click(); }); });
@@ -311,22 +314,28 @@ void TFrmEditClass::BtoDeleteClick() {
     }
     if (!askYesNo("确定要删除“" + name + "”这个类别吗？")) return;
     BtoDelete->setEnabled(false);
-    std::vector<int32_t> failed;
-    bool replaced = false;
+    // The category's cases go in one transaction, all of them or none: the first that cannot go
+    // keeps every one.
+    bool deleted = false;
+    std::string why;
+    std::optional<std::string> replaced;
     if (store_) {
         MRecordBase::Transaction t(*store_);
-        for (int32_t id : it->second) {
-            if (t.Active() && store_->DeleteRecord(id, readFrom_, readAs_[id])) continue;
-            failed.push_back(id);
-            replaced = replaced || (t.Active() && store_->StaleRefused());
+        bool ok = t.Active();
+        if (!ok) why = store_->lastMessage;
+        for (auto id = it->second.begin(); ok && id != it->second.end(); ++id) {
+            const TWriteResult r = store_->DeleteRecord(*id, readFrom_, readAs_[*id]);
+            if (r) continue;
+            ok = false;
+            why = r.Message();
+            if (r.Refused()) replaced = why;
         }
-        if (failed.empty() && !t.Commit()) failed = it->second;
-    } else {
-        failed = it->second;
+        deleted = ok && t.Commit();
+        if (ok && !deleted) why = store_->lastMessage;
     }
-    if (replaced) return CloseAsReplaced();
+    if (replaced) return CloseAsReplaced(*replaced);
     const int row = RowOf(name);
-    if (failed.empty()) {
+    if (deleted) {
         classIndex.erase(it);
         delete LstClass->takeItem(row);
         LstClass->viewport()->update();
@@ -334,8 +343,9 @@ void TFrmEditClass::BtoDeleteClick() {
         dialogs().showMessage("删除完成！");
         setWindowTitle(kCaption);
     } else {
-        dialogs().showMessage(name + "：这个类别的案例没有删除完！");
-        it->second = failed;
+        // None of them went.
+        dialogs().showMessage(
+            store_files::WithDetail(store_files::WithDetail(name + "：这个类别的案例没有删除完！", why), "数据没有改动！"));
         SetItemText(row, name);
     }
     BtoDelete->setEnabled(true);
@@ -361,28 +371,36 @@ void TFrmEditClass::BtoRenameClick() {
     }
     BtoRename->setEnabled(false);
     std::vector<int32_t> failed;
-    bool replaced = false;
+    std::string why;
+    std::optional<std::string> replaced;
     if (store_) {
         MRecordBase::Transaction t(*store_);
+        if (!t.Active()) why = store_->lastMessage;
         for (int32_t id : it->second) {
             TRecordData r;
-            if (!t.Active() || !store_->LoadRecord(id, &r)) {
+            // Once SQLite has left the transaction nothing of it is kept: the commit says why.
+            if (!t.Active() || t.Left() || !store_->LoadRecord(id, &r)) {
                 failed.push_back(id);
                 continue;
             }
             r.className = newName;
-            if (store_->UpdateRecord(id, &r, readFrom_, readAs_[id])) continue;
+            const TWriteResult w = store_->UpdateRecord(id, &r, readFrom_, readAs_[id]);
+            if (w) continue;
             failed.push_back(id);
-            replaced = replaced || store_->StaleRefused();
+            if (w.Refused()) replaced = w.Message();
+            if (why.empty()) why = w.Message();
         }
-        if (failed.size() < it->second.size() && !t.Commit()) failed = it->second;
+        if (failed.size() < it->second.size() && !t.Commit()) {
+            failed = it->second;
+            why = store_->lastMessage;
+        }
     } else {
         failed = it->second;
     }
-    if (replaced) return CloseAsReplaced();
+    if (replaced) return CloseAsReplaced(*replaced);
     const int row = RowOf(oldName);
     if (!failed.empty()) {
-        dialogs().showMessage(oldName + "：这个类别的案例没有修改完！");
+        dialogs().showMessage(store_files::WithDetail(oldName + "：这个类别的案例没有修改完！", why));
         it->second = failed;
         SetItemText(row, oldName);
         BtoRename->setEnabled(true);
@@ -424,32 +442,37 @@ void TFrmEditClass::BtoMoveClick() {
     }
     BtoMove->setEnabled(false);
     std::vector<int32_t> failed, moved;
-    bool replaced = false;
+    std::string why;
+    std::optional<std::string> replaced;
     if (store_) {
         MRecordBase::Transaction t(*store_);
+        if (!t.Active()) why = store_->lastMessage;
         for (int32_t id : it->second) {
             TRecordData r;
-            if (t.Active() && store_->LoadRecord(id, &r)) {
+            if (t.Active() && !t.Left() && store_->LoadRecord(id, &r)) {
                 r.className = target;
-                if (store_->UpdateRecord(id, &r, readFrom_, readAs_[id])) {
+                const TWriteResult w = store_->UpdateRecord(id, &r, readFrom_, readAs_[id]);
+                if (w) {
                     moved.push_back(id);
                     continue;
                 }
-                replaced = replaced || store_->StaleRefused();
+                if (w.Refused()) replaced = w.Message();
+                if (why.empty()) why = w.Message();
             }
             failed.push_back(id);
         }
         if (!moved.empty() && !t.Commit()) {
             failed = it->second;
             moved.clear();
+            why = store_->lastMessage;
         }
     } else {
         failed = it->second;
     }
-    if (replaced) return CloseAsReplaced();
+    if (replaced) return CloseAsReplaced(*replaced);
     for (int32_t id : moved) dest->second.push_back(id);
     std::sort(dest->second.begin(), dest->second.end());
-    if (!failed.empty()) dialogs().showMessage(source + "：这个类别的案例没有移动完！");
+    if (!failed.empty()) dialogs().showMessage(store_files::WithDetail(source + "：这个类别的案例没有移动完！", why));
     it->second = failed;
     SetItemText(sourceRow, source);
     SetItemText(targetRow, target);
@@ -459,11 +482,11 @@ void TFrmEditClass::BtoMoveClick() {
     BtoMove->setEnabled(true);
 }
 
-void TFrmEditClass::CloseAsReplaced() {
+void TFrmEditClass::CloseAsReplaced(const std::string& why) {
     storeReplaced = true;
     // The list belongs to the replaced file: nothing of it is stored over the new one.
     classesChanged = 0;
-    dialogs().showMessage(store_->lastMessage);
+    dialogs().showMessage(why);
     reject();
 }
 
@@ -485,7 +508,7 @@ void TFrmEditClass::done(int result) {
     try {
         FormClose();
     } catch (const std::exception& e) {
-        dialogs().error(e.what());
+        dialogs().error(system_cause::OfException(e));
     }
     QDialog::done(result);
 }

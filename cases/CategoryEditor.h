@@ -95,8 +95,8 @@ private:
     void SetItemText(int row, const std::string& name);
     int RowOf(const std::string& name) const;
     static std::string ItemName(const QString& text);
-    // After a change refused as above: says so and closes.
-    void CloseAsReplaced();
+    // After a change refused as above: says why and closes.
+    void CloseAsReplaced(const std::string& why);
 
     MRecordBase* store_;
     IFormScaler* scaler_;

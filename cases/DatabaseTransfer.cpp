@@ -114,19 +114,34 @@ int MRecordBase::ImportDatabase(const std::string& path, const Progress& progres
     }
     source.Close();
 
+    // The stems of the remark files written for cases the transaction holds.
+    std::vector<std::string> written;
+    const int added = ImportRecords(records, last, progress, written);
+    if (added >= 0) return added;
+    lastMessage = store_files::WithDetail(lastMessage, "没有导入任何案例，数据没有改动！");
+    // The transaction has ended without a commit, so none of its cases stays: their files go. Each is
+    // looked up in the store first, and a file a stored case names is kept. A store that cannot be
+    // read then (a rollback SQLite could not write back yet) is taken at its transaction's word.
+    std::error_code ec;
+    for (const std::string& stem : written) {
+        TContentValues kept;
+        if (Conn().Query("select 1 from case_data where remarkFile=? limit 1;", {TSqlValue::Text(stem)}, kept) !=
+                SQLITE_OK ||
+            kept.empty())
+            fs::remove(RemarkFilePath(stem), ec);
+    }
+    return 0;
+}
+
+int MRecordBase::ImportRecords(std::vector<TRecordData>& records, long long last, const Progress& progress,
+                               std::vector<std::string>& written) {
     std::vector<std::string> categories;
     ReadCategories(categories);
     const size_t categoriesBefore = categories.size();
-    std::vector<std::string> written;
-    auto dropWritten = [&] {
-        std::error_code ec;
-        for (const auto& p : written) fs::remove(p, ec);
-    };
-
     Transaction t(*this);
     if (!t.Active()) {
         lastMessage = store_files::WithDetail("无法保存案例！", lastMessage);
-        return 0;
+        return -1;
     }
     ProgressText shown(progress, "导入进度：", last);
     std::error_code ec;
@@ -137,30 +152,30 @@ int MRecordBase::ImportDatabase(const std::string& path, const Progress& progres
         // A stem another case here already has, or one that is no plain file name, is replaced.
         if (!IsPlainStem(r.remarkFile) || fs::exists(RemarkFilePath(r.remarkFile), ec))
             MakeRemarkFileName(&r, r.remarkFile, &onDisk);
-        if (AddOn(conn, &r) < 0) continue;
+        if (AddOn(conn, &r) < 0) {
+            // A case that cannot be added is passed over, unless SQLite has left the transaction:
+            // then none of the cases stays, and the commit says why.
+            if (t.Left()) break;
+            continue;
+        }
         ++added;
         if (!listed(categories, r.className)) categories.push_back(r.className);
         if (remarkWriter) {
             const std::string file = RemarkFilePath(r.remarkFile);
+            written.push_back(r.remarkFile);
             if (!file_write::replaceFile(file, remarkWriter->ToRtf(r.remarkText))) {
-                dropWritten();
                 lastMessage = "无法写入评语文件：" + file;
-                return 0;  // the transaction rolls back
+                return -1;  // the transaction rolls back
             }
-            written.push_back(file);
         }
         shown.Done(added);
     }
-    if (added > 0 && categories.size() != categoriesBefore && !WriteCategories(categories)) {
-        dropWritten();
-        return 0;
-    }
+    if (!t.Left() && added > 0 && categories.size() != categoriesBefore && !WriteCategories(categories)) return -1;
     // The new remark files reach the disk before the commit makes their cases part of the store.
     if (!written.empty()) store_files::SyncFileSystem(RemarkFolder());
     if (!t.Commit()) {
-        dropWritten();
         lastMessage = store_files::WithDetail("无法保存案例！", lastMessage);
-        return 0;
+        return -1;
     }
     return added;
 }
@@ -244,7 +259,7 @@ long long MRecordBase::CopyRenumbered(const std::string& source) {
                                  ") select row_number() over (order by id)" + values +
                                  " from source.case_data order by id;";
         TContentValues total, met;
-        if (c.Exec("begin;") != SQLITE_OK || c.Exec(copy.c_str()) != SQLITE_OK) {
+        if (c.Begin() != SQLITE_OK || c.Exec(copy.c_str()) != SQLITE_OK) {
             lastMessage = c.ErrorText();
         } else if (const long long copied = c.Changes();
                    c.Query("select count(*) as n from source.case_data;", {}, total) != SQLITE_OK || total.empty() ||
@@ -264,12 +279,12 @@ long long MRecordBase::CopyRenumbered(const std::string& source) {
             }
             if (c.Exec("update case_extra set primaryId=?;", {TSqlValue::Int(copied)}) != SQLITE_OK)
                 lastMessage = c.ErrorText();
-            else if (WriteCategories(names) && c.Exec("commit;") == SQLITE_OK)
+            else if (WriteCategories(names) && c.Commit() == SQLITE_OK)
                 count = copied;
             else if (lastMessage.empty())
                 lastMessage = c.ErrorText();
         }
-        if (count < 0) c.Exec("rollback;");
+        if (count < 0) c.Rollback();
     }
     c.Exec("detach database source;");
     return count;
@@ -281,6 +296,14 @@ int MRecordBase::Compact(const Progress& progress) {
     const std::string work = store_files::CompactionWorkPath(dbPath);
     // A work file left by a compaction that died is only ever a copy: the live file was never removed.
     store_files::RemoveDatabase(work);
+    // The compaction ends in the folder it begins in: should the program folder be moved away and
+    // another (a copy) put at its path, the work file filled here is the one renamed, or none is.
+    const store_files::HeldFolder dat(fs::path(dbPath).parent_path().string());
+    if (!dat.Held()) {
+        lastMessage = store_files::WithDetail("整理数据失败，数据没有改动！", dat.Error());
+        return 0;
+    }
+    const std::string workName = fs::path(work).filename().string(), liveName = fs::path(dbPath).filename().string();
     // What the searches kept for files no case names (cases deleted by another program) goes first.
     if (!PruneKeptTexts()) {
         lastMessage = KeptTextsStayMessage("整理已取消，数据没有改动！");
@@ -308,25 +331,31 @@ int MRecordBase::Compact(const Progress& progress) {
             return 0;
         }
         count = static_cast<int>(copied);
+        // The file the cases went into, and the live file this store has locked.
+        const store_files::FileId filled{target.connDevice, target.connInode}, locked{connDevice, connInode};
         target.CloseConnection();
         std::string error;
-        if (!store_files::CheckDatabase(work, &error)) {
-            lastMessage = store_files::WithDetail("整理数据失败，数据没有改动！", error);
-            store_files::RemoveDatabase(work);
+        auto fail = [&](const char* what) {
+            lastMessage = store_files::WithDetail(what, error);
+            dat.RemoveDatabase(workName);
             return 0;
+        };
+        if (!store_files::CheckDatabase(work, &error)) return fail("整理数据失败，数据没有改动！");
+        // Checked by path, renamed through the folder: each must be the file filled, in the folder
+        // the work began in, beside the live file still locked.
+        if (store_files::FileIdOf(work) != filled) {
+            dat.Is(workName, std::nullopt, &error);
+            return fail("整理数据失败，数据没有改动！");
         }
+        if (!dat.AtPath(&error) || !dat.Is(workName, filled, &error) || !dat.Is(liveName, locked, &error) ||
+            !dat.SyncFile(workName, filled, &error))
+            return fail("整理数据失败，数据没有改动！");
         // The work file replaces the live one in one rename, the live file's write lock still held:
         // a save in another instance waits, then finds the new file at the path (BeginWrite). The
         // live file is never removed first, and no journal of it is left (nothing was written).
-        if (!store_files::SyncFile(work, &error)) {
-            lastMessage = store_files::WithDetail("整理数据失败，数据没有改动！", error);
-            store_files::RemoveDatabase(work);
-            return 0;
-        }
-        if (!store_files::Rename(work, dbPath, &error)) {
-            lastMessage = store_files::WithDetail("无法更改文件名！", strfmt("%s：%s", error.c_str(), dbPath.c_str()));
-            store_files::RemoveDatabase(work);
-            return 0;
+        if (!dat.Rename(workName, dat, liveName, &error)) {
+            error = strfmt("%s：%s", error.c_str(), dbPath.c_str());
+            return fail("无法更改文件名！");
         }
     }
     CloseConnection();

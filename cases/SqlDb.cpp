@@ -7,6 +7,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "cases/SqlCause.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
 
@@ -68,7 +69,7 @@ int Connection::Open(const std::string& path, bool create, bool readOnly) {
     sqlite3* h = nullptr;
     openRc_ = sqlite3_open_v2(path.c_str(), &h, flags, nullptr);
     if (openRc_ != SQLITE_OK) {
-        openError_ = h ? sqlite3_errmsg(h) : sqlite3_errstr(openRc_);
+        openError_ = Cause(openRc_, h);
         sqlite3_close(h);
         return openRc_;
     }
@@ -100,11 +101,78 @@ void Connection::Close() {
         sqlite3_close(db_);
         db_ = nullptr;
     }
+    tx_ = Tx::None;
+    refusal_.clear();
 }
 
+namespace {
+std::string leftText(const std::string& why) {
+    return why.empty() ? std::string("数据库已经撤销了整个事务") : strfmt("数据库已经撤销了整个事务（%s）", why.c_str());
+}
+}  // namespace
+
 std::string Connection::ErrorText() const {
-    if (!db_) return openError_.empty() ? std::string(sqlite3_errstr(SQLITE_CANTOPEN)) : openError_;
-    return sqlite3_errmsg(db_);
+    if (!db_) return openError_.empty() ? Cause(SQLITE_CANTOPEN, nullptr) : openError_;
+    if (tx_ == Tx::Left) return leftText(leftWhy_);
+    if (!refusal_.empty()) return refusal_;
+    return Cause(db_);
+}
+
+bool Connection::TransactionLeft() {
+    if (tx_ == Tx::Open && db_ && sqlite3_get_autocommit(db_)) {
+        // Seen only now (a statement stepped by its caller): SQLite's text of the failure, when it
+        // still has it.
+        tx_ = Tx::Left;
+        leftWhy_ = sqlite3_errcode(db_) != SQLITE_OK ? Cause(db_) : std::string();
+    }
+    return tx_ == Tx::Left;
+}
+
+bool Connection::Refused() {
+    if (!TransactionLeft()) {
+        refusal_.clear();
+        return false;
+    }
+    refusal_ = leftText(leftWhy_);
+    return true;
+}
+
+void Connection::NoteFailure() {
+    if (tx_ == Tx::Open && db_ && sqlite3_get_autocommit(db_)) {
+        tx_ = Tx::Left;
+        leftWhy_ = Cause(db_);
+    }
+}
+
+bool Connection::InTransaction() const { return tx_ != Tx::None || (db_ && !sqlite3_get_autocommit(db_)); }
+
+int Connection::Begin(const char* sql) {
+    const int rc = ExecKept(sql);
+    if (rc == SQLITE_OK) tx_ = Tx::Open;
+    return rc;
+}
+
+int Connection::Commit() {
+    if (!db_) return SQLITE_MISUSE;
+    if (Refused()) {
+        tx_ = Tx::None;  // nothing of it is left to commit or to roll back
+        return SQLITE_ABORT;
+    }
+    const int rc = ExecKept("commit;");
+    if (rc == SQLITE_OK) {
+        tx_ = Tx::None;
+    } else if (tx_ == Tx::Left) {
+        refusal_ = leftText(leftWhy_);
+        tx_ = Tx::None;
+    }
+    // Otherwise (a lock the commit could not get) the transaction stays open for the caller's Rollback.
+    return rc;
+}
+
+void Connection::Rollback() {
+    if (db_ && !TransactionLeft() && !sqlite3_get_autocommit(db_)) ExecKept("rollback;");
+    if (tx_ == Tx::Left) refusal_ = leftText(leftWhy_);
+    tx_ = Tx::None;
 }
 
 int Bind(sqlite3_stmt* stmt, const std::vector<TSqlValue>& params) {
@@ -146,33 +214,37 @@ struct Finalizer {
 
 int Connection::Exec(const char* sql, const std::vector<TSqlValue>& params) {
     if (!db_) return SQLITE_MISUSE;
+    if (Refused()) return SQLITE_ABORT;
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
     Finalizer f{stmt};
-    if (rc != SQLITE_OK) return rc;
-    if ((rc = Bind(stmt, params)) != SQLITE_OK) return rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (rc == SQLITE_OK) rc = Bind(stmt, params);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    if (rc != SQLITE_OK) NoteFailure();
+    return rc;
 }
 
 int Connection::Query(const char* sql, const std::vector<TSqlValue>& params, TContentValues& rows) {
     rows.clear();
     if (!db_) return SQLITE_MISUSE;
+    if (Refused()) return SQLITE_ABORT;
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
     Finalizer f{stmt};
-    if (rc != SQLITE_OK) return rc;
-    if ((rc = Bind(stmt, params)) != SQLITE_OK) return rc;
-    return StepRows(stmt, rows);
+    if (rc == SQLITE_OK) rc = Bind(stmt, params);
+    if (rc == SQLITE_OK) rc = StepRows(stmt, rows);
+    if (rc != SQLITE_OK) NoteFailure();
+    return rc;
 }
 
 int Connection::Changes() const { return db_ ? sqlite3_changes(db_) : 0; }
 
-bool Connection::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
-
 sqlite3_stmt* Connection::Cached(const char* sql) {
-    if (!db_) return nullptr;
+    if (!db_ || Refused()) return nullptr;
     auto it = cache_.find(sql);
     if (it != cache_.end()) {
         sqlite3_reset(it->second);
@@ -190,6 +262,7 @@ sqlite3_stmt* Connection::Cached(const char* sql) {
 
 int Connection::ExecKept(const char* sql, const std::vector<TSqlValue>& params) {
     if (!db_) return SQLITE_MISUSE;
+    if (Refused()) return SQLITE_ABORT;
     sqlite3_stmt* stmt = Cached(sql);
     if (!stmt) return sqlite3_errcode(db_) != SQLITE_OK ? sqlite3_errcode(db_) : SQLITE_ERROR;
     int rc = Bind(stmt, params);
@@ -198,6 +271,7 @@ int Connection::ExecKept(const char* sql, const std::vector<TSqlValue>& params) 
         }
         rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
+    if (rc != SQLITE_OK) NoteFailure();
     sqlite3_reset(stmt);
     return rc;
 }
@@ -205,10 +279,12 @@ int Connection::ExecKept(const char* sql, const std::vector<TSqlValue>& params) 
 int Connection::QueryKept(const char* sql, const std::vector<TSqlValue>& params, TContentValues& rows) {
     rows.clear();
     if (!db_) return SQLITE_MISUSE;
+    if (Refused()) return SQLITE_ABORT;
     sqlite3_stmt* stmt = Cached(sql);
     if (!stmt) return sqlite3_errcode(db_) != SQLITE_OK ? sqlite3_errcode(db_) : SQLITE_ERROR;
     int rc = Bind(stmt, params);
     if (rc == SQLITE_OK) rc = StepRows(stmt, rows);
+    if (rc != SQLITE_OK) NoteFailure();
     sqlite3_reset(stmt);
     return rc;
 }

@@ -71,7 +71,7 @@ public:
     bool IsOpen() const { return db_ != nullptr; }
     sqlite3* Handle() const { return db_; }
 
-    // SQLite's own text for the last failure on this connection.
+    // The last failure on this connection, in the user's words (sqldb::Cause).
     std::string ErrorText() const;
 
     // Runs a statement that returns no rows. Returns the SQLite result code (SQLITE_OK on success).
@@ -80,7 +80,20 @@ public:
     int Query(const char* sql, const std::vector<TSqlValue>& params, TContentValues& rows);
     // Rows changed by the last write.
     int Changes() const;
+
+    // Transactions. The connection remembers one it began until Commit or Rollback ends it, also once
+    // SQLite has left it on its own: on a full disk, an I/O error, no memory and some lock failures
+    // SQLite rolls the whole transaction back by itself, and a later write would then commit alone.
+    // From then on every statement on the connection is refused (SQLITE_ABORT, ErrorText saying
+    // why SQLite left) and Commit fails, until Commit or Rollback ends the transaction.
+    // Begin runs sql ("begin;", "begin immediate;"); each returns the SQLite result code.
+    int Begin(const char* sql = "begin;");
+    int Commit();
+    void Rollback();
+    // A transaction is open, or SQLite has left one that has not been ended yet.
     bool InTransaction() const;
+    // SQLite has left the open transaction on its own.
+    bool TransactionLeft();
 
     // A prepared statement kept for the life of the connection, for statements run many times in a
     // row (loading every case). nullptr when it cannot be prepared. The caller resets it after use,
@@ -91,10 +104,20 @@ public:
     int QueryKept(const char* sql, const std::vector<TSqlValue>& params, TContentValues& rows);
 
 private:
+    enum class Tx { None, Open, Left };
+    // Whether statements are refused now: SQLite has left the open transaction (noted the moment it
+    // is seen). Sets the refusal as the error text.
+    bool Refused();
+    // After a statement failed: notes a transaction SQLite left with it, keeping SQLite's text.
+    void NoteFailure();
+
     sqlite3* db_ = nullptr;
     int openRc_ = 0;
     std::string openError_;
     std::map<std::string, sqlite3_stmt*> cache_;
+    Tx tx_ = Tx::None;
+    std::string leftWhy_;  // SQLite's text of the failure with which it left the transaction
+    std::string refusal_;  // the error text of a refused statement or commit, until the next statement
 };
 
 // Binds params to a prepared statement; returns the first failing code or SQLITE_OK.

@@ -9,6 +9,7 @@
 
 #include "cases/CaseStore.h"
 #include "cases/StoreFiles.h"
+#include "cases/StoreStamp.h"
 
 namespace fs = std::filesystem;
 
@@ -65,33 +66,62 @@ bool MRecordBase::BeginWrite(sqldb::Connection& c) {
         // an older copy put back and written to by others can match; read afresh, they cost a few
         // reads from the system's cache.
         if (c.IsOpen()) sqlite3_db_release_memory(c.Handle());
-        if (c.ExecKept("begin immediate;") != SQLITE_OK) return false;
+        if (c.Begin("begin immediate;") != SQLITE_OK) return false;
         if (&c != &conn) return true;
         // A compaction or a restore in another instance may have put a new file at the path since
         // the kept connection opened the old one; it holds the old file's write lock until the new
         // one is in place, so with the lock held here the path shows which file is the store.
         struct stat st {};
         if (::stat(dbPath.c_str(), &st) == 0 && st.st_dev == connDevice && st.st_ino == connInode) return true;
-        c.ExecKept("rollback;");
+        c.Rollback();
         conn.Close();
         if (attempt > 0 || !Conn().IsOpen()) return false;
     }
 }
 
-int MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
-                          const ByIdCheck* check, const std::function<bool()>& first) {
-    if (c.InTransaction()) {
-        if (check && !StillCaseOf(c, *check)) return SQLITE_ABORT;
-        if (first && !first()) return SQLITE_ABORT;
-        return c.ExecKept(sql, params);
+TWriteResult MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
+                                   const WriteTexts& texts, const ByIdCheck* check,
+                                   const std::function<bool()>& first) {
+    // With SQLite's text when a statement failed (a step of the caller's may fail without one).
+    auto failed = [&] {
+        const std::string why = c.ErrorText();
+        lastMessage = why == sqlite3_errstr(SQLITE_OK) ? texts.failed : store_files::WithDetail(texts.failed, why);
+        return TWriteResult::Fail(lastMessage);
+    };
+    auto refused = [&] {
+        lastMessage = store_stamp::kReplacedMessage;
+        return TWriteResult::Refuse(lastMessage);
+    };
+    // Inside an open transaction (SQLite may have left it: its statements then fail) the check and
+    // the write join it; its commit drops the kept texts.
+    const bool own = !c.InTransaction();
+    if (own && !BeginWrite(c)) return failed();
+    // The own transaction ends on every way out: rolled back unless committed, the noted kept
+    // texts forgotten with it.
+    struct EndOnExit {
+        MRecordBase& store;
+        sqldb::Connection& c;
+        bool own;
+        ~EndOnExit() {
+            if (!own) return;
+            store.keptDrops.clear();
+            if (c.InTransaction()) c.Rollback();
+        }
+    } end{*this, c, own};
+    if (check) {
+        switch (StillCaseOf(c, *check)) {
+            case RowCheck::Same: break;
+            case RowCheck::Changed: return refused();
+            case RowCheck::Unread: return failed();
+        }
     }
-    if (!BeginWrite(c)) return c.IsOpen() ? sqlite3_errcode(c.Handle()) : SQLITE_CANTOPEN;
-    if ((check && !StillCaseOf(c, *check)) || (first && !first())) {
-        c.ExecKept("rollback;");
-        return SQLITE_ABORT;
+    if (first && !first()) return failed();
+    if (c.ExecKept(sql, params) != SQLITE_OK) return failed();
+    if (!own) return {};
+    if (!DropNotedKept(true)) {
+        lastMessage = KeptTextsStayMessage(texts.unchanged);
+        return TWriteResult::Fail(lastMessage);
     }
-    int rc = c.ExecKept(sql, params);
-    if (rc == SQLITE_OK) rc = c.ExecKept("commit;");
-    if (rc != SQLITE_OK) c.ExecKept("rollback;");
-    return rc;
+    if (c.Commit() != SQLITE_OK) return failed();
+    return {};
 }

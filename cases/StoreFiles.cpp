@@ -1,5 +1,6 @@
 #include "cases/StoreFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,8 +18,10 @@
 #include <system_error>
 
 #include "cases/CaseStore.h"
+#include "cases/SqlCause.h"
 #include "cases/SqlDb.h"
 #include "platform/Format.h"
+#include "platform/SystemCause.h"
 #include "platform/Text.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +33,8 @@ std::string WithDetail(const std::string& message, const std::string& detail) {
 }
 
 namespace {
+
+std::string systemCause(int error) { return system_cause::Text(error); }
 
 std::function<bool(int fd)>& fileFlush() {
     static std::function<bool(int fd)> flush;
@@ -47,12 +52,12 @@ void SetFileFlush(std::function<bool(int fd)> flush) { fileFlush() = std::move(f
 
 bool SyncFile(const std::string& path, std::string* error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return failWith(error, std::strerror(errno));
+    if (fd < 0) return failWith(error, system_cause::Text(errno));
     const bool ok = fileFlush() ? fileFlush()(fd) : ::fsync(fd) == 0;
     const int flushError = errno;
     ::close(fd);
     if (ok) return true;
-    return failWith(error, strfmt("无法把文件写到磁盘（%s）：%s", std::strerror(flushError), path.c_str()));
+    return failWith(error, strfmt("无法把文件写到磁盘（%s）：%s", system_cause::Text(flushError).c_str(), path.c_str()));
 }
 
 bool SyncFolder(const std::string& folder) {
@@ -72,7 +77,7 @@ bool SyncFileSystem(const std::string& path) {
 }
 
 bool Rename(const std::string& from, const std::string& to, std::string* reason) {
-    if (std::rename(from.c_str(), to.c_str()) != 0) return failWith(reason, std::strerror(errno));
+    if (std::rename(from.c_str(), to.c_str()) != 0) return failWith(reason, system_cause::Text(errno));
     SyncFolder(fs::path(to).parent_path().string());
     return true;
 }
@@ -83,6 +88,93 @@ bool Replace(const std::string& from, const std::string& to, std::string* error)
     std::string reason;
     if (!Rename(from, to, &reason)) return failWith(error, strfmt("无法更改文件名（%s）：%s", reason.c_str(), to.c_str()));
     return true;
+}
+
+std::optional<FileId> FileIdOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+HeldFolder::HeldFolder(std::string path) : path_(std::move(path)) {
+    fd_ = ::open(path_.empty() ? "." : path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) error_ = strfmt("无法打开文件夹（%s）：%s", systemCause(errno).c_str(), path_.c_str());
+}
+
+HeldFolder::~HeldFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool HeldFolder::AtPath(std::string* why) const {
+    struct stat held {}, atPath {};
+    if (fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::stat(path_.empty() ? "." : path_.c_str(), &atPath) == 0 &&
+        held.st_dev == atPath.st_dev && held.st_ino == atPath.st_ino)
+        return true;
+    return failWith(why, strfmt("文件夹在这项工作进行时被移走或换成了另一个：%s", path_.c_str()));
+}
+
+std::optional<FileId> HeldFolder::IdOf(const std::string& name) const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+bool HeldFolder::Is(const std::string& name, const std::optional<FileId>& expected, std::string* why) const {
+    if (expected && IdOf(name) == expected) return true;
+    return failWith(why, strfmt("文件在这项工作进行时被换成了另一个：%s/%s", path_.c_str(), name.c_str()));
+}
+
+bool HeldFolder::SyncFile(const std::string& name, const FileId& expected, std::string* why) const {
+    const int fd = fd_ < 0 ? -1 : ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return failWith(why, strfmt("无法打开文件（%s）：%s/%s", systemCause(errno).c_str(), path_.c_str(), name.c_str()));
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && FileId{st.st_dev, st.st_ino} == expected;
+    if (!ok) {
+        ::close(fd);
+        return Is(name, std::nullopt, why);
+    }
+    ok = fileFlush() ? fileFlush()(fd) : ::fsync(fd) == 0;
+    const int flushError = errno;
+    ::close(fd);
+    if (ok) return true;
+    return failWith(why, strfmt("无法把文件写到磁盘（%s）：%s/%s", systemCause(flushError).c_str(), path_.c_str(), name.c_str()));
+}
+
+bool HeldFolder::Rename(const std::string& from, const HeldFolder& into, const std::string& to,
+                        std::string* reason) const {
+    if (fd_ < 0 || into.fd_ < 0 || ::renameat(fd_, from.c_str(), into.fd_, to.c_str()) != 0)
+        return failWith(reason, systemCause(errno));
+    // Some file systems refuse a folder's flush; the rename still stands.
+    ::fsync(into.fd_);
+    if (into.fd_ != fd_) ::fsync(fd_);
+    return true;
+}
+
+namespace {
+// Removes name in the folder dirFd, a folder with everything in it; true when nothing is left there.
+bool removeAt(int dirFd, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return ::unlinkat(dirFd, name.c_str(), 0) == 0;
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!d) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    for (const std::string& n : names) removeAt(::dirfd(d), n);
+    ::closedir(d);
+    return ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0;
+}
+}  // namespace
+
+bool HeldFolder::Remove(const std::string& name) const { return fd_ >= 0 && removeAt(fd_, name); }
+
+void HeldFolder::RemoveDatabase(const std::string& name) const {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) Remove(name + suffix);
 }
 
 namespace {
@@ -115,8 +207,7 @@ bool CopyDatabase(sqlite3* source, const std::string& target, std::string* error
             if (rc == SQLITE_DONE) rc = sqlite3_errcode(dest);
         }
     }
-    if (rc != SQLITE_OK && error) *error = dest ? sqlite3_errmsg(dest) : sqlite3_errstr(rc);
-    if (rc != SQLITE_OK && error && error->empty()) *error = sqlite3_errstr(rc);
+    if (rc != SQLITE_OK && error) *error = sqldb::Cause(rc, dest);
     if (sqlite3_close(dest) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_IOERR;
     if (rc != SQLITE_OK) {
         RemoveDatabase(work);
@@ -134,7 +225,7 @@ bool CopyDatabaseFile(const std::string& source, const std::string& target, std:
     sqlite3* src = nullptr;
     int rc = sqlite3_open_v2(source.c_str(), &src, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
-        if (error) *error = src ? sqlite3_errmsg(src) : sqlite3_errstr(rc);
+        if (error) *error = sqldb::Cause(rc, src);
         sqlite3_close(src);
         return false;
     }
@@ -244,7 +335,7 @@ bool eachRow(sqlite3* db, const char* sql, const std::string& param, std::string
     }
     sqlite3_finalize(st);
     if (rc == SQLITE_DONE) return true;
-    if (why) *why = sqlite3_errmsg(db);
+    if (why) *why = sqldb::Cause(db);
     return false;
 }
 
@@ -329,23 +420,24 @@ bool CheckDatabase(const std::string& path, std::string* error, long long* cases
         if (error) *error = why;
         return false;
     };
-    if (rc != SQLITE_OK) return fail(db.h ? sqlite3_errmsg(db.h) : sqlite3_errstr(rc));
+    if (rc != SQLITE_OK) return fail(sqldb::Cause(rc, db.h));
     sqldb::LimitConnection(db.h);
     std::string why;
     // Before the integrity check, which would compute every computed column, check and indexed
     // expression of every row of every table.
     if (!CheckSchema(db.h, &why)) return fail(why);
     std::vector<std::string> rows;
-    if (!queryTexts(db.h, "pragma integrity_check;", rows)) return fail(sqlite3_errmsg(db.h));
-    if (rows.empty() || rows[0] != "ok") return fail(rows.empty() ? "integrity check failed" : rows[0]);
+    if (!queryTexts(db.h, "pragma integrity_check;", rows)) return fail(sqldb::Cause(db.h));
+    if (rows.empty() || rows[0] != "ok")
+        return fail(rows.empty() ? "数据库文件没有通过完整性检查" : "数据库文件已经损坏：" + rows[0]);
     if (!queryTexts(db.h, "select name from sqlite_master where type='table' and name in ('case_data','case_extra');",
                     rows) ||
         rows.size() < 2)
-        return fail("no case tables");
+        return fail("文件里没有案例数据表");
     if (!queryTexts(db.h, "select primaryId from case_extra;", rows) || rows.empty() || !text::parseInt(rows[0]))
-        return fail("no case_extra row");
+        return fail("文件里没有案例编号的记录（case_extra）");
     if (cases) {
-        if (!queryTexts(db.h, "select count(*) from case_data;", rows) || rows.empty()) return fail(sqlite3_errmsg(db.h));
+        if (!queryTexts(db.h, "select count(*) from case_data;", rows) || rows.empty()) return fail(sqldb::Cause(db.h));
         *cases = text::parseInt(rows[0]).value_or(-1);
     }
     return true;
@@ -366,7 +458,7 @@ bool SettleJournal(const std::string& path, std::string* error) {
         sqlite3_busy_timeout(db.h, 3000);
         rc = sqlite3_exec(db.h, "select count(*) from sqlite_master;", nullptr, nullptr, nullptr);
     }
-    if (rc != SQLITE_OK && error) *error = db.h ? sqlite3_errmsg(db.h) : sqlite3_errstr(rc);
+    if (rc != SQLITE_OK && error) *error = sqldb::Cause(rc, db.h);
     return rc == SQLITE_OK;
 }
 
@@ -376,8 +468,8 @@ DataLock::~DataLock() {
     if (folderFd_ >= 0) ::close(folderFd_);
 }
 
-bool DataLock::Fail(const char* what) {
-    error_ = strfmt("%s: %s (%s)", path_.c_str(), std::strerror(errno), what);
+bool DataLock::Fail(const char* cause) {
+    error_ = path_ + "：" + (cause ? std::string(cause) : system_cause::Text(errno));
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     return false;
@@ -388,15 +480,13 @@ bool DataLock::OpenFile() {
     // so a pipe put in its place cannot hold the open.
     const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | flags, 0666);
-    // Another user's lock file that this one may read locks as well as its own would.
-    if (fd_ < 0 && errno == EACCES) fd_ = ::open(path_.c_str(), O_RDONLY | flags);
-    if (fd_ < 0) return Fail("open");
+    // Another user's lock file that this one may read locks as well as its own would, and so does
+    // one on a read-only mount (where nothing else can write the data either).
+    if (fd_ < 0 && (errno == EACCES || errno == EROFS)) fd_ = ::open(path_.c_str(), O_RDONLY | flags);
+    if (fd_ < 0) return Fail();
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return Fail("fstat");
-    if (!S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return Fail("not a file");
-    }
+    if (::fstat(fd_, &st) != 0) return Fail();
+    if (!S_ISREG(st.st_mode)) return Fail(S_ISDIR(st.st_mode) ? system_cause::Text(EISDIR).c_str() : "不是普通文件");
     return true;
 }
 
@@ -443,7 +533,7 @@ bool DataLock::Acquire(int waitMs) {
                 ::flock(fd_, LOCK_UN);
             }
         } else if (errno != EWOULDBLOCK && errno != EINTR) {
-            return Fail("flock");
+            return Fail();
         }
         if (std::chrono::steady_clock::now() >= giveUp) {
             busy_ = true;

@@ -2,7 +2,10 @@
 // through SQLite, the check of a database before it replaces the live one, and the remark folder.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +33,52 @@ bool SyncFileSystem(const std::string& path);
 bool Replace(const std::string& from, const std::string& to, std::string* error = nullptr);
 // The move of Replace without the flush (from has been flushed); reason takes the system's text.
 bool Rename(const std::string& from, const std::string& to, std::string* reason);
+
+// Which file a name stands for: its device and inode.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+// The file at a path (a link itself, not what it points to); none when there is nothing there.
+std::optional<FileId> FileIdOf(const std::string& path);
+
+// A folder held open from the start of whole-store work to its end, so the work ends in the folder it
+// began in even when the program folder is moved away and another (a copy) put at its path: the
+// work's files are renamed through the handle, and only while the folder is still the one at its
+// path and each file is the one the work made (by FileId). Work that fills files by path checks
+// both right before its renames and fails, changing nothing, when either does not hold.
+class HeldFolder {
+public:
+    explicit HeldFolder(std::string path);
+    ~HeldFolder();
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    // False, with why in Error, when the folder could not be opened.
+    bool Held() const { return fd_ >= 0; }
+    const std::string& Error() const { return error_; }
+    const std::string& Path() const { return path_; }
+    // Whether the folder at the path is still this one; false with why saying so when not.
+    bool AtPath(std::string* why) const;
+    // The file a name in the folder stands for (not following a link); none when there is none.
+    std::optional<FileId> IdOf(const std::string& name) const;
+    // Whether name in the folder is the file expected; false with why saying so when not.
+    bool Is(const std::string& name, const std::optional<FileId>& expected, std::string* why) const;
+    // Flushes the file name stands for to the disk, when it is the one expected; false with why.
+    bool SyncFile(const std::string& name, const FileId& expected, std::string* why) const;
+    // Moves from over to in the folder into (this one or another held folder), in one step, and
+    // flushes the folders' entries; false with reason (the system's text) when the move fails.
+    bool Rename(const std::string& from, const HeldFolder& into, const std::string& to, std::string* reason) const;
+    // Removes what name stands for in the folder, a folder with everything in it, never following a
+    // link; true when nothing is left at the name. The same for a database with its journal.
+    bool Remove(const std::string& name) const;
+    void RemoveDatabase(const std::string& name) const;
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::string error_;
+};
 
 // The work files of whole-store work beside the live database dbPath (dat/Terav.db): a compaction's
 // new database, and a restore's copy of the backup's database, staged there until it is checked.
@@ -77,17 +126,19 @@ public:
     ~DataLock();
     DataLock(const DataLock&) = delete;
     DataLock& operator=(const DataLock&) = delete;
-    // Waits up to waitMs for the lock; true once it is held. False when another holder kept it all
-    // that time (Busy), or when it cannot be taken at all (Error says why): the lock file is a link,
-    // a folder or a file this user may not open, the folder takes no new file, or the file system
-    // has no locks. Work that needs the lock must not run without it.
+    // Waits up to waitMs for the lock; true once it is held. A lock file this user may only read, or
+    // one on a read-only mount, is locked through a read-only open. False when another holder kept
+    // it all that time (Busy), or when it cannot be taken at all (Error says why): the lock file is
+    // a link, a folder or a file this user may not open, the folder takes no new file, or the file
+    // system has no locks. Work that needs the lock must not run without it.
     bool Acquire(int waitMs);
     bool Held() const { return held_; }
     bool Busy() const { return busy_; }
     const std::string& Error() const { return error_; }
 
 private:
-    bool Fail(const char* what);
+    // Error says why: cause, or the system's cause of errno.
+    bool Fail(const char* cause = nullptr);
     // Opens the lock file (never through a link, never a pipe's blocking open); false when it is no
     // usable file.
     bool OpenFile();

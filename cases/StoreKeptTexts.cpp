@@ -103,7 +103,7 @@ bool MRecordBase::BeginKeptWrite(sqldb::Connection& c) {
         }
         if (KeptCurrent(c) && sound) return true;
         keptDamaged = keptDamaged || !sound;
-        c.ExecKept("rollback;");
+        c.Rollback();
     }
     lastMessage = KeptTextsStayMessage("数据没有改动！");
     return false;
@@ -135,10 +135,18 @@ bool MRecordBase::DropKeptStems(sqldb::Connection& c, int id, const TRecordData*
     return true;
 }
 
-bool MRecordBase::DropKept(sqldb::Connection& c, int id, const TRecordData* update, bool checkFile) {
+bool MRecordBase::NoteKeptDrop(sqldb::Connection& c, int id, const TRecordData* update) {
     std::vector<std::string> stems;
     if (!DropKeptStems(c, id, update, stems)) return false;
+    keptDrops.insert(keptDrops.end(), stems.begin(), stems.end());
+    return true;
+}
+
+bool MRecordBase::DropNotedKept(bool checkFile) {
+    std::vector<std::string> stems;
+    stems.swap(keptDrops);
     if (stems.empty()) return true;
+    sqldb::Connection& c = conn;
     if (checkFile && !KeptCurrent(c)) {
         keptRetry = true;
         return false;
@@ -157,17 +165,19 @@ bool MRecordBase::DropKept(sqldb::Connection& c, int id, const TRecordData* upda
     return true;
 }
 
-bool MRecordBase::WriteDroppingKept(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
-                                    const ByIdCheck* check, int id, const TRecordData* update) {
+TWriteResult MRecordBase::WriteDroppingKept(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
+                                            const WriteTexts& texts, const ByIdCheck* check, int id,
+                                            const TRecordData* update) {
     const bool outer = !c.InTransaction();
+    TWriteResult result;
     for (int attempt = 0; attempt < 3; ++attempt) {
         KeptForWrite(c, KeptMayChange(c, id, update));
         keptRetry = false;
-        if (WriteOne(c, sql, params, check, [&] { return DropKept(c, id, update, outer); }) == SQLITE_OK) return true;
+        result = WriteOne(c, sql, params, texts, check, [&] { return NoteKeptDrop(c, id, update); });
         // Within a caller's transaction nothing can be made again: it fails, and the next begins afresh.
-        if (!keptRetry || !outer) break;
+        if (result.Done() || !keptRetry || !outer) break;
     }
-    return false;
+    return result;
 }
 
 bool MRecordBase::RemoveKeptFile(bool forgetTexts) {
@@ -177,7 +187,7 @@ bool MRecordBase::RemoveKeptFile(bool forgetTexts) {
     // instance's next write finds the file moved and attaches what is at the path then.
     const bool locked = c.IsOpen() && !c.InTransaction() && BeginWrite(c);
     const bool removed = kept_texts_db::Remove(KeptPath());
-    if (locked) c.ExecKept("rollback;");
+    if (locked) c.Rollback();
     keptDamaged = !removed;
     if (forgetTexts) remarkTexts.Clear();
     else remarkTexts.FileRemoved();
@@ -196,8 +206,8 @@ bool MRecordBase::PruneKeptTexts() {
         for (const std::string& stem : kept)
             if (ok && !named.count(stem)) ok = kept_texts_db::Drop(c, stem) == SQLITE_OK;
     }
-    ok = ok && c.ExecKept("commit;") == SQLITE_OK;
-    if (!ok) c.ExecKept("rollback;");
+    ok = ok && c.Commit() == SQLITE_OK;
+    if (!ok) c.Rollback();
     kept_texts_db::Detach(c);
     return ok;
 }
@@ -245,13 +255,13 @@ void MRecordBase::WriteKeptTexts(const std::vector<std::string_view>* searchedSt
         // The file attached must still be the one at the path, on the connection to the store's
         // file (BeginWrite opens a new one on a file put in the old one's place).
         if (!kept_texts_db::Attached(c) || kept_texts_db::Moved(c)) {
-            c.ExecKept("rollback;");
+            c.Rollback();
             continue;
         }
         const kept_texts_db::State shape = kept_texts_db::Shape(c);
         if (shape == kept_texts_db::State::Damaged || (shape == kept_texts_db::State::None && !kept_texts_db::Create(c))) {
             keptDamaged = shape == kept_texts_db::State::Damaged;
-            c.ExecKept("rollback;");
+            c.Rollback();
             continue;
         }
         // Rows are put only while the cases are as the pass read them: another connection's commit
@@ -268,9 +278,9 @@ void MRecordBase::WriteKeptTexts(const std::vector<std::string_view>* searchedSt
         }
         AttachedSink sink(c);
         int rc = remarkTexts.Write(sink, stems, fresh);
-        if (rc == SQLITE_OK) rc = c.ExecKept("commit;");
+        if (rc == SQLITE_OK) rc = c.Commit();
         if (rc != SQLITE_OK) {
-            c.ExecKept("rollback;");
+            c.Rollback();
             keptDamaged = damage(rc);
         }
         remarkTexts.Written(rc == SQLITE_OK);

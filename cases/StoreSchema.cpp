@@ -92,21 +92,21 @@ int MRecordBase::Open(const std::string& path, bool convertLegacy) {
         const bool missingData = rows.empty();
         const bool missingExtra = !TableExists(c, "case_extra");
         if (missingData || missingExtra) {
-            c.Exec("begin immediate;");
+            c.Begin("begin immediate;");
             if (missingData) CreateDataTable(c);
             // Cases already in the file must not get their ids handed out again.
             if (missingExtra) CreateExtraTable(c, std::max(primaryId, MaxStoredId(c)));
-            if (c.Exec("commit;") != SQLITE_OK) c.Exec("rollback;");
+            if (c.Commit() != SQLITE_OK) c.Rollback();
         }
     } else {
         if (c.Open(path, true) != SQLITE_OK) {
             lastMessage = "无法创建或者打开数据库！";
             return -1;
         }
-        c.Exec("begin immediate;");
+        c.Begin("begin immediate;");
         if (!CreateDataTable(c) || !CreateExtraTable(c, primaryId) || !store_stamp::NewMark(c) ||
-            c.Exec("commit;") != SQLITE_OK) {
-            c.Exec("rollback;");
+            c.Commit() != SQLITE_OK) {
+            c.Rollback();
             return -1;
         }
     }

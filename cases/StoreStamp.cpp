@@ -74,25 +74,25 @@ TStoreStamp MRecordBase::Stamp() {
     return stamp;
 }
 
-bool MRecordBase::UpdateRecord(int id, const TRecordData* record, const TStoreStamp& readFrom,
-                               const TCaseIdentity& readAs) {
+TWriteResult MRecordBase::UpdateRecord(int id, const TRecordData* record, const TStoreStamp& readFrom,
+                                       const TCaseIdentity& readAs) {
     const ByIdCheck check{readFrom, id, readAs, false};
     return UpdateOn(Conn(), id, record, &check);
 }
 
-bool MRecordBase::DeleteRecord(int id, const TStoreStamp& readFrom, const TCaseIdentity& readAs) {
+TWriteResult MRecordBase::DeleteRecord(int id, const TStoreStamp& readFrom, const TCaseIdentity& readAs) {
     // A case deleted meanwhile is deleted as asked.
     const ByIdCheck check{readFrom, id, readAs, true};
     return DeleteOn(Conn(), id, &check);
 }
 
-bool MRecordBase::StillCaseOf(sqldb::Connection& c, const ByIdCheck& check) {
+MRecordBase::RowCheck MRecordBase::StillCaseOf(sqldb::Connection& c, const ByIdCheck& check) {
     TStoreStamp now{connDevice, connInode};
-    if (&c != &conn || !store_stamp::ReadMark(c, &now.mark, &now.lastId)) return false;
+    if (&c != &conn || !store_stamp::ReadMark(c, &now.mark, &now.lastId)) return RowCheck::Unread;
     bool same = now.SameFile(check.readFrom) && now.lastId >= check.readFrom.lastId;
     if (same) {
         sqlite3_stmt* stmt = c.Cached(kSqlIdentity);
-        if (!stmt) return false;
+        if (!stmt) return RowCheck::Unread;
         int rc = sqldb::Bind(stmt, {TSqlValue::Int(check.id)});
         if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
         auto text = [&](int col) {
@@ -102,13 +102,11 @@ bool MRecordBase::StillCaseOf(sqldb::Connection& c, const ByIdCheck& check) {
         if (rc == SQLITE_ROW) same = identityOf(text(0), text(1)) == identityOf(check.readAs.name, check.readAs.remarkFile);
         else same = rc == SQLITE_DONE && check.rowMayBeGone;
         sqlite3_reset(stmt);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return RowCheck::Unread;
     }
-    if (same) return true;
+    if (same) return RowCheck::Same;
     // The store goes on with the file now at the path, and with its last id.
     const int last = ReadLastId(c);
     if (last >= 0) primaryId = std::max(last, MaxStoredId(c));
-    staleRefused = true;
-    lastMessage = store_stamp::kReplacedMessage;
-    return false;
+    return RowCheck::Changed;
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <mutex>
 
+#include "calendar/CalendarDate.h"
 #include "entry/PlaceFiles.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
@@ -41,6 +42,18 @@ const char* const kProvinceShortNames[34] = {"福建", "北京", "天津", "河�
 const std::vector<WordList> kCalendarWords = {{u"公历", u"阳历", u"新历"}, {u"农历", u"阴历", u"旧历"}};
 const std::vector<WordList> kSexKeywords = {{u"女命", u"坤造", u"女士", u"小姐"}, {u"男命", u"乾造", u"先生"}};
 const char* const kSummaryUnits[5] = {"年", "月", "日", "时", "分"};
+
+// Words for a part of the day written before a clock time. An hour h of 1..12 after one of them is
+// the first of h, h + 12 and h + 24 (12 counting as 0) at or after the word's hour `from`: so 下午3点 is
+// 15, 中午1点 13, 凌晨12点 0 and 上午12点 noon. A reading past 24 is an hour of the next day: the night
+// words' 12点 is the midnight that ends the day written, and their small hours (夜里2点) follow it.
+struct HalfDayWord {
+    std::u16string_view word;
+    int from;
+};
+constexpr HalfDayWord kHalfDayWords[] = {{u"凌晨", 0},  {u"早上", 1},  {u"上午", 1},  {u"中午", 11},
+                                         {u"下午", 12}, {u"午后", 12}, {u"傍晚", 12}, {u"晚上", 17},
+                                         {u"夜里", 18}, {u"半夜", 18}};
 
 const WordList& dayWords(int d) {
     static const std::vector<WordList> days = [] {
@@ -281,13 +294,75 @@ int MFuzzyInput::ParseDay(int& pos, int& len) {
 int MFuzzyInput::ParseHour(int& pos, int& len) {
     static const std::u16string units = u"点时";
     std::u16string_view before;
+    nextDay_ = false;
     const int v = FindNumberBeforeUnit(units, pos, len, before);
-    if (v != NotFound) return v;
+    if (v != NotFound) return ReadHalfDayWord(v, pos, len);
     if (before.size() == 1) {
         const size_t b = kHourBranches.find(before[0]);
-        if (b != std::u16string::npos) return 2 * static_cast<int>(b);
+        if (b != std::u16string::npos && !(before[0] == u'午' && ClockAfterHalfDayWord(pos, len)))
+            return 2 * static_cast<int>(b);
     }
     return NotFound;
+}
+
+int MFuzzyInput::ReadHalfDayWord(int hour, int& pos, int& len) {
+    // The word may stand apart from the number by blanks.
+    int q = pos - 1;
+    while (q >= 1 && (at(q) == u' ' || at(q) == u'\u3000')) --q;
+    const std::u16string_view head = std::u16string_view(text).substr(0, static_cast<size_t>(std::max(q, 0)));
+    for (const HalfDayWord& w : kHalfDayWords) {
+        if (!head.ends_with(w.word)) continue;
+        // The word belongs to the time: cut with it, so no later pass reads it as a name.
+        const int start = q - static_cast<int>(w.word.size()) + 1;
+        len += pos - start;
+        pos = start;
+        if (hour < 1 || hour > 12) return hour;
+        int h = hour % 12;
+        while (h < w.from) h += 12;
+        nextDay_ = h >= 24;
+        return h % 24;
+    }
+    return hour;
+}
+
+bool MFuzzyInput::ClockAfterHalfDayWord(int pos, int len) const {
+    if (pos < 2 || std::u16string_view(u"上中下").find(at(pos - 1)) == std::u16string_view::npos) return false;
+    int q = pos + len;
+    while (q <= length() && (at(q) == u' ' || at(q) == u'\u3000')) ++q;
+    return q <= length() && isDecimalDigit(at(q));
+}
+
+void MFuzzyInput::MoveToNextDay() {
+    int16_t* d = info.date;
+    if (d[2] == NotFound) return;
+    if (d[0] == NotFound || d[1] == NotFound) {
+        // Without the year or the month only a day every month of both calendars has after it is sure.
+        if (d[2] >= 1 && d[2] < 28) ++d[2];
+        return;
+    }
+    MYiDateEx calendar;
+    // The calendar counts years astronomically (0 is 1 BC); the text has no year 0.
+    TYiDate date{static_cast<int16_t>(d[0] < 0 ? d[0] + 1 : d[0]), d[1], d[2], 0, 0};
+    bool leap = false;
+    if (info.bLunar) {
+        std::string error;
+        TYiDate solar;
+        if (!calendar.LunarToSolar(&date, &solar, info.bLeap != 0, error)) return;
+        calendar.NextDay(&solar);
+        int16_t days = 0;
+        leap = calendar.SolarToLunarEx(&solar, &date, &days);
+        if (days == 0) return;
+    } else {
+        if (!calendar.IsValidSolarDate(&date)) return;
+        calendar.NextDay(&date);
+    }
+    const int year = date.year <= 0 ? date.year - 1 : date.year;
+    // Past the years the parser reads, or a thirteenth month of the oldest lunar years.
+    if (year > MYiDateEx::MaxYear || date.month < 1 || date.month > 12) return;
+    d[0] = static_cast<int16_t>(year);
+    d[1] = date.month;
+    d[2] = date.day;
+    info.bLeap = leap ? 1 : 0;
 }
 
 int MFuzzyInput::ParseMinute(int& pos, int& len) {
@@ -401,7 +476,8 @@ std::string MFuzzyInput::BuildSummary() const {
     std::string date;
     for (int i = 0; i < 5; ++i)
         if (info.date[i] != NotFound) date += strfmt("%d%s ", info.date[i], kSummaryUnits[i]);
-    if (!date.empty()) s += date + (info.bLunar ? "(农历)" : "(公历)") + "\r\n\r\n";
+    // A leap month comes only from a night hour moved past the end of a month: the summary names it.
+    if (!date.empty()) s += date + (info.bLunar ? (info.bLeap ? "(农历闰月)" : "(农历)") : "(公历)") + "\r\n\r\n";
     if (!info.addrName.empty()) s += "地名：" + info.addrName + "\r\n\r\n";
     return s;
 }
@@ -409,6 +485,7 @@ std::string MFuzzyInput::BuildSummary() const {
 std::string MFuzzyInput::Parse(const std::string& input) {
     text = text::utf8ToUtf16(input);
     ++version_;
+    nextDay_ = false;
     info = TMlInfo{};
     info.bMale = 0;
     info.iProv = info.iCity = 0;
@@ -448,6 +525,7 @@ std::string MFuzzyInput::Parse(const std::string& input) {
         }
         if (p > length()) p = 1;
     }
+    if (nextDay_ && info.date[3] != NotFound) MoveToNextDay();
     ParsePlace();
     ParseName();
     ParseSex();

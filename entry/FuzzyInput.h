@@ -44,6 +44,14 @@ private:
     int ParseDay(int& pos, int& len);
     static int ParseDayName(std::u16string_view word);
     int ParseHour(int& pos, int& len);
+    // The hour as a part-of-day word right before the number (pos) reads it, the word taken into the
+    // item; sets nextDay_ when the reading falls after midnight.
+    int ReadHalfDayWord(int hour, int& pos, int& len);
+    // Whether the 午 at pos (an item of len ended by a separator) ends 上午, 中午 or 下午 with a clock
+    // time after it: it is then part of the word, not the hour 午.
+    bool ClockAfterHalfDayWord(int pos, int len) const;
+    // Moves the date found to the next day (a night hour past midnight), where the date tells which.
+    void MoveToNextDay();
     int ParseMinute(int& pos, int& len);
     // Per province row: its full name, its short name, then the keys of its section.
     using PlaceWords = std::vector<std::vector<std::u16string>>;
@@ -72,4 +80,5 @@ private:
         int least = -1;
     } cycleCache_;
     size_t version_ = 0;  // bumped by every cut
+    bool nextDay_ = false;  // the hour found lies after the midnight that ends the date written
 };

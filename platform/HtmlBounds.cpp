@@ -133,7 +133,8 @@ public:
         while (pos_ < s_.size() && !over()) {
             const size_t lt = s_.find('<', pos_);
             const size_t end = lt == std::string_view::npos ? s_.size() : lt;
-            shape_.work += weight() * static_cast<double>(end - pos_) / 16;
+            // Text outside tables costs the parser little: its layout is judged on the document.
+            if (cursor_ > 0) shape_.work += weight() * static_cast<double>(end - pos_) / 16;
             text(s_.substr(pos_, end - pos_));
             if (lt == std::string_view::npos) break;
             pos_ = lt + 1;

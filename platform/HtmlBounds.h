@@ -1,11 +1,13 @@
-// The bound on the HTML a text browser is given: a scan of the tags that builds the tree of elements
-// as Qt's HTML parser builds it (quotes only where a word starts with one, <p> and <li> closed only
-// where the parser closes them, cells and rows moved up to their row and table), without the text,
-// and follows the cursor that builds the document from that tree, which nests tables the tree does
-// not (a table ended between the cells of another leaves what follows in its last cell).
-// The parser takes time in the square of the nesting, and every table level lays its cells out about
-// twice, so a page of a few hundred bytes can ask for hours: it is refused before the browser sees it.
-// No Qt here.
+// A first look at the HTML a text browser is given, before Qt parses it: a scan of the tags that
+// builds the tree of elements as Qt's HTML parser builds it (quotes only where a word starts with one,
+// <p> and <li> closed only where the parser closes them, cells and rows moved up to their row and
+// table), without the text, and follows the cursor that builds the document from that tree (a table
+// ended between the cells of another leaves what follows in its last cell). The parser takes time in
+// the square of the nesting, and every table level lays its cells out about twice, so a page of a few
+// hundred bytes can ask for hours: what the scan finds too deep or too much is refused unparsed. It is
+// a filter, not the judge: it may count fewer tables than Qt's document nests (a stray cell in a
+// caption, a head in a cell), and the work of the layout is decided on the document Qt built
+// (platform/DocumentWork.h). No Qt here.
 #pragma once
 
 #include <string_view>
@@ -14,8 +16,8 @@ namespace html_bounds {
 
 // Deeper nesting than any real document has.
 constexpr int MaxDepth = 500;
-// Work a document may ask for, in elements: each element, and each 16 bytes of text, counts 2^d where
-// the document holds it d tables deep, a picture 40 times that; each step the parser takes up the open elements (to find
+// Work a document may ask for, in elements: each element, and each 16 bytes of text in a table, counts
+// 2^d where the document holds it d tables deep, a picture 40 times that; each step the parser takes up the open elements (to find
 // an element's parent or what a closing tag ends) a 500th. At the limit a plain document shows in a
 // few seconds and a few hundred MB.
 constexpr double MaxWork = 300000;

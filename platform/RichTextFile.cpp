@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include "platform/DocumentWork.h"
 #include "platform/FileWrite.h"
 #include "platform/QtText.h"
 #include "platform/Rtf.h"
@@ -26,30 +27,21 @@ bool SavePlainText(const std::string& path, const QTextDocument& doc) {
     return file_write::replaceFile(path, text::utf8ToGbk(PlainTextCrlf(doc)));
 }
 
-namespace {
-std::u16string_view utf16(const QString& s) { return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size())}; }
-}  // namespace
+bool WithinBounds(const QString& text) { return document_work::TextWithin(text); }
 
-bool WithinBounds(const QString& text) {
-    text_bounds::Tally tally;
-    tally.Add(utf16(text));
-    return tally.Within();
-}
-
-bool WithinBounds(const QTextDocument& doc) {
-    text_bounds::Tally tally;
-    for (QTextBlock b = doc.begin(); b.isValid() && tally.Within(); b = b.next()) {
-        if (b != doc.begin()) tally.EndParagraph();
-        for (auto it = b.begin(); !it.atEnd(); ++it) tally.Add(utf16(it.fragment().text()));
-    }
-    return tally.Within();
-}
+bool WithinBounds(const QTextDocument& doc) { return document_work::Within(document_work::Measure(doc)); }
 
 bool Load(const std::string& path, QTextDocument* doc, file_write::ReadStatus* status) {
     using file_write::ReadStatus;
+    // Nothing is laid out while the document is filled and measured: a page size of nothing stops the
+    // layout of a window's document too, until it is given back.
+    const QSizeF pageSize = doc->pageSize();
+    doc->setPageSize(QSizeF(0, 0));
     auto done = [&](ReadStatus s) {
+        if (s == ReadStatus::Read && !WithinBounds(*doc)) s = ReadStatus::TooLarge;
         if (status) *status = s;
         if (s != ReadStatus::Read) doc->clear();
+        doc->setPageSize(pageSize);
         return s == ReadStatus::Read;
     };
     std::string bytes;
@@ -65,7 +57,9 @@ bool Load(const std::string& path, QTextDocument* doc, file_write::ReadStatus* s
     bytes = std::string();
     q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     q.replace(QChar('\r'), QChar('\n'));
-    if (!WithinBounds(q)) return done(ReadStatus::TooLarge);
+    text_bounds::Tally tally;
+    tally.Add({reinterpret_cast<const char16_t*>(q.utf16()), static_cast<size_t>(q.size())});
+    if (!tally.Within()) return done(ReadStatus::TooLarge);
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
     doc->setPlainText(q);

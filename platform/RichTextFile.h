@@ -20,11 +20,14 @@ std::string PlainTextCrlf(const QTextDocument& doc);
 
 // An RTF file with its formatting; any other file as plain text (GBK, or UTF-8 when the bytes are
 // valid UTF-8). False when the file is not a regular file that can be read, or is beyond the bounds
-// of platform/TextBounds.h (status, when given, says which); the document is then left empty.
+// of platform/TextBounds.h (status, when given, says which); the document is then left empty. The
+// document is measured before anything lays it out (platform/DocumentWork.h), a window's too. The
+// cursors on it (a text edit's) end after the text.
 bool Load(const std::string& path, QTextDocument* doc, file_write::ReadStatus* status = nullptr);
 
-// True when a text, or a document's text, stays within the lines, characters, paragraph length and
-// format runs (each fragment of a document is one) a window takes.
+// True when a text, or a document, stays within the bounds a window takes: lines, characters,
+// paragraph length, format runs (each fragment of a document is one), words, and for a document the
+// work of its layout.
 bool WithinBounds(const QString& text);
 bool WithinBounds(const QTextDocument& doc);
 

@@ -19,8 +19,9 @@ std::string Write(const QTextDocument& doc);
 
 // Replaces the document's content with the RTF text. Input that is not RTF at all (no "{\rtf")
 // gives false and leaves the document empty; damaged or truncated RTF reads as far as it goes.
-// A read puts no more into a document than the bounds of platform/TextBounds.h (a real text stays far
-// below; more would freeze a pane in its layout): limited, when given, tells whether it stopped there.
+// A read puts no more lines, characters, paragraph length and format runs into a document than the
+// bounds of platform/TextBounds.h (a real text stays far below; more would freeze a pane in its layout):
+// limited, when given, tells whether it stopped there. Its words and work are measured on the document.
 bool Read(std::string_view bytes, QTextDocument* doc, bool* limited = nullptr);
 
 // Document units (pixels) per inch, the scale of indents in twips: the screen's logical resolution,

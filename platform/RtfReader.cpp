@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <optional>
 #include <vector>
 
 #include "platform/Rtf.h"
@@ -30,7 +31,10 @@ public:
     void Paragraph(const scan::ParaState& p, const std::vector<scan::Run>& runs, const scan::Tables& tables) override {
         if (limited_) return;
         if (paragraphs_ > 0) tally_.EndParagraph();
-        for (const scan::Run& r : runs) tally_.Add(r.text);
+        for (const scan::Run& r : runs) {
+            tally_.Add(r.text, last_ && *last_ == r.fmt);
+            last_ = r.fmt;
+        }
         if (!tally_.Within()) {
             limited_ = true;
             return;
@@ -75,6 +79,7 @@ private:
     QTextCursor cursor_;
     int paragraphs_ = 0;
     text_bounds::Tally tally_;
+    std::optional<scan::CharState> last_;  // the format of the text before
     bool limited_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "platform/SystemCause.h"
 #include "platform/UiDialogs.h"
 
 template <class Handler>
@@ -11,7 +12,7 @@ void guarded(Handler&& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
-        dialogs().error(e.what());
+        dialogs().error(system_cause::OfException(e));
     } catch (...) {
         dialogs().error("");
     }

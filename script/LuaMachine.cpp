@@ -14,6 +14,7 @@
 
 #include "platform/Clock.h"
 #include "platform/FileWrite.h"
+#include "platform/SystemCause.h"
 #include "platform/Text.h"
 #include "platform/TextBounds.h"
 #include "script/ScriptApi.h"
@@ -182,10 +183,11 @@ int loadScript(lua_State* L, const std::string& path, const std::string& name) {
     if (status != file_write::ReadStatus::Read) {
         struct stat st {};
         const bool found = ::stat(path.c_str(), &st) == 0;
-        const char* why = !found ? std::strerror(errno)
-                          : status == file_write::ReadStatus::TooLarge ? "file too large"
-                                                                       : "not a regular file";
-        lua_pushfstring(L, "cannot %s %s: %s", found ? "read" : "open", text::utf8ToGbk(path).c_str(), why);
+        const std::string why = !found ? system_cause::Text(errno, system_cause::Access::Read)
+                                : status == file_write::ReadStatus::TooLarge ? "文件太大"
+                                                                             : "不是普通文件";
+        const std::string message = (found ? "无法读取脚本文件 " : "无法打开脚本文件 ") + path + "：" + why;
+        lua_pushstring(L, text::utf8ToGbk(message).c_str());
         return LUA_ERRFILE;
     }
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);

@@ -1,23 +1,34 @@
-// The document viewer on the files that froze it: each benchmark opens one document of a real
-// program folder's doc/ in the viewer, shows it and lays it out (or has it refused), as choosing it
-// from the 紫斗知识 menu does. Beside them the longest paragraph a window takes (prose, one word, one
-// line break after every character), in the viewer and in a remark pane, and the largest text, laid
-// out whole and as far as showing it lays out before the window answers again. Each has a goal of a
-// second at most, but for the whole layout of the largest text, which goes on while the window answers.
+// The document viewer on the worst files it takes: for each bound of platform/TextBounds.h, and for
+// their sums (long words, words of many pieces, format runs, tables), the largest file the viewer
+// accepts, found by asking the viewer itself. Each is opened in the real viewer from a real program
+// folder's doc/, as the 紫斗知识 menu opens it, and timed to its first screen drawn; then the window's
+// event loop runs until the layout has reached the end, and the longest time it was blocked is kept.
+// Beside them an ordinary document of 400 KB, shown the same way in the same run: the closing table
+// gives each figure as a ratio of its time, and the load the run saw. Goal: a second at most for each.
+// The screen is the smallest the program is made for, 1366 x 768.
 #include <benchmark/benchmark.h>
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTextBlock>
 #include <QTextBrowser>
-#include <QTextEdit>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "app/DocumentViewer.h"
 #include "bench/support/BenchApp.h"
-#include "bench/support/BenchRatio.h"
 #include "bench/support/ProgramFolder.h"
-#include "platform/RichTextFile.h"
 #include "platform/TextBounds.h"
 
 namespace {
@@ -36,164 +47,217 @@ std::string repeated(const std::string& piece, size_t n) {
     return s;
 }
 
-// Text as a remark holds it, without a line break: Chinese with some ASCII, cut at n characters.
-std::string prose(size_t n) {
-    const std::u16string piece = u"命宫紫微天府，财帛武曲化禄。Notes: see p.12 ";
-    std::u16string s;
-    while (s.size() < n) s += piece;
-    s.resize(n);
-    return QString::fromStdU16String(s).toStdString();
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
-// Words of the longest length a window takes, a blank between them, to n characters.
-std::string longestWords(size_t n) {
-    std::string s;
-    while (s.size() < n) s += std::string(text_bounds::MaxWord, 'a') + " ";
-    s.resize(n);
-    return s;
+// A document of the benchmark's folder, made from a count: the largest count the viewer accepts is
+// found by asking it.
+struct File {
+    const char* name;  // in doc/基准/, its extension its kind
+    std::function<std::string(int)> make;
+    int most = 0;      // 0: the count is searched for; else the file is make(most)
+};
+
+std::string pathOf(const std::string& name) { return folder().path() + "doc/基准/" + name; }
+
+bool accepted(const File& f, int n) {
+    folder().writeFile("doc/基准/" + std::string(f.name), f.make(n));
+    TFrmHtml v;
+    return v.Navigate(pathOf(f.name));
 }
-// Opens doc/基准/<name> holding bytes in the viewer and lays it out (all of it, or as much as showing
-// it lays out before the window answers again), and checks whether it was shown or refused.
-void Open(benchmark::State& state, const std::string& name, const std::string& bytes, bool shown, bool whole = true) {
+
+int largestAccepted(const File& f) {
+    if (f.most) return f.most;
+    int low = 1, high = 2;
+    if (!accepted(f, low)) return 0;
+    while (accepted(f, high)) low = high, high *= 2;
+    while (high - low > 1) {
+        const int mid = (low + high) / 2;
+        (accepted(f, mid) ? low : high) = mid;
+    }
+    return low;
+}
+
+struct Figures {
+    double kb = 0;
+    int count = 0;
+    double firstScreen = 0;  // seconds, the best of the iterations
+    double blocked = 0;      // seconds, the longest of the best iteration's blocks
+};
+std::map<std::string, Figures>& figures() {
+    static std::map<std::string, Figures> f;
+    return f;
+}
+std::vector<std::string>& order() {
+    static std::vector<std::string> o;
+    return o;
+}
+
+// Opens the file in the viewer, shows it and runs the event loop until its first screen is drawn,
+// then until the layout has reached the last paragraph, a probe timer taking the gaps between its turns.
+void Open(benchmark::State& state, const File& file) {
     app();
-    const std::string path = "doc/基准/" + name;
-    folder().writeFile(path, bytes);
+    const int n = largestAccepted(file);
+    if (n == 0) {
+        state.SkipWithError("refused");
+        return;
+    }
+    const std::string bytes = file.make(n);
+    folder().writeFile("doc/基准/" + std::string(file.name), bytes);
+    Figures& fig = figures()[file.name];
+    if (std::find(order().begin(), order().end(), file.name) == order().end()) order().push_back(file.name);
+    fig.kb = static_cast<double>(bytes.size()) / 1024;
+    fig.count = n;
+    fig.firstScreen = 1e9;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         TFrmHtml v;
         std::string error;
-        const bool ok = v.Navigate(folder().path() + path, &error);
-        if (ok != shown) state.SkipWithError(ok ? "shown" : error.c_str());
+        if (!v.Navigate(pathOf(file.name), &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
         v.show();
-        if (whole) benchmark::DoNotOptimize(v.Browser->document()->documentLayout()->documentSize());
-        QApplication::processEvents();
+        // Drawn: the browser's page has been painted and the paint has returned.
+        struct PaintSpy : QObject {
+            bool painted = false;
+            bool eventFilter(QObject*, QEvent* e) override {
+                painted = painted || e->type() == QEvent::Paint;
+                return false;
+            }
+        } spy;
+        v.Browser->viewport()->installEventFilter(&spy);
+        while (!spy.painted) QApplication::processEvents();
+        const double first = clock.nsecsElapsed() / 1e9;
+        // The rest: a timer of no interval fires at every turn of the event loop.
+        QEventLoop loop;
+        QTimer probe;
+        qint64 last = clock.nsecsElapsed(), longest = 0;
+        const QTextBlock end = v.Browser->document()->lastBlock();
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+            if ((end.layout() && end.layout()->lineCount() > 0) || now > 300e9) loop.quit();
+        });
+        probe.start(0);
+        loop.exec();
+        v.Browser->viewport()->removeEventFilter(&spy);
         v.close();
+        state.SetIterationTime(first);
+        if (first < fig.firstScreen) {
+            fig.firstScreen = first;
+            fig.blocked = longest / 1e9;
+        }
     }
-    state.counters["KB"] = static_cast<double>(bytes.size()) / 1024;
+    state.counters["KB"] = fig.kb;
+    state.counters["count"] = n;
+    state.counters["blocked_ms"] = fig.blocked * 1e3;
 }
 
-const std::string kLine = "\xE2\x80\xA8";  // U+2028
+using text_bounds::MaxCharacters, text_bounds::MaxLines, text_bounds::MaxParagraph, text_bounds::MaxRuns,
+    text_bounds::MaxWord, text_bounds::MaxWordPieces;
 
-void BM_LongestParagraph(benchmark::State& s) { Open(s, "段.txt", prose(text_bounds::MaxParagraph), true); }
-void BM_LongestWord(benchmark::State& s) { Open(s, "词.txt", longestWords(text_bounds::MaxParagraph), true); }
-void BM_LongestBrokenParagraph(benchmark::State& s) {
-    Open(s, "断.txt", repeated("a" + kLine, text_bounds::MaxParagraph / 2), true);
+// Chinese prose with some ASCII, as documents hold it.
+const std::string kSentence = "命宫紫微天府，财帛武曲化禄。Notes: see p.12 ";  // 40 characters
+std::string prose(int characters) {
+    std::string s = repeated(kSentence, characters / 40 + 1);
+    return QString::fromStdString(s).left(characters).toStdString();
 }
-// The most characters a window takes, in paragraphs of the longest length.
-std::string largestText() {
-    return repeated(prose(text_bounds::MaxParagraph - 1) + "\n", text_bounds::MaxCharacters / text_bounds::MaxParagraph);
+// A word of Latin and Cyrillic letters by turns, in 499 pieces (as a file that froze the viewer had).
+std::string scriptWord(int letters) {
+    std::string w;
+    const int piece = letters / MaxWordPieces;
+    for (int i = 0; i < MaxWordPieces; ++i) w += i % 2 ? repeated("\xD1\x8F", piece) : std::string(piece, 'a');
+    return w;
 }
-void BM_LargestText(benchmark::State& s) { Open(s, "全.txt", largestText(), true); }
-void BM_LargestTextUntilShown(benchmark::State& s) { Open(s, "全.txt", largestText(), true, false); }
-void BM_LineOf800K(benchmark::State& s) { Open(s, "长行.txt", prose(800000), false); }
-void BM_LineOf1600K(benchmark::State& s) { Open(s, "更长.txt", prose(1600000), false); }
-void BM_Separators400K(benchmark::State& s) { Open(s, "分隔.txt", repeated("a" + kLine, 200000), false); }
-void BM_RtfOf1900KLineBreaks(benchmark::State& s) {
-    Open(s, "换行.rtf", "{\\rtf1\\ansi " + repeated("a\\line ", 1900000) + "\\par}", false);
-}
-void BM_HtmlLongParagraph(benchmark::State& s) { Open(s, "段.html", "<p>" + prose(800000) + "</p>", false); }
-void BM_HtmlStrayQuote(benchmark::State& s) {
-    Open(s, "引号.html",
-         "<div title=a\">" + repeated("<table><tr><td>", 24) + "x" + repeated("</td></tr></table>", 24), false);
-}
-void BM_HtmlTables4000(benchmark::State& s) {
-    Open(s, "表格.html", repeated("<table><tr><td>", 4000) + "x" + repeated("</td></tr></table>", 4000), false);
-}
-void BM_HtmlParagraphsAndItems(benchmark::State& s) { Open(s, "段落.html", repeated("<p>段<li>项", 100000), false); }
-
-// The same in RTF, each word of the most pieces: its letters in two formats by turns, a run of each
-// letters long.
-std::string rtfPiecesParagraph(size_t n) {
-    const size_t letters = text_bounds::MaxWord / text_bounds::MaxWordPieces;
-    std::string word;
-    for (int i = 0; i < text_bounds::MaxWordPieces; ++i) word += (i % 2 ? "{\\cf1 " : "{\\b ") + std::string(letters, 'a') + "}";
-    std::string s = "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}";
-    for (size_t done = 0; done + text_bounds::MaxWord + 1 <= n; done += text_bounds::MaxWord + 1) s += word + " ";
-    return s + "}";
-}
-// The most format runs a window takes: short words in two formats by turns, in paragraphs of the
-// longest length.
-std::string rtfMostRuns() {
-    std::string s = "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}";
-    const int perParagraph = text_bounds::MaxParagraph / 4;
-    for (int i = 0; i < text_bounds::MaxRuns; ++i) {
-        s += i % 2 ? "{\\cf1 abc }" : "{\\b abc }";
-        if (i % perParagraph == perParagraph - 1) s += "\\par ";
+// Text as RTF writes it: every character beyond ASCII as \uN?.
+std::string rtfText(const std::string& utf8) {
+    std::string s;
+    for (const QChar c : QString::fromStdString(utf8)) {
+        if (c.unicode() < 0x80) s += static_cast<char>(c.unicode());
+        else s += "\\u" + std::to_string(static_cast<int16_t>(c.unicode())) + "?";
     }
-    return s + "}";
+    return s;
 }
-// A word whose every letter has a format of its own, as long as a paragraph may be: once froze the
-// viewer for 8 to 19 seconds, 79 such paragraphs for more than a minute.
-std::string rtfLetterRuns(int paragraphs) {
-    const std::string paragraph = repeated("{\\b a}{\\cf1 b}", (text_bounds::MaxParagraph - 1) / 2) + "\\par ";
-    return "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}" + repeated(paragraph, paragraphs) + "}";
+std::string rtf(const std::string& body) { return "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}" + body + "}"; }
+std::string rtfScriptWord(int letters) {
+    std::string w;
+    const int piece = letters / MaxWordPieces;
+    for (int i = 0; i < MaxWordPieces; ++i) w += i % 2 ? repeated("\\u1103?", piece) : std::string(piece, 'a');
+    return w;
 }
-void BM_RtfWordPieces(benchmark::State& s) { Open(s, "词内格式.rtf", rtfPiecesParagraph(text_bounds::MaxParagraph), true); }
-void BM_RtfMostRuns(benchmark::State& s) { Open(s, "格式.rtf", rtfMostRuns(), true); }
-void BM_RtfLetterRuns(benchmark::State& s) { Open(s, "字字格式.rtf", rtfLetterRuns(1), false); }
-void BM_RtfLetterRuns79(benchmark::State& s) { Open(s, "字字格式79.rtf", rtfLetterRuns(79), false); }
-void BM_HtmlLongestParagraph(benchmark::State& s) {
-    Open(s, "词.html", "<p>" + longestWords(text_bounds::MaxParagraph) + "</p>", true);
+std::string rtfFormatWord(int letters) {
+    std::string w;
+    const int piece = letters / MaxWordPieces;
+    for (int i = 0; i < MaxWordPieces; ++i) w += (i % 2 ? "{\\cf1 " : "{\\b ") + std::string(piece, 'a') + "}";
+    return w;
 }
-void BM_HtmlUnbrokenParagraph(benchmark::State& s) {
-    Open(s, "连写.html", "<p>" + std::string(text_bounds::MaxParagraph - 1, 'a') + "</p>", false);
-}
-// The most line breaks: paragraphs of the longest length, each of line breaks only.
-void BM_HtmlMostBreaks(benchmark::State& s) {
-    Open(s, "换行.html", repeated("<p>" + repeated("<br>", text_bounds::MaxParagraph - 1), text_bounds::MaxLines / text_bounds::MaxParagraph - 1), true);
-}
-void BM_HtmlBreaks190K(benchmark::State& s) { Open(s, "换行多.html", repeated("<br>", 190000), false); }
+const std::string kCaption = "<td><caption><td><head><table><td><table><tr><td></table></tr><td>";
 
-// The longest paragraph a remark file may hold, loaded into a shown remark pane.
-void BM_LongestParagraphInPane(benchmark::State& state) {
-    app();
-    const std::string path = folder().path() + "Terav_f/长段.txt";
-    folder().writeFile("Terav_f/长段.txt", prose(text_bounds::MaxParagraph));
-    QTextEdit pane;
-    pane.resize(800, 600);
-    pane.show();
-    for (auto _ : state) {
-        if (!rich_text_file::Load(path, pane.document())) state.SkipWithError("refused");
-        benchmark::DoNotOptimize(pane.document()->documentLayout()->documentSize());
-        QApplication::processEvents();
-    }
-}
+const File kFiles[] = {
+    // The ordinary document: 400 KB of paragraphs of some 300 characters, with headings.
+    {"常规400K.html", [](int) {
+         std::string s = "<html><body>";
+         for (int i = 0; s.size() < 400 * 1024; ++i) s += (i % 20 ? "<p>" + prose(300) + "</p>" : "<h2>第" + std::to_string(i / 20 + 1) + "节</h2>");
+         return s + "</body></html>";
+     }, 1},
+    // Each bound of size, at its largest.
+    {"最多字.txt", [](int) { return repeated(prose(MaxParagraph - 1) + "\n", MaxCharacters / MaxParagraph); }, 1},
+    {"最多字.rtf", [](int) { return rtf(repeated(rtfText(prose(MaxParagraph - 1)) + "\\par ", MaxCharacters / MaxParagraph)); }, 1},
+    {"最多字.html", [](int) { return repeated("<p>" + prose(MaxParagraph - 1) + "</p>", MaxCharacters / MaxParagraph); }, 1},
+    {"最多行.txt", [](int) { return repeated("ab\n", MaxLines - 1); }, 1},
+    {"最多行.html", [](int) { return repeated("<p>" + repeated("a<br>", MaxParagraph / 2 - 1) + "</p>", MaxLines / (MaxParagraph / 2)); }, 1},
+    {"最多格式.rtf", [](int) {
+         std::string s;
+         for (int i = 0; i < MaxRuns; ++i) s += std::string(i % 2 ? "{\\cf1 abc }" : "{\\b abc }") + (i % 10000 == 9999 ? "\\par " : "");
+         return rtf(s);
+     }, 1},
+    // Their sums: as many of the longest words, of words of the most pieces, of paragraphs in a table
+    // and of tables nested as the viewer takes.
+    {"长词.txt", [](int n) { return repeated(repeated(std::string(MaxWord - 1, 'a') + " ", 5) + "\n", n); }},
+    {"文种长词.txt", [](int n) { return repeated(repeated(scriptWord(MaxWord - 20) + " ", 5) + "\n", n); }},
+    {"文种长词.rtf", [](int n) { return rtf(repeated(repeated(rtfScriptWord(MaxWord - 20) + " ", 5) + "\\par ", n)); }},
+    {"格式长词.rtf", [](int n) { return rtf(repeated(repeated(rtfFormatWord(MaxWord - 20) + " ", 5) + "\\par ", n)); }},
+    {"表格长词.html", [](int n) {
+         return "<table><tr><td>" + repeated("<p>" + repeated(std::string(MaxWord - 1, 'a') + " ", 5) + "</p>", n) + "</td></tr></table>";
+     }},
+    {"表格嵌套.html", [](int n) { return repeated(kCaption, n) + repeated("<p>" + prose(200) + "</p>", 10); }},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    struct Entry {
-        const char* name;
-        void (*run)(benchmark::State&);
-        int iterations;
-        bool limited;  // a goal of a second at most
-    };
-    const Entry entries[] = {
-        {"BM_LongestParagraph", BM_LongestParagraph, 3, true},
-        {"BM_LongestWord", BM_LongestWord, 3, true},
-        {"BM_LongestBrokenParagraph", BM_LongestBrokenParagraph, 3, true},
-        {"BM_LongestParagraphInPane", BM_LongestParagraphInPane, 3, true},
-        {"BM_RtfWordPieces", BM_RtfWordPieces, 3, true},
-        {"BM_RtfMostRuns", BM_RtfMostRuns, 3, true},
-        {"BM_HtmlLongestParagraph", BM_HtmlLongestParagraph, 3, true},
-        {"BM_HtmlMostBreaks", BM_HtmlMostBreaks, 3, true},
-        {"BM_RtfLetterRuns", BM_RtfLetterRuns, 3, true},
-        {"BM_RtfLetterRuns79", BM_RtfLetterRuns79, 1, true},
-        {"BM_HtmlUnbrokenParagraph", BM_HtmlUnbrokenParagraph, 3, true},
-        {"BM_HtmlBreaks190K", BM_HtmlBreaks190K, 3, true},
-        {"BM_LargestText", BM_LargestText, 1, false},
-        {"BM_LargestTextUntilShown", BM_LargestTextUntilShown, 1, true},
-        {"BM_LineOf800K", BM_LineOf800K, 3, true},
-        {"BM_LineOf1600K", BM_LineOf1600K, 3, true},
-        {"BM_Separators400K", BM_Separators400K, 3, true},
-        {"BM_RtfOf1900KLineBreaks", BM_RtfOf1900KLineBreaks, 3, true},
-        {"BM_HtmlLongParagraph", BM_HtmlLongParagraph, 3, true},
-        {"BM_HtmlStrayQuote", BM_HtmlStrayQuote, 3, true},
-        {"BM_HtmlTables4000", BM_HtmlTables4000, 3, true},
-        {"BM_HtmlParagraphsAndItems", BM_HtmlParagraphsAndItems, 3, true},
-    };
-    for (const Entry& e : entries) {
-        benchmark::RegisterBenchmark(e.name, e.run)->Unit(benchmark::kMillisecond)->Iterations(e.iterations);
-        if (e.limited) bench_ratio::Limit(e.name, 1.0);
+    setenv("QT_QPA_PLATFORM", "offscreen:configfile=" TERAV_SCREEN, 1);
+    benchmark::Initialize(&argc, argv);
+    std::printf("Load before: %s\n", loadAverage().c_str());
+    for (const File& f : kFiles)
+        benchmark::RegisterBenchmark(f.name, [&f](benchmark::State& s) { Open(s, f); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(3);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const auto ordinary = figures().find(kFiles[0].name);
+    std::printf("\nLoad after: %s\n", loadAverage().c_str());
+    std::printf("%-16s %8s %7s %12s %8s %12s %8s  goal: at most 1 s each\n", "file", "KB", "count", "first screen",
+                "ratio", "blocked", "ratio");
+    for (const std::string& name : order()) {
+        const Figures& f = figures()[name];
+        if (f.firstScreen > 1e8) {
+            std::printf("%-16s refused\n", name.c_str());
+            continue;
+        }
+        const double base = ordinary != figures().end() ? ordinary->second.firstScreen : 0;
+        const double baseBlocked = ordinary != figures().end() ? std::max(ordinary->second.blocked, 1e-3) : 0;
+        std::printf("%-16s %8.0f %7d %9.0f ms %7.1fx %9.0f ms %7.1fx%s\n", name.c_str(), f.kb, f.count, f.firstScreen * 1e3,
+                    base > 0 ? f.firstScreen / base : 0, f.blocked * 1e3, baseBlocked > 0 ? f.blocked / baseBlocked : 0,
+                    f.firstScreen > 1 || f.blocked > 1 ? "  over" : "");
     }
-    return bench_ratio::Run(argc, argv);
+    return 0;
 }

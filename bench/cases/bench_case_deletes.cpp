@@ -100,7 +100,7 @@ void deleteCategory(benchmark::State& state, bool kept) {
         state.ResumeTiming();
         MRecordBase::Transaction t(p.store);
         bool ok = t.Active();
-        for (int k = 0; k < kCategory && ok; ++k) ok = p.store.DeleteRecord(from + 6 * k, p.tree, shown[k]);
+        for (int k = 0; k < kCategory && ok; ++k) ok = p.store.DeleteRecord(from + 6 * k, p.tree, shown[k]).Done();
         if (!ok || !t.Commit()) state.SkipWithError("not deleted");
         from += 6 * kCategory;
     }

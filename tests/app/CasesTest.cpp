@@ -32,6 +32,7 @@
 #include "platform/FileWrite.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
+#include "platform/Text.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace fs = std::filesystem;
@@ -372,6 +373,121 @@ TEST_F(MainWindowTest, DeleteAndMoveCases) {
     EXPECT_EQ(w.BtoSave->text(), "存新");
     EXPECT_TRUE(w.Redt->toPlainText().isEmpty());
     EXPECT_EQ(w.caseCount, 1);
+}
+
+// What this guards against: after a 存旧 whose row was written but whose comment file was not, the shown
+// case kept the identity of the row before the save, and every later 存旧 of it was refused as changed
+// by another program. Here the case is renamed while a folder stands at its comment file's name: the
+// save says the file could not be written; once the folder is gone the next 存旧 stores the case and its
+// comment, and the tree opens it.
+TEST_F(MainWindowTest, ACommentFileThatCouldNotBeWrittenLeavesTheShownCaseOnItsRow) {
+    chooseFirstCategory();
+    TFrmMain& w = start();
+    castPerson(w, "甲一", 1990, 5, 1, 8, 5);
+    ASSERT_EQ(w.SaveCase(), 1);
+    const std::string file = w.CommentFile;
+    w.EdtName->setText("甲改");
+    w.BtnpaiClick();
+    ASSERT_TRUE(w.bCaseStored);
+    fs::remove(file);
+    fs::create_directory(file);
+    fake->calls.clear();
+    fake->messageAnswers = {MsgResult::Yes};
+    EXPECT_EQ(w.SaveCase(), -1);
+    EXPECT_EQ(fake->texts(), (std::vector<std::string>{"要修改“甲一”这条记录吗？", "评语文件无法保存：" + file}));
+    TRecordData r;
+    ASSERT_TRUE(RecordBase->LoadRecord(1, &r));
+    EXPECT_EQ(r.name, "甲改");
+    EXPECT_EQ(ss(w.FindCaseNode(1)->text(0)).substr(0, 6), "甲改");
+
+    fs::remove(file);
+    typeComment(w, "改名以后的评语");
+    fake->calls.clear();
+    fake->messageAnswers = {MsgResult::Yes};
+    EXPECT_EQ(w.SaveCase(), 1);
+    EXPECT_EQ(fake->texts(), (std::vector<std::string>{"要修改“甲改”这条记录吗？", "已保存编辑后的命例。"}));
+    EXPECT_TRUE(commentOnDisk(file).contains("改名以后的评语"));
+    w.ResetCase();
+    select(w, 1);
+    fake->calls.clear();
+    w.pop_ming_paiClick();
+    EXPECT_TRUE(fake->calls.empty()) << fake->texts().front();
+    EXPECT_EQ(w.iCaseId, 1);
+    EXPECT_TRUE(w.RedtPingYu->toPlainText().contains("改名以后的评语"));
+}
+
+// What this guards against: the tree told a node's case by its caption and a write by id by the case's
+// name and remark stem, so a case was refused as another when what the node showed differed from the
+// row as read: after another instance corrected its birth time, and for a name over 20 GBK bytes stored
+// in full (six Hangul syllables and two digits are 26; a load cuts them to 20). Now both keep the name
+// and stem as a load reads them: opening, moving and deleting from the tree reach the case, and only a
+// case that is another one now is refused.
+TEST_F(MainWindowTest, TheTreeReachesItsCasesByTheNameAndStemTheyWereReadWith) {
+    const std::string name = "가나다라마바91";
+    ASSERT_GT(text::gbkLength(name), 20);
+    seedCases(4, 4, {}, [&](int i, TRecordData& r) {
+        r.className = i == 1 ? "亲戚朋友" : "家人";
+        if (i == 2) r.name = name;  // as another program or an import stores it, whole
+    });
+    TFrmMain& w = start();
+    MRecordBase other;  // another instance on the same folder
+    ASSERT_EQ(other.Open(dir->dat("Terav.db"), false), 0);
+    auto changeInOther = [&](int id, const std::function<void(TRecordData&)>& change) {
+        TRecordData r;
+        ASSERT_TRUE(other.LoadRecord(id, &r));
+        change(r);
+        ASSERT_TRUE(other.UpdateRecord(id, &r));
+    };
+
+    // Case 2 under its long name, its birth minute corrected by the other instance: opened as it is now.
+    changeInOther(2, [](TRecordData& r) { r.date[4] = 45; });
+    select(w, 2);
+    fake->calls.clear();
+    w.pop_ming_paiClick();
+    EXPECT_TRUE(fake->calls.empty()) << fake->texts().front();
+    EXPECT_EQ(w.iCaseId, 2);
+    EXPECT_TRUE(w.bChartValid);
+    EXPECT_EQ(w.CboMinute->currentIndex(), 45);
+    fake->messageAnswers = {MsgResult::Yes};
+    EXPECT_EQ(w.SaveCase(), 1);  // 存旧
+    EXPECT_EQ(fake->texts().back(), "已保存编辑后的命例。");
+
+    // Case 3, its hour corrected: moved and then deleted.
+    changeInOther(3, [](TRecordData& r) { r.date[3] = 20; });
+    select(w, 3);
+    w.TreeMouseDown();
+    ASSERT_EQ(w.pop_ming_move->actions().size(), 1);
+    fake->calls.clear();
+    w.MoveCaseClick(w.pop_ming_move->actions()[0]);
+    EXPECT_TRUE(fake->calls.empty()) << fake->texts().front();
+    TRecordData r;
+    ASSERT_TRUE(RecordBase->LoadRecord(3, &r));
+    EXPECT_EQ(r.className, "亲戚朋友");
+    EXPECT_EQ(r.date[3], 20);
+    ASSERT_NE(w.FindCaseNode(3), nullptr);
+    EXPECT_EQ(w.FindCaseNode(3)->parent()->text(0), "亲戚朋友");
+    changeInOther(3, [](TRecordData& r) { r.date[3] = 21; });
+    select(w, 3);
+    fake->messageAnswers = {MsgResult::Yes};
+    w.pop_ming_deleteClick();
+    EXPECT_EQ(fake->calls.size(), 1u);  // the question alone
+    EXPECT_FALSE(RecordBase->LoadRecord(3, &r));
+    EXPECT_EQ(w.FindCaseNode(3), nullptr);
+
+    // Case 4 renamed by the other instance is another case to this tree: refused, and the tree read again.
+    changeInOther(4, [](TRecordData& r) { r.name = "另一人"; });
+    select(w, 4);
+    fake->calls.clear();
+    w.pop_ming_paiClick();
+    EXPECT_EQ(fake->texts(), std::vector<std::string>{store_stamp::kReplacedMessage});
+    EXPECT_EQ(ss(w.FindCaseNode(4)->text(0)).rfind("另一人", 0), 0u);
+
+    // What the tree shows of case 2 is what a new start shows.
+    const QString caption = w.FindCaseNode(2)->text(0);
+    stop();
+    TFrmMain& again = start();
+    ASSERT_NE(again.FindCaseNode(2), nullptr);
+    EXPECT_EQ(again.FindCaseNode(2)->text(0), caption);
 }
 
 // Another instance compacts the store while this window shows its cases: every id the window holds

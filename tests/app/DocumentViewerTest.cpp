@@ -4,18 +4,24 @@
 #include <sys/stat.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QPdfDocument>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextLayout>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "app/DocumentViewer.h"
+#include "platform/DocumentWork.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
 #include "platform/Rtf.h"
@@ -39,7 +45,7 @@ TEST(DocumentViewer, TextInGbkOrUtf8ReadsTheSame) {
     TFrmHtml v;
     for (const char* name : {"gbk.txt", "utf8.txt"}) {
         ASSERT_TRUE(v.Navigate(dir.path() + "doc/x/" + name));
-        EXPECT_EQ(ss(v.Browser->toPlainText()), "太阳化禄") << name;
+        EXPECT_EQ(ss(v.Document()->toPlainText()), "太阳化禄") << name;
     }
     std::string error;
     EXPECT_FALSE(v.Navigate(dir.path() + "doc/x/none.txt", &error));
@@ -52,11 +58,11 @@ TEST(DocumentViewer, RichTextShowsItsTextNotItsCodes) {
     dir.writeFile("doc/x/b.rtf", "not rich text at all");
     TFrmHtml v;
     ASSERT_TRUE(v.Navigate(dir.path() + "doc/x/a.RTF"));
-    EXPECT_EQ(ss(v.Browser->toPlainText()).substr(0, 6), "国 ok");
+    EXPECT_EQ(ss(v.Document()->toPlainText()).substr(0, 6), "国 ok");
     EXPECT_EQ(v.WebPan->currentWidget(), v.Browser);
     // A file named .rtf that is plain text still shows its words.
     ASSERT_TRUE(v.Navigate(dir.path() + "doc/x/b.rtf"));
-    EXPECT_EQ(ss(v.Browser->toPlainText()), "not rich text at all");
+    EXPECT_EQ(ss(v.Document()->toPlainText()), "not rich text at all");
 }
 
 // A link to another document of the doc folder stays in the viewer, a Word file there goes to the
@@ -102,9 +108,86 @@ TEST(DocumentViewer, LinksLeadOnlyToTheDocFolderAndTheWeb) {
         opened.clear();
         emit v.Browser->anchorClicked(QUrl(qs(row.link)));
         EXPECT_EQ(opened, row.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.opened});
-        EXPECT_TRUE(v.Browser->toPlainText().contains(qs(row.shows)));
+        EXPECT_TRUE(v.Document()->toPlainText().contains(qs(row.shows)));
     }
     shell::setOpener({});
+}
+
+namespace {
+
+std::string repeated(const std::string& piece, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += piece;
+    return s;
+}
+
+const std::string kSentence = "紫微星入命宫，格局端正，遇左辅右弼夹命，主一生多得贵人相助。";
+
+// The paragraph at the top of the viewer's page, as shown: in its first line, below the page's margin.
+QPoint TopLine() { return QPoint(8, 14); }
+QString TopParagraph(const TFrmHtml& v) { return v.Browser->cursorForPosition(TopLine()).block().text(); }
+
+}  // namespace
+
+// Each kind of document opens at its first line, the cursor there too; showing it lays out no more
+// than the window shows (its end waits for the steps the layout takes while the window answers).
+TEST(DocumentViewer, EveryDocumentOpensAtItsFirstLine) {
+    TempAppDir dir;
+    const std::string x = dir.path() + "doc/x/";
+    const std::string body = repeated(kSentence, 10);
+    dir.writeFile("doc/x/a.html", "<html><head><title>t</title></head><body><h1>首行</h1>" +
+                                      repeated("<p>" + body + "</p>", 4000) + "<p>末行</p></body></html>");
+    dir.writeFile("doc/x/a.rtf", "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0 " + text::utf8ToGbk("首行") +
+                                     "\\par " + repeated(text::utf8ToGbk(body) + "\\par ", 4000) + text::utf8ToGbk("末行") + "}");
+    dir.writeFile("doc/x/a.txt", "首行\n" + repeated(body + "\n", 4000) + "末行");
+    const std::pair<std::string, const char*> documents[] = {
+        {x + "a.html", "首行"}, {x + "a.rtf", "首行"}, {x + "a.txt", "首行"},
+        {builtProgramDir() + "doc/使用说明/1 程序使用.html", nullptr},
+        {builtProgramDir() + "doc/使用说明/3 界面与字体.rtf", nullptr},
+        {builtProgramDir() + "doc/脚本语言/2 函数分类.txt", nullptr},
+    };
+    for (const auto& [path, first] : documents) {
+        SCOPED_TRACE(path);
+        TFrmHtml v;
+        ASSERT_TRUE(v.Navigate(path));
+        v.show();
+        QApplication::processEvents();
+        EXPECT_EQ(v.Browser->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(v.Browser->textCursor().position(), 0);
+        EXPECT_EQ(v.Browser->cursorForPosition(TopLine()).blockNumber(), 0);
+        if (first) {
+            EXPECT_EQ(TopParagraph(v), qs(first));
+            const QTextBlock last = v.Browser->document()->lastBlock();
+            EXPECT_TRUE(!last.layout() || last.layout()->lineCount() == 0);
+        }
+        v.close();
+    }
+}
+
+// A link to an anchor opens its document with the anchor's paragraph at the top.
+TEST(DocumentViewer, AFollowedAnchorOpensAtTheAnchor) {
+    TempAppDir dir;
+    const std::string x = dir.path() + "doc/x/";
+    const std::string filler = repeated("<p>" + kSentence + "</p>", 300);
+    dir.writeFile("doc/x/a.html", "<p>首篇</p>" + filler);
+    dir.writeFile("doc/x/b.html", "<p>第二篇</p>" + filler + "<p><a name=\"mid\">中段</a></p>" + filler);
+    TFrmHtml v;
+    ASSERT_TRUE(v.Navigate(x + "a.html"));
+    v.show();
+    QApplication::processEvents();
+    EXPECT_EQ(TopParagraph(v), QStringLiteral("首篇"));
+    emit v.Browser->anchorClicked(QUrl(QStringLiteral("b.html#mid")));
+    QApplication::processEvents();
+    EXPECT_GT(v.Browser->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(TopParagraph(v), QStringLiteral("中段"));
+    // Back to the top of the same document by a link to itself, then to the anchor again.
+    emit v.Browser->anchorClicked(QUrl(QStringLiteral("b.html")));
+    QApplication::processEvents();
+    EXPECT_EQ(TopParagraph(v), QStringLiteral("第二篇"));
+    emit v.Browser->anchorClicked(QUrl(QStringLiteral("#mid")));
+    QApplication::processEvents();
+    EXPECT_EQ(TopParagraph(v), QStringLiteral("中段"));
+    v.close();
 }
 
 TEST(DocumentViewer, OpensEveryShippedDocument) {
@@ -118,7 +201,7 @@ TEST(DocumentViewer, OpensEveryShippedDocument) {
         std::string error;
         ASSERT_TRUE(v.Navigate(path, &error)) << path << ": " << error;
         if (TFrmHtml::KindOf(path) == TFrmHtml::Kind::Pdf) EXPECT_GT(v.PdfDoc->pageCount(), 0) << path;
-        else EXPECT_GT(v.Browser->toPlainText().size(), 100) << path;
+        else EXPECT_GT(v.Document()->toPlainText().size(), 100) << path;
         v.show();  // offscreen: showing lays it out and scales it without trouble
         v.close();
         ++shown;
@@ -127,12 +210,6 @@ TEST(DocumentViewer, OpensEveryShippedDocument) {
 }
 
 namespace {
-
-std::string repeated(const std::string& piece, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += piece;
-    return s;
-}
 
 // Shows the viewer and lays the document out, as opening it does.
 void layOut(TFrmHtml& v) {
@@ -183,6 +260,19 @@ TEST(DocumentViewer, HostileDocumentsAreRefusedWithTheReason) {
     dir.writeFile("doc/x/novel.html", repeated("<p>" + paragraph + "</p>", 4));
     dir.writeFile("doc/x/novel.rtf", "{\\rtf1\\ansicpg936 " +
                                          repeated(repeated("{\\b \\u32043?\\u24494?}\\u26143?\\u20837?\\u21629?\\u23467?\\u65292?\\u26684?\\u23616?\\u12290?", 3000) + "\\par ", 4) + "}");
+    // Nested as the byte scan does not foresee: 19 tables in 397 bytes, ten seconds of layout.
+    dir.writeFile("doc/x/caption.html", repeated("<td><caption><td><head><table><td><table><tr><td></table></tr><td>", 6) + "x");
+    // Within the bounds of each word and paragraph, and froze the viewer for 14 to 50 seconds: words of
+    // 9,980 letters in 499 pieces (Latin and Cyrillic by turns), and 395 words of 9,999 letters.
+    std::string pieces;
+    for (int i = 0; i < 499; ++i) pieces += i % 2 ? repeated("\\u1103?", 20) : std::string(20, 'a');
+    dir.writeFile("doc/x/pieces.rtf", "{\\rtf1\\ansi " + repeated(repeated(pieces + " ", 5) + "\\par ", 79) + "}");
+    dir.writeFile("doc/x/words.txt", repeated(repeated(std::string(9999, 'a') + " ", 5) + "\n", 79));
+    // Ordinary text, once refused as long words: Chinese with pinyin in full-width brackets and no
+    // blank, emoji between blanks, accented letters.
+    dir.writeFile("doc/x/pinyin.txt", repeated("紫（zǐ）微（wēi）星（xīng）格（gé）", 500));
+    dir.writeFile("doc/x/emoji.html", "<p>" + repeated("\xF0\x9F\x98\x80 ", 5100) + "格</p>");
+    dir.writeFile("doc/x/accents.rtf", "{\\rtf1\\ansi " + repeated("\\u345?e\\u769?", 3000) + " \\u26684?}");
     dir.writeFile("doc/x/pipe.pdf", "");
     fs::remove(x + "pipe.pdf");
     ASSERT_EQ(::mkfifo((x + "pipe.pdf").c_str(), 0600), 0);
@@ -202,6 +292,9 @@ TEST(DocumentViewer, HostileDocumentsAreRefusedWithTheReason) {
         {"line.txt", tooLarge},          {"separators.txt", tooLarge},
         {"line.html", tooLarge},         {"breaks.html", tooLarge},
         {"runs.rtf", tooLarge},          {"word.html", tooLarge},           {"breaks190k.html", tooLarge},
+        {"caption.html", "文档嵌套过深或内容过多"},
+        {"pieces.rtf", tooLarge},        {"words.txt", tooLarge},
+        {"pinyin.txt", ""},              {"emoji.html", ""},                {"accents.rtf", ""},
         {"sloppy.html", ""},             {"nested.html", ""},
         {"novel.txt", ""},               {"novel.html", ""},                {"novel.rtf", ""},
     };
@@ -213,7 +306,7 @@ TEST(DocumentViewer, HostileDocumentsAreRefusedWithTheReason) {
         EXPECT_EQ(error, reason);
         if (reason.empty()) {
             layOut(v);
-            EXPECT_TRUE(v.Browser->toPlainText().contains(QStringLiteral("格")));
+            EXPECT_TRUE(v.Document()->toPlainText().contains(QStringLiteral("格")));
         }
     }
 }
@@ -258,5 +351,81 @@ TEST(DocumentViewer, ResourcesAreRegularFilesOfTheDocFolder) {
         const QVariant r = doc->resource(QTextDocument::ImageResource, QUrl(qs(src)));
         ASSERT_EQ(r.userType(), QMetaType::QImage);
         EXPECT_EQ(r.value<QImage>().size() == picture.size(), shown);
+    }
+}
+
+namespace {
+
+document_work::Shape ShapeOf(const std::string& text, bool html) {
+    QTextDocument d;
+    d.setPageSize(QSizeF(0, 0));
+    if (html) d.setHtml(qs(text));
+    else d.setPlainText(qs(text));
+    return document_work::Measure(d);
+}
+
+// The most times a piece of text may be repeated within the work bounds, read off the documents.
+int MostWithinWork(const std::function<std::string(int)>& make, bool html) {
+    const double one = ShapeOf(make(1), html).work, two = ShapeOf(make(2), html).work;
+    const double step = std::max(two - one, 1.0);
+    int n = std::max(1, static_cast<int>((std::min(text_bounds::MaxWork, text_bounds::MaxStepWork * 4) - one) / step) + 1);
+    while (n > 1 && !document_work::WorkWithin(ShapeOf(make(n), html))) --n;
+    while (document_work::WorkWithin(ShapeOf(make(n + 1), html))) ++n;
+    return n;
+}
+
+}  // namespace
+
+// At each bound a file shows; just past it, it is refused with the message that states the bounds.
+TEST(DocumentViewer, JustPastEachBoundIsRefusedWithTheBounds) {
+    using namespace text_bounds;
+    TempAppDir dir;
+    const std::string x = dir.path() + "doc/x/";
+    const std::string tooLarge = "文件过大（" + LimitsText() + "）";
+    // Lines of 40 characters, to exactly the most characters.
+    const std::string line = "abcdefghi abcdefghi abcdefghi abcdefghi";
+    const std::string characters = repeated(line + "\n", MaxCharacters / 40 - 1) + line + "a";
+    auto runs = [](int n) {
+        std::string s = "{\\rtf1 ";
+        for (int i = 0; i < n; ++i) s += (i % 2 ? "{\\b ab }" : "{\\i ab }") + std::string(i % 5000 == 4999 ? "\\par " : "");
+        return s + "}";
+    };
+    // Paragraphs of words of 5,000 letters: each adds to the work of the whole layout.
+    auto longWords = [](int n) { return repeated(repeated(std::string(5000, 'a') + " ", 9) + "\n", n); };
+    const int most = MostWithinWork(longWords, false);
+    // A table is laid out at once: all it holds counts in one step.
+    auto table = [](int n) {
+        return "<table><tr><td>" + repeated("<p>" + repeated(std::string(5000, 'a') + " ", 9) + "</p>", n) + "</td></tr></table>";
+    };
+    const int mostInTable = MostWithinWork(table, true);
+    ASSERT_FALSE(document_work::WorkWithin(ShapeOf(longWords(most + 1), false)));
+    EXPECT_GT(ShapeOf(longWords(most + 1), false).work, MaxWork);
+    EXPECT_GT(ShapeOf(table(mostInTable + 1), true).step, MaxStepWork);
+    struct Row {
+        const char* bound;
+        std::string at, past;
+        std::string reason = "";
+        const char* name = "a.txt";
+    };
+    const Row rows[] = {
+        {"characters", characters, characters + "a"},
+        {"lines", std::string(MaxLines - 1, '\n'), std::string(MaxLines, '\n')},
+        {"a paragraph", repeated("abcdefghi ", MaxParagraph / 10), repeated("abcdefghi ", MaxParagraph / 10) + "a"},
+        {"a word", std::string(MaxWord, 'a'), std::string(MaxWord + 1, 'a')},
+        {"a word's pieces", "{\\rtf1 " + repeated("{\\b a}{\\i b}", MaxWordPieces / 2) + "}",
+         "{\\rtf1 " + repeated("{\\b a}{\\i b}", MaxWordPieces / 2) + "{\\b c}}", "", "a.rtf"},
+        {"format runs", runs(MaxRuns), runs(MaxRuns + 1), "", "a.rtf"},
+        {"the work of the layout", longWords(most), longWords(most + 1)},
+        {"the work of a step", table(mostInTable), table(mostInTable + 1), "文档嵌套过深或内容过多", "a.html"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.bound);
+        TFrmHtml v;
+        std::string error;
+        dir.writeFile("doc/x/" + std::string(row.name), row.at);
+        EXPECT_TRUE(v.Navigate(x + row.name, &error)) << error;
+        dir.writeFile("doc/x/" + std::string(row.name), row.past);
+        EXPECT_FALSE(v.Navigate(x + row.name, &error));
+        EXPECT_EQ(error, row.reason.empty() ? tooLarge : row.reason);
     }
 }

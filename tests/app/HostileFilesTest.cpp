@@ -148,15 +148,15 @@ TEST_F(HostileFilesTest, EachEndsInAMessageOrACleanRefusal) {
              EXPECT_EQ(w.inputRecord.fLat, 30.0f);
              EXPECT_TRUE(CoordinatesInRange(AppTools.fLong, AppTools.fLat));
          }},
-        {"a database error carrying markup",
+        {"a database whose schema is damaged",
          [&] {
-             // A schema entry that does not parse: SQLite's error text names it.
+             // A schema entry that does not parse (named with markup): the file is told damaged.
              execSql(dir->dat("Terav.db"),
                      "create table case_data(id integer primary key, name);"
                      "pragma writable_schema=on;"
                      "insert into sqlite_master values('table','" + kMarkup + "','" + kMarkup + "',0,'create table x garbage');");
              start();
-             EXPECT_TRUE(anyTextContains(fake->texts(), kMarkup));
+             EXPECT_TRUE(anyTextContains(fake->texts(), "数据库文件已经损坏"));
          }},
         {"a case table computing 300 MB a remark",
          [&] {
@@ -301,7 +301,8 @@ TEST_F(HostileFilesTest, EachEndsInAMessageOrACleanRefusal) {
              ASSERT_EQ(::mkfifo((dir->path() + "script/管道.lua").c_str(), 0600), 0);
              MLuaMachine lua;
              EXPECT_FALSE(lua.RunFile(dir->path() + "script/管道.lua"));
-             EXPECT_NE(text::gbkToUtf8(lua.GetOutput()).find("not a regular file"), std::string::npos);
+             EXPECT_NE(text::gbkToUtf8(lua.GetOutput()).find("无法读取脚本文件 " + dir->path() + "script/管道.lua：不是普通文件"),
+                       std::string::npos);
          }},
         {"a precompiled chunk",
          [&] {

@@ -12,9 +12,6 @@
 #include <QTimer>
 #include <QTextEdit>
 
-#include <sched.h>
-#include <sys/mount.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -31,6 +28,7 @@
 #include "platform/QtText.h"
 #include "platform/QtUiDialogs.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/SmallFileSystem.h"
 
 namespace {
 
@@ -229,31 +227,6 @@ TEST_F(PrintingTest, PanePrintAsksOnceAndSaysWhereItWent) {
     ASSERT_EQ(doc.load(qs(file)), QPdfDocument::Error::None);
     EXPECT_TRUE(doc.getAllText(0).text().contains("一段评语"));
 }
-
-// A file system of 40 KB of this test's own, mounted in a mount namespace the test's thread enters
-// (only root may), so no other process sees it; unmounted again at the end.
-class SmallFileSystem {
-public:
-    SmallFileSystem(const std::string& at, bool readOnly) : at_(at) {
-        std::filesystem::create_directories(at);
-        static const bool ownNamespace =
-            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-        mounted = ownNamespace && ::mount("none", at.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, "size=40k") == 0;
-    }
-    ~SmallFileSystem() {
-        if (mounted) ::umount2(at_.c_str(), MNT_DETACH);
-    }
-    // Writes a file of filler until the file system is full.
-    void fill() const {
-        std::ofstream out(at_ + "filler", std::ios::binary);
-        const std::string block(4096, 'x');
-        for (int i = 0; i < 64 && out; ++i) out.write(block.data(), block.size()).flush();
-    }
-    bool mounted = false;
-
-private:
-    std::string at_;
-};
 
 std::string contents(const std::string& file) {
     std::ifstream in(file, std::ios::binary);

@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -18,6 +21,7 @@
 
 #include "app/Skin.h"
 #include "entry/PerpetualCalendar.h"
+#include "platform/QtUiDialogs.h"
 #include "platform/TextTone.h"
 #include "tests/support/TempAppDir.h"
 
@@ -251,6 +255,45 @@ TEST(SkinContrast, AccentToneFollowsTheSkin) {
     skin.SetActive(false);  // back to the plain blue
     b.ensurePolished();
     EXPECT_EQ(b.palette().color(QPalette::ButtonText), QColor(0, 0, 255));
+}
+
+// A message box's text under every skin: readable on the box's ground, and never drawn as a selection,
+// whatever the mouse or the keys do to it (a double click, a drag, select-all).
+TEST(SkinContrast, MessageTextIsNeverDrawnSelected) {
+    TSkinData skin;
+    for (const QString& name : {QStringLiteral("Mx1"), QStringLiteral("青瓷"), QStringLiteral("夜墨")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(skin.LoadFromFile(QString::fromStdString(builtProgramDir() + "skins/") + name + ".skn"));
+        skin.SetActive(true);
+        QMessageBox box;
+        QtUiDialogs::SetUpMessageBox(box, "确定要开始建立一个新案例吗?这将清除现有评语！", "新建", MsgButtons::YesNo,
+                                     MsgIcon::Information, MsgResult::Yes);
+        box.show();
+        QApplication::processEvents();
+        auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        const QColor fg = label->palette().color(QPalette::WindowText), bg = box.palette().color(QPalette::Window);
+        EXPECT_GE(contrast(fg, bg), 4.5) << fg.name().toStdString() << " on " << bg.name().toStdString();
+        const QImage shown = box.grab().toImage();
+
+        const QPointF from(4, label->height() / 2.0), to(label->width() - 4, label->height() / 2.0);
+        auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, at, label->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(label, &e);
+        };
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(QEvent::MouseMove, to, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        mouse(QEvent::MouseButtonDblClick, from, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, from, Qt::NoButton);
+        label->setFocus();
+        QKeyEvent all(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, "a");
+        QApplication::sendEvent(label, &all);
+        QApplication::processEvents();
+        EXPECT_FALSE(label->hasSelectedText()) << label->selectedText().toStdString();
+        EXPECT_TRUE(box.grab().toImage() == shown) << "the box looks different after the clicks";
+    }
+    skin.SetActive(false);
 }
 
 // The perpetual calendar keeps its light yellow ground under every skin: its heading stays dark.

@@ -128,7 +128,7 @@ TEST_F(MainWindowTest, UnusableDatabaseIsReportedOnceAndLeavesTheTreeEmpty) {
     std::filesystem::create_directories(dir->dat("Terav.db"));  // a folder where the file should be
     TFrmMain& w = start();
     ASSERT_EQ(fake->texts().size(), 1u);
-    EXPECT_EQ(fake->texts()[0], "无法创建或者打开数据库！\nunable to open database file");  // with SQLite's own text
+    EXPECT_EQ(fake->texts()[0], "无法创建或者打开数据库！\n无法打开数据库文件（这是一个文件夹）");  // with the cause
     EXPECT_EQ(w.Tree->topLevelItemCount(), 0);
     EXPECT_TRUE(w.isVisible());
 }

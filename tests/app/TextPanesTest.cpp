@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -53,6 +54,35 @@ void writePages(const std::string& path, int n) {
 
 }  // namespace
 
+// A right click on each pane opens its own menu, worded as the program's menus are (粘帖 in all three),
+// never the toolkit's standard menu with its own wording.
+TEST_F(MainWindowTest, EachPanesRightClickMenu) {
+    TFrmMain& w = start();
+    const QStringList reading = {"本命断语", "流年断语", "-", "查找", "替换", "-", "撤销", "复制", "粘帖", "剪切", "删除",
+                                 "全选", "-", "设置选中文本", "-", "导入命稿", "另存为", "-", "打印选择文字", "打印全部"};
+    const QStringList other = {"撤销", "-", "复制", "粘帖", "剪切", "删除", "全选", "-", "设置选中文本", "-", "另存为", "打印"};
+    const struct {
+        QTextEdit* pane;
+        const char* menu;
+        const QStringList& items;
+    } panes[] = {{w.Redt, "PopTerav", reading}, {w.RedtPingYu, "PopPingYu", other}, {w.RedtParser, "PEdtScript", other}};
+    for (const auto& p : panes) {
+        SCOPED_TRACE(p.menu);
+        p.pane->window()->show();
+        const QPoint at(20, 20);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, p.pane->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(p.pane->viewport(), &click);
+        QApplication::processEvents();
+        auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->objectName().toStdString(), p.menu);
+        QStringList items;
+        for (QAction* a : shown->actions()) items << (a->isSeparator() ? QString("-") : a->text());
+        EXPECT_EQ(items.join(QChar(' ')).toStdString(), p.items.join(QChar(' ')).toStdString());
+        shown->hide();
+    }
+}
+
 TEST(TextPanes, SaveAsNames) {
     const struct {
         const char* name;
@@ -93,6 +123,7 @@ TEST_F(MainWindowTest, PaneSaveImportAndTheirFailures) {
     fake->fileAnswers.push_back(file(base + ".rtf"));
     ASSERT_TRUE(text_panes::Import(&other));
     EXPECT_EQ(other.toPlainText(), pane.toPlainText());
+    EXPECT_EQ(other.textCursor().position(), 0);  // shown from its start
     fake->calls.clear();
     fake->fileAnswers.push_back(file(dir->path() + "gone.rtf"));
     EXPECT_FALSE(text_panes::Import(&other));

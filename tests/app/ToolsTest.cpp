@@ -298,7 +298,7 @@ TEST_F(ToolsTest, DocumentsOpenByKindAndAMissingOneIsTold) {
     modal::setHook("FrmHtml", [&](QDialog* d) {
         auto* v = static_cast<TFrmHtml*>(d);
         EXPECT_EQ(ss(v->windowTitle()), "命理知识");
-        shown = ss(v->Browser->toPlainText());
+        shown = ss(v->Document()->toPlainText());
         pages = v->PdfDoc->pageCount();
         return QDialog::Rejected;
     });

@@ -6,10 +6,15 @@
 #include <functional>
 #include <latch>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 #include <tuple>
 
 #include "cases/CaseStore.h"
+#include "cases/SqlCause.h"
+#include "cases/SqlDb.h"
+#include "cases/StoreFiles.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "tests/support/TempAppDir.h"
@@ -17,6 +22,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A store message's first line, what it says failed; the lines after it say why.
+std::string headOf(const std::string& message) { return message.substr(0, message.find('\n')); }
 
 // Direct access to the file, as another program would have it.
 class RawDb {
@@ -116,6 +124,42 @@ struct StoreFixture : ::testing::Test {
         EXPECT_EQ(second.AddRecord(&o), 1);
         return other;
     }
+};
+
+}  // namespace
+
+// The store's kept connection and its write path, for the tests that make SQLite fail under them.
+struct StoreInternals {
+    static sqlite3* Handle(MRecordBase& store) { return store.Conn().Handle(); }
+    // An update of case 1's name alone, with first as the step run under the write lock.
+    static TWriteResult WriteName(MRecordBase& store, const std::string& name, const std::function<bool()>& first) {
+        return store.WriteOne(store.Conn(), "update case_data set name=? where id=1;", {TSqlValue::Text(name)},
+                              {"无法修改案例！", "案例没有修改！"}, nullptr, first);
+    }
+};
+
+namespace {
+
+// Interrupts the next statement on the connection that writes (an insert, update or delete), once, as
+// it starts: SQLite gives it up and, inside a transaction, rolls the whole transaction back by itself.
+class InterruptNextWrite {
+public:
+    explicit InterruptNextWrite(sqlite3* db) : db_(db) {
+        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &InterruptNextWrite::Started, this);
+    }
+    ~InterruptNextWrite() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+
+private:
+    static int Started(unsigned, void* self, void* stmt, void*) {
+        auto* me = static_cast<InterruptNextWrite*>(self);
+        if (!me->done_ && !sqlite3_stmt_readonly(static_cast<sqlite3_stmt*>(stmt))) {
+            me->done_ = true;
+            sqlite3_interrupt(me->db_);
+        }
+        return 0;
+    }
+    sqlite3* db_;
+    bool done_ = false;
 };
 
 }  // namespace
@@ -246,14 +290,14 @@ TEST_F(StoreFixture, AddIsOneTransaction) {
     // store runs no trigger of the file.
     raw.exec("create index no_id on case_extra(json(className)) where primaryId > 1");
     EXPECT_EQ(store.AddRecord(&r), -1);
-    EXPECT_EQ(store.lastMessage, "无法更新主键id！");
+    EXPECT_EQ(store.lastMessage, "无法更新主键id！\nmalformed JSON");
     EXPECT_EQ(raw.value("select count(*) from case_data"), "1");  // the row went back out with the id
     EXPECT_EQ(store.LastId(), 1);
 
     raw.exec("drop index no_id");
     raw.exec("create index no_row on case_data(json(name)) where id > 1");
     EXPECT_EQ(store.AddRecord(&r), -1);
-    EXPECT_EQ(store.lastMessage, "无法保存案例！");
+    EXPECT_EQ(store.lastMessage, "无法保存案例！\nmalformed JSON");
     raw.exec("drop index no_row");
     EXPECT_EQ(store.AddRecord(&r), 2);
 }
@@ -348,7 +392,7 @@ TEST_F(StoreFixture, FilesThatCannotBeUsedFailWithTheStoreMessage) {
     EXPECT_EQ(store.lastMessage, "无法创建或者打开数据库！");
     EXPECT_EQ(store.LastId(), 0);
     EXPECT_EQ(store.AddRecord(&r), -1);
-    EXPECT_EQ(store.lastMessage, "无法保存案例！");
+    EXPECT_EQ(headOf(store.lastMessage), "无法保存案例！");
     EXPECT_FALSE(store.LoadRecord(1, &r));
     EXPECT_FALSE(fs::exists(dir.path() + "no"));
 
@@ -356,10 +400,10 @@ TEST_F(StoreFixture, FilesThatCannotBeUsedFailWithTheStoreMessage) {
     dir.writeFile("dat/Terav.db", junk);
     store.lastMessage.clear();
     EXPECT_EQ(store.Open(path, false), -1);
-    EXPECT_EQ(store.lastMessage, "file is not a database");  // SQLite's own text says what happened
+    EXPECT_EQ(store.lastMessage, "这不是数据库文件");  // says what happened, in the user's words
     EXPECT_EQ(dir.readFile("dat/Terav.db"), junk);
-    EXPECT_FALSE(store.DeleteRecord(1));
-    EXPECT_EQ(store.lastMessage, "无法删除案例！");
+    EXPECT_EQ(store.DeleteRecord(1).Message(), "无法删除案例！\n这不是数据库文件");
+    EXPECT_EQ(store.lastMessage, "无法删除案例！\n这不是数据库文件");
 
     // A file without the last id cannot hand out ids.
     fs::remove(path);
@@ -442,6 +486,58 @@ TEST_F(StoreFixture, TriggersOfTheFileDoNotRunOnTheStoresWrites) {
     EXPECT_EQ(raw.value("select count(*) from sqlite_master where type='trigger'"), "3");  // the file keeps them
 }
 
+// What a failed SQLite call shows the user, from real failures: SQLite's common results in Chinese
+// (with the system's cause where SQLite kept one), an SQL error in SQLite's own words.
+TEST_F(StoreFixture, SqliteFailuresReadInChinese) {
+    ASSERT_EQ(store.Open(path, false), 0);
+    TRecordData r = sampleCase();
+    for (int i = 0; i < 200; ++i) ASSERT_GT(store.AddRecord(&r), 0);
+    store.CloseConnection();
+
+    sqldb::Connection c;
+    EXPECT_NE(c.Open(dir.path() + "no/such/folder/Terav.db", false), SQLITE_OK);
+    EXPECT_EQ(c.ErrorText(), "无法打开数据库文件（文件或文件夹不存在）");
+    fs::create_directories(dir.dat("folder.db"));
+    EXPECT_NE(c.Open(dir.dat("folder.db"), false), SQLITE_OK);
+    EXPECT_EQ(c.ErrorText(), "无法打开数据库文件（这是一个文件夹）");
+
+    TContentValues rows;
+    ASSERT_EQ(c.Open(path, false, true), SQLITE_OK);
+    EXPECT_EQ(c.Exec("delete from case_data"), SQLITE_READONLY);
+    EXPECT_EQ(c.ErrorText(), "数据库文件是只读的");
+    EXPECT_EQ(c.Query("select * from no_such_table", {}, rows), SQLITE_ERROR);
+    EXPECT_EQ(c.ErrorText(), "no such table: no_such_table");
+
+    // A file that may not grow is full as a full disk is.
+    ASSERT_EQ(c.Open(path, false), SQLITE_OK);
+    TContentValues pages;
+    ASSERT_EQ(c.Query("pragma page_count", {}, pages), SQLITE_OK);
+    ASSERT_EQ(c.Query(("pragma max_page_count=" + pages[0].begin()->second).c_str(), {}, rows), SQLITE_OK);
+    EXPECT_EQ(c.Exec("insert into case_data(name) values(?)", {TSqlValue::Text(std::string(100000, 'x'))}),
+              SQLITE_FULL);
+    EXPECT_EQ(c.ErrorText(), "磁盘空间不足");
+    c.Close();
+
+    // Pages of the cases overwritten: the file is damaged, not a database at all past its header.
+    std::string bytes = dir.readFile("dat/Terav.db");
+    ASSERT_GT(bytes.size(), 16384u);
+    for (size_t k = 4096; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k * 7);
+    dir.writeFile("dat/damaged.db", bytes);
+    ASSERT_EQ(c.Open(dir.dat("damaged.db"), false, true), SQLITE_OK);
+    EXPECT_EQ(c.Query("select count(*) from case_data where remarkText like '%x%'", {}, rows), SQLITE_CORRUPT);
+    EXPECT_EQ(c.ErrorText(), "数据库文件已经损坏");
+    dir.writeFile("dat/junk.db", "this is not a database, but the user's own file\n");
+    std::string why;
+    EXPECT_FALSE(store_files::CheckDatabase(dir.dat("junk.db"), &why));
+    EXPECT_EQ(why, "这不是数据库文件");
+
+    // Codes no test can make on demand, told without a connection.
+    EXPECT_EQ(sqldb::Cause(SQLITE_NOMEM, nullptr), "内存不足");
+    EXPECT_EQ(sqldb::Cause(SQLITE_IOERR_FSYNC, nullptr), "读写数据库文件时出错");
+    EXPECT_EQ(sqldb::Cause(SQLITE_TOOBIG, nullptr), "数据太大");
+    EXPECT_EQ(sqldb::Cause(SQLITE_CONSTRAINT, nullptr), sqlite3_errstr(SQLITE_CONSTRAINT));
+}
+
 TEST_F(StoreFixture, ALockedFileAndTheLastIdSayWhatHappened) {
     ASSERT_EQ(store.Open(path, false), 0);
     {
@@ -450,7 +546,7 @@ TEST_F(StoreFixture, ALockedFileAndTheLastIdSayWhatHappened) {
         other.exec("begin exclusive");
         MRecordBase second;
         EXPECT_EQ(second.Open(path, false), -1);
-        EXPECT_EQ(second.lastMessage, "database is locked");
+        EXPECT_EQ(second.lastMessage, "数据库文件已被锁定，另一个程序正在使用它");
         other.exec("rollback");
     }
     // The last id at the largest 32-bit id: an add is refused, nothing is stored, no negative id.
@@ -573,13 +669,14 @@ TEST_F(StoreFixture, WritesByIdReachOnlyTheFileTheIdsWereReadFrom) {
         const std::string before = RawDb(path).value("select group_concat(id || name, ' ') from case_data");
         shown.remarkText = "改过";
         const TCaseIdentity readAs = TCaseIdentity::Of(shown);
-        EXPECT_EQ(window.UpdateRecord(3, &shown, readFrom, readAs), !row.refused);
-        EXPECT_EQ(window.StaleRefused(), row.refused);
+        const TWriteResult saved = window.UpdateRecord(3, &shown, readFrom, readAs);
+        EXPECT_EQ(saved.What(), row.refused ? TWriteResult::Outcome::Refused : TWriteResult::Outcome::Done);
         if (row.refused) {
-            EXPECT_EQ(window.lastMessage, store_stamp::kReplacedMessage);
+            EXPECT_EQ(saved.Message(), store_stamp::kReplacedMessage);
             EXPECT_EQ(RawDb(path).value("select group_concat(id || name, ' ') from case_data"), before);
         }
-        EXPECT_EQ(window.DeleteRecord(3, readFrom, readAs), !row.refused);
+        EXPECT_EQ(window.DeleteRecord(3, readFrom, readAs).What(),
+                  row.refused ? TWriteResult::Outcome::Refused : TWriteResult::Outcome::Done);
         if (row.refused) {
             EXPECT_EQ(RawDb(path).value("select group_concat(id || name, ' ') from case_data"), before);
             // Ids read again from the file now at the path reach it.
@@ -639,7 +736,7 @@ TEST_F(StoreFixture, Categories) {
     EXPECT_FALSE(store.ReadCategories(cats));
     EXPECT_EQ(store.lastMessage, "no such table: case_extra");
     EXPECT_FALSE(store.WriteCategories(cats));
-    EXPECT_EQ(store.lastMessage, "无法更新案例类别！");
+    EXPECT_EQ(store.lastMessage, "无法更新案例类别！\nno such table: case_extra");
     EXPECT_EQ(cats.size(), 3u);
 }
 
@@ -857,7 +954,7 @@ TEST_F(StoreFixture, TransactionsWriteManyCasesTogetherOrNone) {
     batch[1].name = "坏";
     raw.exec("create index no_bad on case_data(json(name)) where name = '坏'");  // fails the write of that case
     EXPECT_EQ(store.AddRecords(batch), -1);
-    EXPECT_EQ(store.lastMessage, "无法保存案例！");
+    EXPECT_EQ(headOf(store.lastMessage), "无法保存案例！");
     EXPECT_EQ(raw.value("select count(*) from case_data"), "0");
     EXPECT_EQ(raw.value("select primaryId from case_extra"), "0");
     EXPECT_EQ(store.LastId(), 0);
@@ -885,6 +982,79 @@ TEST_F(StoreFixture, TransactionsWriteManyCasesTogetherOrNone) {
     EXPECT_EQ(raw.value("select group_concat(id) from case_data"), "2,3,4");
     EXPECT_EQ(store.AddRecord(&r), 5);  // a single save after the batch is its own transaction again
     EXPECT_EQ(raw.value("select primaryId from case_extra"), "5");
+}
+
+// What this guards against: when SQLite rolled a transaction back by itself (a full disk, an I/O error,
+// no memory; here a statement interrupted half way), the writes after it each committed on their own
+// while the transaction still counted itself open, and its work ended half done though it said it failed.
+// Now every later write in it is refused, its commit fails saying why, and nothing of it stays.
+TEST_F(StoreFixture, ATransactionSQLiteLeftKeepsNothingOfItsWork) {
+    ASSERT_EQ(store.Open(path, false), 0);
+    std::vector<TRecordData> batch(10, sampleCase());
+    ASSERT_EQ(store.AddRecords(batch), 10);
+    RawDb raw(path);
+    struct Work {
+        const char* what;
+        std::function<bool(int k)> write;  // the kth write of the work
+    };
+    TRecordData added = sampleCase();
+    TRecordData moved = sampleCase();
+    moved.className = "亲戚朋友";
+    const std::vector<Work> works = {
+        {"deletes", [&](int k) { return store.DeleteRecord(k).Done(); }},
+        {"deletes by id", [&](int k) {
+             TRecordData r;
+             return store.LoadRecord(k, &r) && store.DeleteRecord(k, store.Stamp(), TCaseIdentity::Of(r)).Done();
+         }},
+        {"moves", [&](int k) { return store.UpdateRecord(k, &moved).Done(); }},
+        {"adds", [&](int) { return store.AddRecord(&added) > 0; }},
+    };
+    const std::string rows = raw.value("select group_concat(id || name || className) from case_data");
+    for (const Work& work : works) {
+        SCOPED_TRACE(work.what);
+        bool committed = true;
+        int done = 0;
+        {
+            MRecordBase::Transaction t(store);
+            ASSERT_TRUE(t.Active());
+            for (int k = 1; k <= 10; ++k) {
+                // The fifth write is given up half way.
+                std::optional<InterruptNextWrite> interrupt;
+                if (k == 5) interrupt.emplace(StoreInternals::Handle(store));
+                if (work.write(k)) ++done;
+                if (k == 5) EXPECT_TRUE(t.Left());
+            }
+            committed = t.Commit();
+        }
+        EXPECT_EQ(done, 4);
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(store.lastMessage, "数据库已经撤销了整个事务（操作被中断）");
+        EXPECT_EQ(raw.value("select group_concat(id || name || className) from case_data"), rows);
+        EXPECT_EQ(raw.value("select primaryId from case_extra"), "10");
+        EXPECT_EQ(store.LastId(), 10);
+    }
+    // The transaction is over: a write after it is a write of its own again.
+    EXPECT_TRUE(store.DeleteRecord(10));
+    EXPECT_EQ(raw.value("select count(*) from case_data"), "9");
+}
+
+// What this guards against: an exception from the step WriteOne runs under the write lock left its
+// "begin immediate" open: the file stayed locked for every other program, and every later write of
+// the store joined the dead transaction and was never committed.
+TEST_F(StoreFixture, AWriteWhoseStepThrowsEndsItsTransaction) {
+    ASSERT_EQ(store.Open(path, false), 0);
+    TRecordData r = sampleCase();
+    ASSERT_EQ(store.AddRecord(&r), 1);
+    EXPECT_THROW(StoreInternals::WriteName(store, "乙", [] () -> bool { throw std::runtime_error("步骤出错"); }),
+                 std::runtime_error);
+    RawDb other(path);
+    other.exec("begin immediate; commit;");  // no lock left held: another program writes at once
+    EXPECT_EQ(other.value("select name from case_data where id=1"), r.name);
+    EXPECT_TRUE(StoreInternals::WriteName(store, "丙", [] { return true; }));
+    EXPECT_EQ(other.value("select name from case_data where id=1"), "丙");  // committed, seen by others
+    EXPECT_EQ(StoreInternals::WriteName(store, "丁", [] { return false; }).Message(), "无法修改案例！");
+    EXPECT_EQ(other.value("select name from case_data where id=1"), "丙");
+    other.exec("begin immediate; commit;");
 }
 
 TEST_F(StoreFixture, ReadRecordsGivesTheRowsInTheOrderOfTheIds) {

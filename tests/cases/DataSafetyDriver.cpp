@@ -10,7 +10,11 @@
 //               "shown <id>"; on the byte saved, moved to another category, deleted),
 //               add <n> (another instance storing n new cases one by one),
 //               churn (searches over every remark between deletes alone and in a transaction, and a
-//               save of a changed remark, as a user works with cases 1..30 of a folder)
+//               save of a changed remark, as a user works with cases 1..30 of a folder),
+//               use <tag> (a window in ordinary use of cases of its own, named <tag>…: it stores some,
+//               then saves, renames, moves, deletes and stores them at random, as the window does it, by
+//               id with the stamp and the case it read; it prints each write that does not succeed,
+//               then "expect <id>\t<name>\t<category>\t<remark>" for each case it keeps, and "writes <n>")
 //   environment: DRIVER_FILE_LIMIT=<bytes>, DRIVER_UID=<uid>, DRIVER_PEAK_FILE=<file> (where its peak
 //   resident memory in kB is written as it ends), DRIVER_KILL_AT_STEP=<n> (killed just before the
 //   n-th step that changes a database file), DRIVER_STEPS_FILE=<file> (where the number of those
@@ -18,6 +22,9 @@
 // Prints "<result>\t<lastMessage>"; exits 0 when the operation succeeded.
 #include <QGuiApplication>
 #include <csignal>
+#include <functional>
+#include <map>
+#include <random>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -47,6 +54,102 @@ void writePeak() {
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("VmHWM:", 0) == 0) std::ofstream(file) << std::atol(line.c_str() + 6);
+}
+
+// A write's result as a line: "1\t" when done, else "0\t" and its message, its line ends as " | ".
+void printResult(const TWriteResult& result) {
+    std::string message = result.Message();
+    for (size_t at; (at = message.find('\n')) != std::string::npos;) message.replace(at, 1, " | ");
+    std::printf("%d\t%s\n", result.Done(), message.c_str());
+}
+
+// A window's ordinary use of its own cases; see "use" above. Every write must succeed: the other
+// instance only ever touches its own cases.
+int OrdinaryUse(MRecordBase& store, const std::string& tag) {
+    std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(tag)));
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    struct Shown {
+        TRecordData record;    // as the window holds it
+        TCaseIdentity readAs;  // as it was read or last written
+        TStoreStamp stamp;
+    };
+    std::map<int, Shown> cases;
+    int writes = 0, failures = 0, serial = 0;
+    auto report = [&](const char* what, int id, const TWriteResult& r) {
+        ++writes;
+        if (r) return true;
+        ++failures;
+        std::string message = r.Message();
+        for (size_t at; (at = message.find('\n')) != std::string::npos;) message.replace(at, 1, " | ");
+        std::printf("%s %d: %s\n", what, id, message.c_str());
+        return false;
+    };
+    // Names over 20 GBK bytes among them, stored whole, as another program or an import stores them.
+    auto newName = [&] { return tag + (pick(3) == 0 ? "가나다라마바" : "") + std::to_string(++serial); };
+    auto add = [&] {
+        TRecordData r;
+        r.name = newName();
+        r.className = pick(2) ? "家人" : "亲戚朋友";
+        r.date[0] = static_cast<int16_t>(1950 + pick(60));
+        r.remarkText = "评语" + std::to_string(serial);
+        store.MakeRemarkFileName(&r, r.remarkFile);
+        const TStoreStamp stamp = store.Stamp();
+        const int id = store.AddRecord(&r);
+        ++writes;
+        if (id <= 0) {
+            ++failures;
+            std::printf("add: %s\n", store.lastMessage.c_str());
+            return;
+        }
+        cases[id] = {r, TCaseIdentity::Of(r), stamp};
+    };
+    for (int i = 0; i < 20; ++i) add();
+    while (writes < 600) {
+        // A few milliseconds between writes, as between a user's commands: a loop writing without a
+        // pause would keep the other instance's waits for the write lock (in steps of up to 100 ms)
+        // from ever finding it free.
+        usleep(static_cast<useconds_t>(1000 + pick(4000)));
+        if (cases.empty() || pick(8) == 0) {
+            add();
+            continue;
+        }
+        auto it = std::next(cases.begin(), pick(static_cast<int>(cases.size())));
+        const int id = it->first;
+        Shown& c = it->second;
+        TRecordData next = c.record;
+        switch (pick(5)) {
+            case 0:  // 存旧 of an edited remark
+                next.remarkText += "，再记";
+                if (report("save", id, store.UpdateRecord(id, &next, c.stamp, c.readAs))) c.record = next;
+                break;
+            case 1:  // 存旧 under a new name
+                next.name = newName();
+                if (report("rename", id, store.UpdateRecord(id, &next, c.stamp, c.readAs))) c.record = next;
+                break;
+            case 2:  // 移动到 from the tree: the row read again and told by the case it was
+            case 3: {
+                TRecordData read;
+                if (!store.LoadRecord(id, &read) || TCaseIdentity::Of(read) != c.readAs) {
+                    ++writes;
+                    ++failures;
+                    std::printf("tree %d: not the case shown\n", id);
+                    break;
+                }
+                read.className = read.className == "家人" ? "亲戚朋友" : "家人";
+                if (report("move", id, store.UpdateRecord(id, &read, c.stamp, c.readAs))) c.record = read;
+                break;
+            }
+            default:  // 删除
+                if (report("delete", id, store.DeleteRecord(id, c.stamp, c.readAs))) cases.erase(it);
+                continue;
+        }
+        c.readAs = TCaseIdentity::Of(c.record);
+    }
+    for (const auto& [id, c] : cases)
+        std::printf("expect %d\t%s\t%s\t%s\n", id, c.readAs.name.c_str(), c.record.className.c_str(),
+                    c.record.remarkText.c_str());
+    std::printf("writes %d\n", writes);
+    return failures == 0 ? 0 : 1;
 }
 
 int main(int argc, char** argv) {
@@ -88,10 +191,8 @@ int main(int argc, char** argv) {
         if (read(STDIN_FILENO, &go, 1) != 1) return 2;
         const TCaseIdentity readAs = TCaseIdentity::Of(r);
         r.remarkText += " 改过";
-        const bool saved = store.UpdateRecord(id, &r, readFrom, readAs);
-        std::printf("%d\t%s\n", saved, saved ? "" : store.lastMessage.c_str());
-        const bool deleted = store.DeleteRecord(id, readFrom, readAs);
-        std::printf("%d\t%s\n", deleted, deleted ? "" : store.lastMessage.c_str());
+        printResult(store.UpdateRecord(id, &r, readFrom, readAs));
+        printResult(store.DeleteRecord(id, readFrom, readAs));
         return 0;
     } else if (op == "write") {
         // As a window takes it: the stamp before the case is read, or before a new case is stored.
@@ -110,12 +211,11 @@ int main(int argc, char** argv) {
         char go;
         if (read(STDIN_FILENO, &go, 1) != 1) return 2;
         const TCaseIdentity readAs = TCaseIdentity::Of(r);
-        auto print = [&](bool done) { std::printf("%d\t%s\n", done, done ? "" : store.lastMessage.c_str()); };
         r.remarkText += " 改过";
-        print(store.UpdateRecord(id, &r, readFrom, readAs));
+        printResult(store.UpdateRecord(id, &r, readFrom, readAs));
         r.className = "亲戚朋友";
-        print(store.UpdateRecord(id, &r, readFrom, readAs));
-        print(store.DeleteRecord(id, readFrom, readAs));
+        printResult(store.UpdateRecord(id, &r, readFrom, readAs));
+        printResult(store.DeleteRecord(id, readFrom, readAs));
         return 0;
     } else if (op == "add") {
         for (int i = 0, n = std::atoi(arg.c_str()); i < n; ++i) {
@@ -173,6 +273,8 @@ int main(int argc, char** argv) {
         ok = store.Search(narrower, found) && ok;
         searchAll();
         result = static_cast<long long>(ids.size());
+    } else if (op == "use") {
+        return OrdinaryUse(store, arg);
     } else if (op != "open") return 2;
     std::printf("%lld\t%s\n", result, store.lastMessage.c_str());
     return ok ? 0 : 1;

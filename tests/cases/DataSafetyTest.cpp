@@ -2,6 +2,7 @@
 // database import and export, birthday files and the legacy file, checked by SQLite's integrity check
 // and by the cases and remark files a folder holds, also when the process dies at a random moment.
 #include <gtest/gtest.h>
+#include <QListWidget>
 #include <signal.h>
 #include <sqlite3.h>
 #include <fcntl.h>
@@ -26,14 +27,19 @@
 #include <thread>
 
 #include "cases/CaseStore.h"
+#include "cases/CategoryEditor.h"
 #include "cases/LegacyRecords.h"
 #include "cases/RemarkRtf.h"
 #include "cases/RemarkText.h"
 #include "cases/StoreFiles.h"
+#include "platform/Format.h"
 #include "platform/IniFile.h"
+#include "platform/QtText.h"
 #include "platform/Text.h"
 #include "tests/cases/CaseFixtures.h"
 #include "tests/cases/FileTimeClock.h"
+#include "tests/support/FakeUiDialogs.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempAppDir.h"
 
 namespace fs = std::filesystem;
@@ -422,6 +428,136 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
     }
 }
 
+// ---- A file system with no room, or one mounted read-only ----
+
+// What this guards against: on a full disk SQLite rolled a transaction back by itself, and every write
+// of the work after it committed on its own: the category editor's 删除 said it failed with most of the
+// category's cases gone, and an import said nothing was imported with cases added whose remark files
+// it had removed. Here a program folder of 1,000 cases on a file system of its own with a few KB to
+// 1 MB left: the editor deletes a category of 500 cases, an import adds 300 cases, each all or nothing,
+// its message saying what happened, the remark files of the stored cases as they were.
+TEST_F(DataSafety, TransactionsOnAFullDiskKeepAllOrNothing) {
+    TempAppDir work;
+    const std::string root = work.path();
+    const std::string seed = root + "seed/";
+    ASSERT_TRUE(FillStore(seed, 1000, "甲", &remark_rtf::Writer()));
+    sql(seed + "dat/Terav.db",
+        "update case_data set className = case when id % 2 = 0 then '家人' else '亲戚朋友' end;");
+    {
+        const std::string other = root + "other/";
+        ASSERT_TRUE(FillStore(other, 300, "丙", &remark_rtf::Writer()));
+        MRecordBase store(&remark_rtf::Writer());
+        ASSERT_EQ(store.Open(other + "dat/Terav.db", false), 0);
+        ASSERT_EQ(store.ExportDatabase(root + "src.db", {}, true, {}), 300);
+    }
+    SmallFileSystem disk(root + "disk/", false, "16m");
+    if (!disk.mounted) GTEST_SKIP() << "no file system of the test's own could be mounted (only root may)";
+    auto fake = std::make_shared<FakeUiDialogs>();
+    setDialogs(fake);
+    const std::string home = root + "disk/home/";
+    int failed[2] = {0, 0};
+    for (const long long kb : {4, 8, 16, 32, 64, 128, 256, 1024})
+        for (const bool import : {false, true}) {
+            SCOPED_TRACE(strfmt("%s with %lld KB free", import ? "import" : "delete", kb));
+            fs::remove_all(home);
+            fs::copy(seed, home, fs::copy_options::recursive);
+            ASSERT_TRUE(disk.leaveFree(kb << 10));
+            const StoreState before = ReadState(home);
+            setenv("TERAV_HOME", home.c_str(), 1);
+            bool done = false;
+            std::string message;
+            {
+                MRecordBase store(&remark_rtf::Writer());
+                ASSERT_EQ(store.Open(home + "dat/Terav.db", false), 0);
+                if (import) {
+                    const int added = store.ImportDatabase(root + "src.db", {});
+                    done = added > 0;
+                    if (done) EXPECT_EQ(added, 300);
+                    message = store.lastMessage;
+                } else {
+                    TFrmEditClass editor(&store);
+                    editor.FormShow();
+                    QListWidgetItem* family = editor.LstClass->findItems("家人", Qt::MatchStartsWith).value(0);
+                    ASSERT_NE(family, nullptr);
+                    ASSERT_EQ(ss(family->text()), "家人          500 案例");
+                    editor.LstClass->setCurrentItem(family);
+                    fake->calls.clear();
+                    fake->messageAnswers = {MsgResult::Yes};
+                    editor.BtoDeleteClick();
+                    message = fake->texts().back();
+                    done = message == "删除完成！";
+                    // A category whose cases all stay still counts them all.
+                    if (!done) EXPECT_EQ(ss(family->text()), "家人          500 案例");
+                }
+            }
+            const StoreState after = ReadState(home);
+            EXPECT_EQ(after.integrity, "ok");
+            for (const auto& [name, bytes] : before.remarks) {
+                ASSERT_EQ(after.remarks.count(name), 1u) << name;
+                EXPECT_EQ(after.remarks.at(name), bytes) << name;
+            }
+            if (done) {
+                if (import) {
+                    EXPECT_EQ(after.rows.size(), before.rows.size() + 300);
+                    EXPECT_EQ(after.remarks.size(), before.remarks.size() + 300);
+                } else {
+                    EXPECT_EQ(after.rows.size(), before.rows.size() - 500);
+                    for (const std::string& row : after.rows) EXPECT_EQ(row.find("\x1f家人\x1f"), std::string::npos);
+                }
+                continue;
+            }
+            ++failed[import];
+            EXPECT_TRUE(after.rows == before.rows) << after.rows.size() << " cases, " << before.rows.size() << " before";
+            EXPECT_TRUE(after.remarks == before.remarks) << after.remarks.size() << " remark files";
+            if (import) {
+                EXPECT_TRUE(message.rfind("无法保存案例！\n", 0) == 0 || message.rfind("无法写入评语文件：", 0) == 0) << message;
+                EXPECT_TRUE(message.ends_with("\n没有导入任何案例，数据没有改动！")) << message;
+            } else {
+                EXPECT_EQ(message.rfind("家人：这个类别的案例没有删除完！\n无法删除案例！\n", 0), 0u) << message;
+                EXPECT_TRUE(message.ends_with("\n数据没有改动！")) << message;
+            }
+        }
+    // The disk was too full for each work at least once.
+    EXPECT_GT(failed[0], 0);
+    EXPECT_GT(failed[1], 0);
+    setDialogs(std::make_shared<FakeUiDialogs>());
+}
+
+// What this guards against: the data lock's file, on a read-only mount, could not be opened for
+// writing, and nothing else was tried: no backup could be made of such a folder, and every start said
+// it had skipped its tidying up. Now a read-only mount locks as a file this user may only read does.
+TEST_F(DataSafety, AProgramFolderOnAReadOnlyMountIsBackedUpAndStartsQuietly) {
+    TempAppDir work;
+    const std::string root = work.path();
+    SmallFileSystem disk(root + "ro/", false, "16m");
+    if (!disk.mounted) GTEST_SKIP() << "no file system of the test's own could be mounted (only root may)";
+    const std::string home = root + "ro/home/";
+    ASSERT_TRUE(FillStore(home, 300, "甲", &remark_rtf::Writer()));
+    ASSERT_EQ(runDriver(home, "open", "").exitCode, 0);  // a start, which makes the lock file
+    const StoreState state = ReadState(home);
+    ASSERT_TRUE(disk.makeReadOnly());
+    const DriverRun start = runDriver(home, "open", "");
+    EXPECT_EQ(start.exitCode, 0);
+    EXPECT_EQ(start.output, "0\t\n");  // nothing to say
+    fs::create_directory(root + "bk");
+    const DriverRun backup = runDriver(home, "backup", root + "bk/");
+    EXPECT_EQ(backup.exitCode, 0) << backup.output;
+    // The backup holds every case and remark file: restored into another folder, it is the same.
+    const std::string copy = root + "copy/";
+    ASSERT_TRUE(FillStore(copy, 1, "乙", &remark_rtf::Writer()));
+    ASSERT_EQ(runDriver(copy, "restore", root + "bk/").exitCode, 0);
+    expectSame(ReadState(copy), state);
+    // Exports and searches only read.
+    setenv("TERAV_HOME", home.c_str(), 1);
+    MRecordBase store(&remark_rtf::Writer());
+    ASSERT_EQ(store.Open(home + "dat/Terav.db", false), 0);
+    EXPECT_EQ(store.ExportDatabase(root + "out.db", {}, true, {}), 300);
+    std::vector<int> ids;
+    EXPECT_TRUE(store.FuzzySearch({"甲12"}, ids)) << store.lastMessage;
+    EXPECT_EQ(ids.size(), 11u);  // 甲12 and 甲120 … 甲129
+    EXPECT_TRUE(ReadState(home).rows == state.rows);
+}
+
 // ---- Two program instances on one folder ----
 
 // What this guards against: a start while a restore ran took the staged files for a dead restore's and
@@ -493,28 +629,31 @@ TEST_F(DataSafety, TheDataLockHasOneHolderWhateverHappensToItsFile) {
     EXPECT_FALSE(third.Acquire(0));
 }
 
-// Starts whole-store work and stops it (SIGSTOP) as soon as `name` appears in `folder`, so it holds
-// the data lock with its files half made. False, with its run in *ended, when the work ended before
-// the stop reached it.
+// Starts whole-store work and stops it (SIGSTOP) as soon as `name` appears in `folder` (or, with
+// another mask of inotify events, once the nth of them has happened to it), so it holds the data lock
+// with its files half made. False, with its run in *ended, when the work ended before the stop reached it.
 bool startStoppedAt(const std::string& home, const char* op, const std::string& arg, const std::string& folder,
-                    const std::string& name, Driver* work, DriverRun* ended) {
+                    const std::string& name, Driver* work, DriverRun* ended, uint32_t mask = IN_CREATE | IN_MOVED_TO,
+                    int nth = 1) {
     const int watch = inotify_init1(IN_CLOEXEC);
-    EXPECT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0) << folder;
+    // Closes are watched too, though not counted: the kernel folds an event into the same one still
+    // unread before it, and a close comes between two opens of a file.
+    EXPECT_GE(inotify_add_watch(watch, folder.c_str(), mask | IN_CLOSE), 0) << folder;
     *work = startDriver(home, op, arg);
-    bool seen = false;
+    int seen = 0;
     alignas(inotify_event) char events[4096];
     // The deadline only ends a test whose work never makes the file; nothing waits on it otherwise.
     pollfd p{watch, POLLIN, 0};
-    while (!seen && poll(&p, 1, 60000) == 1) {
+    while (seen < nth && poll(&p, 1, 60000) == 1) {
         const ssize_t n = read(watch, events, sizeof events);
         for (ssize_t at = 0; at < n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-            seen = seen || (e->len > 0 && name == e->name);
+            if (e->len > 0 && name == e->name && (e->mask & mask) != 0) ++seen;
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
         }
     }
     close(watch);
-    EXPECT_TRUE(seen) << folder << name << " never appeared";
+    EXPECT_GE(seen, nth) << folder << name << " never came to that step";
     kill(work->pid, SIGSTOP);
     // Looked at without reaping it, so a work that ended first is finished as any other run.
     siginfo_t info{};
@@ -578,6 +717,101 @@ TEST_F(DataSafety, RemovingTheLockFileDuringWholeStoreWorkLetsNoStartIn) {
         EXPECT_TRUE(now.rows == done[step.op].rows) << now.rows.size() << " cases";
         EXPECT_TRUE(now.remarks == done[step.op].remarks) << now.remarks.size() << " remark files";
         fs::remove_all(home);
+    }
+}
+
+// What this guards against: a compaction filled its work file through its connection but checked and
+// renamed it by path, so with the program folder moved away and a copy put back while it ran, it moved
+// the copy's half-made work file over the copy's live file and said it had compacted every case: the
+// folder at the path held none. Here the work is stopped at its steps (each open of a compaction's work
+// file; a restore's staging, its staged database checked, and its swap) while the folder is moved away
+// and a copy put at its path. Each folder then holds its cases as they were or what the work makes of
+// them, never fewer; the work fails, changing nothing, or moves the files it filled, and a compaction
+// that says it is done names the cases its file holds.
+TEST_F(DataSafety, WholeStoreWorkWhoseFolderIsSwappedMovesWhatItFilledOrFails) {
+    TempAppDir dir;
+    const std::string root = dir.path();
+    const std::string live = root + "live/";
+    ASSERT_TRUE(FillStore(live, 1500, "甲", &remark_rtf::Writer()));
+    sql(live + "dat/Terav.db", "delete from case_data where id % 3 = 0;");  // gaps, so a compaction renumbers
+    ASSERT_NO_FATAL_FAILURE(FillBackupAndExport(root + "other/", 1000, "乙", root));
+    const StoreState before = ReadState(live);
+    StoreState restored;
+    {
+        const std::string probe = root + "probe/";
+        fs::copy(live, probe, fs::copy_options::recursive);
+        ASSERT_EQ(runDriver(probe, "restore", root + "bk/").exitCode, 0);
+        restored = ReadState(probe);
+        fs::remove_all(probe);
+    }
+    struct Step {
+        const char* op;
+        const char* folder;  // in the program folder
+        const char* name;
+        uint32_t mask;
+        int nth;
+    };
+    const std::vector<Step> steps = {
+        {"compact", "dat/", "Terav_back.db", IN_OPEN, 1},     // made
+        {"compact", "dat/", "Terav_back.db", IN_OPEN, 2},     // being filled
+        {"compact", "dat/", "Terav_back.db", IN_OPEN, 3},     // checked
+        {"compact", "dat/", "Terav_back.db", IN_OPEN, 4},     // flushed, right before its rename
+        {"restore", "", "Terav_f_restore", IN_CREATE, 1},     // staging begins
+        {"restore", "dat/", "Terav_restore.db", IN_OPEN, 1},  // the staged database checked
+        {"restore", "dat/", "Terav_restore.db", IN_OPEN, 4},  // checked again, right before the swap
+        {"restore", "", "Terav_f_old", IN_MOVED_TO, 1},       // the swap
+    };
+    const std::string home = root + "work", moved = root + "moved";
+    for (const Step& step : steps) {
+        SCOPED_TRACE(strfmt("%s, stopped at %s%s (%d)", step.op, step.folder, step.name, step.nth));
+        const std::string arg = step.op == std::string("restore") ? root + "bk/" : "";
+        Driver working;
+        bool stopped = false;
+        // The work may outrun the stop (the last steps are short); it is then run again, and a step
+        // it always outruns on a busy machine is left with those runs.
+        for (int attempt = 0; attempt < 10 && !stopped; ++attempt) {
+            fs::remove_all(home);
+            fs::remove_all(moved);
+            fs::copy(live, home, fs::copy_options::recursive);
+            DriverRun ended;
+            stopped = startStoppedAt(home + "/", step.op, arg, home + "/" + step.folder, step.name, &working, &ended,
+                                     step.mask, step.nth);
+            if (!stopped) {
+                EXPECT_EQ(ended.exitCode, 0) << ended.output;
+            }
+        }
+        if (!stopped) continue;
+        // mv work moved; cp -a moved work
+        fs::rename(home, moved);
+        fs::copy(moved, home, fs::copy_options::recursive);
+        kill(working.pid, SIGCONT);
+        const DriverRun run = finishDriver(working);
+        const long long said = std::atoll(run.output.c_str());
+        for (const std::string& folder : {home, moved}) {
+            SCOPED_TRACE(folder + " after: " + run.output);
+            const StoreState now = stateAfterStart(folder + "/");
+            EXPECT_EQ(now.integrity, "ok");
+            const bool same = now.rows == before.rows && now.remarks == before.remarks;
+            if (step.op == std::string("restore")) {
+                EXPECT_TRUE(same || (now.rows == restored.rows && now.remarks == restored.remarks))
+                    << now.rows.size() << " cases, " << now.remarks.size() << " remark files";
+            } else {
+                EXPECT_TRUE(same) << now.rows.size() << " cases, " << now.remarks.size() << " remark files";
+            }
+        }
+        if (run.exitCode == 0) {
+            // The work is done in one of the folders: the one it began in, wherever that is now.
+            bool done = false;
+            for (const std::string& folder : {home, moved}) {
+                const StoreState now = ReadState(folder + "/");
+                done = done || (step.op == std::string("restore") ? now.rows == restored.rows
+                                                                 : now.lastId == said &&
+                                                                       static_cast<long long>(now.rows.size()) == said);
+            }
+            EXPECT_TRUE(done) << run.output;
+        }
+        fs::remove_all(home);
+        fs::remove_all(moved);
     }
 }
 
@@ -661,8 +895,8 @@ TEST_F(DataSafety, WritesByIdAfterAnotherInstanceReplacedTheFileAreRefused) {
                 EXPECT_EQ(erase, refused);
             } else {
                 // Waiting on the other's write lock longer than a statement waits also refuses, saying so.
-                EXPECT_TRUE(saved || save == refused || save == "0\t无法修改案例！") << save;
-                EXPECT_TRUE(deleted || erase == refused || erase == "0\t无法删除案例！") << erase;
+                EXPECT_TRUE(saved || save == refused || save.rfind("0\t无法修改案例！", 0) == 0) << save;
+                EXPECT_TRUE(deleted || erase == refused || erase.rfind("0\t无法删除案例！", 0) == 0) << erase;
             }
             const StoreState now = ReadState(home);
             EXPECT_EQ(now.integrity, "ok");
@@ -754,6 +988,60 @@ TEST_F(DataSafety, WritesByIdAfterAnOlderCopyWasPutBackReachTheShownCaseOrAreRef
         EXPECT_EQ(ReadState(home).integrity, "ok");
         fs::remove_all(home);
     }
+}
+
+// Ordinary use of two windows of two instances on one folder: each saves, renames, moves, deletes and
+// stores cases of its own at random, by id with the stamp and the case it read, as the window does
+// (600 writes each; names over 20 GBK bytes, which a load cuts, among them). Every write succeeds,
+// and the file holds each instance's cases as it left them, the cases neither touched as they were.
+TEST_F(DataSafety, TwoInstancesInOrdinaryUseAreRefusedNothingAndReachOnlyTheirOwnCases) {
+    TempAppDir dir;
+    ASSERT_TRUE(FillStore(dir.path(), 100, "丙", &remark_rtf::Writer()));
+    const StoreState before = ReadState(dir.path());
+    const Driver first = startDriver(dir.path(), "use", "甲"), second = startDriver(dir.path(), "use", "乙");
+    const DriverRun runs[] = {finishDriver(first), finishDriver(second)};
+    struct Expected {
+        std::string name, category, remark;
+    };
+    std::map<int, Expected> expected;
+    int writes = 0;
+    for (const DriverRun& run : runs) {
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("writes ", 0) == 0) writes += std::atoi(line.c_str() + 7);
+            if (line.rfind("expect ", 0) != 0) continue;
+            std::vector<std::string> f;
+            for (size_t at = 7, end;; at = end + 1) {
+                end = line.find('\t', at);
+                f.push_back(line.substr(at, end - at));
+                if (end == std::string::npos) break;
+            }
+            ASSERT_EQ(f.size(), 4u) << line;
+            EXPECT_TRUE(expected.emplace(std::atoi(f[0].c_str()), Expected{f[1], f[2], f[3]}).second) << line;
+        }
+    }
+    EXPECT_GE(writes, 1000);
+    setenv("TERAV_HOME", dir.path().c_str(), 1);
+    MRecordBase store;
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
+    for (const auto& [id, want] : expected) {
+        SCOPED_TRACE(strfmt("case %d", id));
+        TRecordData r;
+        ASSERT_TRUE(store.LoadRecord(id, &r));
+        EXPECT_EQ(r.name, want.name);
+        EXPECT_EQ(r.className, want.category);
+        EXPECT_EQ(r.remarkText, want.remark);
+    }
+    // Besides them, the cases of before, untouched.
+    std::multiset<std::string> others = ReadState(dir.path()).rows;
+    EXPECT_EQ(others.size(), before.rows.size() + expected.size());
+    for (const std::string& row : before.rows) {
+        const auto it = others.find(row);
+        ASSERT_NE(it, others.end()) << row;
+        others.erase(it);
+    }
+    EXPECT_EQ(others.size(), expected.size());
 }
 
 // What killed whole-store work leaves beside the live data, and which a start removes under the lock.
@@ -1317,7 +1605,7 @@ TEST_F(DataSafety, CompactionWhoseRenameFailsSaysWhyAndKeepsTheData) {
     });
     EXPECT_EQ(store.Compact({}), 0);
     store_files::SetFileFlush({});
-    EXPECT_EQ(store.lastMessage, "无法更改文件名！\n" + std::string(std::strerror(ENOENT)) + "：" + live);
+    EXPECT_EQ(store.lastMessage, "无法更改文件名！\n文件或文件夹不存在：" + live);
     expectSame(ReadState(dir.path()), before);
     TRecordData r;
     EXPECT_TRUE(store.LoadRecord(3, &r));

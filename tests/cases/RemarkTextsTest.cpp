@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DeletedCaseWay{"deleting_the_case", [](RemarkTextsTest&) {},
                        [](RemarkTextsTest& t) {
-                           const bool ok = t.store.DeleteRecord(2);
+                           const bool ok = t.store.DeleteRecord(2).Done();
                            fs::remove(t.dir.path() + "Terav_f/r2.rtf");  // as the window does after the row
                            return ok;
                        }},
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                            TRecordData r;
                            if (!t.store.LoadRecord(2, &r)) return false;
                            r.remarkText = "新的评语";
-                           const bool ok = t.store.UpdateRecord(2, &r);
+                           const bool ok = t.store.UpdateRecord(2, &r).Done();
                            t.dir.writeFile("Terav_f/r2.rtf", "新的评语");  // as the window writes it after the row
                            return ok;
                        }},
@@ -796,7 +796,7 @@ TEST_F(RemarkTextsTest, ACompactionWhoseFlushFailsLeavesTheLiveFileUntouched) {
     EXPECT_EQ(store.Compact({}), 0);
     store_files::SetFileFlush({});
     EXPECT_EQ(store.lastMessage.rfind("整理数据失败，数据没有改动！\n无法把文件写到磁盘（", 0), 0u) << store.lastMessage;
-    EXPECT_NE(store.lastMessage.find(std::strerror(EIO)), std::string::npos) << store.lastMessage;
+    EXPECT_NE(store.lastMessage.find("（磁盘读写错误）"), std::string::npos) << store.lastMessage;
     EXPECT_TRUE(dir.readFile("dat/Terav.db") == live) << "Terav.db changed";
     EXPECT_FALSE(fs::exists(dir.dat("Terav_back.db")));
     TRecordData r;

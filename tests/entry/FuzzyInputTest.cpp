@@ -64,7 +64,7 @@ TEST_F(FuzzyInputTest, Texts) {
         {"-500年 ", {-500, N, N, N, N}, 0, 1, "", nullptr},
         {"腊月初八日 ", {N, 12, 8, N, N}, 1, 1, "", nullptr},
         {"腊月初八", {N, 12, N, N, N}, 1, 1, "初八", nullptr},
-        {"张三 男 1990年3月5日下午3点 ", {1990, 3, 5, 3, N}, 0, 1, "张三", nullptr},
+        {"张三 男 1990年3月5日下午3点 ", {1990, 3, 5, 15, N}, 0, 1, "张三", nullptr},
         {"无名 1985年 女", {1985, N, N, N, N}, 0, 0, "无名", nullptr},
         {"无名 女士 1985年 ", {1985, N, N, N, N}, 0, 0, "无名", nullptr},
         {"无名 坤造 1985年 ", {1985, N, N, N, N}, 0, 0, "无名", nullptr},
@@ -77,7 +77,7 @@ TEST_F(FuzzyInputTest, Texts) {
         {"", {N, N, N, N, N}, 0, 1, "", ""},
         // Copied from web pages and notes.
         {"王秀英，女，汉族，农历1962年腊月廿三日申时出生于湖南省长沙市 ", {1962, 12, 23, 16, N}, 1, 0, "王秀英", nullptr},
-        {"陈志远（1975年10月8日下午3点20分），男", {1975, 10, 8, 3, 20}, 0, 1, "陈志远", nullptr},
+        {"陈志远（1975年10月8日下午3点20分），男", {1975, 10, 8, 15, 20}, 0, 1, "陈志远", nullptr},
         {"刘某 乾造 丙午年 三月 初九日 子时 ", {2026, 3, 9, 0, N}, 1, 1, "刘某", nullptr},
         {"出生：１９９０年１２月３１日２３时５９分 ", {1990, 12, 31, 23, 59}, 0, 1, "出生", nullptr},
         {"姓名:李四\n性别:女\n出生日期:1988年8月8日\n出生时间:8点\n", {1988, 8, 8, 8, N}, 0, 0, "姓名", nullptr},
@@ -125,6 +125,69 @@ TEST_F(FuzzyInputTest, Places) {
     EXPECT_EQ(parser.info.iCity, cities);
 }
 
+// A part-of-day word before a clock hour of 1..12 names its half of the day; the night words' 12点 and
+// small hours lie after the midnight that ends the date written (the lunar year 1990 has a 闰五月
+// after a 五月 of 30 days, 1990-05-24..06-22, as published calendars give it, so the midnight after
+// 五月三十 opens 闰五月初一). Hours outside 1..12, and times without such a word, read as before.
+TEST_F(FuzzyInputTest, HalfDayWords) {
+    struct Row {
+        const char* input;
+        int date[5];
+        int leap;
+        const char* name;
+    };
+    const Row rows[] = {
+        {"王小明 男 1990年6月15日 下午2点30分 北京 ", {1990, 6, 15, 14, 30}, 0, "王小明"},
+        {"1990年6月15日上午9点 ", {1990, 6, 15, 9, N}, 0, ""},
+        {"1990年6月15日上午12点 ", {1990, 6, 15, 12, N}, 0, ""},
+        {"1990年6月15日早上7点 ", {1990, 6, 15, 7, N}, 0, ""},
+        {"1990年6月15日凌晨3点 ", {1990, 6, 15, 3, N}, 0, ""},
+        {"1990年6月15日凌晨12点 ", {1990, 6, 15, 0, N}, 0, ""},
+        {"1990年6月15日中午12点 ", {1990, 6, 15, 12, N}, 0, ""},
+        {"1990年6月15日中午1点 ", {1990, 6, 15, 13, N}, 0, ""},
+        {"1990年6月15日午后3点 ", {1990, 6, 15, 15, N}, 0, ""},
+        {"1990年6月15日下午12点 ", {1990, 6, 15, 12, N}, 0, ""},
+        {"1990年6月15日傍晚6点 ", {1990, 6, 15, 18, N}, 0, ""},
+        {"1990年6月15日晚上5点 ", {1990, 6, 15, 17, N}, 0, ""},
+        {"1990年6月15日晚上8时 ", {1990, 6, 15, 20, N}, 0, ""},
+        {"1990年6月15日夜里11点 ", {1990, 6, 15, 23, N}, 0, ""},
+        {"1990年6月15日晚上12点 ", {1990, 6, 16, 0, N}, 0, ""},
+        {"1990年6月15日半夜12点 ", {1990, 6, 16, 0, N}, 0, ""},
+        {"1990年6月15日夜里2点 ", {1990, 6, 16, 2, N}, 0, ""},
+        {"1990年6月15日晚上1点 ", {1990, 6, 16, 1, N}, 0, ""},
+        {"1990年6月30日晚上12点 ", {1990, 7, 1, 0, N}, 0, ""},
+        {"1990年2月28日半夜1点 ", {1990, 3, 1, 1, N}, 0, ""},
+        {"1990年12月31日晚上12点 ", {1991, 1, 1, 0, N}, 0, ""},
+        {"-1年12月31日晚上12点 ", {1, 1, 1, 0, N}, 0, ""},
+        {"农历1990年五月三十日晚上12点 ", {1990, 5, 1, 0, N}, 1, ""},
+        {"农历1990年五月初三日晚上12点 ", {1990, 5, 4, 0, N}, 0, ""},
+        // Without the year only a day every month has after it moves; the rest stays as written.
+        {"6月15日晚上12点 ", {N, 6, 16, 0, N}, 0, ""},
+        {"2月28日晚上12点 ", {N, 2, 28, 0, N}, 0, ""},
+        {"9999年12月31日晚上12点 ", {9999, 12, 31, 0, N}, 0, ""},
+        {"1990年2月30日晚上12点 ", {1990, 2, 30, 0, N}, 0, ""},  // no such day: nothing to count from
+        // The word may stand apart, and goes with the time: it is no name.
+        {"1990年6月15日 下午 2:30 ", {1990, 6, 15, 14, 30}, 0, ""},
+        {"1990年6月15日下午2点 王小明 ", {1990, 6, 15, 14, N}, 0, "王小明"},
+        // Hours outside 1..12, and no word: as before.
+        {"1990年6月15日下午15点 ", {1990, 6, 15, 15, N}, 0, ""},
+        {"1990年6月15日凌晨0点 ", {1990, 6, 15, 0, N}, 0, ""},
+        {"1990年6月15日2点30分 ", {1990, 6, 15, 2, 30}, 0, ""},
+        {"1990年6月15日 14:30 ", {1990, 6, 15, 14, 30}, 0, ""},
+        {"1990年6月15日12点 ", {1990, 6, 15, 12, N}, 0, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.input);
+        parser.Parse(r.input);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(parser.info.date[i], r.date[i]) << "field " << i;
+        EXPECT_EQ(parser.info.bLeap, r.leap);
+        EXPECT_EQ(parser.info.name, r.name);
+    }
+    EXPECT_EQ(parser.Parse("王小明 男 1990年6月15日 下午2点30分 北京 "),
+              "姓名：王小明，男\r\n\r\n1990年 6月 15日 14时 30分 (公历)\r\n\r\n地名：北京\r\n\r\n");
+    EXPECT_EQ(parser.Parse("农历1990年五月三十日晚上12点 "), "1990年 5月 1日 0时 (农历闰月)\r\n\r\n");
+}
+
 // A line break in pasted text separates words like a blank, so no name ever holds one.
 TEST_F(FuzzyInputTest, LineBreaksAndTabsSeparate) {
     parser.Parse("张三\r\n男\t1990年3月5日 ");
@@ -161,6 +224,7 @@ TEST_F(FuzzyInputTest, HostileTexts) {
         std::string("甲\0乙年", 7),
         "一二三四五六七八九〇一二三四五六七八九年 ",
         "\xf0\x9f\x98\x80 😀年 湖南😀长沙 ",
+        "9999年12月31日" + std::string(2000 * 12, ' ') + "半夜12点 晚上 下午下午13点 ",
     };
     for (const std::string& t : cases) {
         SCOPED_TRACE(t.substr(0, 40));

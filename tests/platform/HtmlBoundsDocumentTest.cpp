@@ -1,6 +1,7 @@
-// The HTML bound against the documents Qt builds: the tables it counts around the text are never fewer
-// than the document's own nesting of tables (and of frames that hold text), on a table of pages whose
-// depths were read off Qt 6.4 and on generated pages of stray table parts, paragraphs and hidden elements.
+// The HTML bounds against the documents Qt builds: the byte scan, a first filter, on a table of pages
+// whose depths were read off Qt 6.4; the walk of the document, which decides, on pages the scan
+// does not foresee and on generated pages of stray table parts, captions, heads, paragraphs and hidden
+// elements.
 #include <gtest/gtest.h>
 
 #include <QTextDocument>
@@ -10,7 +11,9 @@
 #include <random>
 #include <string>
 
+#include "platform/DocumentWork.h"
 #include "platform/HtmlBounds.h"
+#include "platform/TextBounds.h"
 
 namespace {
 
@@ -71,30 +74,82 @@ TEST(HtmlBoundsDocument, CountsTheTablesTheDocumentNests) {
     EXPECT_FALSE(html_bounds::HtmlWithinBounds("<table><tr><td>a</td></tr>" + repeated("<table><tr><td>b</table>", 20)));
 }
 
-TEST(HtmlBoundsDocument, NeverCountsFewerTablesThanGeneratedPagesNest) {
+// A page nesting tables as the byte scan does not foresee: a stray cell in a caption, a head in a
+// cell. The scan counts 2k + 1 tables, Qt's document nests 3k + 1: the judge is the document.
+std::string captionPage(int k) {
+    return repeated("<td><caption><td><head><table><td><table><tr><td></table></tr><td>", k) + "x";
+}
+
+int TableNesting(QTextFrame* frame) {
+    int deepest = 0;
+    for (QTextFrame* child : frame->childFrames()) deepest = std::max(deepest, TableNesting(child));
+    return deepest + (qobject_cast<QTextTable*>(frame) ? 1 : 0);
+}
+
+// Whether the viewer takes the page: the scan of its bytes lets it through, and the document Qt built
+// from it stays within the bounds.
+bool Taken(const std::string& html, QTextDocument& doc, document_work::Shape* shape) {
+    doc.setPageSize(QSizeF(0, 0));
+    doc.setHtml(QString::fromStdString(html));
+    *shape = document_work::Measure(doc);
+    return html_bounds::HtmlWithinBounds(html) && document_work::Within(*shape);
+}
+
+TEST(HtmlBoundsDocument, TheDocumentQtBuiltDecides) {
+    for (int k = 1; k <= 9; ++k) {
+        SCOPED_TRACE(k);
+        const std::string html = captionPage(k);
+        QTextDocument doc;
+        document_work::Shape shape;
+        const bool taken = Taken(html, doc, &shape);
+        // The scan stops counting where it refuses.
+        if (html_bounds::HtmlWithinBounds(html)) {
+            EXPECT_EQ(html_bounds::Measure(html).tableDepth, 2 * k + 1);
+        }
+        EXPECT_EQ(TableNesting(doc.rootFrame()), 3 * k + 1);
+        EXPECT_EQ(shape.tables, 3 * k + 1);
+        // Six times took ten seconds to lay out, five more than one.
+        EXPECT_EQ(taken, k <= 4);
+    }
+}
+
+// Generated pages of table parts, the pieces that move or end them (captions, heads, stray cells,
+// rows and sections around closed tables) and others: the walk counts the tables Qt's document nests,
+// and no page the viewer takes nests more than a second's layout allows.
+TEST(HtmlBoundsDocument, GeneratedPagesAreJudgedByTheirDocument) {
     // Table parts come up most, so that pages nest; the rest are what moves or ends them.
     const char* const tableParts[] = {
         "<table>", "</table>", "<tr>", "</tr>", "<td>", "</td>", "<th>", "</th>", "<tbody>", "</tbody>", "<thead>",
         "</thead>", "<tfoot>", "</tfoot>", "<caption>", "</caption>", "<td colspan=2>", "<td rowspan=2>",
-        "<table><tr><td>", "</td></tr></table>"};
+        "<table><tr><td>", "</td></tr></table>", "<td><caption><td>", "<head><table><td>", "</table></tr><td>",
+        "</table><tbody><td>", "</tbody><td>", "</table></td><tr>", "<caption><table><tr><td>"};
     const char* const otherParts[] = {
         "x", "<p>", "</p>", "<li>", "</li>", "<ul>", "</ul>", "<div>", "</div>", "<b>", "</b>", "<dl>", "<dt>", "<dd>",
         "</dl>", "<br>", "<img src=a.png>", "<hr>", "<pre>", "</pre>", "<center>", "</center>", "<h1>", "</h1>",
         "<span>", "</span>", "<head>", "</head>", "<title>", "</title>", "<style>", "</style>", "<script>",
         "</script>", "<link>", "<meta>", "<body>", "</body>", "<html>", "<font>", "</font>", "<blockquote>", "<a href=b>",
         "</a>", "<td rowspan=3 colspan=2>", "<table border=1>", "<div style=\"float: left\">"};
-    std::mt19937 random(62);
-    int deeper = 0;
+    std::mt19937 random(66);
+    int taken = 0, refused = 0;
     for (int page = 0; page < 1500; ++page) {
         std::string html;
         const int parts = 5 + static_cast<int>(random() % 60);
         for (int i = 0; i < parts; ++i)
             html += random() % 3 ? tableParts[random() % std::size(tableParts)] : otherParts[random() % std::size(otherParts)];
-        const int nesting = DocumentNesting(html);
-        const int counted = html_bounds::Measure(html).tableDepth;
-        ASSERT_GE(counted, nesting) << html;
-        if (counted > nesting) ++deeper;
+        QTextDocument doc;
+        document_work::Shape shape;
+        const bool ok = Taken(html, doc, &shape);
+        const int nesting = TableNesting(doc.rootFrame());
+        if (shape.work <= text_bounds::MaxWork) {
+            ASSERT_EQ(shape.tables, nesting) << html;
+        }
+        // A paragraph 17 tables deep asks for more than a step may take.
+        if (ok) {
+            ASSERT_LE(nesting, 16) << html;
+        }
+        (ok ? taken : refused) += 1;
     }
-    // Where it counts more, it is for tables the document does not make; most pages come out as built.
-    EXPECT_LT(deeper, 1500 * 3 / 4);
+    // The pages nest from none to dozens of tables: both come up.
+    EXPECT_GT(taken, 100);
+    EXPECT_GT(refused, 10);
 }

@@ -1,4 +1,5 @@
-// The bounds of the text a window lays out, counted as a document takes the text.
+// The bounds a reader counts as it reads: lines, characters, paragraphs and format runs, as a document
+// takes the text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,47 +57,8 @@ TEST(TextBounds, LinesCharactersAndParagraphs) {
     EXPECT_FALSE(split.Within());
 }
 
-// A word (where no line may break) is bounded in length and in pieces (a change of format or of script
-// starts one), a document in format runs; text of any real kind breaks often enough.
-TEST(TextBounds, WordsAndFormatRuns) {
-    using text_bounds::MaxParagraph, text_bounds::MaxWord, text_bounds::MaxWordPieces;
-    const std::u16string lineBreak(1, char16_t(0x2028));
-    struct Row {
-        const char* why;
-        std::u16string text;
-        bool within;
-    };
-    const Row rows[] = {
-        {"a word at the bound", std::u16string(MaxWord, u'a'), true},
-        {"one letter more", std::u16string(MaxWord + 1, u'a'), false},
-        {"blanks are in no word", std::u16string(MaxWord, u'a') + u"   " + std::u16string(MaxWord, u'b'), true},
-        {"a blank before punctuation may not break", repeated(u"abcd ,", MaxWord / 4), false},
-        {"a line break ends a word", repeated(std::u16string(MaxWord, u'a') + lineBreak, 4), true},
-        {"Chinese breaks between ideographs", repeated(u"命宫紫微天府", MaxParagraph / 6), true},
-        {"and after its punctuation", repeated(u"命，宫。", MaxParagraph / 4), true},
-        {"Russian at its blanks", repeated(u"судьба ", MaxParagraph / 7), true},
-        {"a change of script is a piece", repeated(u"aя", MaxWordPieces / 2) + u"a", false},
-        {"of as many pieces as may be", repeated(u"aя", MaxWordPieces / 2), true},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.why);
-        text_bounds::Tally tally;
-        tally.Add(row.text);
-        EXPECT_EQ(tally.Within(), row.within);
-    }
-
-    // Runs of other formats: each is a piece of the word it falls in.
-    text_bounds::Tally word, broken;
-    for (int i = 0; i < MaxWordPieces; ++i) {
-        word.Add(u"ab");
-        broken.Add(u"ab ");
-    }
-    EXPECT_TRUE(word.Within());
-    word.Add(u"c");
-    EXPECT_FALSE(word.Within());
-    broken.Add(u"c");
-    EXPECT_TRUE(broken.Within());
-
+// Format runs of a whole document: each run counts, wherever it stands.
+TEST(TextBounds, FormatRuns) {
     text_bounds::Tally runs;
     for (int i = 0; i < text_bounds::MaxRuns; ++i) {
         runs.Add(u"ab ");

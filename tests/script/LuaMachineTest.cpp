@@ -109,7 +109,7 @@ TEST_F(LuaMachineTest, FailuresReportTheInterpretersMessageAndDropTheOutput) {
 
     const std::string missing = dir.path() + "script/无.lua";
     EXPECT_FALSE(machine.RunFile(missing));
-    EXPECT_EQ(output(), headerOf("无.lua") + "错误信息：cannot open " + missing + ": No such file or directory");
+    EXPECT_EQ(output(), headerOf("无.lua") + "错误信息：无法打开脚本文件 " + missing + "：文件不存在");
 }
 
 TEST_F(LuaMachineTest, LongChineseFileNamesGiveReadableMessages) {

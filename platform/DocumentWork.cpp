@@ -1,0 +1,279 @@
+#include "platform/DocumentWork.h"
+
+#include <QString>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "platform/TextBounds.h"
+
+namespace document_work {
+
+namespace {
+
+// What the layout costs, in characters of ordinary text, as measured with Qt 6.4 and the Noto CJK
+// fonts: a paragraph about as much as 14 characters more than its items, an item Qt shapes on its own
+// as 6.
+constexpr double ParagraphWork = 14;
+constexpr double ItemWork = 6;
+constexpr double PictureWork = 5000;  // loaded and scaled when the layout comes to it
+// For each line of a word longer than a line, Qt goes over the rest of the word: each character it
+// passes costs a 25th of one laid out, each item it passes two. Counted for lines of 40 characters (a
+// narrow window, or wide letters): in the window's own width a line holds two to four times as many.
+constexpr double PassedCharacterWork = 0.04;
+constexpr double PassedItemWork = 1.9;
+constexpr int LineCharacters = 40;
+// Each level of tables lays out its cells twice: once for the widths of its columns, once in them.
+constexpr double TableFactor = 2;
+// Beyond the characters of a step Qt lays out on to the end of a stretch 2,000 pixels high: at most
+// a hundred paragraphs of a line, or as many characters as fill a hundred lines, and the paragraph or
+// table that ends it.
+constexpr int SlackUnits = 100;
+constexpr int SlackCharacters = 20000;
+// Qt's itemiser cuts an item this long.
+constexpr int MaxItem = 4096;
+
+std::u16string_view utf16(QStringView s) { return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size())}; }
+
+// The character at i, and i moved to its last unit.
+char32_t codePoint(QStringView s, qsizetype& i) {
+    const char16_t c = s[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+        ++i;
+        return QChar::surrogateToUcs4(c, s[i].unicode());
+    }
+    return c;
+}
+
+bool isMark(char32_t u) {
+    const QChar::Category c = QChar::category(u);
+    return c == QChar::Mark_NonSpacing || c == QChar::Mark_SpacingCombining || c == QChar::Mark_Enclosing;
+}
+
+bool isExplicitDirection(QChar::Direction d) {
+    return d == QChar::DirLRE || d == QChar::DirLRO || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirPDF ||
+           d == QChar::DirLRI || d == QChar::DirRLI || d == QChar::DirFSI || d == QChar::DirPDI;
+}
+
+// Where Qt starts a new item in the text (besides where the format changes), appended to starts:
+// where the script changes as Qt's itemiser assigns it, around tabs, pictures and line breaks, and
+// where the writing direction changes.
+void itemStarts(QStringView s, std::vector<int>& starts) {
+    QChar::Script script = QChar::Script_Common;
+    bool rightToLeft = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const int at = static_cast<int>(i);
+        const char32_t u = codePoint(s, i);
+        if (u == u'\t' || u == 0xFFFC || u == 0x2028) {
+            starts.push_back(at);
+            starts.push_back(at + 1);
+        }
+        const QChar::Direction d = QChar::direction(u);
+        rightToLeft = rightToLeft || d == QChar::DirR || d == QChar::DirAL || isExplicitDirection(d);
+        // Characters common to all scripts, and combining marks, take the script of the text before.
+        const QChar::Script next = QChar::script(u);
+        if (next == script || next <= QChar::Script_Common) continue;
+        if (script <= QChar::Script_Common) {
+            script = next;
+            continue;
+        }
+        if (isMark(u)) continue;
+        starts.push_back(at);
+        script = next;
+    }
+    if (!rightToLeft) return;
+    // Levels of embedding, roughly: a change between letters of the two directions, and numbers
+    // after right-to-left letters, starts an item, and so does every explicit mark of direction.
+    int last = -1, strong = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const int at = static_cast<int>(i);
+        const char32_t u = codePoint(s, i);
+        const QChar::Direction d = QChar::direction(u);
+        if (isExplicitDirection(d)) {
+            starts.push_back(at);
+            starts.push_back(static_cast<int>(i) + 1);
+            continue;
+        }
+        const int kind = d == QChar::DirR || d == QChar::DirAL ? 1
+                         : d == QChar::DirL                     ? 0
+                         : d == QChar::DirEN || d == QChar::DirAN ? (strong == 1 ? 2 : 0)
+                                                                : -1;
+        if (kind < 0) continue;
+        if (last >= 0 && kind != last) starts.push_back(at);
+        last = kind;
+        if (kind < 2) strong = kind;
+    }
+}
+
+struct TextWork {
+    double work = 0;
+    bool wordsWithin = true;
+};
+
+// The work of one paragraph's text, given where its format runs start; its words and their pieces
+// against the bounds.
+TextWork paragraphWork(QStringView s, std::vector<int>& starts) {
+    TextWork r;
+    if (s.isEmpty()) return r;
+    const int n = static_cast<int>(s.size());
+    itemStarts(s, starts);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    starts.erase(std::remove_if(starts.begin(), starts.end(), [n](int p) { return p <= 0 || p >= n; }), starts.end());
+    // An item longer than the itemiser takes is cut.
+    std::vector<int> cuts;
+    int from = 0;
+    for (size_t k = 0; k <= starts.size(); ++k) {
+        const int to = k < starts.size() ? starts[k] : n;
+        for (int p = from + MaxItem; p < to; p += MaxItem) cuts.push_back(p);
+        from = to;
+    }
+    if (!cuts.empty()) {
+        starts.insert(starts.end(), cuts.begin(), cuts.end());
+        std::sort(starts.begin(), starts.end());
+    }
+    r.work = n + ItemWork * static_cast<double>(starts.size() + 1);
+
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, s.data(), s.size());
+    qsizetype nextBreak = lines.toNextBoundary();
+    size_t item = 0;
+    int wordStart = -1;
+    auto endWord = [&](int end) {
+        if (wordStart < 0) return;
+        const int length = end - wordStart;
+        while (item < starts.size() && starts[item] <= wordStart) ++item;
+        int pieces = 1;
+        while (item < starts.size() && starts[item] < end) ++item, ++pieces;
+        if (length > text_bounds::MaxWord || pieces > text_bounds::MaxWordPieces) r.wordsWithin = false;
+        if (length > LineCharacters)
+            r.work += static_cast<double>(length) / LineCharacters *
+                      (length * PassedCharacterWork + pieces * PassedItemWork) / 2;
+        wordStart = -1;
+    };
+    for (int i = 0; i < n; ++i) {
+        if (i == nextBreak) {
+            endWord(i);
+            nextBreak = lines.toNextBoundary();
+        }
+        // Qt's line breaker ends a word at a blank, a break allowed there or not; not at a blank that
+        // does not break (a no-break space).
+        const QChar c = s[i];
+        if (c.isSpace() && c.decompositionTag() != QChar::NoBreak) {
+            endWord(i);
+            continue;
+        }
+        if (wordStart < 0) wordStart = i;
+    }
+    endWord(n);
+    return r;
+}
+
+class Walk {
+public:
+    explicit Walk(const QTextDocument& doc) {
+        // What the root frame holds, each laid out at once: a paragraph, or a table or frame whole.
+        struct Unit {
+            int position, length;
+            double work;
+        };
+        std::vector<Unit> units;
+        QTextFrame* root = doc.rootFrame();
+        for (auto it = root->begin(); !it.atEnd() && !over(); ++it) {
+            if (QTextFrame* f = it.currentFrame())
+                units.push_back({f->firstPosition(), f->lastPosition() - f->firstPosition() + 1, frame(f, tables(f))});
+            else
+                units.push_back({it.currentBlock().position(), it.currentBlock().length(), block(it.currentBlock(), 0)});
+        }
+        // A step from any unit on: the units of its characters, and on to the end of the stretch.
+        size_t j = 0;
+        double window = 0;
+        for (size_t i = 0; i < units.size(); ++i) {
+            const long long end = static_cast<long long>(units[i].position) + text_bounds::StepCharacters;
+            while (j < units.size() && units[j].position <= end) window += units[j++].work;
+            double slack = 0;
+            long long characters = 0;
+            for (size_t k = j; k < units.size() && k < j + SlackUnits + 1 && characters < SlackCharacters; ++k) {
+                slack += units[k].work;
+                characters += units[k].length;
+            }
+            shape_.step = std::max(shape_.step, window + slack);
+            window -= units[i].work;
+        }
+        shape_.textWithin = shape_.textWithin && tally_.Within();
+    }
+
+    const Shape& shape() const { return shape_; }
+
+private:
+    bool over() const { return !shape_.textWithin || !tally_.Within() || shape_.work > text_bounds::MaxWork; }
+
+    static int tables(QTextFrame* f) { return qobject_cast<QTextTable*>(f) ? 1 : 0; }
+
+    // Past a bound the walk goes on through the frames only, to count the tables.
+    double frame(QTextFrame* f, int tables) {
+        shape_.tables = std::max(shape_.tables, tables);
+        double work = 0;
+        for (auto it = f->begin(); !it.atEnd(); ++it) {
+            if (QTextFrame* child = it.currentFrame()) work += frame(child, tables + Walk::tables(child));
+            else if (!over()) work += block(it.currentBlock(), tables);
+        }
+        return work;
+    }
+
+    double block(const QTextBlock& b, int tables) {
+        if (!first_) tally_.EndParagraph();
+        first_ = false;
+        starts_.clear();
+        double pictures = 0;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            tally_.Add(utf16(f.text()), f.charFormatIndex() == format_);
+            format_ = f.charFormatIndex();
+            starts_.push_back(f.position() - b.position());
+            if (f.charFormat().isImageFormat()) pictures += f.length();
+        }
+        const TextWork t = paragraphWork(b.text(), starts_);
+        shape_.textWithin = shape_.textWithin && t.wordsWithin;
+        const double work = (ParagraphWork + t.work + PictureWork * pictures) * std::pow(TableFactor, tables);
+        shape_.work += work;
+        return work;
+    }
+
+    Shape shape_;
+    text_bounds::Tally tally_;
+    std::vector<int> starts_;
+    bool first_ = true;
+    int format_ = -1;  // of the text before
+};
+
+}  // namespace
+
+Shape Measure(const QTextDocument& doc) { return Walk(doc).shape(); }
+
+bool WorkWithin(const Shape& s) { return s.work <= text_bounds::MaxWork && s.step <= text_bounds::MaxStepWork; }
+
+bool Within(const Shape& s) { return s.textWithin && WorkWithin(s); }
+
+bool TextWithin(const QString& text) {
+    text_bounds::Tally tally;
+    tally.Add(utf16(text));
+    if (!tally.Within()) return false;
+    std::vector<int> starts;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != u'\n' && text[i] != u'\r' && text[i] != QChar(0x2029)) continue;
+        starts.clear();
+        if (!paragraphWork(QStringView(text).mid(from, i - from), starts).wordsWithin) return false;
+        from = i + 1;
+    }
+    return true;
+}
+
+}  // namespace document_work

@@ -1,0 +1,35 @@
+// The work a document asks of Qt's layout, read off the QTextDocument Qt built (its frames, tables,
+// paragraphs, format runs and characters) before anything lays it out: building a document is cheap,
+// its layout is what freezes a window. Words are counted as Qt's line breaker takes them: a word ends
+// where QTextBoundaryFinder allows a line to break, and at a blank; its pieces are the items Qt's
+// itemiser shapes one by one, a new one at each change of format, of script as Qt assigns it (common
+// characters and combining marks go with the letters before them), of writing direction, at a tab, a
+// picture or a line break, and every 4,096 characters. The bounds are those of platform/TextBounds.h.
+#pragma once
+
+class QString;
+class QTextDocument;
+
+namespace document_work {
+
+struct Shape {
+    // Lines, characters, paragraphs, format runs and words within text_bounds' bounds.
+    bool textWithin = true;
+    int tables = 0;   // the most tables nested around a paragraph
+    double work = 0;  // the whole document's layout, as text_bounds::MaxWork counts it
+    double step = 0;  // the most the layout does at once, as text_bounds::MaxStepWork counts it
+};
+
+// Once a bound is passed the walk stops, so the figures are then only "over".
+Shape Measure(const QTextDocument& doc);
+
+// The layout's work within text_bounds::MaxWork and MaxStepWork.
+bool WorkWithin(const Shape& shape);
+// Within every bound.
+bool Within(const Shape& shape);
+
+// A plain text, as one document would hold it in one format: paragraphs end at '\n', '\r' and
+// U+2029.
+bool TextWithin(const QString& text);
+
+}  // namespace document_work
