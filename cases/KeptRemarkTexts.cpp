@@ -59,7 +59,7 @@ void forEachFile(size_t n, int dir, Work work) {
 // The rows of the kept database as they are read, which the look ahead takes as they come.
 struct KeptRemarkTexts::Loading {
     Entries entries;  // room made for every row before the first comes: none moves
-    std::vector<uint32_t, HugeRoom<uint32_t>> slots;
+    StemSlots slots;
     Blocks stemBytes, textBytes;
     size_t texts = 0;
     kept_texts_db::State state = kept_texts_db::State::None;
@@ -133,7 +133,7 @@ void KeptRemarkTexts::Clear() {
     ExpectNoPass("Clear");
     prep_.Wait();
     entries_.clear();
-    loadedSlots_.clear();
+    loadedSlots_.Clear();
     added_.clear();
     blocks_.Clear();
     textBytes_ = 0;
@@ -258,15 +258,7 @@ void KeptRemarkTexts::Load(Loading& loading) {
         });
         loading.arrived.Ready(loading.entries.size());
         loading.arrived.Close();  // the look ahead goes on meanwhile
-        // Open addressing over twice as many slots as rows: a look up costs a hash and a probe or two.
-        size_t slots = 2;
-        while (slots < 2 * loading.entries.size()) slots *= 2;
-        loading.slots.assign(slots, 0);
-        for (size_t i = 0; i < loading.entries.size(); ++i) {
-            size_t at = std::hash<std::string_view>()(loading.entries[i].stem) & (slots - 1);
-            while (loading.slots[at]) at = (at + 1) & (slots - 1);
-            loading.slots[at] = static_cast<uint32_t>(i + 1);
-        }
+        loading.slots.Build(loading.entries.size(), [&](size_t i) { return loading.entries[i].stem; });
     } catch (const std::bad_alloc&) {
         // No room for what the database holds: it counts as none, and is written anew.
         loading.state = kept_texts_db::State::Damaged;
@@ -275,11 +267,7 @@ void KeptRemarkTexts::Load(Loading& loading) {
 }
 
 KeptRemarkTexts::Entry* KeptRemarkTexts::Find(std::string_view stem) {
-    if (!loadedSlots_.empty()) {
-        const size_t mask = loadedSlots_.size() - 1;
-        for (size_t at = std::hash<std::string_view>()(stem) & mask; loadedSlots_[at]; at = (at + 1) & mask)
-            if (entries_[loadedSlots_[at] - 1].stem == stem) return &entries_[loadedSlots_[at] - 1];
-    }
+    if (const auto i = loadedSlots_.Find(stem, [this](size_t k) { return entries_[k].stem; })) return &entries_[*i];
     const auto it = added_.find(stem);
     return it == added_.end() ? nullptr : &entries_[it->second];
 }

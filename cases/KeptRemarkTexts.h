@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "cases/RemarkFileLook.h"
+#include "cases/StemSlots.h"
 #include "platform/FolderWatch.h"
 #include "platform/ThreadFanOut.h"
 
@@ -175,7 +176,7 @@ private:
     bool inPass_ = false;
     using Entries = std::vector<Entry, HugeRoom<Entry>>;
     Entries entries_;  // the loaded ones first, in the order of their stems
-    std::vector<uint32_t, HugeRoom<uint32_t>> loadedSlots_;  // the loaded ones by their stems' hash: 1 + index
+    StemSlots loadedSlots_;  // the loaded ones by their stems
     std::unordered_map<std::string_view, size_t, StemHash, std::equal_to<>> added_;  // stem to entry
     Blocks blocks_;
     size_t textBytes_ = 0;
