@@ -245,7 +245,7 @@ bool MRecordBase::Restore(const std::string& folder) {
                                              stagedFolder = store_files::FileIdOf(p.staged);
 
     // What the searches kept of the current cases' remarks goes before they do.
-    if (!RemarkTexts().DropAll()) return abandon(KeptTextsStayMessage("数据没有还原！"));
+    if (!RemoveKeptFile(true)) return abandon(KeptTextsStayMessage("数据没有还原！"));
 
     // The swap. Nothing of the live data is removed before the database's rename. The live file's
     // write lock is held through it: a save in another instance waits, and then finds the restored
@@ -298,7 +298,7 @@ bool MRecordBase::SettleLiveFile() {
 bool MRecordBase::DeleteAll() {
     store_files::DataLock lock(LockPath());
     if (!LockData(lock)) return false;
-    if (!RemarkTexts().DropAll()) {
+    if (!RemoveKeptFile(true)) {
         lastMessage = KeptTextsStayMessage("案例没有删除！");
         return false;
     }

@@ -74,10 +74,10 @@ std::string MRecordBase::MakeRemarkFileName(const TRecordData* record, std::stri
     return stem;
 }
 
-bool MRecordBase::IsPlainStem(const std::string& stem) {
+bool MRecordBase::IsPlainStem(std::string_view stem) {
     // A stem too long for a file name with ".rtf" could never have its file either.
     return !stem.empty() && stem.size() + 4 <= NAME_MAX &&
-           stem.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+           stem.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
 std::string MRecordBase::RemarkFilePath(const std::string& stem) const {

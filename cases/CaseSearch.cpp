@@ -55,53 +55,6 @@ bool textMatches(int mode, const std::string& value, const std::string& wanted) 
 
 }  // namespace
 
-std::string MRecordBase::RemarkFolderPath() const {
-    const std::string folder = appFolder.empty() ? app_paths::AppDir() : appFolder;
-    return folder + kRecordBaseName + "_f/";
-}
-
-KeptRemarkTexts& MRecordBase::RemarkTexts() {
-    const std::string folder = appFolder.empty() ? app_paths::AppDir() : appFolder;
-    remarkTexts.Use(RemarkFolderPath(), strfmt("%sdat/%s_f.idx", folder.c_str(), kRecordBaseName), primaryId);
-    return remarkTexts;
-}
-
-void MRecordBase::EndRemarks() {
-    // Entries of files no case names any more are dropped, when every case's stem is at hand. The
-    // kept file is written under the store's write lock, against the stems the store holds then:
-    // a case another instance deletes meanwhile is either gone from them, or its delete, which
-    // takes the same lock, wipes its entry after the write.
-    if (!searched.valid || !remarkTexts.NeedsCaseStems(searched.readNow)) {
-        remarkTexts.End();
-        return;
-    }
-    const bool own = !conn.InTransaction();
-    if (own && !BeginWrite(conn)) {
-        remarkTexts.End();  // written by a later search
-        return;
-    }
-    struct ReleaseOnExit {
-        sqldb::Connection& c;
-        bool own;
-        ~ReleaseOnExit() {
-            if (own) c.Rollback();
-        }
-    } release{conn, own};
-    std::vector<std::string> read;
-    std::vector<std::string_view> stems;
-    if (searched.connOpens == connOpens && searched.changes == sqlite3_total_changes64(conn.Handle()) &&
-        searched.dataVersion == DataVersion(conn)) {
-        stems.reserve(searched.rows.size());
-        for (const SearchedRows::Row& row : searched.rows) stems.push_back(searched.Text(row, 3));
-    } else if (ReadStems(conn, read)) {
-        stems.assign(read.begin(), read.end());
-    } else {
-        remarkTexts.End();
-        return;
-    }
-    remarkTexts.End(&stems);
-}
-
 // Closes a search's remark pass on every way out of it, and its session.
 struct MRecordBase::SearchScope {
     MRecordBase& store;
@@ -134,7 +87,7 @@ public:
         requests.reserve(asked_.size());
         for (const Asked& a : asked_) {
             const auto& row = kept.rows[a.place];
-            requests.push_back({kept.Text(row, 3), kept.Text(row, 4), a.place, {}});
+            requests.push_back({kept.Text(row, 3), kept.Text(row, 4), {}});
         }
         texts.Resolve(requests);
         for (size_t i = 0; i < asked_.size(); ++i) each(kept.rows[asked_[i].place].id, asked_[i].tag, requests[i].text);

@@ -30,7 +30,6 @@ const char* const kSqlUpdateCase =
     "addrName=?, addrNum=?, remarkFile=?, tag1=?, tag2=?, remarkText=? where id=?;";
 const char* const kSqlDeleteCase = "delete from case_data where id = ?;";
 const char* const kSqlLoadCase = "select * from case_data where id=?;";
-const char* const kSqlKeptRemark = "select remarkFile, remarkText from case_data where id=?;";
 const char* const kSqlEveryRemarkFile = "select remarkFile from case_data;";
 const char* const kSqlReadCategories = "select className from case_extra;";
 const char* const kSqlWriteCategories = "update case_extra set className=?;";
@@ -80,6 +79,7 @@ int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record) {
     // The row and the new last id go in together: a row whose id the file does not record would make
     // every later add collide with it. Inside a caller's transaction a savepoint does the same.
     const bool outer = !c.InTransaction();
+    if (outer) KeptForWrite(c, false);
     if (outer ? !BeginWrite(c) : c.ExecKept("savepoint add_case;") != SQLITE_OK) {
         lastMessage = store_files::WithDetail("无法保存案例！", c.ErrorText());
         return -1;
@@ -135,50 +135,14 @@ TWriteResult MRecordBase::UpdateOn(sqldb::Connection& c, int id, const TRecordDa
     std::vector<TSqlValue> values = BuildValues(*record);
     values.erase(values.begin());  // the id column never changes
     values.push_back(TSqlValue::Int(id));
-    return WriteOne(c, kSqlUpdateCase, values, {"无法修改案例！", "案例没有修改！"}, check,
-                    [&] { return NoteKeptDrop(c, id, record); });
+    return WriteDroppingKept(c, kSqlUpdateCase, values, {"无法修改案例！", "案例没有修改！"}, check, id, record);
 }
 
 TWriteResult MRecordBase::DeleteOn(sqldb::Connection& c, int id, const ByIdCheck* check) {
-    // What the searches kept of the case's remark goes in the same step (it is only ever a copy), so
+    // What the searches kept of the case's remark goes in the same commit (it is only ever a copy), so
     // no file of the program keeps a deleted case's words.
-    return WriteOne(c, kSqlDeleteCase, {TSqlValue::Int(id)}, {"无法删除案例！", "案例没有删除！"}, check,
-                    [&] { return NoteKeptDrop(c, id); });
-}
-
-bool MRecordBase::NoteKeptDrop(sqldb::Connection& c, int id, const TRecordData* update) {
-    sqlite3_stmt* stmt = c.Cached(kSqlKeptRemark);
-    if (!stmt) return false;
-    ResetOnExit reset{stmt};
-    int rc = sqldb::Bind(stmt, {TSqlValue::Int(id)});
-    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE) return true;
-    if (rc != SQLITE_ROW) return false;
-    const std::string stem = StemOf(stmt);
-    if (!update) {
-        keptDrops.push_back(stem);
-        return true;
-    }
-    // The remark column as stored, against what the update stores.
-    const void* stored = sqlite3_column_blob(stmt, 1);
-    const std::string_view column(stored ? static_cast<const char*>(stored) : "",
-                                  static_cast<size_t>(sqlite3_column_bytes(stmt, 1)));
-    TRecordData written;
-    case_rows::Rules()[case_rows::kRemarkFile].fill({update->remarkFile}, written);
-    if (written.remarkFile != stem) {
-        keptDrops.push_back(stem);
-        keptDrops.push_back(written.remarkFile);
-    } else if (column != update->remarkText) {
-        keptDrops.push_back(stem);
-    }
-    return true;
-}
-
-bool MRecordBase::DropNotedKept() {
-    if (keptDrops.empty()) return true;
-    std::vector<std::string> stems;
-    stems.swap(keptDrops);
-    return RemarkTexts().Drop(stems);
+    return WriteDroppingKept(c, kSqlDeleteCase, {TSqlValue::Int(id)}, {"无法删除案例！", "案例没有删除！"}, check, id,
+                             nullptr);
 }
 
 std::string MRecordBase::StemOf(sqlite3_stmt* stmt) {
@@ -202,11 +166,6 @@ bool MRecordBase::ReadStems(sqldb::Connection& c, std::vector<std::string>& stem
     if (rc == SQLITE_DONE) return true;
     lastMessage = c.ErrorText();
     return false;
-}
-
-std::string MRecordBase::KeptTextsStayMessage(const char* outcome) const {
-    const std::string folder = appFolder.empty() ? app_paths::AppDir() : appFolder;
-    return strfmt("无法从 %sdat/%s_f.idx 删去案例的评语，%s", folder.c_str(), kRecordBaseName, outcome);
 }
 
 bool MRecordBase::LoadOn(sqldb::Connection& c, int id, TRecordData* record) {
@@ -252,10 +211,7 @@ MRecordBase::Transaction::Transaction(MRecordBase& s) : store(s) {
         store.lastMessage = c.IsOpen() ? "另一项批量操作还没有结束" : c.ErrorText();
         return;
     }
-    if (!store.BeginWrite(c)) {
-        store.lastMessage = c.ErrorText();
-        return;
-    }
+    if (!store.BeginKeptWrite(c)) return;
     active = true;
     lastIdAtBegin = store.primaryId;
 }
@@ -273,8 +229,8 @@ bool MRecordBase::Transaction::Commit() {
         return false;
     }
     // The kept remark texts of the cases deleted or changed go once for all of them, still under the
-    // write lock.
-    if (!store.DropNotedKept()) {
+    // write lock, in the same commit.
+    if (!store.DropNotedKept(false)) {
         store.lastMessage = store.KeptTextsStayMessage("数据没有改动！");
         Rollback();
         return false;
@@ -374,6 +330,7 @@ bool MRecordBase::ReadCategories(std::vector<std::string>& list) {
 }
 
 bool MRecordBase::WriteCategories(const std::vector<std::string>& list) {
+    KeptForWrite(Conn(), false);
     return WriteOne(Conn(), kSqlWriteCategories, {TSqlValue::Text(case_rows::JoinWords(list))},
                     {"无法更新案例类别！", "案例类别没有改动！"})
         .Done();

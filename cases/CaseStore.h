@@ -17,6 +17,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "cases/SqlDb.h"
 #include "cases/StoreStamp.h"
 #include "chart/BirthRecord.h"
+#include "platform/FileIdentity.h"
 
 class IRemarkWriter;
 struct TSearchCondition;
@@ -76,10 +78,10 @@ public:
     // failure. The row and the new last id are written together or not at all.
     int AddRecord(TRecordData* record);
     // Rewrites every column but id of the row with that id (an id without a row changes nothing).
-    // What the searches kept of its remark goes in the same step when the remark or its stem changes.
+    // What the searches kept of its remark goes in the same commit when the remark or its stem changes.
     // A failure's text is also left in lastMessage.
     TWriteResult UpdateRecord(int id, const TRecordData* record);
-    // Deletes the row with that id (also done when there is none), and in the same step what the
+    // Deletes the row with that id (also done when there is none), and in the same commit what the
     // searches kept of its remark. The remark file is the caller's.
     TWriteResult DeleteRecord(int id);
     // Reads the row with that id into every field of the record. False, with record and lastMessage
@@ -169,7 +171,7 @@ public:
     // is not a plain file name (a foreign file may carry "../x", or a name too long for the file
     // system), so such a stem never reaches the disk; imports give its case a fresh one.
     std::string RemarkFilePath(const std::string& stem) const;
-    static bool IsPlainStem(const std::string& stem);
+    static bool IsPlainStem(std::string_view stem);
     // --- Searches over every stored case (cases/CaseSearch.cpp) ---
 
     // Ids of the cases that pass every test the condition switches on, ascending. False when not
@@ -181,10 +183,8 @@ public:
     // The eight field texts of the keyword search: name, 男/女, place, category, "%d年", "%d月", "%d日",
     // the branch of the double-hour + "时".
     static void RecordToFields(const TRecordData& record, std::vector<std::string>& fields);
-    // Remark files the searches of this store have read so far (the rest were answered by kept texts),
-    // and times this store wrote the kept texts' file (dat/Terav_f.idx), whole or in place.
+    // Remark files the searches of this store have read so far (the rest were answered by kept texts).
     unsigned long long RemarkFilesRead() const { return remarkTexts.FilesRead(); }
-    unsigned long long KeptTextWrites() const { return remarkTexts.KeptFileWrites(); }
     // Every stored case in ascending id order, with only the columns the searches test read: the
     // coordinates and the chart kind keep their defaults, and the remark column is read (empty when
     // empty, its CR LF line ends as "\n") only withRemarks. A row that cannot be read (a value past
@@ -300,7 +300,7 @@ private:
     // One write statement, in a transaction of its own begun by BeginWrite unless one is open; with
     // check, only while the row is still that case of that file (StillCaseOf); first, when given, runs
     // under the write lock after the check (false: nothing written). The kept remark texts noted for
-    // dropping go before the commit (its own, or the open transaction's). Its own transaction ends
+    // dropping go before its own commit (an open transaction drops them in its Commit). Its own transaction ends
     // on every way out, an exception from first included. A failure's text also goes to lastMessage.
     TWriteResult WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
                           const WriteTexts& texts, const ByIdCheck* check = nullptr,
@@ -348,16 +348,46 @@ private:
     TWriteResult UpdateOn(sqldb::Connection& c, int id, const TRecordData* record, const ByIdCheck* check = nullptr);
     TWriteResult DeleteOn(sqldb::Connection& c, int id, const ByIdCheck* check = nullptr);
     bool LoadOn(sqldb::Connection& c, int id, TRecordData* record);
-    // Notes the remark stem of the case with that id, read under the write lock, so what the
-    // searches kept of its remark goes when the write commits: for a delete always, for an update
-    // (update given) when it changes the remark column or the stem. False when the row cannot be read.
+    // --- The kept remark texts' file, dat/Terav_f.db (cases/StoreKeptTexts.cpp) ---
+    std::string KeptPath() const;
+    // Before a write of the store's own outside a transaction: the kept texts' file attached to the
+    // kept connection when the write may drop rows in it (a damaged one removed instead), detached when
+    // it will not, so a write that leaves it alone commits one file.
+    void KeptForWrite(sqldb::Connection& c, bool drops);
+    // Whether an update would change the stored remark column or stem of the case (read without the
+    // write lock: NoteKeptDrop reads again under it).
+    bool KeptMayChange(sqldb::Connection& c, int id, const TRecordData* update);
+    // Under the write lock: whether the kept file attached (or none) is still the one at the path.
+    bool KeptCurrent(sqldb::Connection& c);
+    // BeginWrite with the kept texts' file attached when there is one, checked under the write lock,
+    // so every delete and remark change of a transaction drops its kept rows in its commit.
+    bool BeginKeptWrite(sqldb::Connection& c);
+    // The stems whose kept texts a write of the case with that id drops, from the case's row: for a
+    // delete (no update) its stem, for an update its old and new stem when it changes the remark
+    // column or the stem. False when the row cannot be read.
+    bool DropKeptStems(sqldb::Connection& c, int id, const TRecordData* update, std::vector<std::string>& stems);
+    // Under the write lock, before the case's row changes: notes DropKeptStems, so what the searches
+    // kept of the remark goes when the write commits. False when the row cannot be read.
     bool NoteKeptDrop(sqldb::Connection& c, int id, const TRecordData* update = nullptr);
-    // Drops the kept texts of the stems noted; false when the kept file still holds them.
-    bool DropNotedKept();
+    // Drops the kept rows of the stems noted, in the open transaction. checkFile: see first that the
+    // attached file is the one at the path (a transaction saw to it as it began). False when the kept
+    // file still holds them (keptRetry set when the write must be made again with the file attached anew).
+    bool DropNotedKept(bool checkFile);
+    // WriteOne of an update (update given) or a delete of the case with that id, dropping its kept
+    // rows in the same commit; made again, a few times at most, while the kept file was not as attached.
+    TWriteResult WriteDroppingKept(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
+                                   const WriteTexts& texts, const ByIdCheck* check, int id, const TRecordData* update);
+    // Removes the kept texts' file under the write lock, with what is known of it (forgetTexts: the
+    // texts kept in memory too). False when it stays.
+    bool RemoveKeptFile(bool forgetTexts);
+    // Drops the kept rows of stems no case names (before a compaction); false when they stay.
+    bool PruneKeptTexts();
+    // Writes what a search's pass left for the kept texts' file (cases/KeptRemarkTexts.h).
+    void WriteKeptTexts(const std::vector<std::string_view>* searchedStems);
     // The remark stem of a statement's first column, read by the row rule; every case's stem.
     static std::string StemOf(sqlite3_stmt* stmt);
     bool ReadStems(sqldb::Connection& c, std::vector<std::string>& stems);
-    // "The kept file could not lose the remarks", then the outcome.
+    // "The kept texts' file could not lose the remarks", then the outcome.
     std::string KeptTextsStayMessage(const char* outcome) const;
     // 1 read, 0 no such row, -1 the read failed (lastMessage set).
     int LoadRow(sqldb::Connection& c, int id, TRecordData* record);
@@ -387,6 +417,9 @@ private:
     dev_t connDevice = 0;            // the file conn has open
     ino_t connInode = 0;
     bool inSession = false;
+    bool keptRetry = false;    // the last write found the kept texts' file not as it was attached
+    bool keptDamaged = false;  // the kept texts' file failed as a database: it goes before the next write
+    FileIdentity keptChecked;  // the kept texts' file whose pages were last found sound
     std::vector<std::string> keptDrops;  // stems whose kept remark texts go when the write under way commits
     sqldb::Connection noConnection;  // never opened
     unsigned long long connOpens = 0;  // connections opened so far: a new one may be on another file
@@ -395,7 +428,7 @@ private:
     KeptRemarkTexts remarkTexts;
     std::string RemarkFolderPath() const;  // with a trailing '/'
     KeptRemarkTexts& RemarkTexts();
-    // Ends the remark texts' pass of a search, with every case's stem when the rows were all read.
+    // Ends the remark texts' pass of a search and writes what it left for the kept texts' file.
     void EndRemarks();
     struct SearchScope;
     // A search an exception stopped (no memory, mostly): false, no ids, lastMessage saying so.

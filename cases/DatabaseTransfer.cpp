@@ -304,22 +304,17 @@ int MRecordBase::Compact(const Progress& progress) {
         return 0;
     }
     const std::string workName = fs::path(work).filename().string(), liveName = fs::path(dbPath).filename().string();
+    // What the searches kept for files no case names (cases deleted by another program) goes first.
+    if (!PruneKeptTexts()) {
+        lastMessage = KeptTextsStayMessage("整理已取消，数据没有改动！");
+        return 0;
+    }
     int count = 0;
     {
         // The live file stays locked for writing while it is copied, so no case saved meanwhile is missed.
         Transaction live(*this);
         if (!live.Active()) {
             lastMessage = store_files::WithDetail("无法读取全部案例，整理已取消，数据没有改动！", lastMessage);
-            return 0;
-        }
-        // What the searches kept for files no case names (cases deleted by another program) goes too.
-        std::vector<std::string> stems;
-        if (!ReadStems(conn, stems)) {
-            lastMessage = store_files::WithDetail("无法读取全部案例，整理已取消，数据没有改动！", lastMessage);
-            return 0;
-        }
-        if (!RemarkTexts().KeepOnly(stems)) {
-            lastMessage = KeptTextsStayMessage("整理已取消，数据没有改动！");
             return 0;
         }
         MRecordBase target(remarkWriter);

@@ -118,7 +118,7 @@ TWriteResult MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const 
     if (first && !first()) return failed();
     if (c.ExecKept(sql, params) != SQLITE_OK) return failed();
     if (!own) return {};
-    if (!DropNotedKept()) {
+    if (!DropNotedKept(true)) {
         lastMessage = KeptTextsStayMessage(texts.unchanged);
         return TWriteResult::Fail(lastMessage);
     }

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ make cmake pkg-config qt6-base-dev qt6-pdf-dev libgl-dev libfontconfig-dev liblua5.3-dev libsqlite3-dev
-          libssl-dev fonts-noto-cjk qt6-translations-l10n libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth)
+          fonts-noto-cjk qt6-translations-l10n libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,5 +1,5 @@
 // Deleting cases from a real program folder of 100,000 cases with their RTF remark files, with the
-// kept remark texts a search left (dat/Terav_f.idx) set against the same deletes in a copy of the
+// kept remark texts a search left (dat/Terav_f.db) set against the same deletes in a copy of the
 // folder without them (X_Floor), measured in the same run: one case deleted from the tree (its row
 // read, deleted by id, its remark file removed, as the window does), and a category of 2,000 cases
 // deleted in one transaction (as the category editor does), and a save of an edited remark. Each run

@@ -2,7 +2,7 @@
 // a compaction, an import of a database file (which writes every case's remark file), and imports of
 // birthday files whose lines all name one person at one time (each case needs a suffix of its own),
 // a save of the shown case, and a restore refused for its backup's schema.
-// The compaction, in the folder as a search left it (its remark texts kept in dat/Terav_f.idx), is set
+// The compaction, in the folder as a search left it (its remark texts kept in dat/Terav_f.db), is set
 // against its floor: one renumbering insert ... select of every row into a work file that has its
 // tables.
 #include <benchmark/benchmark.h>
@@ -80,7 +80,7 @@ void BM_Compact(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         fs::copy_file(s.folder.dat("Terav.db"), work.dat("Terav.db"), fs::copy_options::overwrite_existing);
-        fs::copy_file(s.folder.dat("Terav_f.idx"), work.dat("Terav_f.idx"), fs::copy_options::overwrite_existing);
+        fs::copy_file(s.folder.dat("Terav_f.db"), work.dat("Terav_f.db"), fs::copy_options::overwrite_existing);
         MRecordBase store(&remark_rtf::Writer());
         store.Open(work.dat("Terav.db"), false);
         state.ResumeTiming();

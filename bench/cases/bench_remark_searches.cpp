@@ -3,7 +3,7 @@
 // remark column, on a fresh connection, measured in the same run (run them with
 // --benchmark_enable_random_interleaving=true on a busy machine). "First" is the first search of a
 // store (a program run): no row and no remark text of this run is kept yet; what earlier runs learned
-// about the remark files (dat/Terav_f.idx) is. BM_RemarkSearchNothingKept100000 is the first search
+// about the remark files (dat/Terav_f.db) is. BM_RemarkSearchNothingKept100000 is the first search
 // ever in a folder, which reads every remark file; BM_StatEveryRemarkFile100000 is one stat of every
 // remark file, the least a first search over every remark must do besides the floor.
 #include <benchmark/benchmark.h>
@@ -124,7 +124,7 @@ BENCHMARK(BM_FirstKeywordSearch100000)->Unit(benchmark::kMillisecond)->Iteration
 void BM_RemarkSearchNothingKept100000(benchmark::State& state) {
     BenchProgramFolder& f = folder();
     primeKeptTexts();
-    const std::string kept = f.dat("Terav_f.idx");
+    const std::string kept = f.dat("Terav_f.db");
     std::string saved;
     file_write::readFile(kept, &saved);
     std::vector<int> ids;

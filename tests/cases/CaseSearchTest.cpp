@@ -178,13 +178,14 @@ TEST_F(CaseSearchTest, RemarkTextsKeptBetweenRuns) {
     const Step steps[] = {
         {"the first run reads the four files", [] {}, {{"喜欢", {1}}, {"朋友", {5}}, {"男生", {3}}}, 4},
         {"the next run reads none", [] {}, {{"喜欢", {1}}, {"朋友", {5}}, {"男生", {3}}}, 0},
+        // The kept text is the file's own, whatever the column says.
         {"a column changed apart from its file", [&] { sql("update case_data set remarkText='换了' where id=1;"); },
-         {{"换了", {}}, {"喜欢", {1}}}, 1},
+         {{"换了", {}}, {"喜欢", {1}}}, 0},
         {"a file rewritten with its size and times kept",
          [&] { RewriteKeepingSizeAndTimes(dir, "Terav_f/李四_file.rtf", "王五的朋友"); },
          {{"张三的朋友", {}}, {"王五的朋友", {5}}}, 1},
         {"a file removed", [&] { std::filesystem::remove(dir.path() + "Terav_f/张三_file.rtf"); }, {{"男生", {}}}, 0},
-        {"a damaged kept file is passed over", [&] { dir.writeFile("dat/Terav_f.idx", "TRVRMK02 damaged"); },
+        {"a damaged kept file is passed over", [&] { dir.writeFile("dat/Terav_f.db", "SQLite format 3 damaged"); },
          {{"喜欢", {1}}, {"王五的朋友", {5}}}, 3},
         {"two cases name one file, one column is its text",
          [&] {

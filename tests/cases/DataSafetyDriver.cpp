@@ -9,12 +9,16 @@
 //               write <id>|new (the same for that case, or a new one it stores first, printing
 //               "shown <id>"; on the byte saved, moved to another category, deleted),
 //               add <n> (another instance storing n new cases one by one),
+//               churn (searches over every remark between deletes alone and in a transaction, and a
+//               save of a changed remark, as a user works with cases 1..30 of a folder),
 //               use <tag> (a window in ordinary use of cases of its own, named <tag>…: it stores some,
 //               then saves, renames, moves, deletes and stores them at random, as the window does it, by
 //               id with the stamp and the case it read; it prints each write that does not succeed,
 //               then "expect <id>\t<name>\t<category>\t<remark>" for each case it keeps, and "writes <n>")
 //   environment: DRIVER_FILE_LIMIT=<bytes>, DRIVER_UID=<uid>, DRIVER_PEAK_FILE=<file> (where its peak
-//   resident memory in kB is written as it ends)
+//   resident memory in kB is written as it ends), DRIVER_KILL_AT_STEP=<n> (killed just before the
+//   n-th step that changes a database file), DRIVER_STEPS_FILE=<file> (where the number of those
+//   steps is written as it ends)
 // Prints "<result>\t<lastMessage>"; exits 0 when the operation succeeded.
 #include <QGuiApplication>
 #include <csignal>
@@ -28,11 +32,21 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <vector>
+
+#include "cases/CaseSearch.h"
 #include "cases/CaseStore.h"
 #include "cases/RemarkRtf.h"
+#include "tests/cases/FileTimeClock.h"
+#include "tests/cases/IoKillSwitch.h"
 
 // The peak of this program's own memory (VmHWM). The rusage a parent reads also counts the pages the
 // child had as a fork of the test, before it became this program.
+void writeSteps() {
+    if (const char* file = std::getenv("DRIVER_STEPS_FILE")) std::ofstream(file) << io_kill_switch::Steps();
+}
+
 void writePeak() {
     const char* file = std::getenv("DRIVER_PEAK_FILE");
     if (!file) return;
@@ -141,6 +155,9 @@ int OrdinaryUse(MRecordBase& store, const std::string& tag) {
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     std::atexit(writePeak);
+    if (const char* at = std::getenv("DRIVER_KILL_AT_STEP")) io_kill_switch::Install(std::atol(at));
+    else if (std::getenv("DRIVER_STEPS_FILE")) io_kill_switch::Install(0);
+    std::atexit(writeSteps);
     const std::string home = argv[1], op = argv[2], arg = argc > 3 ? argv[3] : "";
     setenv("TERAV_HOME", home.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -208,6 +225,54 @@ int main(int argc, char** argv) {
             if (store.AddRecord(&r) < 0) ok = false;
         }
         result = store.LastId();
+    } else if (op == "churn") {
+        // The remark files were written just before: a clock an hour on, so the searches keep them.
+        const ClockAt clock;
+        std::vector<int> ids;
+        auto searchAll = [&] { ok = store.FuzzySearch({"唯一"}, ids) && ok; };
+        // 删除 in the tree: the row, then the file.
+        auto deleteOne = [&](int id) {
+            const TStoreStamp readFrom = store.Stamp();
+            TRecordData r;
+            if (!store.LoadRecord(id, &r)) return;
+            ok = store.DeleteRecord(id, readFrom, TCaseIdentity::Of(r)) && ok;
+            std::filesystem::remove(store.RemarkFilePath(r.remarkFile));
+        };
+        searchAll();
+        for (int id = 1; id <= 4; ++id) deleteOne(id);
+        {
+            std::vector<std::string> files;
+            MRecordBase::Transaction t(store);
+            for (int id = 5; id <= 14; ++id) {
+                TRecordData r;
+                if (store.LoadRecord(id, &r)) files.push_back(store.RemarkFilePath(r.remarkFile));
+                ok = t.Active() && store.DeleteRecord(id) && ok;
+            }
+            ok = t.Commit() && ok;
+            for (const std::string& file : files) std::filesystem::remove(file);
+        }
+        {
+            // 存旧 with the remark edited: the row, then the file.
+            const TStoreStamp readFrom = store.Stamp();
+            TRecordData r;
+            if (store.LoadRecord(15, &r)) {
+                const TCaseIdentity readAs = TCaseIdentity::Of(r);
+                r.remarkText = "改过的评语 新词15末";
+                ok = store.UpdateRecord(15, &r, readFrom, readAs) && ok;
+                std::ofstream(store.RemarkFilePath(r.remarkFile), std::ios::binary | std::ios::trunc) << r.remarkText;
+            }
+        }
+        searchAll();
+        for (int id = 16; id <= 19; ++id) deleteOne(id);
+        TSearchCondition narrower;
+        narrower.bRemark = 1;
+        narrower.remark = "唯一";
+        narrower.nameMode = 1;
+        narrower.name = "甲2";
+        std::vector<int> found;
+        ok = store.Search(narrower, found) && ok;
+        searchAll();
+        result = static_cast<long long>(ids.size());
     } else if (op == "use") {
         return OrdinaryUse(store, arg);
     } else if (op != "open") return 2;

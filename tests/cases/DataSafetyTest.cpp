@@ -23,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "cases/CaseStore.h"
@@ -36,6 +37,7 @@
 #include "platform/QtText.h"
 #include "platform/Text.h"
 #include "tests/cases/CaseFixtures.h"
+#include "tests/cases/FileTimeClock.h"
 #include "tests/support/FakeUiDialogs.h"
 #include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempAppDir.h"
@@ -1390,6 +1392,171 @@ TEST_F(DataSafety, KilledAtRandomMomentsNothingIsLost) {
             fs::remove_all(home);
         }
         fs::remove_all(calibrate);
+    }
+}
+
+// ---- Deletes and searches killed at any moment: the kept remark texts' file and the case rows ----
+
+// A word of case i's remark (column and file) that no other case's holds.
+std::string uniqueWord(int i) { return strfmt("唯一X%dY", i); }
+
+// Files under dat/ (after a start and a search) that hold the word, in UTF-8 or in GBK.
+std::vector<std::string> datFilesHolding(const std::string& home, const std::string& word) {
+    std::vector<std::string> found;
+    const std::string gbk = text::utf8ToGbk(word);
+    for (const auto& e : fs::recursive_directory_iterator(home + "dat")) {
+        if (!e.is_regular_file()) continue;
+        const std::string bytes = readBytes(e.path().string());
+        if (bytes.find(word) != std::string::npos || bytes.find(gbk) != std::string::npos)
+            found.push_back(e.path().filename().string());
+    }
+    return found;
+}
+
+std::string integrityOf(const std::string& path) {
+    std::string result = "cannot open";
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        result = sqlite3_prepare_v2(db, "pragma integrity_check;", -1, &st, nullptr) == SQLITE_OK &&
+                         sqlite3_step(st) == SQLITE_ROW
+                     ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
+                     : sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+// What a folder the churn of the driver worked on holds after a start and a search, wherever it was
+// killed: the kept texts hold no row of a case that is gone (each delete dropped its row in the same
+// commit, so not even before the search), no file under dat/ holds a deleted case's words, every live
+// case's words are found by a search, both databases are whole, and no file is left to tidy up.
+void ExpectChurnLeftNoWords(const std::string& home, int cases) {
+    setenv("TERAV_HOME", home.c_str(), 1);
+    const ClockAt clock;
+    MRecordBase store;
+    ASSERT_EQ(store.Open(home + "dat/Terav.db", true), 0) << store.lastMessage;
+    std::map<int, std::string> live;  // id to stem
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(store.DbPath().c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "select id, remarkFile from case_data;", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            live[sqlite3_column_int(st, 0)] = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    const std::string kept = home + "dat/Terav_f.db";
+    if (fs::exists(kept)) {
+        std::set<std::string> stems;
+        for (const auto& [id, stem] : live) stems.insert(stem);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(kept.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "select stem from remark_text;", -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const std::string stem = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                EXPECT_TRUE(stems.count(stem)) << "a kept row of a deleted case: " << stem;
+            }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    for (int i = 1; i <= cases; ++i) {
+        const std::vector<std::string> words = {uniqueWord(i), "新词" + std::to_string(i) + "末"};
+        if (live.count(i)) {
+            const std::string file = readBytes(home + "Terav_f/" + live[i] + ".rtf");
+            for (const std::string& word : words) {
+                if (file.find(word) == std::string::npos) continue;
+                std::vector<int> ids;
+                EXPECT_TRUE(store.FuzzySearch({word}, ids)) << store.lastMessage;
+                EXPECT_EQ(ids, std::vector<int>{i}) << word;
+            }
+        }
+    }
+    for (int i = 1; i <= cases; ++i) {
+        if (live.count(i)) continue;
+        for (const std::string& word : {uniqueWord(i), "新词" + std::to_string(i) + "末"})
+            EXPECT_EQ(datFilesHolding(home, word), std::vector<std::string>{}) << "case " << i << " was deleted";
+    }
+    EXPECT_EQ(integrityOf(store.DbPath()), "ok");
+    if (fs::exists(kept)) {
+        EXPECT_EQ(integrityOf(kept), "ok");
+    }
+    // SQLite's own files aside (a journal killed before its first flush, which SQLite passes over and
+    // replaces at the next write, and a super-journal, which names journals), only the store's.
+    for (const auto& e : fs::directory_iterator(home + "dat")) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 8 && name.compare(name.size() - 8, 8, "-journal") == 0) {
+            EXPECT_EQ(readBytes(e.path().string()).substr(0, 1), std::string(fs::file_size(e.path()) ? 1 : 0, '\0'))
+                << name << " would be rolled back";
+            continue;
+        }
+        EXPECT_TRUE(name == "Terav.db" || name == "Terav_f.db" || name == "Terav.lock" || name.rfind("Terav.db-mj", 0) == 0)
+            << name;
+    }
+}
+
+TEST_F(DataSafety, DeletesAndSearchesKilledAtAnyMomentLeaveNoDeletedCasesWords) {
+    TempAppDir work;
+    const std::string root = work.path();
+    constexpr int kCases = 30;
+    // Two folders: one where no search kept a remark text yet, one where a search did.
+    const std::string bare = root + "bare/", kept = root + "kept/";
+    {
+        fs::create_directories(bare + "dat");
+        fs::create_directories(bare + "Terav_f");
+        setenv("TERAV_HOME", bare.c_str(), 1);
+        MRecordBase s;
+        ASSERT_EQ(s.Open(bare + "dat/Terav.db", false), 0);
+        std::vector<TRecordData> records;
+        for (int i = 1; i <= kCases; ++i) {
+            TRecordData r = MakeCase(i, "甲");
+            r.remarkFile = strfmt("甲%d_x", i);
+            r.remarkText = "评语 " + uniqueWord(i);
+            writeBytes(bare + "Terav_f/" + r.remarkFile + ".rtf", r.remarkText);
+            records.push_back(r);
+        }
+        ASSERT_EQ(s.AddRecords(records), kCases);
+    }
+    fs::copy(bare, kept, fs::copy_options::recursive);
+    {
+        setenv("TERAV_HOME", kept.c_str(), 1);
+        const ClockAt clock;
+        MRecordBase s;
+        ASSERT_EQ(s.Open(kept + "dat/Terav.db", false), 0);
+        std::vector<int> ids;
+        ASSERT_TRUE(s.FuzzySearch({"唯一"}, ids));
+        ASSERT_EQ(ids.size(), static_cast<size_t>(kCases));
+        ASSERT_TRUE(fs::exists(kept + "dat/Terav_f.db"));
+    }
+    // How many steps that change a database file the work takes from each folder, run whole.
+    long steps[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const std::string home = root + strfmt("whole%d/", k);
+        fs::copy(k ? kept : bare, home, fs::copy_options::recursive);
+        const DriverRun run = runDriver(home, "churn", "", -1, {{"DRIVER_STEPS_FILE", home + "steps"}});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        steps[k] = std::atol(readBytes(home + "steps").c_str());
+        ASSERT_GT(steps[k], 20);
+        fs::remove(home + "steps");
+        ASSERT_NO_FATAL_FAILURE(ExpectChurnLeftNoWords(home, kCases));
+        fs::remove_all(home);
+    }
+    // The process killed before a step drawn at random: every state a kill can leave the files in.
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 50; ++round) {
+        const int k = round % 2;
+        const long at = std::uniform_int_distribution<long>(1, steps[k])(random);
+        SCOPED_TRACE(strfmt("round %d, %s, killed before step %ld of %ld", round, k ? "texts kept" : "none kept", at,
+                            steps[k]));
+        const std::string home = root + strfmt("r%d/", round);
+        fs::copy(k ? kept : bare, home, fs::copy_options::recursive);
+        const DriverRun run = runDriver(home, "churn", "", -1, {{"DRIVER_KILL_AT_STEP", std::to_string(at)}});
+        EXPECT_FALSE(run.finished) << run.output;
+        ASSERT_NO_FATAL_FAILURE(ExpectChurnLeftNoWords(home, kCases));
+        fs::remove_all(home);
     }
 }
 

@@ -1,6 +1,7 @@
-// What the remark searches keep and read, tried as a user's folder can make them: deleted cases,
-// remark files and kept files that are no plain files or too large to read, rows that cannot be read,
-// folders the watch cannot vouch for, and a flush that fails.
+// What the remark searches keep and read, tried as a user's folder can make them: deleted and edited
+// cases, remark files and kept-texts files that are no plain files, damaged or too large, rows that
+// cannot be read, folders the watch cannot vouch for, another instance writing meanwhile, and a search
+// that fails half way.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -24,6 +27,7 @@
 #include "cases/SqlDb.h"
 #include "cases/StoreFiles.h"
 #include "platform/FolderWatch.h"
+#include "platform/Text.h"
 #include "tests/cases/FileTimeClock.h"
 #include "tests/support/TempAppDir.h"
 
@@ -32,16 +36,17 @@ namespace fs = std::filesystem;
 namespace {
 
 using Ids = std::vector<int>;
+using Rows = std::map<std::string, std::string>;
 
-// Words a case's remark file holds and its remark column lacks (one apostrophe is enough for the
-// column to differ), and a word only the column holds.
+// Words case 2's remark file holds and its remark column lacks, and a word only the column holds.
 constexpr const char* kFileWords = "秘密的话 it's";
 constexpr const char* kColumnWord = "栏目里的字";
 
 void sql(const std::string& db, const std::string& statement) {
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(h, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << statement;
+    ASSERT_EQ(sqlite3_exec(h, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << statement << ": " << sqlite3_errmsg(h);
     sqlite3_close(h);
 }
 
@@ -52,13 +57,51 @@ std::string fileBytes(const fs::path& p) {
     return out.str();
 }
 
-// Files under dat/ that hold the text.
+// Files under dat/ that hold the text, in UTF-8 or in GBK.
 std::vector<std::string> datFilesHolding(const TempAppDir& dir, const std::string& text) {
     std::vector<std::string> found;
-    for (const auto& e : fs::recursive_directory_iterator(dir.dat()))
-        if (e.is_regular_file() && fileBytes(e.path()).find(text) != std::string::npos)
+    const std::string gbk = text::utf8ToGbk(text);
+    for (const auto& e : fs::recursive_directory_iterator(dir.dat())) {
+        if (!e.is_regular_file()) continue;
+        const std::string bytes = fileBytes(e.path());
+        if (bytes.find(text) != std::string::npos || bytes.find(gbk) != std::string::npos)
             found.push_back(e.path().filename().string());
+    }
     return found;
+}
+
+// The kept texts' rows, stem to text; none when the file cannot be read as the program's.
+Rows keptRows(const TempAppDir& dir) {
+    Rows rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dir.dat("Terav_f.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "select stem, text from remark_text;", -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const unsigned char* stem = sqlite3_column_text(st, 0);
+                const unsigned char* text = sqlite3_column_text(st, 1);
+                rows[stem ? reinterpret_cast<const char*>(stem) : "<null>"] = text ? reinterpret_cast<const char*>(text) : "<null>";
+            }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+std::string integrity(const std::string& path) {
+    std::string result = "no file";
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "pragma integrity_check;", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            result = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        else
+            result = sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return result;
 }
 
 // Cases 1..3, their remark files holding their own words, case 2's also kFileWords.
@@ -69,6 +112,7 @@ public:
         for (int i = 1; i <= 3; ++i) {
             TRecordData r;
             r.name = "人" + std::to_string(i);
+            r.className = i == 3 ? "同事" : "家人";
             r.remarkFile = "r" + std::to_string(i);
             r.remarkText = "评语" + std::to_string(i) + (i == 2 ? std::string(" ") + kColumnWord : "");
             ASSERT_EQ(store.AddRecord(&r), i);
@@ -81,13 +125,11 @@ public:
         EXPECT_TRUE(s.FuzzySearch({word}, ids)) << s.lastMessage;
         return ids;
     }
-    // A search in this run and one in the next, so the kept file holds case 2's file words.
-    void SearchTwice() {
+    // A search over every remark, so the kept texts hold case 2's file words.
+    void SearchEveryRemark() {
         EXPECT_EQ(fuzzy(store, "秘密"), Ids{2});
-        MRecordBase next;
-        ASSERT_EQ(next.Open(dir.dat("Terav.db"), false), 0);
-        EXPECT_EQ(fuzzy(next, "秘密"), Ids{2});
-        ASSERT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{"Terav_f.idx"});
+        ASSERT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{"Terav_f.db"});
+        ASSERT_EQ(keptRows(dir).size(), 3u);
     }
     ClockAt clock;  // files written in the test count as long unchanged
     TempAppDir dir;
@@ -95,10 +137,10 @@ public:
 };
 
 // However a case goes, no file under dat/ keeps its remark words: not the kept texts, not the free
-// pages of the database.
+// pages of either database, not a journal.
 struct DeletedCaseWay {
     const char* what;
-    void (*before)(RemarkTextsTest& t);  // ahead of the searches
+    void (*before)(RemarkTextsTest& t);  // ahead of the search
     bool (*remove)(RemarkTextsTest& t);
 };
 
@@ -108,7 +150,7 @@ class DeletedCaseTest : public RemarkTextsTest, public ::testing::WithParamInter
 
 TEST_P(DeletedCaseTest, LeavesNoneOfItsRemarkWordsUnderDat) {
     ASSERT_NO_FATAL_FAILURE(GetParam().before(*this));
-    ASSERT_NO_FATAL_FAILURE(SearchTwice());
+    ASSERT_NO_FATAL_FAILURE(SearchEveryRemark());
     ASSERT_TRUE(GetParam().remove(*this)) << store.lastMessage;
     EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
     EXPECT_EQ(datFilesHolding(dir, kColumnWord), std::vector<std::string>{});
@@ -116,6 +158,7 @@ TEST_P(DeletedCaseTest, LeavesNoneOfItsRemarkWordsUnderDat) {
     Ids ids;
     store.FuzzySearch({"评语"}, ids);
     EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+    EXPECT_EQ(integrity(dir.dat("Terav_f.db")), fs::exists(dir.dat("Terav_f.db")) ? "ok" : "no file");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,6 +168,36 @@ INSTANTIATE_TEST_SUITE_P(
                        [](RemarkTextsTest& t) {
                            const bool ok = t.store.DeleteRecord(2).Done();
                            fs::remove(t.dir.path() + "Terav_f/r2.rtf");  // as the window does after the row
+                           return ok;
+                       }},
+        DeletedCaseWay{"deleting_its_category_in_one_transaction", [](RemarkTextsTest&) {},
+                       [](RemarkTextsTest& t) {
+                           MRecordBase::Transaction transaction(t.store);
+                           const bool ok = transaction.Active() && t.store.DeleteRecord(1) && t.store.DeleteRecord(2);
+                           return ok && transaction.Commit();
+                       }},
+        DeletedCaseWay{"deleting_it_in_another_instance", [](RemarkTextsTest&) {},
+                       [](RemarkTextsTest& t) {
+                           MRecordBase other;  // it never searched: the kept texts are not its own
+                           return other.Open(t.dir.dat("Terav.db"), false) == 0 && other.DeleteRecord(2);
+                       }},
+        DeletedCaseWay{"deleting_it_in_another_program_then_searching", [](RemarkTextsTest&) {},
+                       [](RemarkTextsTest& t) {
+                           sql(t.dir.dat("Terav.db"), "pragma secure_delete=on; delete from case_data where id=2;");
+                           fs::remove(t.dir.path() + "Terav_f/r2.rtf");
+                           MRecordBase next;
+                           Ids ids;
+                           return next.Open(t.dir.dat("Terav.db"), false) == 0 && next.FuzzySearch({"评语3"}, ids) &&
+                                  ids == Ids{3};
+                       }},
+        DeletedCaseWay{"saving_a_new_remark_in_its_place",
+                       [](RemarkTextsTest&) {},
+                       [](RemarkTextsTest& t) {
+                           TRecordData r;
+                           if (!t.store.LoadRecord(2, &r)) return false;
+                           r.remarkText = "新的评语";
+                           const bool ok = t.store.UpdateRecord(2, &r).Done();
+                           t.dir.writeFile("Terav_f/r2.rtf", "新的评语");  // as the window writes it after the row
                            return ok;
                        }},
         DeletedCaseWay{"deleting_every_case", [](RemarkTextsTest&) {},
@@ -142,120 +215,363 @@ INSTANTIATE_TEST_SUITE_P(
                        [](RemarkTextsTest& t) { return t.store.Restore(t.dir.path() + "backup/"); }},
         DeletedCaseWay{"compacting_after_another_program_deleted_the_case", [](RemarkTextsTest&) {},
                        [](RemarkTextsTest& t) {
-                           sql(t.dir.dat("Terav.db"), "delete from case_data where id=2;");
+                           sql(t.dir.dat("Terav.db"), "pragma secure_delete=on; delete from case_data where id=2;");
                            fs::remove(t.dir.path() + "Terav_f/r2.rtf");
                            return t.store.Compact({}) == 2;
                        }}),
     [](const ::testing::TestParamInfo<DeletedCaseWay>& info) { return std::string(info.param.what); });
 
+// A delete drops the case's kept text in the commit that deletes its row, and a save the old text of
+// a changed remark: the other rows stand, so the next run reads no file but the changed one.
+TEST_F(RemarkTextsTest, DeletesAndSavesDropOnlyTheirOwnKeptTexts) {
+    ASSERT_NO_FATAL_FAILURE(SearchEveryRemark());
+    TRecordData r;
+    ASSERT_TRUE(store.LoadRecord(3, &r));
+    r.className = "家人";  // the remark stays as it was
+    ASSERT_TRUE(store.UpdateRecord(3, &r)) << store.lastMessage;
+    EXPECT_EQ(keptRows(dir).size(), 3u);
+    ASSERT_TRUE(store.LoadRecord(1, &r));
+    r.remarkText = "评语1 改过";
+    ASSERT_TRUE(store.UpdateRecord(1, &r)) << store.lastMessage;
+    dir.writeFile("Terav_f/r1.rtf", "评语1 改过");
+    ASSERT_TRUE(store.LoadRecord(3, &r));
+    r.remarkFile = "r3新";  // a new stem: the rows of both go
+    ASSERT_TRUE(store.UpdateRecord(3, &r)) << store.lastMessage;
+    fs::rename(dir.path() + "Terav_f/r3.rtf", dir.path() + "Terav_f/r3新.rtf");
+    EXPECT_EQ(keptRows(dir), (Rows{{"r2", std::string("评语2 ") + kFileWords}}));
+    MRecordBase next;
+    ASSERT_EQ(next.Open(dir.dat("Terav.db"), false), 0);
+    EXPECT_EQ(fuzzy(next, "改过"), Ids{1});
+    EXPECT_EQ(fuzzy(next, "秘密"), Ids{2});
+    EXPECT_EQ(fuzzy(next, "评语3"), Ids{3});
+    EXPECT_EQ(next.RemarkFilesRead(), 2u) << "r1 and r3新";
+}
+
+// Deletes in one transaction (a category's delete) drop their kept rows in its commit, and none
+// before it; a transaction rolled back drops nothing.
+TEST(KeptTextsOfManyDeletesTest, GoWithTheTransactionsCommit) {
+    ClockAt clock;
+    TempAppDir dir;
+    MRecordBase store;
+    ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
+    constexpr int kCases = 2100, kDeleted = 2000;
+    std::vector<TRecordData> records;
+    for (int i = 1; i <= kCases; ++i) {
+        TRecordData r;
+        r.name = "人" + std::to_string(i);
+        r.remarkFile = "stem" + std::to_string(i);
+        r.remarkText = "评语" + std::to_string(i);
+        records.push_back(r);
+        dir.writeFile("Terav_f/stem" + std::to_string(i) + ".rtf", "评语" + std::to_string(i) + " 第" + std::to_string(i) + "例的秘密");
+    }
+    ASSERT_EQ(store.AddRecords(records), kCases);
+    Ids ids;
+    ASSERT_TRUE(store.FuzzySearch({"的秘密"}, ids));
+    ASSERT_EQ(ids.size(), static_cast<size_t>(kCases));
+    ASSERT_EQ(keptRows(dir).size(), static_cast<size_t>(kCases));
+    {
+        MRecordBase::Transaction t(store);
+        ASSERT_TRUE(t.Active()) << store.lastMessage;
+        for (int id = 1; id <= kDeleted; ++id) ASSERT_TRUE(store.DeleteRecord(id)) << id << store.lastMessage;
+        EXPECT_EQ(keptRows(dir).size(), static_cast<size_t>(kCases)) << "before the commit";
+        ASSERT_TRUE(t.Commit()) << store.lastMessage;
+    }
+    EXPECT_EQ(keptRows(dir).size(), static_cast<size_t>(kCases - kDeleted));
+    EXPECT_EQ(datFilesHolding(dir, "第1例的秘密"), std::vector<std::string>{});
+    EXPECT_EQ(datFilesHolding(dir, "第2000例的秘密"), std::vector<std::string>{});
+    MRecordBase next;
+    ASSERT_EQ(next.Open(dir.dat("Terav.db"), false), 0);
+    ASSERT_TRUE(next.FuzzySearch({"的秘密"}, ids));
+    EXPECT_EQ(ids.size(), static_cast<size_t>(kCases - kDeleted));
+    EXPECT_EQ(next.RemarkFilesRead(), 0u) << "the kept texts of the other cases stand";
+    {
+        MRecordBase::Transaction t(next);
+        ASSERT_TRUE(next.DeleteRecord(kCases));
+    }
+    EXPECT_EQ(keptRows(dir).count("stem" + std::to_string(kCases)), 1u);
+    EXPECT_EQ(integrity(dir.dat("Terav_f.db")), "ok");
+}
+
 // Remark files the bounded reader refuses (larger than a window loads, no regular file) are
-// answered by the stored remark text, without reading them.
-TEST_F(RemarkTextsTest, RemarkFilesTheReaderRefusesAreAnsweredByTheStoredText) {
-    const std::string file = dir.path() + "Terav_f/r1.rtf";
+// answered by the stored remark text, without reading them, and cost no memory. Run in a process of
+// its own, whose peak is its own.
+TEST(RemarkTextsMemoryTest, RemarkFilesTheReaderRefusesAreAnsweredByTheStoredText) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Kind {
         const char* what;
-        std::function<void()> make;
+        void (*make)(const std::string& file);
     };
     const Kind kinds[] = {
-        {"64 MB", [&] {
-             dir.writeFile("Terav_f/r1.rtf", "");
-             ASSERT_EQ(::truncate(file.c_str(), 64LL << 20), 0);
+        {"64 MB", [](const std::string& file) { EXPECT_EQ(::truncate(file.c_str(), 64LL << 20), 0); }},
+        {"a sparse 100 GB file", [](const std::string& file) { EXPECT_EQ(::truncate(file.c_str(), 100LL << 30), 0); }},
+        {"a pipe",
+         [](const std::string& file) {
+             fs::remove(file);
+             EXPECT_EQ(::mkfifo(file.c_str(), 0600), 0);
          }},
-        {"a sparse 100 GB file", [&] {
-             dir.writeFile("Terav_f/r1.rtf", "");
-             ASSERT_EQ(::truncate(file.c_str(), 100LL << 30), 0);
+        {"a link to a device",
+         [](const std::string& file) {
+             fs::remove(file);
+             fs::create_symlink("/dev/zero", file);
          }},
-        {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
-        {"a link to a device", [&] { fs::create_symlink("/dev/zero", file); }},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.what);
-        fs::remove(file);
-        fs::remove(dir.dat("Terav_f.idx"));
-        ASSERT_NO_FATAL_FAILURE(kind.make());
-        rusage before{}, after{};
-        getrusage(RUSAGE_SELF, &before);
-        MRecordBase run;
-        ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
-        EXPECT_EQ(fuzzy(run, "评语1"), Ids{1});
-        TSearchCondition c;
-        c.bRemark = 1;
-        c.remark = "评语1";
-        Ids ids;
-        EXPECT_TRUE(run.Search(c, ids));
-        EXPECT_EQ(ids, Ids{1});
-        EXPECT_EQ(run.RemarkFilesRead(), 2u) << "the two other files only";
-        getrusage(RUSAGE_SELF, &after);
-        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 << 10) << "KB more at the peak";
+        auto searchInChild = [&] {
+                ClockAt clock;
+                TempAppDir dir;
+                MRecordBase run;
+                if (run.Open(dir.dat("Terav.db"), false) != 0) std::exit(2);
+                for (int i = 1; i <= 3; ++i) {
+                    TRecordData r;
+                    r.remarkFile = "r" + std::to_string(i);
+                    r.remarkText = "评语" + std::to_string(i);
+                    run.AddRecord(&r);
+                    dir.writeFile("Terav_f/" + r.remarkFile + ".rtf", r.remarkText);
+                }
+                kind.make(dir.path() + "Terav_f/r1.rtf");
+                rusage before{}, after{};
+                getrusage(RUSAGE_SELF, &before);
+                Ids fuzzy, found;
+                TSearchCondition c;
+                c.bRemark = 1;
+                c.remark = "评语1";
+                const bool ok = run.FuzzySearch({"评语1"}, fuzzy) && run.Search(c, found);
+                getrusage(RUSAGE_SELF, &after);
+                const long grown = after.ru_maxrss - before.ru_maxrss;
+                std::fprintf(stderr, "found %zu %zu, read %llu, peak grew %ld KB\n", fuzzy.size(), found.size(),
+                             run.RemarkFilesRead(), grown);
+                std::exit(ok && fuzzy == Ids{1} && found == Ids{1} && run.RemarkFilesRead() == 2 && grown < (16 << 10)
+                              ? 0
+                              : 1);
+        };
+        EXPECT_EXIT(searchInChild(), ::testing::ExitedWithCode(0), "");
     }
 }
 
-// A kept file that is no regular file of a size its entries explain is passed over, the search
-// answering as without it, and replaced by one of the program's own.
-TEST_F(RemarkTextsTest, AKeptFileThatIsNoUsableFileIsPassedOverAndRewritten) {
-    const std::string kept = dir.dat("Terav_f.idx");
+// A kept-texts file that is no sound database of the program's is answered as no kept texts (the
+// same answers, every file read) and replaced by one of the program's own; deletes and a category's
+// transaction go on, and leave no deleted case's words in it.
+TEST_F(RemarkTextsTest, ADamagedKeptTextsFileIsAnsweredAsNoneAndReplaced) {
+    const std::string kept = dir.dat("Terav_f.db");
+    // Bytes of the file the search left, and of a page size.
+    auto overwrite = [&](long at, const std::string& bytes) {
+        const int fd = ::open(kept.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+    };
+    auto pages = [&] { return static_cast<long>(fs::file_size(kept) / 4096); };
+    auto reshaped = [&](const std::string& statements) {
+        fs::remove(kept);
+        sql(kept, statements);
+    };
     struct Kind {
         const char* what;
-        std::function<void()> make;
+        std::function<void()> make;  // after a search filled the file
     };
     const Kind kinds[] = {
-        {"a pipe", [&] { ASSERT_EQ(::mkfifo(kept.c_str(), 0600), 0); }},
-        {"a link to an endless device", [&] { fs::create_symlink("/dev/zero", kept); }},
-        {"a sparse 100 GB file", [&] {
-             dir.writeFile("dat/Terav_f.idx", "");
+        {"cut to its first page", [&] { fs::resize_file(kept, 4096); }},
+        {"cut in the middle of a page", [&] { fs::resize_file(kept, fs::file_size(kept) - 1000); }},
+        {"its table's pages overwritten with other bytes",
+         [&] {
+             for (long p = 1; p < pages(); ++p) overwrite(p * 4096, std::string(4096, static_cast<char>(0x5A + p)));
+         }},
+        {"its table's pages overwritten with zeros",
+         [&] {
+             for (long p = 1; p < pages(); ++p) overwrite(p * 4096, std::string(4096, '\0'));
+         }},
+        {"its first page overwritten", [&] { overwrite(0, std::string(100, 'x')); }},
+        {"a table of another shape",
+         [&] { reshaped("create table remark_text(stem text primary key, text text); insert into remark_text values "
+                        "('r2', '别的');"); }},
+        {"the table and one more",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(sql(kept, "create table other(x); insert into other values ('评语');"));
+         }},
+        {"the table and an index on it", [&] { ASSERT_NO_FATAL_FAILURE(sql(kept, "create index byText on remark_text(text);")); }},
+        {"in another journal mode", [&] { ASSERT_NO_FATAL_FAILURE(sql(kept, "pragma journal_mode=wal;")); }},
+        {"a text file", [&] { dir.writeFile("dat/Terav_f.db", "评语 not a database"); }},
+        {"a sparse 100 GB file",
+         [&] {
+             dir.writeFile("dat/Terav_f.db", "");
              ASSERT_EQ(::truncate(kept.c_str(), 100LL << 30), 0);
          }},
-        {"a file of the program's own kind cut short", [&] {
-             ASSERT_NO_FATAL_FAILURE(SearchTwice());
-             const std::string bytes = dir.readFile("dat/Terav_f.idx");
-             dir.writeFile("dat/Terav_f.idx", bytes.substr(0, bytes.size() - 1));
+        {"more rows than the store has cases",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(sql(kept, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000) "
+                                               "insert into remark_text select 'x' || i, 0, 0, 0, 0, 0, '' from n;"));
          }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(kept.c_str(), 0600), 0); }},
+        {"a pipe as its journal", [&] { ASSERT_EQ(::mkfifo((kept + "-journal").c_str(), 0600), 0); }},
+        {"a link to an endless device", [&] { fs::create_symlink("/dev/zero", kept); }},
+        {"an empty folder", [&] { fs::create_directory(kept); }},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.what);
-        fs::remove(kept);
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove_all(kept + suffix);
+        {
+            MRecordBase filling;
+            ASSERT_EQ(filling.Open(dir.dat("Terav.db"), false), 0);
+            ASSERT_EQ(fuzzy(filling, "秘密"), Ids{2});
+            ASSERT_EQ(keptRows(dir).size(), 3u);
+            if (std::string(kind.what).find("pipe") != std::string::npos || std::string(kind.what).find("link") != std::string::npos ||
+                std::string(kind.what).find("folder") != std::string::npos || std::string(kind.what).find("text file") != std::string::npos ||
+                std::string(kind.what).find("sparse") != std::string::npos)
+                fs::remove(kept);
+        }
         ASSERT_NO_FATAL_FAILURE(kind.make());
         MRecordBase run;
         ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
         EXPECT_EQ(fuzzy(run, "秘密"), Ids{2});
         EXPECT_EQ(fuzzy(run, "评语3"), Ids{3});
-        EXPECT_EQ(run.RemarkFilesRead(), 3u);
+        EXPECT_EQ(run.RemarkFilesRead(), 3u) << "every file read, as without kept texts";
         struct stat st;
         ASSERT_EQ(::lstat(kept.c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
-        EXPECT_LT(st.st_size, 4096);
+        EXPECT_EQ(integrity(kept), "ok");
+        EXPECT_EQ(keptRows(dir).size(), 3u) << "replaced by the program's own";
+        EXPECT_FALSE(fs::exists(kept + "-wal"));
+        // Deletes go on, alone and in a transaction, and take their words with them.
+        MRecordBase::Transaction t(run);
+        ASSERT_TRUE(t.Active()) << run.lastMessage;
+        EXPECT_TRUE(run.DeleteRecord(1)) << run.lastMessage;
+        ASSERT_TRUE(t.Commit()) << run.lastMessage;
+        EXPECT_TRUE(run.DeleteRecord(2)) << run.lastMessage;
+        EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+        EXPECT_EQ(keptRows(dir).size(), 1u);
+        // The cases back for the next kind.
+        sql(dir.dat("Terav.db"), "insert into case_data(id, name, remarkFile, remarkText) values "
+                                 "(1, '人1', 'r1', '评语1'), (2, '人2', 'r2', '评语2 栏目里的字');");
     }
 }
 
-// A row whose remark column is larger than a connection reads is left out, and the search says so;
-// every other case is searched.
-TEST_F(RemarkTextsTest, ARowThatCannotBeReadIsLeftOutAndNamed) {
-    for (int i = 4; i <= 6; ++i) {
-        TRecordData r;
-        r.name = "人" + std::to_string(i);
-        r.remarkFile = "r" + std::to_string(i);
-        r.remarkText = "评语" + std::to_string(i);
-        ASSERT_EQ(store.AddRecord(&r), i);
+// Damage that reads well (a page's count of its free bytes overwritten) is found before the program
+// writes into the file, which is then replaced rather than damaged further.
+TEST_F(RemarkTextsTest, AKeptTextsFileWhosePagesFailSQLitesCheckIsReplacedBeforeAWrite) {
+    ASSERT_NO_FATAL_FAILURE(SearchEveryRemark());
+    const std::string kept = dir.dat("Terav_f.db");
+    {
+        const int fd = ::open(kept.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const char fragmented = 60;  // the table's leaf, page 2: byte 7 of its header
+        ASSERT_EQ(::pwrite(fd, &fragmented, 1, 4096 + 7), 1);
+        ::close(fd);
     }
-    sql(dir.dat("Terav.db"), "update case_data set remarkText=cast(zeroblob(40000000) as text) where id in (2, 5);");
-    const std::string message = "有 2 个案例无法读取，查找结果不含这些案例（编号 2, 5）！";
-    Ids ids;
-    EXPECT_FALSE(store.FuzzySearch({"人"}, ids));
-    EXPECT_EQ(store.lastMessage, message);
-    EXPECT_EQ(ids, (Ids{1, 3, 4, 6}));
-    TSearchCondition c;
-    c.bRemark = 1;
-    c.remark = "评语";
-    store.lastMessage.clear();
-    EXPECT_FALSE(store.Search(c, ids));
-    EXPECT_EQ(store.lastMessage, message);
-    EXPECT_EQ(ids, (Ids{1, 3}));  // the files of cases 4 to 6 are missing
-    // A search that needs no remark column reads those rows as any other.
-    c = {};
-    c.nameMode = 1;
-    c.name = "人";
-    EXPECT_TRUE(store.Search(c, ids));
-    EXPECT_EQ(ids, (Ids{1, 2, 3, 4, 5, 6}));
+    ASSERT_NE(integrity(kept), "ok");
+    dir.writeFile("Terav_f/r3.rtf", "评语3 新写的");  // a file to read, and a row to write
+    MRecordBase run;
+    ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
+    EXPECT_EQ(fuzzy(run, "新写的"), Ids{3});
+    EXPECT_EQ(integrity(kept), "ok");
+    EXPECT_EQ(keptRows(dir).size(), 3u);
+    EXPECT_EQ(fuzzy(run, "秘密"), Ids{2});
+}
+
+// A kept-texts file of far more rows than the store has cases (another program's, or built to make a
+// search take all it can) is not the store's: a search reads no more of it than the store could have
+// written, answers as without it, and replaces it. Run in a process of its own, whose peak is its own.
+TEST(KeptTextsMemoryTest, AFileOfFarMoreRowsThanCasesCostsNoMemory) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto searchInChild = [] {
+        ClockAt clock;
+        TempAppDir dir;
+        MRecordBase store;
+        if (store.Open(dir.dat("Terav.db"), false) != 0) std::exit(2);
+        for (int i = 1; i <= 3; ++i) {
+            TRecordData r;
+            r.remarkFile = "r" + std::to_string(i);
+            r.remarkText = "评语" + std::to_string(i);
+            store.AddRecord(&r);
+            dir.writeFile("Terav_f/" + r.remarkFile + ".rtf", r.remarkText);
+        }
+        Ids ids;
+        store.FuzzySearch({"评语"}, ids);  // the kept texts' file, made by the program
+        sql(dir.dat("Terav_f.db"), "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) "
+                                   "insert into remark_text select 'x' || i, 0, 0, 0, 0, 0, '' from n;");
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        MRecordBase run;
+        run.Open(dir.dat("Terav.db"), false);
+        const bool ok = run.FuzzySearch({"评语2"}, ids) && ids == Ids{2} && run.RemarkFilesRead() == 3;
+        getrusage(RUSAGE_SELF, &after);
+        const long grown = after.ru_maxrss - before.ru_maxrss;
+        std::fprintf(stderr, "peak grew %ld KB, %zu rows kept\n", grown, keptRows(dir).size());
+        std::exit(ok && grown < (32 << 10) && keptRows(dir).size() == 3 ? 0 : 1);
+    };
+    EXPECT_EXIT(searchInChild(), ::testing::ExitedWithCode(0), "");
+}
+
+// A delete or a save on a damaged kept-texts file never leaves the case's words in it: the file goes
+// whole when its rows cannot be dropped, and the write goes on.
+TEST_F(RemarkTextsTest, ADeleteOnADamagedKeptTextsFileTakesTheWordsWithIt) {
+    const std::string kept = dir.dat("Terav_f.db");
+    struct Kind {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Kind kinds[] = {
+        {"its table's pages overwritten",
+         [&] {
+             const int fd = ::open(kept.c_str(), O_WRONLY);
+             const std::string bytes(4096, 'Z');
+             for (off_t p = 1; p * 4096 < static_cast<off_t>(fs::file_size(kept)); ++p)
+                 EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), p * 4096), 4096);
+             ::close(fd);
+         }},
+        {"a table of another shape holding the words",
+         [&] {
+             fs::remove(kept);
+             sql(kept, "create table remark_text(stem text, text text); insert into remark_text values ('r2', '秘密的话');");
+         }},
+        {"cut short", [&] { fs::resize_file(kept, fs::file_size(kept) / 2); }},
+    };
+    for (const bool single : {true, false}) {
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(std::string(kind.what) + (single ? ", one delete" : ", a transaction"));
+            fs::remove(kept);
+            {
+                MRecordBase filling;
+                ASSERT_EQ(filling.Open(dir.dat("Terav.db"), false), 0);
+                ASSERT_EQ(fuzzy(filling, "秘密"), Ids{2});
+            }
+            ASSERT_NO_FATAL_FAILURE(kind.make());
+            MRecordBase run;
+            ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
+            if (single) {
+                EXPECT_TRUE(run.DeleteRecord(2)) << run.lastMessage;
+            } else {
+                MRecordBase::Transaction t(run);
+                ASSERT_TRUE(t.Active()) << run.lastMessage;
+                EXPECT_TRUE(run.DeleteRecord(2)) << run.lastMessage;
+                EXPECT_TRUE(t.Commit()) << run.lastMessage;
+            }
+            EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+            sql(dir.dat("Terav.db"), "insert into case_data(id, name, remarkFile, remarkText) values "
+                                     "(2, '人2', 'r2', '评语2 栏目里的字');");
+        }
+    }
+}
+
+// A search that an exception stops half way (no memory) says so, and leaves no pass open: the next
+// search answers and a delete takes its case's kept text.
+TEST_F(RemarkTextsTest, ASearchThatThrowsLeavesNoPassOpen) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_NO_FATAL_FAILURE(SearchEveryRemark());
+    // In a process of its own: with the pass left open, the next search stops the program.
+    auto searchTwiceAndDelete = [&] {
+            MRecordBase run;
+            if (run.Open(dir.dat("Terav.db"), false) != 0) std::exit(2);
+            KeptRemarkTexts::SetResolveFault([] { throw std::bad_alloc(); });
+            Ids ids{99};
+            const bool failed = !run.FuzzySearch({"秘密"}, ids) && ids.empty() &&
+                                run.lastMessage == "无法读取案例数据，查找没有完成！\n内存不足";
+            KeptRemarkTexts::SetResolveFault({});
+            const bool searched = run.FuzzySearch({"秘密"}, ids) && ids == Ids{2};
+            const bool deleted = run.DeleteRecord(2) && keptRows(dir).count("r2") == 0;
+            std::exit(failed && searched && deleted ? 0 : 1);
+    };
+    EXPECT_EXIT(searchTwiceAndDelete(), ::testing::ExitedWithCode(0), "");
 }
 
 // The watch stands for the files only where it sees every change: a local file system, a file that
@@ -303,6 +619,172 @@ TEST_F(RemarkTextsTest, TheWatchIsTrustedOnlyWhereItSeesEveryChange) {
     }
 }
 
+// On a folder no watch can vouch for (a network share), another instance's save of a new remark
+// never brings the old text back: not from a search that read the old file before the save, nor from
+// a later search that did not ask for the file.
+TEST_F(RemarkTextsTest, AnotherInstancesNewRemarkOnANetworkShareKeepsTheOldTextOut) {
+    const FolderWatch::FileSystemTypeFor network([](const std::string&) { return 0x6969LL; });
+    // Another instance in the middle of a write when this one's search begins; it lets go, and saves
+    // case 2's new remark, while the search waits to write the texts it read.
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
+    bool saved = false;
+    auto saveNewRemark = [&] {
+        MRecordBase other;
+        TRecordData r;
+        saved = other.Open(dir.dat("Terav.db"), false) == 0 && other.LoadRecord(2, &r);
+        r.remarkText = "新的评语";
+        saved = saved && other.UpdateRecord(2, &r);
+        dir.writeFile("Terav_f/r2.rtf", "评语2 新的评语");
+    };
+    struct Observer {
+        explicit Observer(std::function<void()> f) { sqldb::SetWaitObserver(std::move(f)); }
+        ~Observer() { sqldb::SetWaitObserver({}); }
+    } observer([&] {
+        if (!writer) return;
+        sqlite3_exec(writer, "rollback;", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+        writer = nullptr;
+        saveNewRemark();
+    });
+    EXPECT_EQ(fuzzy(store, "秘密"), Ids{2});  // what the file said when the search read it
+    if (writer) sqlite3_close(writer);
+    ASSERT_TRUE(saved) << "the search wrote the kept texts without the store's write lock";
+    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+    // A narrower search of the same instance (only case 3's remark is asked for), whose memory still
+    // holds case 2's old text, then one of all.
+    std::vector<int> ids;
+    ASSERT_TRUE(store.FuzzySearch({"人3", "评语"}, ids));
+    EXPECT_EQ(ids, Ids{3});
+    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+    EXPECT_EQ(fuzzy(store, "秘密"), Ids{});
+    EXPECT_EQ(fuzzy(store, "新的评语"), Ids{2});
+    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+}
+
+// The kept texts' file is written under the store's write lock, against the cases of that moment: a
+// case another instance deletes while a search holds its rows does not come back into it.
+TEST_F(RemarkTextsTest, ACaseDeletedDuringASearchIsNotWrittenBack) {
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
+    bool deletedMeanwhile = false;
+    struct Observer {
+        explicit Observer(std::function<void()> f) { sqldb::SetWaitObserver(std::move(f)); }
+        ~Observer() { sqldb::SetWaitObserver({}); }
+    } observer([&] {
+        // The search waits for the lock to write the kept texts: its rows are read, its texts found.
+        if (deletedMeanwhile || !writer) return;
+        sqlite3_exec(writer, "rollback;", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+        writer = nullptr;
+        MRecordBase other;
+        deletedMeanwhile = other.Open(dir.dat("Terav.db"), false) == 0 && other.DeleteRecord(2);
+        fs::remove(dir.path() + "Terav_f/r2.rtf");
+    });
+    EXPECT_EQ(fuzzy(store, "秘密"), Ids{2});
+    if (writer) sqlite3_close(writer);
+    ASSERT_TRUE(deletedMeanwhile) << "the search wrote the kept texts without the store's write lock";
+    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+    // The next search writes the others' texts.
+    EXPECT_EQ(fuzzy(store, "评语"), (Ids{1, 3}));
+    EXPECT_EQ(keptRows(dir), (Rows{{"r1", "评语1"}, {"r3", "评语3"}}));
+}
+
+// The kept-texts file is looked at again once a delete holds the write lock: one that another instance
+// put in place while the delete waited for the lock loses the deleted case's row too.
+TEST_F(RemarkTextsTest, AKeptTextsFileThatAppearsWhileADeleteWaitsLosesItsRow) {
+    ASSERT_NO_FATAL_FAILURE(SearchEveryRemark());
+    const std::string kept = dir.dat("Terav_f.db");
+    fs::rename(kept, dir.path() + "aside.db");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
+    struct Observer {
+        explicit Observer(std::function<void()> f) { sqldb::SetWaitObserver(std::move(f)); }
+        ~Observer() { sqldb::SetWaitObserver({}); }
+    } observer([&] {
+        if (!writer) return;
+        fs::rename(dir.path() + "aside.db", kept);
+        sqlite3_exec(writer, "rollback;", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+        writer = nullptr;
+    });
+    MRecordBase other;  // no kept-texts file at its path when it begins
+    ASSERT_EQ(other.Open(dir.dat("Terav.db"), false), 0);
+    EXPECT_TRUE(other.DeleteRecord(2)) << other.lastMessage;
+    if (writer) sqlite3_close(writer);
+    ASSERT_TRUE(fs::exists(kept)) << "the delete did not wait for the lock";
+    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+    EXPECT_EQ(keptRows(dir).size(), 2u);
+}
+
+// Another instance's compaction puts a new case file in place while a search waits to write the kept
+// texts: the search attaches the kept texts' file again to the new file's connection, and what was
+// kept stays.
+TEST_F(RemarkTextsTest, ACompactionWhileASearchWaitsToWriteKeepsTheKeptTexts) {
+    ASSERT_NO_FATAL_FAILURE(SearchEveryRemark());
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &writer), SQLITE_OK);
+    int compacted = -1;
+    struct Observer {
+        explicit Observer(std::function<void()> f) { sqldb::SetWaitObserver(std::move(f)); }
+        ~Observer() { sqldb::SetWaitObserver({}); }
+    } observer([&] {
+        if (!writer) return;
+        sqlite3_exec(writer, "rollback;", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+        writer = nullptr;
+        MRecordBase other;
+        if (other.Open(dir.dat("Terav.db"), false) == 0) compacted = other.Compact({});
+    });
+    MRecordBase run;
+    ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
+    Ids ids;
+    ASSERT_TRUE(run.FuzzySearch({"评语"}, ids));  // rows read, the kept texts loaded
+    dir.writeFile("Terav_f/r3.rtf", "评语3 新写的");  // a file to read, and a row to write
+    ASSERT_EQ(sqlite3_exec(writer, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(fuzzy(run, "新写的"), Ids{3});
+    if (writer) sqlite3_close(writer);
+    ASSERT_EQ(compacted, 3) << "the search did not wait for the lock";
+    // The changed file's old row went; its new one waits for a search of the cases as they are now.
+    EXPECT_EQ(keptRows(dir), (Rows{{"r1", "评语1"}, {"r2", std::string("评语2 ") + kFileWords}}));
+    EXPECT_EQ(fuzzy(run, "新写的"), Ids{3});
+    EXPECT_EQ(keptRows(dir).size(), 3u);
+}
+
+// A row whose remark column is larger than a connection reads is left out, and the search says so;
+// every other case is searched.
+TEST_F(RemarkTextsTest, ARowThatCannotBeReadIsLeftOutAndNamed) {
+    for (int i = 4; i <= 6; ++i) {
+        TRecordData r;
+        r.name = "人" + std::to_string(i);
+        r.remarkFile = "r" + std::to_string(i);
+        r.remarkText = "评语" + std::to_string(i);
+        ASSERT_EQ(store.AddRecord(&r), i);
+    }
+    sql(dir.dat("Terav.db"), "update case_data set remarkText=cast(zeroblob(40000000) as text) where id in (2, 5);");
+    const std::string message = "有 2 个案例无法读取，查找结果不含这些案例（编号 2, 5）！";
+    Ids ids;
+    EXPECT_FALSE(store.FuzzySearch({"人"}, ids));
+    EXPECT_EQ(store.lastMessage, message);
+    EXPECT_EQ(ids, (Ids{1, 3, 4, 6}));
+    TSearchCondition c;
+    c.bRemark = 1;
+    c.remark = "评语";
+    store.lastMessage.clear();
+    EXPECT_FALSE(store.Search(c, ids));
+    EXPECT_EQ(store.lastMessage, message);
+    EXPECT_EQ(ids, (Ids{1, 3}));  // the files of cases 4 to 6 are missing
+    // A search that needs no remark column reads those rows as any other.
+    c = {};
+    c.nameMode = 1;
+    c.name = "人";
+    EXPECT_TRUE(store.Search(c, ids));
+    EXPECT_EQ(ids, (Ids{1, 2, 3, 4, 5, 6}));
+}
+
 // A replace whose flush fails leaves the live file as it was, and the message says why.
 TEST_F(RemarkTextsTest, ACompactionWhoseFlushFailsLeavesTheLiveFileUntouched) {
     ASSERT_TRUE(store.DeleteRecord(1));
@@ -319,19 +801,6 @@ TEST_F(RemarkTextsTest, ACompactionWhoseFlushFailsLeavesTheLiveFileUntouched) {
     EXPECT_FALSE(fs::exists(dir.dat("Terav_back.db")));
     TRecordData r;
     EXPECT_TRUE(store.LoadRecord(3, &r));
-}
-
-// Occurrences of text in a file under dat/.
-size_t countIn(const TempAppDir& dir, const std::string& name, const std::string& text) {
-    const std::string bytes = fileBytes(dir.dat(name));
-    size_t n = 0;
-    for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + text.size())) ++n;
-    return n;
-}
-
-ino_t inodeOf(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 // A remark column as long as a store holds (the windows' load bound, and near the store's value
@@ -374,169 +843,35 @@ TEST(LongRemarkColumnTest, IsSearchedAsAnyOtherColumn) {
     }
 }
 
-// A case another program deleted with its remark file: the next run's searches leave its words out
-// of the kept file.
-TEST_F(RemarkTextsTest, ACaseAnotherProgramDeletedLeavesTheKeptFile) {
-    ASSERT_NO_FATAL_FAILURE(SearchTwice());
-    sql(dir.dat("Terav.db"), "pragma secure_delete=on; delete from case_data where id=2;");
-    fs::remove(dir.path() + "Terav_f/r2.rtf");
-    MRecordBase next;
-    ASSERT_EQ(next.Open(dir.dat("Terav.db"), false), 0);
-    EXPECT_EQ(fuzzy(next, "秘密"), Ids{});
-    EXPECT_EQ(fuzzy(next, "评语3"), Ids{3});
-    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
-    EXPECT_EQ(next.RemarkFilesRead(), 0u) << "the other cases' kept texts still stand";
-}
-
-// The kept file is written under the store's write lock, against the cases of that moment: a case
-// another instance deletes while a search holds its rows does not come back into it.
-TEST_F(RemarkTextsTest, ACaseDeletedDuringASearchIsNotWrittenBack) {
-    // Another instance in the middle of a write when the search begins.
-    sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &writer), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(writer, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
-    bool deletedMeanwhile = false;
-    struct Observer {
-        explicit Observer(std::function<void()> f) { sqldb::SetWaitObserver(std::move(f)); }
-        ~Observer() { sqldb::SetWaitObserver({}); }
-    } observer([&] {
-        // The search waits for the lock to write the kept file: its rows are read, its texts found.
-        if (deletedMeanwhile || !writer) return;
-        sqlite3_exec(writer, "rollback;", nullptr, nullptr, nullptr);
-        sqlite3_close(writer);
-        writer = nullptr;
-        MRecordBase other;
-        deletedMeanwhile = other.Open(dir.dat("Terav.db"), false) == 0 && other.DeleteRecord(2).Done();
-        fs::remove(dir.path() + "Terav_f/r2.rtf");
-    });
+// The kept file of older versions (dat/Terav_f.idx) and the work files they left go at the first
+// search; a folder of the user's at that name stays.
+TEST_F(RemarkTextsTest, TheOlderKeptFileAndItsWorkFilesGoAtTheFirstSearch) {
+    dir.writeFile("dat/Terav_f.idx", std::string("TRVRMK04 ") + kFileWords);
+    dir.writeFile("dat/Terav_f.idx.1a2b3c4d0001.tmp", std::string("TRVRMK04 ") + kFileWords);
+    dir.writeFile("dat/Terav_f.idx.notes.txt", "the user's");
     EXPECT_EQ(fuzzy(store, "秘密"), Ids{2});
-    if (writer) sqlite3_close(writer);
-    ASSERT_TRUE(deletedMeanwhile) << "the search wrote the kept file without the store's write lock";
-    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
-    EXPECT_EQ(countIn(dir, "Terav_f.idx", "评语"), 0u) << "no kept text: the others' files are their columns";
-    EXPECT_EQ(countIn(dir, "Terav_f.idx", "r2"), 0u);
-    EXPECT_EQ(countIn(dir, "Terav_f.idx", "r3"), 1u);
-}
+    EXPECT_FALSE(fs::exists(dir.dat("Terav_f.idx")));
+    EXPECT_FALSE(fs::exists(dir.dat("Terav_f.idx.1a2b3c4d0001.tmp")));
+    EXPECT_TRUE(fs::exists(dir.dat("Terav_f.idx.notes.txt")));
+    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{"Terav_f.db"});
 
-// A save that changes a case's remark takes the old words out of the kept file at once; one that
-// leaves the remark as it was leaves the kept file alone.
-TEST_F(RemarkTextsTest, ASaveThatChangesTheRemarkDropsItsKeptText) {
-    ASSERT_NO_FATAL_FAILURE(SearchTwice());
-    TRecordData r;
-    ASSERT_TRUE(store.LoadRecord(3, &r));
-    r.className = "同事";
-    const std::string before = dir.readFile("dat/Terav_f.idx");
-    const unsigned long long writes = store.KeptTextWrites();
-    ASSERT_TRUE(store.UpdateRecord(3, &r)) << store.lastMessage;
-    EXPECT_EQ(store.KeptTextWrites(), writes);
-    EXPECT_TRUE(dir.readFile("dat/Terav_f.idx") == before) << "the kept file changed";
-
-    ASSERT_TRUE(store.LoadRecord(2, &r));
-    r.remarkText = "新的评语";
-    const ino_t kept = inodeOf(dir.dat("Terav_f.idx"));
-    ASSERT_TRUE(store.UpdateRecord(2, &r)) << store.lastMessage;
-    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
-    EXPECT_EQ(inodeOf(dir.dat("Terav_f.idx")), kept) << "the entry was not wiped where it lies";
-    EXPECT_EQ(countIn(dir, "Terav_f.idx", "r3"), 1u);
-    // The file's last entry too, whose stem is short.
-    ASSERT_TRUE(store.LoadRecord(3, &r));
-    r.remarkText = "评语3 改过";
-    ASSERT_TRUE(store.UpdateRecord(3, &r)) << store.lastMessage;
-    EXPECT_EQ(inodeOf(dir.dat("Terav_f.idx")), kept) << "the last entry was not wiped where it lies";
-    EXPECT_EQ(countIn(dir, "Terav_f.idx", "r3"), 0u);
-    EXPECT_EQ(countIn(dir, "Terav_f.idx", "r1"), 1u);
-    dir.writeFile("Terav_f/r2.rtf", "新的评语 新的字");  // as the window writes it after the row
-    EXPECT_EQ(fuzzy(store, "新的字"), Ids{2});
-    EXPECT_EQ(fuzzy(store, "秘密"), Ids{});
-    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
-}
-
-// Deletes in one transaction (a category's delete) drop their kept texts once, where they lie: the
-// kept file is neither rewritten nor written once a case, the words of every deleted case are gone
-// when the transaction ends, and what it keeps of the other cases still stands.
-TEST(KeptTextsOfManyDeletesTest, GoOnceWhereTheyLie) {
-    ClockAt clock;
-    TempAppDir dir;
-    MRecordBase store;
-    ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
-    constexpr int kCases = 2100, kDeleted = 2000;
-    std::vector<TRecordData> records;
-    for (int i = 1; i <= kCases; ++i) {
-        TRecordData r;
-        r.name = "人" + std::to_string(i);
-        r.remarkFile = "stem" + std::to_string(i);
-        r.remarkText = "评语" + std::to_string(i);
-        records.push_back(r);
-        dir.writeFile("Terav_f/stem" + std::to_string(i) + ".rtf", "评语" + std::to_string(i) + " 第" + std::to_string(i) + "例的秘密");
-    }
-    ASSERT_EQ(store.AddRecords(records), kCases);
-    Ids ids;
-    ASSERT_TRUE(store.FuzzySearch({"的秘密"}, ids));
-    ASSERT_EQ(ids.size(), static_cast<size_t>(kCases));
-    ASSERT_EQ(countIn(dir, "Terav_f.idx", "的秘密"), static_cast<size_t>(kCases));
-    const ino_t kept = inodeOf(dir.dat("Terav_f.idx"));
-    const unsigned long long writes = store.KeptTextWrites();
-    {
-        MRecordBase::Transaction t(store);
-        ASSERT_TRUE(t.Active());
-        for (int id = 1; id <= kDeleted; ++id) ASSERT_TRUE(store.DeleteRecord(id)) << id;
-        EXPECT_EQ(countIn(dir, "Terav_f.idx", "的秘密"), static_cast<size_t>(kCases)) << "before the commit";
-        ASSERT_TRUE(t.Commit()) << store.lastMessage;
-    }
-    EXPECT_EQ(store.KeptTextWrites(), writes + 1);
-    EXPECT_EQ(inodeOf(dir.dat("Terav_f.idx")), kept) << "the kept file was rewritten";
-    EXPECT_EQ(countIn(dir, "Terav_f.idx", "的秘密"), static_cast<size_t>(kCases - kDeleted));
-    EXPECT_EQ(countIn(dir, "Terav_f.idx", "stem"), static_cast<size_t>(kCases - kDeleted));
-    EXPECT_EQ(datFilesHolding(dir, "第1例的秘密"), std::vector<std::string>{});
-    EXPECT_EQ(datFilesHolding(dir, "第2000例的秘密"), std::vector<std::string>{});
+    fs::create_directory(dir.dat("Terav_f.idx"));
+    dir.writeFile("dat/Terav_f.idx/note.txt", "a file of the user's");
     MRecordBase next;
     ASSERT_EQ(next.Open(dir.dat("Terav.db"), false), 0);
-    ASSERT_TRUE(next.FuzzySearch({"的秘密"}, ids));
-    EXPECT_EQ(ids.size(), static_cast<size_t>(kCases - kDeleted));
-    EXPECT_EQ(next.RemarkFilesRead(), 0u) << "the kept texts of the other cases stand";
-    // A transaction rolled back drops nothing.
-    {
-        MRecordBase::Transaction t(next);
-        ASSERT_TRUE(next.DeleteRecord(kCases));
-    }
-    EXPECT_EQ(countIn(dir, "Terav_f.idx", "第" + std::to_string(kCases) + "例的秘密"), 1u);
+    EXPECT_EQ(fuzzy(next, "秘密"), Ids{2});
+    EXPECT_EQ(dir.readFile("dat/Terav_f.idx/note.txt"), "a file of the user's");
 }
 
-// A kept file whose header claims more entries than any store holds (another program's file, a
-// sparse file) costs no more than none: the search answers as without it, and writes its own.
-TEST_F(RemarkTextsTest, AKeptFileThatClaimsMoreEntriesThanItHoldsCostsNoMoreThanNone) {
-    sql(dir.dat("Terav.db"), "update case_extra set primaryId=2000000000;");
-    constexpr uint64_t kClaimed = 2'000'000'000;
-    const uint64_t indexAt = 20 + kClaimed * 81;
-    std::string header = "TRVRMK04";
-    for (int k = 0; k < 4; ++k) header += static_cast<char>((kClaimed >> (8 * k)) & 0xFF);
-    for (int k = 0; k < 8; ++k) header += static_cast<char>((indexAt >> (8 * k)) & 0xFF);
-    dir.writeFile("dat/Terav_f.idx", header);
-    ASSERT_EQ(::truncate(dir.dat("Terav_f.idx").c_str(), static_cast<off_t>(indexAt + kClaimed * 16)), 0);
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    MRecordBase run;
-    ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
-    ASSERT_EQ(run.LastId(), 2000000000);
-    EXPECT_EQ(fuzzy(run, "秘密"), Ids{2});
-    EXPECT_EQ(run.RemarkFilesRead(), 3u);
-    getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 << 10) << "KB more at the peak";
-    struct stat st;
-    ASSERT_EQ(::lstat(dir.dat("Terav_f.idx").c_str(), &st), 0);
-    EXPECT_LT(st.st_size, 4096);
-    EXPECT_TRUE(run.DeleteRecord(3)) << run.lastMessage;
-}
-
-// A folder at the kept file's name holds nothing this program kept: deletes go on, the searches
-// answer, and an empty folder gives way to the kept file at the next search.
-TEST_F(RemarkTextsTest, AFolderAtTheKeptFileNameRefusesNoDelete) {
-    const std::string kept = dir.dat("Terav_f.idx");
+// A folder of the user's at the kept-texts file's name holds nothing this program kept: deletes go
+// on, the searches answer without kept texts, and an empty folder gives way to the file.
+TEST_F(RemarkTextsTest, AFolderAtTheKeptTextsNameRefusesNoDelete) {
+    const std::string kept = dir.dat("Terav_f.db");
     for (const bool empty : {false, true}) {
         SCOPED_TRACE(empty ? "an empty folder" : "a folder with a file in it");
         fs::remove_all(kept);
         fs::create_directory(kept);
-        if (!empty) dir.writeFile("dat/Terav_f.idx/note.txt", "a file of the user's");
+        if (!empty) dir.writeFile("dat/Terav_f.db/note.txt", "a file of the user's");
         MRecordBase run;
         ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
         EXPECT_EQ(fuzzy(run, "秘密"), Ids{2});
@@ -544,17 +879,19 @@ TEST_F(RemarkTextsTest, AFolderAtTheKeptFileNameRefusesNoDelete) {
         EXPECT_TRUE(run.DeleteRecord(id)) << run.lastMessage;
         EXPECT_EQ(fuzzy(run, "评语"), empty ? Ids{2} : (Ids{2, 3}));
         EXPECT_EQ(fs::is_regular_file(kept), empty);
-        if (!empty) EXPECT_EQ(dir.readFile("dat/Terav_f.idx/note.txt"), "a file of the user's");
+        if (!empty) {
+            EXPECT_EQ(dir.readFile("dat/Terav_f.db/note.txt"), "a file of the user's");
+        }
     }
 }
 
-// Nothing may use the kept texts while a pass is being prepared beside the caller.
-TEST(RemarkTextsDeathTest, TouchingThemBeforeThePassResolvesStopsTheProgram) {
+// Nothing may use the kept texts while a pass is under way beside the caller.
+TEST(RemarkTextsDeathTest, TouchingThemDuringAPassStopsTheProgram) {
     TempAppDir dir;
     EXPECT_DEATH(
         {
             KeptRemarkTexts texts;
-            texts.Use(dir.path() + "Terav_f/", dir.dat("Terav_f.idx"), 10);
+            texts.Use(dir.path() + "Terav_f/", dir.dat("Terav_f.db"), 10);
             texts.Begin(true);
             texts.FilesRead();
         },
