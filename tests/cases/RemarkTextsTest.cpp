@@ -88,6 +88,17 @@ Rows keptRows(const TempAppDir& dir) {
     return rows;
 }
 
+// Three cases whose remark files hold 评语1..评语3, for a child that must stay quiet on failure.
+void addThreeRemarkedCases(MRecordBase& store, TempAppDir& dir) {
+    for (int i = 1; i <= 3; ++i) {
+        TRecordData r;
+        r.remarkFile = "r" + std::to_string(i);
+        r.remarkText = "评语" + std::to_string(i);
+        store.AddRecord(&r);
+        dir.writeFile("Terav_f/" + r.remarkFile + ".rtf", r.remarkText);
+    }
+}
+
 std::string integrity(const std::string& path) {
     std::string result = "no file";
     sqlite3* db = nullptr;
@@ -322,13 +333,7 @@ TEST(RemarkTextsMemoryTest, RemarkFilesTheReaderRefusesAreAnsweredByTheStoredTex
                 TempAppDir dir;
                 MRecordBase run;
                 if (run.Open(dir.dat("Terav.db"), false) != 0) std::exit(2);
-                for (int i = 1; i <= 3; ++i) {
-                    TRecordData r;
-                    r.remarkFile = "r" + std::to_string(i);
-                    r.remarkText = "评语" + std::to_string(i);
-                    run.AddRecord(&r);
-                    dir.writeFile("Terav_f/" + r.remarkFile + ".rtf", r.remarkText);
-                }
+                addThreeRemarkedCases(run, dir);
                 kind.make(dir.path() + "Terav_f/r1.rtf");
                 rusage before{}, after{};
                 getrusage(RUSAGE_SELF, &before);
@@ -478,13 +483,7 @@ TEST(KeptTextsMemoryTest, AFileOfFarMoreRowsThanCasesCostsNoMemory) {
         TempAppDir dir;
         MRecordBase store;
         if (store.Open(dir.dat("Terav.db"), false) != 0) std::exit(2);
-        for (int i = 1; i <= 3; ++i) {
-            TRecordData r;
-            r.remarkFile = "r" + std::to_string(i);
-            r.remarkText = "评语" + std::to_string(i);
-            store.AddRecord(&r);
-            dir.writeFile("Terav_f/" + r.remarkFile + ".rtf", r.remarkText);
-        }
+        addThreeRemarkedCases(store, dir);
         Ids ids;
         store.FuzzySearch({"评语"}, ids);  // the kept texts' file, made by the program
         sql(dir.dat("Terav_f.db"), "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) "
