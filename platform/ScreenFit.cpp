@@ -7,6 +7,8 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "platform/AppEventFilter.h"
+
 namespace screen_fit {
 namespace {
 
@@ -44,7 +46,7 @@ public:
     }
 };
 
-ShowWatcher* g_watcher = nullptr;
+AppEventFilter<ShowWatcher> g_watcher;
 
 }  // namespace
 
@@ -98,17 +100,8 @@ void fit(QWidget* w, bool centre) {
     if (client != w->geometry()) w->setGeometry(client);
 }
 
-void install() {
-    if (g_watcher || !qApp) return;
-    g_watcher = new ShowWatcher;
-    qApp->installEventFilter(g_watcher);
-}
+void install() { g_watcher.install(); }
 
-void uninstall() {
-    if (!g_watcher) return;
-    if (qApp) qApp->removeEventFilter(g_watcher);
-    delete g_watcher;
-    g_watcher = nullptr;
-}
+void uninstall() { g_watcher.uninstall(); }
 
 }  // namespace screen_fit

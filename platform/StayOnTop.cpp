@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/AppEventFilter.h"
+
 namespace stay_on_top {
 namespace {
 
@@ -33,21 +35,12 @@ public:
     }
 };
 
-ShowWatcher* g_watcher = nullptr;
+AppEventFilter<ShowWatcher> g_watcher;
 
 }  // namespace
 
-void install() {
-    if (g_watcher || !qApp) return;
-    g_watcher = new ShowWatcher;
-    qApp->installEventFilter(g_watcher);
-}
+void install() { g_watcher.install(); }
 
-void uninstall() {
-    if (!g_watcher) return;
-    if (qApp) qApp->removeEventFilter(g_watcher);
-    delete g_watcher;
-    g_watcher = nullptr;
-}
+void uninstall() { g_watcher.uninstall(); }
 
 }  // namespace stay_on_top

@@ -88,6 +88,39 @@ Rows keptRows(const TempAppDir& dir) {
     return rows;
 }
 
+// Another instance in the middle of a write: from Take() it holds the store's write lock, until this
+// process first waits for the lock (SQLite's busy handler); then it lets go and does `meanwhile`,
+// once, while the waiting write or search is still inside its wait.
+class AnotherWriter {
+public:
+    AnotherWriter(std::string db, std::function<void()> meanwhile) : db_(std::move(db)), meanwhile_(std::move(meanwhile)) {
+        sqldb::SetWaitObserver([this] {
+            if (!writer_) return;
+            sqlite3_exec(writer_, "rollback;", nullptr, nullptr, nullptr);
+            sqlite3_close(writer_);
+            writer_ = nullptr;
+            meanwhile_();
+        });
+    }
+    ~AnotherWriter() {
+        sqldb::SetWaitObserver({});
+        if (writer_) sqlite3_close(writer_);
+    }
+    bool Take() {
+        if (sqlite3_open(db_.c_str(), &writer_) == SQLITE_OK &&
+            sqlite3_exec(writer_, "begin immediate;", nullptr, nullptr, nullptr) == SQLITE_OK)
+            return true;
+        sqlite3_close(writer_);
+        writer_ = nullptr;
+        return false;
+    }
+
+private:
+    std::string db_;
+    std::function<void()> meanwhile_;
+    sqlite3* writer_ = nullptr;
+};
+
 // Three cases whose remark files hold 评语1..评语3, for a child that must stay quiet on failure.
 void addThreeRemarkedCases(MRecordBase& store, TempAppDir& dir) {
     for (int i = 1; i <= 3; ++i) {
@@ -625,30 +658,17 @@ TEST_F(RemarkTextsTest, AnotherInstancesNewRemarkOnANetworkShareKeepsTheOldTextO
     const FolderWatch::FileSystemTypeFor network([](const std::string&) { return 0x6969LL; });
     // Another instance in the middle of a write when this one's search begins; it lets go, and saves
     // case 2's new remark, while the search waits to write the texts it read.
-    sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &writer), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(writer, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
     bool saved = false;
-    auto saveNewRemark = [&] {
+    AnotherWriter writer(dir.dat("Terav.db"), [&] {
         MRecordBase other;
         TRecordData r;
         saved = other.Open(dir.dat("Terav.db"), false) == 0 && other.LoadRecord(2, &r);
         r.remarkText = "新的评语";
         saved = saved && other.UpdateRecord(2, &r);
         dir.writeFile("Terav_f/r2.rtf", "评语2 新的评语");
-    };
-    struct Observer {
-        explicit Observer(std::function<void()> f) { sqldb::SetWaitObserver(std::move(f)); }
-        ~Observer() { sqldb::SetWaitObserver({}); }
-    } observer([&] {
-        if (!writer) return;
-        sqlite3_exec(writer, "rollback;", nullptr, nullptr, nullptr);
-        sqlite3_close(writer);
-        writer = nullptr;
-        saveNewRemark();
     });
+    ASSERT_TRUE(writer.Take());
     EXPECT_EQ(fuzzy(store, "秘密"), Ids{2});  // what the file said when the search read it
-    if (writer) sqlite3_close(writer);
     ASSERT_TRUE(saved) << "the search wrote the kept texts without the store's write lock";
     EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
     // A narrower search of the same instance (only case 3's remark is asked for), whose memory still
@@ -665,25 +685,15 @@ TEST_F(RemarkTextsTest, AnotherInstancesNewRemarkOnANetworkShareKeepsTheOldTextO
 // The kept texts' file is written under the store's write lock, against the cases of that moment: a
 // case another instance deletes while a search holds its rows does not come back into it.
 TEST_F(RemarkTextsTest, ACaseDeletedDuringASearchIsNotWrittenBack) {
-    sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &writer), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(writer, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
     bool deletedMeanwhile = false;
-    struct Observer {
-        explicit Observer(std::function<void()> f) { sqldb::SetWaitObserver(std::move(f)); }
-        ~Observer() { sqldb::SetWaitObserver({}); }
-    } observer([&] {
-        // The search waits for the lock to write the kept texts: its rows are read, its texts found.
-        if (deletedMeanwhile || !writer) return;
-        sqlite3_exec(writer, "rollback;", nullptr, nullptr, nullptr);
-        sqlite3_close(writer);
-        writer = nullptr;
+    // The search waits for the lock to write the kept texts: its rows are read, its texts found.
+    AnotherWriter writer(dir.dat("Terav.db"), [&] {
         MRecordBase other;
         deletedMeanwhile = other.Open(dir.dat("Terav.db"), false) == 0 && other.DeleteRecord(2);
         fs::remove(dir.path() + "Terav_f/r2.rtf");
     });
+    ASSERT_TRUE(writer.Take());
     EXPECT_EQ(fuzzy(store, "秘密"), Ids{2});
-    if (writer) sqlite3_close(writer);
     ASSERT_TRUE(deletedMeanwhile) << "the search wrote the kept texts without the store's write lock";
     EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
     // The next search writes the others' texts.
@@ -697,23 +707,11 @@ TEST_F(RemarkTextsTest, AKeptTextsFileThatAppearsWhileADeleteWaitsLosesItsRow) {
     ASSERT_NO_FATAL_FAILURE(SearchEveryRemark());
     const std::string kept = dir.dat("Terav_f.db");
     fs::rename(kept, dir.path() + "aside.db");
-    sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &writer), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(writer, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
-    struct Observer {
-        explicit Observer(std::function<void()> f) { sqldb::SetWaitObserver(std::move(f)); }
-        ~Observer() { sqldb::SetWaitObserver({}); }
-    } observer([&] {
-        if (!writer) return;
-        fs::rename(dir.path() + "aside.db", kept);
-        sqlite3_exec(writer, "rollback;", nullptr, nullptr, nullptr);
-        sqlite3_close(writer);
-        writer = nullptr;
-    });
+    AnotherWriter writer(dir.dat("Terav.db"), [&] { fs::rename(dir.path() + "aside.db", kept); });
+    ASSERT_TRUE(writer.Take());
     MRecordBase other;  // no kept-texts file at its path when it begins
     ASSERT_EQ(other.Open(dir.dat("Terav.db"), false), 0);
     EXPECT_TRUE(other.DeleteRecord(2)) << other.lastMessage;
-    if (writer) sqlite3_close(writer);
     ASSERT_TRUE(fs::exists(kept)) << "the delete did not wait for the lock";
     EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
     EXPECT_EQ(keptRows(dir).size(), 2u);
@@ -724,17 +722,8 @@ TEST_F(RemarkTextsTest, AKeptTextsFileThatAppearsWhileADeleteWaitsLosesItsRow) {
 // kept stays.
 TEST_F(RemarkTextsTest, ACompactionWhileASearchWaitsToWriteKeepsTheKeptTexts) {
     ASSERT_NO_FATAL_FAILURE(SearchEveryRemark());
-    sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &writer), SQLITE_OK);
     int compacted = -1;
-    struct Observer {
-        explicit Observer(std::function<void()> f) { sqldb::SetWaitObserver(std::move(f)); }
-        ~Observer() { sqldb::SetWaitObserver({}); }
-    } observer([&] {
-        if (!writer) return;
-        sqlite3_exec(writer, "rollback;", nullptr, nullptr, nullptr);
-        sqlite3_close(writer);
-        writer = nullptr;
+    AnotherWriter writer(dir.dat("Terav.db"), [&] {
         MRecordBase other;
         if (other.Open(dir.dat("Terav.db"), false) == 0) compacted = other.Compact({});
     });
@@ -743,9 +732,8 @@ TEST_F(RemarkTextsTest, ACompactionWhileASearchWaitsToWriteKeepsTheKeptTexts) {
     Ids ids;
     ASSERT_TRUE(run.FuzzySearch({"评语"}, ids));  // rows read, the kept texts loaded
     dir.writeFile("Terav_f/r3.rtf", "评语3 新写的");  // a file to read, and a row to write
-    ASSERT_EQ(sqlite3_exec(writer, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(writer.Take());
     EXPECT_EQ(fuzzy(run, "新写的"), Ids{3});
-    if (writer) sqlite3_close(writer);
     ASSERT_EQ(compacted, 3) << "the search did not wait for the lock";
     // The changed file's old row went; its new one waits for a search of the cases as they are now.
     EXPECT_EQ(keptRows(dir), (Rows{{"r1", "评语1"}, {"r2", std::string("评语2 ") + kFileWords}}));
