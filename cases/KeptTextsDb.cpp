@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "cases/CaseStore.h"
+#include "platform/FolderWatch.h"
 
 namespace fs = std::filesystem;
 
@@ -26,12 +27,22 @@ constexpr const char* kColumns =
 const std::string kStored = std::string("CREATE TABLE ") + kColumns;
 const std::string kCreate = std::string("create table if not exists kept.") + kColumns;
 
+// SQLite's files beside it (its journal, its WAL and the WAL's shared memory): each a plain file, or none.
+bool sideFilesPlain(const std::string& path) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        struct stat st;
+        if (::lstat((path + suffix).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+    }
+    return true;
+}
+
 // What is at the name, looked at without opening it: a pipe or a device there could block an open or
 // a read for ever.
 State Inspect(const std::string& path) {
+    if (!sideFilesPlain(path)) return State::Damaged;
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? State::None : State::Damaged;
-    if (S_ISREG(st.st_mode)) return sqldb::JournalUsable(path, nullptr) ? State::Ours : State::Damaged;
+    if (S_ISREG(st.st_mode)) return State::Ours;
     if (!S_ISDIR(st.st_mode)) return State::Damaged;
     std::error_code ec;
     return fs::is_empty(path, ec) && !ec ? State::Damaged : State::Foreign;
@@ -65,11 +76,16 @@ State ShapeOf(sqlite3* db, const char* schema) {
                : State::Damaged;
 }
 
-// The rollback journal's delete mode, which a commit over both files needs (in WAL mode SQLite makes
-// no super-journal, and the -wal file would keep old texts after their rows went).
-bool DeleteMode(sqlite3* db, const char* sql) {
+// Whether a journal_mode pragma answers mode.
+bool InMode(sqlite3* db, const char* sql, const char* mode) {
     std::vector<std::vector<std::string>> rows;
-    return textsOf(db, sql, rows) == SQLITE_OK && rows.size() == 1 && rows[0].size() == 1 && rows[0][0] == "delete";
+    return textsOf(db, sql, rows) == SQLITE_OK && rows.size() == 1 && rows[0].size() == 1 && rows[0][0] == mode;
+}
+
+// Whether the WAL beside the file holds anything.
+bool walHolds(const std::string& path) {
+    struct stat st;
+    return ::lstat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
 }
 
 // A connection of the reading thread's own: no mutex, as nothing else uses it, which a row read
@@ -109,9 +125,21 @@ State OpenForRows(ReadConnection& c, const std::string& path) {
     if (!c.Open(path)) return Inspect(path) == State::None ? State::None : State::Damaged;
     // Cells that do not fit their page are damage too, found as they are read.
     sqlite3_exec(c.db, "pragma cell_size_check=on;", nullptr, nullptr, nullptr);
-    const State shape = ShapeOf(c.db, "main");
-    if (shape != State::Ours) return shape;
-    return DeleteMode(c.db, "pragma main.journal_mode;") ? State::Ours : State::Damaged;
+    // What a writer killed before its settle left in the WAL goes into the file first, overwriting
+    // the pages its commit replaced (a dropped text's among them).
+    if (walHolds(path)) sqlite3_exec(c.db, "pragma wal_checkpoint(truncate);", nullptr, nullptr, nullptr);
+    return ShapeOf(c.db, "main");
+}
+
+// In WAL mode: copies the WAL into the attached file and empties it, flushing the WAL before and the
+// file after: a dropped text's page is overwritten in the file, and no frame is left to hold an older
+// copy of it. A reader of another connection may keep it from being emptied for the whole busy
+// timeout; the next settle empties it then. The mode cannot change while the file is attached: a
+// connection holds a WAL-mode file's shared lock for as long as it has it open.
+void settle(sqldb::Connection& c) {
+    c.ExecKept("pragma kept.synchronous=normal;");
+    sqlite3_wal_checkpoint_v2(c.Handle(), "kept", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    c.ExecKept("pragma kept.synchronous=off;");
 }
 
 }  // namespace
@@ -194,20 +222,39 @@ State Attach(sqldb::Connection& c, const std::string& path, bool create) {
         else if (errno != EEXIST) return State::Foreign;
     }
     if (c.ExecKept("attach database ? as kept;", {TSqlValue::Text(path)}) != SQLITE_OK) return State::Damaged;
-    // A deleted case's text is overwritten where it lay, not left in a free page. One flush of the
-    // journal a commit (not two): the commit over both files stays whole (the super-journal is only
-    // removed once both journals and both files are on the disk), and a file a power cut damaged
-    // is only a copy, found and replaced.
+    // A deleted case's text is overwritten where it lay, not left in a free page.
     c.ExecKept("pragma kept.secure_delete=on;");
-    c.ExecKept("pragma kept.synchronous=normal;");
     State shape = ShapeOf(c.Handle(), "kept");
-    if (shape != State::Damaged && !DeleteMode(c.Handle(), "pragma kept.journal_mode=delete;")) shape = State::Damaged;
-    if (shape == State::Damaged) Detach(c);
+    const std::string folder = fs::path(path).parent_path().string();
+    const bool wal = FolderWatch::OnLocalFileSystem(folder.empty() ? "." : folder);
+    if (shape != State::Damaged &&
+        !InMode(c.Handle(), wal ? "pragma kept.journal_mode=wal;" : "pragma kept.journal_mode=delete;", wal ? "wal" : "delete"))
+        shape = State::Damaged;
+    if (shape == State::Damaged) {
+        Detach(c);
+        return shape;
+    }
+    if (!wal) {
+        // One flush of the journal a commit (not two): the commit over both files stays whole (the
+        // super-journal is only removed once both journals and both files are on the disk), and a
+        // file a power cut damaged is only a copy, found and replaced.
+        c.ExecKept("pragma kept.synchronous=normal;");
+        return shape;
+    }
+    // Frames reach the file only through settle, which flushes: not at a commit past a size, not at a
+    // close, and the commits flush nothing of the kept file (settle flushes the WAL before copying).
+    c.ExecKept("pragma kept.synchronous=off;");
+    sqlite3_wal_autocheckpoint(c.Handle(), 0);
+    sqlite3_db_config(c.Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    c.AfterCommit([&c] { settle(c); });
+    settle(c);
     return shape;
 }
 
 void Detach(sqldb::Connection& c) {
-    if (Attached(c)) c.ExecKept("detach database kept;");
+    if (!Attached(c)) return;
+    c.AfterCommit({});
+    c.ExecKept("detach database kept;");
 }
 
 bool Attached(sqldb::Connection& c) { return c.IsOpen() && sqlite3_db_filename(c.Handle(), "kept") != nullptr; }

@@ -4,10 +4,20 @@
 // table, damaged pages, a link, a pipe) holds nothing the program needs and is removed.
 //
 // The store writes it only attached to its own connection as "kept", inside a write transaction of
-// the case database: a case's row and its kept text go in one commit. Both files stay in the rollback
-// journal's delete mode, in which SQLite commits a transaction over two files through a super-journal
-// (Terav.db-mj...): a process killed at any moment leaves both files as before the commit or both as
-// after it. The searches read the file on a connection of their own.
+// the case database, so a case's row and its kept text change in one commit, which leaves no case
+// gone with its text kept: a process killed at any moment leaves both files as before the commit, both
+// as after it, or (in WAL mode) the text dropped with the case still there, which a search reads
+// afresh.
+// - On a local file system the file is in WAL mode. SQLite then writes the kept file's part of the
+//   commit (WAL frames and their commit mark) before the case database's commit, and the commit costs
+//   the kept file no flush. After every commit the WAL is copied into the file and emptied: a
+//   dropped text's page is overwritten in the file (secure_delete), and no older copy of it
+//   stays in the WAL. That copy flushes the WAL before it and the file after it, so a power cut
+//   damages nothing; it can lose the last commits' frames, and a drop lost so leaves a row no case
+//   names, which the next search drops, as it drops those of cases another program deleted.
+// - On a network file system (where a WAL's shared memory does not reach the other machines) it is in
+//   the rollback journal's delete mode, and SQLite commits both files through a super-journal.
+// The searches read the file on a connection of their own.
 #pragma once
 
 #include <cstddef>
@@ -50,7 +60,10 @@ void RemoveOlderFiles(const std::string& dbPath);
 
 // Attaches the file at path as "kept" (outside any transaction): Ours or None when it is attached
 // (None: an empty database, which create = true also makes when there is no file), Damaged or
-// Foreign when it is not. A file of another journal mode is Damaged.
+// Foreign when it is not. A file that cannot be put in the mode its file system takes is Damaged.
+// In WAL mode the connection copies the WAL into the file (and empties it) only after each of its
+// commits while the file is attached, flushing before and after the copy, and once here, for the
+// frames of a writer killed before its copy.
 State Attach(sqldb::Connection& c, const std::string& path, bool create);
 void Detach(sqldb::Connection& c);
 bool Attached(sqldb::Connection& c);

@@ -42,6 +42,11 @@ bool FolderWatch::LocalFileSystem(long long type) {
     return std::find(std::begin(kLocalTypes), std::end(kLocalTypes), type) != std::end(kLocalTypes);
 }
 
+bool FolderWatch::OnLocalFileSystem(const std::string& folder) {
+    const std::optional<long long> type = typeOfSeam() ? typeOfSeam()(folder) : systemTypeOf(folder);
+    return type && LocalFileSystem(*type);
+}
+
 bool FolderWatch::Start(const std::string& folder) {
     Stop();
     const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -56,8 +61,7 @@ bool FolderWatch::Start(const std::string& folder) {
     std::string name = folder;
     while (name.size() > 1 && name.back() == '/') name.pop_back();
     struct stat st {};
-    const std::optional<long long> type = typeOfSeam() ? typeOfSeam()(folder) : systemTypeOf(folder);
-    local_ = ::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && type && LocalFileSystem(*type);
+    local_ = ::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && OnLocalFileSystem(folder);
     return true;
 }
 

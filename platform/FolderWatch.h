@@ -45,6 +45,8 @@ public:
     };
     // The local disk and memory file systems, whose notifications see every change made to them.
     static bool LocalFileSystem(long long type);
+    // Whether a folder lies on one of them (by the seam's type while a test has set one).
+    static bool OnLocalFileSystem(const std::string& folder);
 
 private:
     int fd_ = -1;

@@ -1485,7 +1485,8 @@ void ExpectChurnLeftNoWords(const std::string& home, int cases) {
         EXPECT_EQ(integrityOf(kept), "ok");
     }
     // SQLite's own files aside (a journal killed before its first flush, which SQLite passes over and
-    // replaces at the next write, and a super-journal, which names journals), only the store's.
+    // replaces at the next write, a super-journal, which names journals, and the kept file's WAL and
+    // its shared memory, whose words the search above looked for), only the store's.
     for (const auto& e : fs::directory_iterator(home + "dat")) {
         const std::string name = e.path().filename().string();
         if (name.size() > 8 && name.compare(name.size() - 8, 8, "-journal") == 0) {
@@ -1493,7 +1494,8 @@ void ExpectChurnLeftNoWords(const std::string& home, int cases) {
                 << name << " would be rolled back";
             continue;
         }
-        EXPECT_TRUE(name == "Terav.db" || name == "Terav_f.db" || name == "Terav.lock" || name.rfind("Terav.db-mj", 0) == 0)
+        EXPECT_TRUE(name == "Terav.db" || name == "Terav_f.db" || name == "Terav.lock" || name.rfind("Terav.db-mj", 0) == 0 ||
+                    name == "Terav_f.db-wal" || name == "Terav_f.db-shm")
             << name;
     }
 }

@@ -265,6 +265,90 @@ INSTANTIATE_TEST_SUITE_P(
                        }}),
     [](const ::testing::TestParamInfo<DeletedCaseWay>& info) { return std::string(info.param.what); });
 
+// The kept file's mode follows its file system: WAL on a local one, the rollback journal's delete mode
+// on a network share, where a WAL's shared memory reaches no other machine (a file made in the other
+// mode is turned over). Either way a delete, alone or in a transaction, takes the case's words out
+// of every file under dat/ as it returns.
+TEST_F(RemarkTextsTest, TheKeptFilesModeFollowsItsFileSystemAndADeleteTakesTheWordsEitherWay) {
+    struct Row {
+        const char* what;
+        long long type;
+        char version;  // the header's file format versions: 1 the rollback journal, 2 WAL
+    };
+    const Row rows[] = {{"a local file system", 0xEF53, 2}, {"a network file system", 0x6969, 1}, {"local again", 0xEF53, 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const FolderWatch::FileSystemTypeFor typeOf([&](const std::string&) { return row.type; });
+        MRecordBase run;
+        ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
+        EXPECT_EQ(fuzzy(run, "秘密"), Ids{2});
+        ASSERT_EQ(keptRows(dir).size(), 3u);
+        EXPECT_TRUE(run.DeleteRecord(2)) << run.lastMessage;
+        EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+        EXPECT_EQ(datFilesHolding(dir, kColumnWord), std::vector<std::string>{});
+        {
+            MRecordBase::Transaction t(run);
+            ASSERT_TRUE(t.Active()) << run.lastMessage;
+            EXPECT_TRUE(run.DeleteRecord(1)) << run.lastMessage;
+            ASSERT_TRUE(t.Commit()) << run.lastMessage;
+        }
+        EXPECT_EQ(keptRows(dir), (Rows{{"r3", "评语3"}}));
+        const std::string header = fileBytes(dir.dat("Terav_f.db")).substr(18, 2);
+        EXPECT_EQ(header, std::string(2, row.version));
+        sql(dir.dat("Terav.db"), std::string("insert into case_data(id, name, remarkFile, remarkText) values "
+                                             "(1, '人1', 'r1', '评语1'), (2, '人2', 'r2', '评语2 ") +
+                                     kColumnWord + "');");
+    }
+}
+
+// A WAL can hold an earlier commit besides the one a delete just copied in (another instance's,
+// killed before it copied its own): its frames hold the page as that commit left it, with the text
+// the delete dropped, so the WAL is emptied.
+TEST_F(RemarkTextsTest, AnEarlierCommitLeftInTheWalGoesWithTheDeleteAfterIt) {
+    ASSERT_NO_FATAL_FAILURE(SearchEveryRemark());
+    EXPECT_TRUE(store.DeleteRecord(1)) << store.lastMessage;  // the store has the file attached
+    {
+        sqlite3* killed = nullptr;
+        ASSERT_EQ(sqlite3_open(dir.dat("Terav_f.db").c_str(), &killed), SQLITE_OK);
+        sqlite3_db_config(killed, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_wal_autocheckpoint(killed, 0);
+        EXPECT_EQ(sqlite3_exec(killed, "update remark_text set text = text || ' ' where stem = 'r2';", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(killed);
+    }
+    EXPECT_TRUE(store.DeleteRecord(2)) << store.lastMessage;
+    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+}
+
+// A writer killed between its commit and the copy of the WAL into the file leaves the file's pages
+// still holding the text it dropped: the next search copies the WAL in before it reads, also while
+// another connection holds the file open (so the search's reader is not the last to close it).
+TEST_F(RemarkTextsTest, AWalAKilledWriterLeftIsCopiedInBeforeASearchReads) {
+    ASSERT_NO_FATAL_FAILURE(SearchEveryRemark());
+    const std::string kept = dir.dat("Terav_f.db");
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(kept.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "select count(*) from remark_text;", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        sqlite3* killed = nullptr;
+        ASSERT_EQ(sqlite3_open(kept.c_str(), &killed), SQLITE_OK);
+        sqlite3_db_config(killed, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_wal_autocheckpoint(killed, 0);
+        EXPECT_EQ(sqlite3_exec(killed, "pragma secure_delete=on; delete from remark_text where stem='r2';", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(killed);
+    }
+    sql(dir.dat("Terav.db"), "pragma secure_delete=on; delete from case_data where id=2;");
+    fs::remove(dir.path() + "Terav_f/r2.rtf");
+    ASSERT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{"Terav_f.db"}) << "the killed writer's state";
+    MRecordBase run;
+    ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
+    EXPECT_EQ(fuzzy(run, "评语"), (Ids{1, 3}));
+    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+    sqlite3_close(holder);
+}
+
 // A delete drops the case's kept text in the commit that deletes its row, and a save the old text of
 // a changed remark: the other rows stand, so the next run reads no file but the changed one.
 TEST_F(RemarkTextsTest, DeletesAndSavesDropOnlyTheirOwnKeptTexts) {
@@ -428,7 +512,6 @@ TEST_F(RemarkTextsTest, ADamagedKeptTextsFileIsAnsweredAsNoneAndReplaced) {
              ASSERT_NO_FATAL_FAILURE(sql(kept, "create table other(x); insert into other values ('评语');"));
          }},
         {"the table and an index on it", [&] { ASSERT_NO_FATAL_FAILURE(sql(kept, "create index byText on remark_text(text);")); }},
-        {"in another journal mode", [&] { ASSERT_NO_FATAL_FAILURE(sql(kept, "pragma journal_mode=wal;")); }},
         {"a text file", [&] { dir.writeFile("dat/Terav_f.db", "评语 not a database"); }},
         {"a sparse 100 GB file",
          [&] {
@@ -442,6 +525,11 @@ TEST_F(RemarkTextsTest, ADamagedKeptTextsFileIsAnsweredAsNoneAndReplaced) {
          }},
         {"a pipe", [&] { ASSERT_EQ(::mkfifo(kept.c_str(), 0600), 0); }},
         {"a pipe as its journal", [&] { ASSERT_EQ(::mkfifo((kept + "-journal").c_str(), 0600), 0); }},
+        {"a pipe as its WAL",
+         [&] {
+             fs::remove(kept + "-wal");
+             ASSERT_EQ(::mkfifo((kept + "-wal").c_str(), 0600), 0);
+         }},
         {"a link to an endless device", [&] { fs::create_symlink("/dev/zero", kept); }},
         {"an empty folder", [&] { fs::create_directory(kept); }},
     };
@@ -469,7 +557,7 @@ TEST_F(RemarkTextsTest, ADamagedKeptTextsFileIsAnsweredAsNoneAndReplaced) {
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(integrity(kept), "ok");
         EXPECT_EQ(keptRows(dir).size(), 3u) << "replaced by the program's own";
-        EXPECT_FALSE(fs::exists(kept + "-wal"));
+        EXPECT_TRUE(!fs::exists(kept + "-wal") || fs::file_size(kept + "-wal") == 0);
         // Deletes go on, alone and in a transaction, and take their words with them.
         MRecordBase::Transaction t(run);
         ASSERT_TRUE(t.Active()) << run.lastMessage;
@@ -567,7 +655,7 @@ TEST_F(RemarkTextsTest, ADeleteOnADamagedKeptTextsFileTakesTheWordsWithIt) {
                 ASSERT_EQ(filling.Open(dir.dat("Terav.db"), false), 0);
                 ASSERT_EQ(fuzzy(filling, "秘密"), Ids{2});
             }
-            ASSERT_NO_FATAL_FAILURE(kind.make());
+                    ASSERT_NO_FATAL_FAILURE(kind.make());
             MRecordBase run;
             ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
             if (single) {
