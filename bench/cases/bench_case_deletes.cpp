@@ -5,6 +5,7 @@
 // deleted in one transaction (as the category editor does), and a save of an edited remark. Each run
 // deletes or saves cases of its own, the same ids in both folders.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <chrono>
@@ -40,6 +41,7 @@ struct Folders {
         fs::copy_file(kept->dat("Terav.db"), bare->dat("Terav.db"), fs::copy_options::overwrite_existing);
         fs::copy(kept->path() + "Terav_f", bare->path() + "Terav_f",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        ::sync();
     }
 };
 

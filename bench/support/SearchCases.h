@@ -3,6 +3,8 @@
 // and varied names, dates, places and categories.
 #pragma once
 
+#include <unistd.h>
+
 #include <QTextDocument>
 
 #include <memory>
@@ -46,6 +48,8 @@ inline std::unique_ptr<BenchProgramFolder> MakeFolder(int n) {
         batch.push_back(std::move(r));
     }
     store.AddRecords(batch);
+    // On the disk, as a user's files long have been: no write-back of them runs under the measures.
+    ::sync();
     return h;
 }
 
