@@ -38,12 +38,6 @@ const char* const kSqlRangeUp = "select * from case_data where id between ? and 
 
 const char* const kNoMoreIds = "案例编号已经用到最大值，无法再保存新的案例！";
 
-// Resets a kept statement when a read ends, so the kept connection holds no lock afterwards.
-struct ResetOnExit {
-    sqlite3_stmt* stmt;
-    ~ResetOnExit() { sqlite3_reset(stmt); }
-};
-
 }  // namespace
 
 // ---- Single cases ----
@@ -160,7 +154,7 @@ bool MRecordBase::ReadStems(sqldb::Connection& c, std::vector<std::string>& stem
         lastMessage = c.ErrorText();
         return false;
     }
-    ResetOnExit reset{stmt};
+    sqldb::ResetOnExit reset{stmt};
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) stems.push_back(StemOf(stmt));
     if (rc == SQLITE_DONE) return true;
@@ -178,7 +172,7 @@ int MRecordBase::LoadRow(sqldb::Connection& c, int id, TRecordData* record) {
         lastMessage = c.ErrorText();
         return -1;
     }
-    ResetOnExit reset{stmt};
+    sqldb::ResetOnExit reset{stmt};
     int rc = sqldb::Bind(stmt, {TSqlValue::Int(id)});
     if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) return 0;
@@ -294,7 +288,7 @@ bool MRecordBase::ReadRange(sqldb::Connection& c, int first, int last, bool desc
         lastMessage = c.ErrorText();
         return false;
     }
-    ResetOnExit reset{stmt};
+    sqldb::ResetOnExit reset{stmt};
     int rc = sqldb::Bind(stmt, {TSqlValue::Int(first), TSqlValue::Int(last)});
     const std::array<int, 14> columns = ColumnPositions(stmt);
     // The rows come in the order of the ids; ids without a row are passed over.

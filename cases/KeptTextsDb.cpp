@@ -27,9 +27,12 @@ constexpr const char* kColumns =
 const std::string kStored = std::string("CREATE TABLE ") + kColumns;
 const std::string kCreate = std::string("create table if not exists kept.") + kColumns;
 
-// SQLite's files beside it (its journal, its WAL and the WAL's shared memory): each a plain file, or none.
+// SQLite's files beside it: its journal, its WAL and the WAL's shared memory.
+constexpr const char* kSideFiles[] = {"-journal", "-wal", "-shm"};
+
+// Each of them a plain file, or none.
 bool sideFilesPlain(const std::string& path) {
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    for (const char* suffix : kSideFiles) {
         struct stat st;
         if (::lstat((path + suffix).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
     }
@@ -100,14 +103,6 @@ struct ReadConnection {
         sqlite3_busy_timeout(db, sqldb::kBusyTimeoutMs);
         sqldb::LimitConnection(db);
         return true;
-    }
-};
-
-struct Reset {
-    sqlite3_stmt* stmt;
-    ~Reset() {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
     }
 };
 
@@ -186,7 +181,7 @@ State Read(const std::string& path, const EachRow& each) {
 
 bool Remove(const std::string& path) {
     std::error_code ec;
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(path + suffix, ec);
+    for (const char* suffix : kSideFiles) fs::remove(path + suffix, ec);
     switch (Inspect(path)) {
         case State::None: return true;
         case State::Foreign: return true;  // a folder of the user's holds nothing of ours
@@ -279,7 +274,7 @@ int Put(sqldb::Connection& c, std::string_view stem, const FileIdentity& id, std
         "insert or replace into kept.remark_text(stem, device, inode, size, modified, changed, text) "
         "values (?, ?, ?, ?, ?, ?, ?);");
     if (!stmt) return c.IsOpen() ? sqlite3_errcode(c.Handle()) : SQLITE_MISUSE;
-    const Reset reset{stmt};
+    const sqldb::ResetOnExit reset{stmt};
     sqlite3_bind_text(stmt, 1, stem.data(), static_cast<int>(stem.size()), SQLITE_STATIC);
     sqlite3_bind_int64(stmt, 2, static_cast<sqlite3_int64>(id.device));
     sqlite3_bind_int64(stmt, 3, static_cast<sqlite3_int64>(id.inode));
@@ -294,7 +289,7 @@ int Put(sqldb::Connection& c, std::string_view stem, const FileIdentity& id, std
 int Drop(sqldb::Connection& c, std::string_view stem) {
     sqlite3_stmt* stmt = c.Cached("delete from kept.remark_text where stem = ?;");
     if (!stmt) return c.IsOpen() ? sqlite3_errcode(c.Handle()) : SQLITE_MISUSE;
-    const Reset reset{stmt};
+    const sqldb::ResetOnExit reset{stmt};
     sqlite3_bind_text(stmt, 1, stem.data(), static_cast<int>(stem.size()), SQLITE_STATIC);
     const int rc = sqlite3_step(stmt);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
@@ -304,7 +299,7 @@ bool Stems(sqldb::Connection& c, std::vector<std::string>& stems) {
     stems.clear();
     sqlite3_stmt* stmt = c.Cached("select stem from kept.remark_text;");
     if (!stmt) return false;
-    const Reset reset{stmt};
+    const sqldb::ResetOnExit reset{stmt};
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) stems.emplace_back(columnText(stmt, 0));
     return rc == SQLITE_DONE;

@@ -257,13 +257,6 @@ void rowToRecord(const RowBlock& block, size_t row, TRecordData& r) {
     }
 }
 
-// Resets a kept statement when a read ends, so the kept connection holds no lock afterwards.
-struct ResetOnExit {
-    sqlite3_stmt* stmt;
-    ~ResetOnExit() { sqlite3_reset(stmt); }
-};
-
-
 // Runs the statement, bound to the sink, on a thread of its own, where searched_row hands the rows
 // over in blocks, and calls row(block, index) for each on this one; row returns false to stop.
 // Returns the statement's result (SQLITE_DONE when every row was read). The reading thread has
@@ -440,7 +433,7 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
 long long MRecordBase::DataVersion(sqldb::Connection& c) {
     sqlite3_stmt* version = c.Cached("pragma data_version;");
     if (!version) return -1;
-    ResetOnExit reset{version};
+    sqldb::ResetOnExit reset{version};
     return sqlite3_step(version) == SQLITE_ROW ? sqlite3_column_int64(version, 0) : -1;
 }
 
@@ -448,7 +441,7 @@ int MRecordBase::NextStoredId(sqldb::Connection& c, int after) {
     // Only the ids are read, which a row that cannot be read as a whole still gives.
     sqlite3_stmt* stmt = c.Cached("select id from case_data where id > ? order by id limit 1;");
     if (!stmt) return after;
-    ResetOnExit reset{stmt};
+    sqldb::ResetOnExit reset{stmt};
     if (sqldb::Bind(stmt, {TSqlValue::Int(after)}) != SQLITE_OK || sqlite3_step(stmt) != SQLITE_ROW) return after;
     const long long id = sqlite3_column_int64(stmt, 0);
     return id > after && id <= INT_MAX ? static_cast<int>(id) : after;

@@ -177,6 +177,11 @@ void Connection::Rollback() {
     tx_ = Tx::None;
 }
 
+ResetOnExit::~ResetOnExit() {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+}
+
 int Bind(sqlite3_stmt* stmt, const std::vector<TSqlValue>& params) {
     for (size_t i = 0; i < params.size(); ++i) {
         const TSqlValue& v = params[i];

@@ -123,6 +123,13 @@ private:
     std::function<void()> afterCommit_;
 };
 
+// Resets a statement and lets go of its values when the scope ends, however it ends: a kept statement
+// then holds no lock, nor a pointer to the caller's text.
+struct ResetOnExit {
+    sqlite3_stmt* stmt;
+    ~ResetOnExit();
+};
+
 // Binds params to a prepared statement; returns the first failing code or SQLITE_OK.
 int Bind(sqlite3_stmt* stmt, const std::vector<TSqlValue>& params);
 // Steps a prepared statement to its end, adding every row to rows. Returns SQLITE_OK or the failing code.

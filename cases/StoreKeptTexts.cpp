@@ -19,11 +19,6 @@ namespace {
 
 const char* const kSqlKeptRemark = "select remarkFile, remarkText from case_data where id=?;";
 
-struct ResetOnExit {
-    sqlite3_stmt* stmt;
-    ~ResetOnExit() { sqlite3_reset(stmt); }
-};
-
 // A failure that says the file is no sound database (rather than busy, moved or out of room).
 bool damage(int rc) { return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB || rc == SQLITE_FORMAT; }
 
@@ -114,7 +109,7 @@ bool MRecordBase::DropKeptStems(sqldb::Connection& c, int id, const TRecordData*
     stems.clear();
     sqlite3_stmt* stmt = c.Cached(kSqlKeptRemark);
     if (!stmt) return false;
-    ResetOnExit reset{stmt};
+    sqldb::ResetOnExit reset{stmt};
     int rc = sqldb::Bind(stmt, {TSqlValue::Int(id)});
     if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) return true;
