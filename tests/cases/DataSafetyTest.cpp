@@ -430,12 +430,46 @@ TEST_F(DataSafety, FaultsLeaveTheDataAsTheyWere) {
 
 // ---- A file system with no room, or one mounted read-only ----
 
+std::string integrityOf(const std::string& path) {
+    std::string result = "cannot open";
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        result = sqlite3_prepare_v2(db, "pragma integrity_check;", -1, &st, nullptr) == SQLITE_OK &&
+                         sqlite3_step(st) == SQLITE_ROW
+                     ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
+                     : sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+// The stems of the kept remark texts no case of the folder names.
+std::vector<std::string> keptStemsNoCaseNames(const std::string& home) {
+    std::vector<std::string> stems;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((home + "dat/Terav_f.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, ("attach database '" + home + "dat/Terav.db' as store;").c_str(), nullptr, nullptr, nullptr) ==
+            SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "select stem from remark_text where stem not in (select remarkFile from store.case_data);",
+                               -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW) stems.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return stems;
+}
+
+
 // What this guards against: on a full disk SQLite rolled a transaction back by itself, and every write
 // of the work after it committed on its own: the category editor's 删除 said it failed with most of the
 // category's cases gone, and an import said nothing was imported with cases added whose remark files
-// it had removed. Here a program folder of 1,000 cases on a file system of its own with a few KB to
-// 1 MB left: the editor deletes a category of 500 cases, an import adds 300 cases, each all or nothing,
-// its message saying what happened, the remark files of the stored cases as they were.
+// it had removed. Here a program folder of 1,000 cases (with the remark texts a search kept) on a file
+// system of its own with a few KB to 1 MB left: the editor deletes a category of 500 cases, an import
+// adds 300 cases, each all or nothing, its message saying what happened, the remark files of the
+// stored cases as they were, and no kept text of a case that is gone.
 TEST_F(DataSafety, TransactionsOnAFullDiskKeepAllOrNothing) {
     TempAppDir work;
     const std::string root = work.path();
@@ -443,6 +477,16 @@ TEST_F(DataSafety, TransactionsOnAFullDiskKeepAllOrNothing) {
     ASSERT_TRUE(FillStore(seed, 1000, "甲", &remark_rtf::Writer()));
     sql(seed + "dat/Terav.db",
         "update case_data set className = case when id % 2 = 0 then '家人' else '亲戚朋友' end;");
+    {
+        // The remark texts a search keeps, which a delete drops in its own commit.
+        setenv("TERAV_HOME", seed.c_str(), 1);
+        const ClockAt clock;
+        MRecordBase store(&remark_rtf::Writer());
+        ASSERT_EQ(store.Open(seed + "dat/Terav.db", false), 0);
+        std::vector<int> ids;
+        ASSERT_TRUE(store.FuzzySearch({"第二行"}, ids)) << store.lastMessage;
+        ASSERT_TRUE(fs::exists(seed + "dat/Terav_f.db"));
+    }
     {
         const std::string other = root + "other/";
         ASSERT_TRUE(FillStore(other, 300, "丙", &remark_rtf::Writer()));
@@ -492,6 +536,8 @@ TEST_F(DataSafety, TransactionsOnAFullDiskKeepAllOrNothing) {
             }
             const StoreState after = ReadState(home);
             EXPECT_EQ(after.integrity, "ok");
+            EXPECT_EQ(integrityOf(home + "dat/Terav_f.db"), "ok");
+            EXPECT_EQ(keptStemsNoCaseNames(home), std::vector<std::string>{});
             for (const auto& [name, bytes] : before.remarks) {
                 ASSERT_EQ(after.remarks.count(name), 1u) << name;
                 EXPECT_EQ(after.remarks.at(name), bytes) << name;
@@ -513,7 +559,10 @@ TEST_F(DataSafety, TransactionsOnAFullDiskKeepAllOrNothing) {
                 EXPECT_TRUE(message.rfind("无法保存案例！\n", 0) == 0 || message.rfind("无法写入评语文件：", 0) == 0) << message;
                 EXPECT_TRUE(message.ends_with("\n没有导入任何案例，数据没有改动！")) << message;
             } else {
-                EXPECT_EQ(message.rfind("家人：这个类别的案例没有删除完！\n无法删除案例！\n", 0), 0u) << message;
+                // Refused by a delete, or by the commit (the kept texts' WAL needs room then).
+                EXPECT_TRUE(message.rfind("家人：这个类别的案例没有删除完！\n无法删除案例！\n", 0) == 0 ||
+                            message.rfind("家人：这个类别的案例没有删除完！\n数据库已经撤销了整个事务（磁盘空间不足）\n", 0) == 0)
+                    << message;
                 EXPECT_TRUE(message.ends_with("\n数据没有改动！")) << message;
             }
         }
@@ -1411,21 +1460,6 @@ std::vector<std::string> datFilesHolding(const std::string& home, const std::str
             found.push_back(e.path().filename().string());
     }
     return found;
-}
-
-std::string integrityOf(const std::string& path) {
-    std::string result = "cannot open";
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        result = sqlite3_prepare_v2(db, "pragma integrity_check;", -1, &st, nullptr) == SQLITE_OK &&
-                         sqlite3_step(st) == SQLITE_ROW
-                     ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
-                     : sqlite3_errmsg(db);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return result;
 }
 
 // What a folder the churn of the driver worked on holds after a start and a search, wherever it was
