@@ -263,13 +263,27 @@ int MFuzzyInput::ParseMonthName(std::u16string_view word) {
 int MFuzzyInput::ParseMonth(int& pos, int& len) {
     static const std::u16string unit = u"月";
     std::u16string_view before;
-    const int v = FindNumberBeforeUnit(unit, pos, len, before);
-    if (v != NotFound) return v;
-    if (const int m = ParseMonthName(before)) {
+    int m = FindNumberBeforeUnit(unit, pos, len, before);
+    // 闰 right before a month marks it leap, and a leap month is lunar. 闰 is no scan character: it ends the
+    // number or numeral in front of the unit, or stands in the item when the name is none (闰腊月).
+    bool leap = false;
+    if (m == NotFound) {
+        leap = before.starts_with(u"闰");
+        m = ParseMonthName(leap ? before.substr(1) : before);
+        if (m == 0) return NotFound;
         info.bLunar = 1;
-        return m;
     }
-    return NotFound;
+    if (m < 1 || m > 12) return m;
+    if (!leap && pos > 1 && at(pos - 1) == u'闰') {
+        leap = true;
+        --pos;
+        ++len;
+    }
+    if (leap) {
+        info.bLunar = 1;
+        info.bLeap = 1;
+    }
+    return m;
 }
 
 int MFuzzyInput::ParseDayName(std::u16string_view word) {
@@ -475,9 +489,9 @@ std::string MFuzzyInput::BuildSummary() const {
     if (!info.name.empty()) s += "姓名：" + info.name + (info.bMale ? "，男" : "，女") + "\r\n\r\n";
     std::string date;
     for (int i = 0; i < 5; ++i)
-        if (info.date[i] != NotFound) date += strfmt("%d%s ", info.date[i], kSummaryUnits[i]);
-    // A leap month comes only from a night hour moved past the end of a month: the summary names it.
-    if (!date.empty()) s += date + (info.bLunar ? (info.bLeap ? "(农历闰月)" : "(农历)") : "(公历)") + "\r\n\r\n";
+        if (info.date[i] != NotFound)
+            date += strfmt("%s%d%s ", i == 1 && info.bLeap ? "闰" : "", info.date[i], kSummaryUnits[i]);
+    if (!date.empty()) s += date + (info.bLunar ? "(农历)" : "(公历)") + "\r\n\r\n";
     if (!info.addrName.empty()) s += "地名：" + info.addrName + "\r\n\r\n";
     return s;
 }

@@ -185,7 +185,37 @@ TEST_F(FuzzyInputTest, HalfDayWords) {
     }
     EXPECT_EQ(parser.Parse("王小明 男 1990年6月15日 下午2点30分 北京 "),
               "姓名：王小明，男\r\n\r\n1990年 6月 15日 14时 30分 (公历)\r\n\r\n地名：北京\r\n\r\n");
-    EXPECT_EQ(parser.Parse("农历1990年五月三十日晚上12点 "), "1990年 5月 1日 0时 (农历闰月)\r\n\r\n");
+    EXPECT_EQ(parser.Parse("农历1990年五月三十日晚上12点 "), "1990年 闰5月 1日 0时 (农历)\r\n\r\n");
+}
+
+// 闰 right before a month, a number or a name, marks it a leap month of the lunar calendar and the summary
+// names it. A leap month the year lacks (1991 has no 闰五月) is passed on as written: the cast refuses it.
+TEST_F(FuzzyInputTest, LeapMonthWritten) {
+    struct Row {
+        const char* input;
+        int date[5];
+        int leap;
+    };
+    const Row rows[] = {
+        {"农历1990年闰五月廿九日 ", {1990, 5, 29, N, N}, 1},
+        {"1990年闰5月29日 ", {1990, 5, 29, N, N}, 1},
+        {"公历1990年闰５月29日 ", {1990, 5, 29, N, N}, 1},
+        {"农历2033年闰十一月初一日 ", {2033, 11, 1, N, N}, 1},
+        {"闰腊月初八日 ", {N, 12, 8, N, N}, 1},
+        {"农历1991年闰五月初一日 ", {1991, 5, 1, N, N}, 1},
+        {"农历1990年闰13月 ", {1990, N, N, N, N}, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.input);
+        parser.Parse(r.input);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(parser.info.date[i], r.date[i]) << "field " << i;
+        EXPECT_EQ(parser.info.bLunar, 1);
+        EXPECT_EQ(parser.info.bLeap, r.leap);
+        if (r.leap) {
+            EXPECT_EQ(parser.info.name, "");
+        }
+    }
+    EXPECT_EQ(parser.Parse("张三 农历1990年闰五月廿九日 "), "姓名：张三，男\r\n\r\n1990年 闰5月 29日 (农历)\r\n\r\n");
 }
 
 // A line break in pasted text separates words like a blank, so no name ever holds one.
