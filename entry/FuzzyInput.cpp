@@ -54,7 +54,7 @@ struct HalfDayWord {
     bool names(int hour) const { return text::floorMod(hour - first, 12) <= text::floorMod(last - first, 12); }
 };
 constexpr HalfDayWord kHalfDayWords[] = {{u"凌晨", 12, 6, 0},  {u"早上", 4, 10, 1},  {u"上午", 5, 12, 1},
-                                         {u"中午", 11, 1, 11}, {u"下午", 12, 6, 12}, {u"午后", 12, 6, 12},
+                                         {u"中午", 11, 1, 11}, {u"下午", 12, 7, 12}, {u"午后", 12, 7, 12},
                                          {u"傍晚", 5, 7, 17},  {u"晚上", 6, 12, 18}, {u"夜里", 11, 5, 23},
                                          {u"半夜", 11, 5, 23}};
 
