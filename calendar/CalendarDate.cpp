@@ -316,7 +316,9 @@ bool MYiDateEx::IsValidSolarDate(const TYiDate* date) {
   } else {
     next.month = static_cast<int16_t>(in.month + 1);
   }
-  const double length = std::floor(DateToJd(&next) - DateToJd(&first));
+  // Rounded, not floored: each Julian day carries the 12:01:01 rounded at its own magnitude, so their
+  // difference can fall just short of the whole days (April of -4694 gives 29.999999999999).
+  const double length = std::round(DateToJd(&next) - DateToJd(&first));
   return length >= dd;
 }
 

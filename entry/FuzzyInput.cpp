@@ -43,17 +43,20 @@ const std::vector<WordList> kCalendarWords = {{u"公历", u"阳历", u"新历"},
 const std::vector<WordList> kSexKeywords = {{u"女命", u"坤造", u"女士", u"小姐"}, {u"男命", u"乾造", u"先生"}};
 const char* const kSummaryUnits[5] = {"年", "月", "日", "时", "分"};
 
-// Words for a part of the day written before a clock time. An hour h of 1..12 after one of them is
-// the first of h, h + 12 and h + 24 (12 counting as 0) at or after the word's hour `from`: so 下午3点 is
-// 15, 中午1点 13, 凌晨12点 0 and 上午12点 noon. A reading past 24 is an hour of the next day: the night
-// words' 12点 is the midnight that ends the day written, and their small hours (夜里2点) follow it.
+// Words for a part of the day written before a clock time, with the hours of the 12-hour dial they name
+// (first to last, clockwise): such an hour h reads as the first of h, h + 12 and h + 24 (12 counting as 0)
+// at or after the word's hour `from`. So 下午3点 is 15, 中午1点 13 and 凌晨12点 0; a reading past 24 is an
+// hour of the next day: the night words' 12点 is the midnight that ends the day written, and their small
+// hours (夜里2点) follow it. An hour the word does not name (中午10点, 傍晚1点) is read as written.
 struct HalfDayWord {
     std::u16string_view word;
-    int from;
+    int first, last, from;
+    bool names(int hour) const { return text::floorMod(hour - first, 12) <= text::floorMod(last - first, 12); }
 };
-constexpr HalfDayWord kHalfDayWords[] = {{u"凌晨", 0},  {u"早上", 1},  {u"上午", 1},  {u"中午", 11},
-                                         {u"下午", 12}, {u"午后", 12}, {u"傍晚", 12}, {u"晚上", 17},
-                                         {u"夜里", 18}, {u"半夜", 18}};
+constexpr HalfDayWord kHalfDayWords[] = {{u"凌晨", 12, 6, 0},  {u"早上", 4, 10, 1},  {u"上午", 5, 12, 1},
+                                         {u"中午", 11, 1, 11}, {u"下午", 12, 7, 12}, {u"午后", 12, 7, 12},
+                                         {u"傍晚", 5, 7, 17},  {u"晚上", 6, 12, 18}, {u"夜里", 11, 5, 23},
+                                         {u"半夜", 11, 5, 23}};
 
 const WordList& dayWords(int d) {
     static const std::vector<WordList> days = [] {
@@ -263,13 +266,27 @@ int MFuzzyInput::ParseMonthName(std::u16string_view word) {
 int MFuzzyInput::ParseMonth(int& pos, int& len) {
     static const std::u16string unit = u"月";
     std::u16string_view before;
-    const int v = FindNumberBeforeUnit(unit, pos, len, before);
-    if (v != NotFound) return v;
-    if (const int m = ParseMonthName(before)) {
+    int m = FindNumberBeforeUnit(unit, pos, len, before);
+    // 闰 right before a month marks it leap, and a leap month is lunar. 闰 is no scan character: it ends the
+    // number or numeral in front of the unit, or stands in the item when the name is none (闰腊月).
+    bool leap = false;
+    if (m == NotFound) {
+        leap = before.starts_with(u"闰");
+        m = ParseMonthName(leap ? before.substr(1) : before);
+        if (m == 0) return NotFound;
         info.bLunar = 1;
-        return m;
     }
-    return NotFound;
+    if (m < 1 || m > 12) return m;
+    if (!leap && pos > 1 && at(pos - 1) == u'闰') {
+        leap = true;
+        --pos;
+        ++len;
+    }
+    if (leap) {
+        info.bLunar = 1;
+        info.bLeap = 1;
+    }
+    return m;
 }
 
 int MFuzzyInput::ParseDayName(std::u16string_view word) {
@@ -316,7 +333,7 @@ int MFuzzyInput::ReadHalfDayWord(int hour, int& pos, int& len) {
         const int start = q - static_cast<int>(w.word.size()) + 1;
         len += pos - start;
         pos = start;
-        if (hour < 1 || hour > 12) return hour;
+        if (hour < 1 || hour > 12 || !w.names(hour)) return hour;
         int h = hour % 12;
         while (h < w.from) h += 12;
         nextDay_ = h >= 24;
@@ -332,37 +349,73 @@ bool MFuzzyInput::ClockAfterHalfDayWord(int pos, int len) const {
     return q <= length() && isDecimalDigit(at(q));
 }
 
-void MFuzzyInput::MoveToNextDay() {
+bool MFuzzyInput::MoveToNextDay() {
     int16_t* d = info.date;
-    if (d[2] == NotFound) return;
-    if (d[0] == NotFound || d[1] == NotFound) {
-        // Without the year or the month only a day every month of both calendars has after it is sure.
-        if (d[2] >= 1 && d[2] < 28) ++d[2];
-        return;
+    if (d[2] == NotFound) return false;
+    if (d[0] != NotFound && d[1] != NotFound) return info.bLunar ? MoveToNextLunarDay() : MoveToNextSolarDay();
+    // Every month of both calendars has a 28th day (a lunar month of 236 has no 29th).
+    if (d[2] < 28) {
+        ++d[2];
+        return true;
     }
+    if (info.bLunar || d[1] == NotFound) return false;
+    // A Gregorian month ends alike in every year, but for February's 28th and the year's last day.
+    static constexpr int kLongest[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int longest = kLongest[d[1] - 1];
+    if (d[1] == 2 && d[2] == 28) return false;
+    if (d[2] < longest) {
+        ++d[2];
+        return true;
+    }
+    if (d[2] > longest || d[1] == 12) return false;
+    ++d[1];
+    d[2] = 1;
+    return true;
+}
+
+namespace {
+
+// The calendar counts years astronomically (0 is 1 BC); the text has no year 0.
+int16_t astronomicalYear(int written) { return static_cast<int16_t>(written < 0 ? written + 1 : written); }
+int16_t writtenYear(int astronomical) {
+    return static_cast<int16_t>(astronomical <= 0 ? astronomical - 1 : astronomical);
+}
+
+}  // namespace
+
+bool MFuzzyInput::MoveToNextSolarDay() {
+    int16_t* d = info.date;
     MYiDateEx calendar;
-    // The calendar counts years astronomically (0 is 1 BC); the text has no year 0.
-    TYiDate date{static_cast<int16_t>(d[0] < 0 ? d[0] + 1 : d[0]), d[1], d[2], 0, 0};
-    bool leap = false;
-    if (info.bLunar) {
-        std::string error;
-        TYiDate solar;
-        if (!calendar.LunarToSolar(&date, &solar, info.bLeap != 0, error)) return;
-        calendar.NextDay(&solar);
-        int16_t days = 0;
-        leap = calendar.SolarToLunarEx(&solar, &date, &days);
-        if (days == 0) return;
-    } else {
-        if (!calendar.IsValidSolarDate(&date)) return;
-        calendar.NextDay(&date);
-    }
-    const int year = date.year <= 0 ? date.year - 1 : date.year;
-    // Past the years the parser reads, or a thirteenth month of the oldest lunar years.
-    if (year > MYiDateEx::MaxYear || date.month < 1 || date.month > 12) return;
-    d[0] = static_cast<int16_t>(year);
+    TYiDate date{astronomicalYear(d[0]), d[1], d[2], 0, 0};
+    if (!calendar.IsValidSolarDate(&date)) return false;
+    calendar.NextDay(&date);
+    if (!MYiDateEx::YearInRange(date.year)) return false;
+    d[0] = writtenYear(date.year);
     d[1] = date.month;
     d[2] = date.day;
+    return true;
+}
+
+bool MFuzzyInput::MoveToNextLunarDay() {
+    int16_t* d = info.date;
+    MYiDateEx calendar;
+    TYiDate lunar{astronomicalYear(d[0]), d[1], d[2], 0, 0};
+    TYiDate solar, back;
+    std::string error;
+    if (!calendar.LunarToSolar(&lunar, &solar, info.bLeap != 0, error)) return false;
+    calendar.NextDay(&solar);
+    if (!MYiDateEx::YearInRange(solar.year)) return false;
+    const bool leap = calendar.SolarToLunar(&solar, &lunar);
+    // The next day must read back as itself: a thirteenth month, or the second of two months of one
+    // number, would be read by the panel as another day.
+    if (lunar.month < 1 || lunar.month > 12 || !MYiDateEx::YearInRange(lunar.year) ||
+        !calendar.LunarToSolar(&lunar, &back, leap, error) || !(back == solar))
+        return false;
+    d[0] = writtenYear(lunar.year);
+    d[1] = lunar.month;
+    d[2] = lunar.day;
     info.bLeap = leap ? 1 : 0;
+    return true;
 }
 
 int MFuzzyInput::ParseMinute(int& pos, int& len) {
@@ -475,9 +528,9 @@ std::string MFuzzyInput::BuildSummary() const {
     if (!info.name.empty()) s += "姓名：" + info.name + (info.bMale ? "，男" : "，女") + "\r\n\r\n";
     std::string date;
     for (int i = 0; i < 5; ++i)
-        if (info.date[i] != NotFound) date += strfmt("%d%s ", info.date[i], kSummaryUnits[i]);
-    // A leap month comes only from a night hour moved past the end of a month: the summary names it.
-    if (!date.empty()) s += date + (info.bLunar ? (info.bLeap ? "(农历闰月)" : "(农历)") : "(公历)") + "\r\n\r\n";
+        if (info.date[i] != NotFound)
+            date += strfmt("%s%d%s ", i == 1 && info.bLeap ? "闰" : "", info.date[i], kSummaryUnits[i]);
+    if (!date.empty()) s += date + (info.bLunar ? "(农历)" : "(公历)") + "\r\n\r\n";
     if (!info.addrName.empty()) s += "地名：" + info.addrName + "\r\n\r\n";
     return s;
 }
@@ -525,7 +578,8 @@ std::string MFuzzyInput::Parse(const std::string& input) {
         }
         if (p > length()) p = 1;
     }
-    if (nextDay_ && info.date[3] != NotFound) MoveToNextDay();
+    // A night hour past midnight whose day cannot be counted is left unread, never put a day early.
+    if (nextDay_ && info.date[3] != NotFound && !MoveToNextDay()) info.date[3] = info.date[4] = NotFound;
     ParsePlace();
     ParseName();
     ParseSex();

@@ -45,13 +45,16 @@ private:
     static int ParseDayName(std::u16string_view word);
     int ParseHour(int& pos, int& len);
     // The hour as a part-of-day word right before the number (pos) reads it, the word taken into the
-    // item; sets nextDay_ when the reading falls after midnight.
+    // item; sets nextDay_ when the reading falls after midnight. An hour the word does not name stays.
     int ReadHalfDayWord(int hour, int& pos, int& len);
     // Whether the 午 at pos (an item of len ended by a separator) ends 上午, 中午 or 下午 with a clock
     // time after it: it is then part of the word, not the hour 午.
     bool ClockAfterHalfDayWord(int pos, int len) const;
-    // Moves the date found to the next day (a night hour past midnight), where the date tells which.
-    void MoveToNextDay();
+    // Moves the date found to the next day (a night hour past midnight); false, leaving it, where the
+    // date written does not tell which day that is (no day, a month end without the year, no such day).
+    bool MoveToNextDay();
+    bool MoveToNextSolarDay();
+    bool MoveToNextLunarDay();
     int ParseMinute(int& pos, int& len);
     // Per province row: its full name, its short name, then the keys of its section.
     using PlaceWords = std::vector<std::vector<std::u16string>>;

@@ -312,3 +312,41 @@ TEST_F(MainWindowTest, QuickEntryHourWithoutMinuteIsOnTheHour) {
         EXPECT_EQ(w.inputRecord.date[4], r.minute);
     }
 }
+
+// A leap month written in free text casts that leap month, named in the summary; one the year lacks is
+// refused as the panel refuses it. A night hour whose day the text does not tell (February's 28th without
+// the year) leaves the panel's clock time as it was.
+TEST_F(MainWindowTest, QuickEntryLeapMonthAndNightHourWithoutItsDay) {
+    TFrmMain& w = start();
+    auto enter = [&](const char* text) {
+        fake->calls.clear();
+        fake->messageAnswers.push_back(MsgResult::Yes);
+        modal::setHook("FrmFastDate", [text](QDialog* d) {
+            auto* q = static_cast<TFrmFastDate*>(d);
+            q->MeoIn->setPlainText(QString::fromUtf8(text));
+            q->BitBtn3Click();
+            return q->result();
+        });
+        w.BtoFast->click();
+    };
+    enter("王小明 男 农历1990年闰五月廿九日辰时");
+    ASSERT_TRUE(w.bChartValid);
+    EXPECT_NE(fake->texts().front().find("1990年 闰5月 29日 8时 (农历)"), std::string::npos);
+    EXPECT_TRUE(w.ChkRun->isChecked());
+    EXPECT_EQ(w.inputRecord.bLeap, 1);
+    EXPECT_EQ(TeravEx->enteredDate, (TYiDate{1990, 7, 21, 8, 0}));  // 闰五月 began 1990-06-23
+
+    enter("王小明 男 农历1991年闰五月初一日辰时");
+    EXPECT_FALSE(w.bChartValid);
+    EXPECT_EQ(fake->texts().back(), "不存在这个农历日期，无法转换到公历！");
+
+    w.CboH->setCurrentIndex(5);
+    w.CboMinute->setCurrentIndex(30);
+    enter("王小明 男 2月28日晚上12点");
+    ASSERT_TRUE(w.bChartValid);
+    EXPECT_EQ(w.inputRecord.date[0], 1991);
+    EXPECT_EQ(w.inputRecord.date[1], 2);
+    EXPECT_EQ(w.inputRecord.date[2], 28);
+    EXPECT_EQ(w.inputRecord.date[3], 5);
+    EXPECT_EQ(w.inputRecord.date[4], 30);
+}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calendar/CalendarDate.h"
+#include "platform/Text.h"
 
 using eph::TJdRecord;
 
@@ -177,4 +178,27 @@ TEST(CalendarSweep, MonthStartsFromTheLayoutsMatchTheDayByDayConversion) {
   for (int year : years)
     for (int month = 1; month <= 13; ++month)
       for (bool leap : {false, true}) check(year, month, leap);
+}
+
+// The last day of every month of the calendar's years is a date and the day after it is none. The
+// lengths come from the leap rules: Julian before 1582-10-15 (every fourth year, astronomical years),
+// Gregorian from then on; October 1582 numbers its days to 31 with 5..14 left out.
+TEST(CalendarSweep, EveryMonthEndOfTheRangeIsADate) {
+  auto lastDay = [](int year, int month) {
+    static const int common[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year < 1582 ? text::floorMod(year, 4) == 0 : (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return common[month - 1] + (month == 2 && leap ? 1 : 0);
+  };
+  MYiDateEx cal;
+  int failures = 0;
+  for (int year = MYiDateEx::MinYear; year <= MYiDateEx::MaxYear && failures < 20; ++year)
+    for (int month = 1; month <= 12; ++month) {
+      const int16_t last = int16_t(lastDay(year, month));
+      const TYiDate end{int16_t(year), int16_t(month), last, 0, 0};
+      const TYiDate after{int16_t(year), int16_t(month), int16_t(last + 1), 0, 0};
+      if (!cal.IsValidSolarDate(&end) || cal.IsValidSolarDate(&after)) {
+        ++failures;
+        ADD_FAILURE() << show(end) << " refused, or " << show(after) << " taken";
+      }
+    }
 }

@@ -472,4 +472,29 @@ TEST_F(ChartCast, FeatureTestLeavesTheShownChartAlone) {
     }
 }
 
+// The last day of every month a user can enter (-4713..9999 as written) casts, and the day after it is
+// refused as no such date. Among them April of -4694, July of -4627 and September of -1846 (astronomical),
+// once refused for a difference of Julian days just short of their length. The lengths come from the leap
+// rules: Julian before 1582-10-15, Gregorian from then on.
+TEST_F(ChartCast, EveryMonthEndCasts) {
+    auto lastDay = [](int year, int month) {
+        static const int common[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = year < 1582 ? (year % 4 + 4) % 4 == 0 : (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        return common[month - 1] + (month == 2 && leap ? 1 : 0);
+    };
+    int failures = 0;
+    for (int year = -4712; year <= 9999 && failures < 20; ++year)
+        for (int month = 1; month <= 12; ++month) {
+            const int last = lastDay(year, month);
+            TMlInfo end = Solar(year, month, last, 12, 0), after = Solar(year, month, last + 1, 12, 0);
+            const bool cast = e.Cast(&end) && e.enteredDate == TYiDate{end.date[0], end.date[1], end.date[2], 12, 0};
+            const bool refused = !e.Cast(&after) && e.lastError == "不存在这个日期";
+            if (!cast || !refused) {
+                ++failures;
+                ADD_FAILURE() << year << "-" << month << "-" << last << (cast ? "" : " not cast")
+                              << (refused ? "" : ", the day after not refused");
+            }
+        }
+}
+
 }  // namespace

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <set>
+#include <sstream>
+#include <vector>
 
 #include "entry/FuzzyInput.h"
 #include "entry/PlaceFiles.h"
@@ -125,67 +129,191 @@ TEST_F(FuzzyInputTest, Places) {
     EXPECT_EQ(parser.info.iCity, cities);
 }
 
-// A part-of-day word before a clock hour of 1..12 names its half of the day; the night words' 12点 and
-// small hours lie after the midnight that ends the date written (the lunar year 1990 has a 闰五月
-// after a 五月 of 30 days, 1990-05-24..06-22, as published calendars give it, so the midnight after
-// 五月三十 opens 闰五月初一). Hours outside 1..12, and times without such a word, read as before.
-TEST_F(FuzzyInputTest, HalfDayWords) {
+// A part-of-day word before a clock hour of 1..12 changes only the hours it names (中午 11-1, 傍晚 5-7,
+// 晚上 6-12, 夜里 and 半夜 11-12 and 1-5 ...); any other hour is read as written, so 中午10点 stays 10. The
+// night words' 12点 and small hours lie after the midnight that ends the date written. Each row gives what
+// the word makes of 1点 .. 12点 on 1990年6月15日, 24 and more for an hour of the 16th.
+TEST_F(FuzzyInputTest, HalfDayWordsReadOnlyTheHoursTheyName) {
+    struct Row {
+        const char* word;
+        int hours[12];
+    };
+    const Row rows[] = {
+        {"凌晨", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0}},
+        {"早上", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"上午", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"中午", {13, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"下午", {13, 14, 15, 16, 17, 18, 19, 8, 9, 10, 11, 12}},
+        {"午后", {13, 14, 15, 16, 17, 18, 19, 8, 9, 10, 11, 12}},
+        {"傍晚", {1, 2, 3, 4, 17, 18, 19, 8, 9, 10, 11, 12}},
+        {"晚上", {1, 2, 3, 4, 5, 18, 19, 20, 21, 22, 23, 24}},
+        {"夜里", {25, 26, 27, 28, 29, 6, 7, 8, 9, 10, 23, 24}},
+        {"半夜", {25, 26, 27, 28, 29, 6, 7, 8, 9, 10, 23, 24}},
+    };
+    for (const Row& r : rows)
+        for (int h = 1; h <= 12; ++h) {
+            const std::string input = std::string("1990年6月15日") + r.word + std::to_string(h) + "点30分 ";
+            SCOPED_TRACE(input);
+            parser.Parse(input);
+            const int want = r.hours[h - 1];
+            const int wantDate[5] = {1990, 6, want >= 24 ? 16 : 15, want % 24, 30};
+            for (int i = 0; i < 5; ++i) EXPECT_EQ(parser.info.date[i], wantDate[i]) << "field " << i;
+            EXPECT_EQ(parser.info.name, "");  // the word goes with the time
+        }
+
+    struct Text {
+        const char* input;
+        int date[5];
+        const char* name;
+    };
+    const Text texts[] = {
+        // The word may stand apart, and is no name.
+        {"王小明 男 1990年6月15日 下午 2:30 北京 ", {1990, 6, 15, 14, 30}, "王小明"},
+        {"1990年6月15日下午2点 王小明 ", {1990, 6, 15, 14, N}, "王小明"},
+        // Hours outside 1..12, and no word: as written.
+        {"1990年6月15日下午15点 ", {1990, 6, 15, 15, N}, ""},
+        {"1990年6月15日凌晨0点 ", {1990, 6, 15, 0, N}, ""},
+        {"1990年6月15日2点30分 ", {1990, 6, 15, 2, 30}, ""},
+        {"1990年6月15日 14:30 ", {1990, 6, 15, 14, 30}, ""},
+        {"1990年6月15日12点 ", {1990, 6, 15, 12, N}, ""},
+    };
+    for (const Text& t : texts) {
+        SCOPED_TRACE(t.input);
+        parser.Parse(t.input);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(parser.info.date[i], t.date[i]) << "field " << i;
+        EXPECT_EQ(parser.info.name, t.name);
+    }
+    EXPECT_EQ(parser.Parse("王小明 男 1990年6月15日 下午2点30分 北京 "),
+              "姓名：王小明，男\r\n\r\n1990年 6月 15日 14时 30分 (公历)\r\n\r\n地名：北京\r\n\r\n");
+}
+
+// A night hour past midnight moves the date written to the next day where the text tells which day that
+// is; where it does not (no day, February's 28th or the year's last day without the year, a lunar 28th or
+// later without the year, no such day, a day past the calendar, a thirteenth month), the clock time is left
+// unread, never put on the day before. Lunar months as the calendar lays them out: 1990's 五月 has 30 days
+// and its 闰五月 29, 2033 has a 闰十一月 of 29 days, -721's 十二月 is followed by a thirteenth month, -221's
+// thirteenth month is numbered 十 (30 days) and followed by the 十月 that starts the next year, and the
+// lunar 9999's 腊月廿九 is 10000-01-27.
+TEST_F(FuzzyInputTest, NightHoursOnMonthEnds) {
     struct Row {
         const char* input;
         int date[5];
-        int leap;
-        const char* name;
+        int lunar, leap;
     };
     const Row rows[] = {
-        {"王小明 男 1990年6月15日 下午2点30分 北京 ", {1990, 6, 15, 14, 30}, 0, "王小明"},
-        {"1990年6月15日上午9点 ", {1990, 6, 15, 9, N}, 0, ""},
-        {"1990年6月15日上午12点 ", {1990, 6, 15, 12, N}, 0, ""},
-        {"1990年6月15日早上7点 ", {1990, 6, 15, 7, N}, 0, ""},
-        {"1990年6月15日凌晨3点 ", {1990, 6, 15, 3, N}, 0, ""},
-        {"1990年6月15日凌晨12点 ", {1990, 6, 15, 0, N}, 0, ""},
-        {"1990年6月15日中午12点 ", {1990, 6, 15, 12, N}, 0, ""},
-        {"1990年6月15日中午1点 ", {1990, 6, 15, 13, N}, 0, ""},
-        {"1990年6月15日午后3点 ", {1990, 6, 15, 15, N}, 0, ""},
-        {"1990年6月15日下午12点 ", {1990, 6, 15, 12, N}, 0, ""},
-        {"1990年6月15日傍晚6点 ", {1990, 6, 15, 18, N}, 0, ""},
-        {"1990年6月15日晚上5点 ", {1990, 6, 15, 17, N}, 0, ""},
-        {"1990年6月15日晚上8时 ", {1990, 6, 15, 20, N}, 0, ""},
-        {"1990年6月15日夜里11点 ", {1990, 6, 15, 23, N}, 0, ""},
-        {"1990年6月15日晚上12点 ", {1990, 6, 16, 0, N}, 0, ""},
-        {"1990年6月15日半夜12点 ", {1990, 6, 16, 0, N}, 0, ""},
-        {"1990年6月15日夜里2点 ", {1990, 6, 16, 2, N}, 0, ""},
-        {"1990年6月15日晚上1点 ", {1990, 6, 16, 1, N}, 0, ""},
-        {"1990年6月30日晚上12点 ", {1990, 7, 1, 0, N}, 0, ""},
-        {"1990年2月28日半夜1点 ", {1990, 3, 1, 1, N}, 0, ""},
-        {"1990年12月31日晚上12点 ", {1991, 1, 1, 0, N}, 0, ""},
-        {"-1年12月31日晚上12点 ", {1, 1, 1, 0, N}, 0, ""},
-        {"农历1990年五月三十日晚上12点 ", {1990, 5, 1, 0, N}, 1, ""},
-        {"农历1990年五月初三日晚上12点 ", {1990, 5, 4, 0, N}, 0, ""},
-        // Without the year only a day every month has after it moves; the rest stays as written.
-        {"6月15日晚上12点 ", {N, 6, 16, 0, N}, 0, ""},
-        {"2月28日晚上12点 ", {N, 2, 28, 0, N}, 0, ""},
-        {"9999年12月31日晚上12点 ", {9999, 12, 31, 0, N}, 0, ""},
-        {"1990年2月30日晚上12点 ", {1990, 2, 30, 0, N}, 0, ""},  // no such day: nothing to count from
-        // The word may stand apart, and goes with the time: it is no name.
-        {"1990年6月15日 下午 2:30 ", {1990, 6, 15, 14, 30}, 0, ""},
-        {"1990年6月15日下午2点 王小明 ", {1990, 6, 15, 14, N}, 0, "王小明"},
-        // Hours outside 1..12, and no word: as before.
-        {"1990年6月15日下午15点 ", {1990, 6, 15, 15, N}, 0, ""},
-        {"1990年6月15日凌晨0点 ", {1990, 6, 15, 0, N}, 0, ""},
-        {"1990年6月15日2点30分 ", {1990, 6, 15, 2, 30}, 0, ""},
-        {"1990年6月15日 14:30 ", {1990, 6, 15, 14, 30}, 0, ""},
-        {"1990年6月15日12点 ", {1990, 6, 15, 12, N}, 0, ""},
+        {"1990年6月15日晚上12点 ", {1990, 6, 16, 0, N}, 0, 0},
+        {"1990年6月30日晚上12点 ", {1990, 7, 1, 0, N}, 0, 0},
+        {"1990年2月28日半夜1点30分 ", {1990, 3, 1, 1, 30}, 0, 0},
+        {"1992年2月28日晚上12点 ", {1992, 2, 29, 0, N}, 0, 0},
+        {"1990年12月31日夜里12点 ", {1991, 1, 1, 0, N}, 0, 0},
+        {"-1年12月31日晚上12点 ", {1, 1, 1, 0, N}, 0, 0},
+        {"1582年10月4日晚上12点 ", {1582, 10, 15, 0, N}, 0, 0},
+        {"9999年12月31日晚上12点30分 ", {9999, 12, 31, N, N}, 0, 0},
+        {"1990年2月30日晚上12点 ", {1990, 2, 30, N, N}, 0, 0},
+        {"1990年 晚上12点 ", {1990, N, N, N, N}, 0, 0},
+        // Without the year.
+        {"6月15日晚上12点 ", {N, 6, 16, 0, N}, 0, 0},
+        {"6月30日晚上12点 ", {N, 7, 1, 0, N}, 0, 0},
+        {"1月31日夜里2点 ", {N, 2, 1, 2, N}, 0, 0},
+        {"2月29日晚上12点 ", {N, 3, 1, 0, N}, 0, 0},
+        {"2月28日晚上12点 ", {N, 2, 28, N, N}, 0, 0},
+        {"12月31日晚上12点 ", {N, 12, 31, N, N}, 0, 0},
+        {"6月31日晚上12点 ", {N, 6, 31, N, N}, 0, 0},
+        {"27日晚上12点 ", {N, N, 28, 0, N}, 0, 0},
+        {"28日晚上12点 ", {N, N, 28, N, N}, 0, 0},
+        // Lunar, with the year.
+        {"农历1990年五月初三日晚上12点 ", {1990, 5, 4, 0, N}, 1, 0},
+        {"农历1990年五月三十日晚上12点 ", {1990, 5, 1, 0, N}, 1, 1},
+        {"农历1990年闰五月廿九日晚上12点 ", {1990, 6, 1, 0, N}, 1, 0},
+        {"农历1990年闰五月三十日晚上12点 ", {1990, 5, 30, N, N}, 1, 1},
+        {"农历2033年闰十一月廿九日夜里1点 ", {2033, 12, 1, 1, N}, 1, 0},
+        {"农历-721年十二月三十日晚上12点 ", {-721, 12, 30, N, N}, 1, 0},
+        {"农历-221年十月三十日晚上12点 ", {-221, 10, 30, N, N}, 1, 0},
+        {"农历9999年腊月廿九日晚上12点 ", {9999, 12, 29, N, N}, 1, 0},
+        // Lunar, without the year.
+        {"五月廿七日晚上12点 ", {N, 5, 28, 0, N}, 1, 0},
+        {"五月廿八日晚上12点 ", {N, 5, 28, N, N}, 1, 0},
+        {"闰五月三十日晚上12点 ", {N, 5, 30, N, N}, 1, 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.input);
         parser.Parse(r.input);
         for (int i = 0; i < 5; ++i) EXPECT_EQ(parser.info.date[i], r.date[i]) << "field " << i;
+        EXPECT_EQ(parser.info.bLunar, r.lunar);
         EXPECT_EQ(parser.info.bLeap, r.leap);
-        EXPECT_EQ(parser.info.name, r.name);
+        EXPECT_EQ(parser.info.name, "");
     }
-    EXPECT_EQ(parser.Parse("王小明 男 1990年6月15日 下午2点30分 北京 "),
-              "姓名：王小明，男\r\n\r\n1990年 6月 15日 14时 30分 (公历)\r\n\r\n地名：北京\r\n\r\n");
-    EXPECT_EQ(parser.Parse("农历1990年五月三十日晚上12点 "), "1990年 5月 1日 0时 (农历闰月)\r\n\r\n");
+    EXPECT_EQ(parser.Parse("农历1990年五月三十日晚上12点 "), "1990年 闰5月 1日 0时 (农历)\r\n\r\n");
+    EXPECT_EQ(parser.Parse("9999年12月31日晚上12点 "), "9999年 12月 31日 (公历)\r\n\r\n");
+}
+
+// 闰 right before a month, a number or a name, marks it a leap month of the lunar calendar and the summary
+// names it. A leap month the year lacks (1991 has no 闰五月) is passed on as written: the cast refuses it.
+TEST_F(FuzzyInputTest, LeapMonthWritten) {
+    struct Row {
+        const char* input;
+        int date[5];
+        int leap;
+    };
+    const Row rows[] = {
+        {"农历1990年闰五月廿九日 ", {1990, 5, 29, N, N}, 1},
+        {"1990年闰5月29日 ", {1990, 5, 29, N, N}, 1},
+        {"公历1990年闰５月29日 ", {1990, 5, 29, N, N}, 1},
+        {"农历2033年闰十一月初一日 ", {2033, 11, 1, N, N}, 1},
+        {"闰腊月初八日 ", {N, 12, 8, N, N}, 1},
+        {"农历1991年闰五月初一日 ", {1991, 5, 1, N, N}, 1},
+        {"农历1990年闰13月 ", {1990, N, N, N, N}, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.input);
+        parser.Parse(r.input);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(parser.info.date[i], r.date[i]) << "field " << i;
+        EXPECT_EQ(parser.info.bLunar, 1);
+        EXPECT_EQ(parser.info.bLeap, r.leap);
+        if (r.leap) {
+            EXPECT_EQ(parser.info.name, "");
+        }
+    }
+    EXPECT_EQ(parser.Parse("张三 农历1990年闰五月廿九日 "), "姓名：张三，男\r\n\r\n1990年 闰5月 29日 (农历)\r\n\r\n");
+}
+
+// Over two centuries of the historical tables, the last day of every lunar month, leap months written
+// with 闰, followed by 晚上12点 is read as the first day of the month after it.
+TEST_F(FuzzyInputTest, NightAfterEveryLunarMonthEnd) {
+    std::ifstream in(std::string(TERAV_REF_DIR) + "/chinese_calendar/months.csv");  // jd,date,cn_year,month,leap,days,...
+    std::string line;
+    if (!in || !std::getline(in, line)) GTEST_SKIP() << "no reference tables at " << TERAV_REF_DIR;
+    struct Month {
+        std::string date;
+        int year, month, leap, days;
+    };
+    std::vector<Month> months;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        for (std::string x; std::getline(ss, x, ',');) f.push_back(x);
+        months.push_back({f[1], std::stoi(f[2]), std::stoi(f[3]), f[4] == "1" ? 1 : 0, std::stoi(f[5])});
+    }
+    // Two new moons fall within a minute of Beijing midnight, and the calendar puts them on the day before
+    // the tables': the months around them end a day apart.
+    const std::set<std::string> nearMidnight = {"2057-08-30", "2057-09-29", "2097-07-09", "2097-08-08"};
+    int checked = 0;
+    for (size_t i = 0; i + 1 < months.size(); ++i) {
+        const Month& m = months[i];
+        const Month& next = months[i + 1];
+        if (m.year < 1900 || m.year > 2100 || nearMidnight.count(m.date)) continue;
+        ++checked;
+        const std::string input = "农历" + std::to_string(m.year) + "年" + (m.leap ? "闰" : "") +
+                                  std::to_string(m.month) + "月" + std::to_string(m.days) + "日晚上12点 ";
+        SCOPED_TRACE(input);
+        parser.Parse(input);
+        EXPECT_EQ(parser.info.date[0], next.year);
+        EXPECT_EQ(parser.info.date[1], next.month);
+        EXPECT_EQ(parser.info.date[2], 1);
+        EXPECT_EQ(parser.info.date[3], 0);
+        EXPECT_EQ(parser.info.bLeap, next.leap);
+    }
+    EXPECT_GT(checked, 2400);
 }
 
 // A line break in pasted text separates words like a blank, so no name ever holds one.
