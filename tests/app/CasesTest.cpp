@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -22,6 +23,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include <fstream>
 #include <iterator>
 
@@ -93,6 +95,28 @@ void doubleClick(QTreeWidget* tree, QTreeWidgetItem* node) {
                       t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(tree->viewport(), &e);
     }
+}
+
+// A right click on the widget at the middle of its rectangle (a tree: of the node), as the mouse gives it.
+void rightClick(QAbstractScrollArea* area, QPoint at) {
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, area->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(area->viewport(), &e);
+}
+
+// The pointer onto the submenu's item of the open menu: true when the submenu's window comes up and is
+// mapped (the popup is at once; the mapping comes through the event loop).
+bool submenuOpens(QMenu* menu, QMenu* submenu) {
+    if (!menu->isVisible()) return false;
+    menu->setActiveAction(submenu->menuAction());
+    QElapsedTimer t;
+    t.start();
+    while (submenu->isVisible() && !(submenu->windowHandle() && submenu->windowHandle()->isExposed()) &&
+           t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const bool open = submenu->isVisible() && submenu->windowHandle()->isExposed() && !submenu->size().isEmpty();
+    menu->hide();
+    QApplication::processEvents();
+    return open;
 }
 
 }  // namespace
@@ -373,6 +397,58 @@ TEST_F(MainWindowTest, DeleteAndMoveCases) {
     EXPECT_EQ(w.BtoSave->text(), "存新");
     EXPECT_TRUE(w.Redt->toPlainText().isEmpty());
     EXPECT_EQ(w.caseCount, 1);
+}
+
+// What this guards against: a submenu popped up while it listed nothing took an empty size, and its
+// window was never mapped again once items came: 移动到 stayed dead until a restart after the pointer had
+// rested on it in 列表显示 or with one category, and 流年断语 after it had before the first cast. Now each
+// is greyed while empty and opens as soon as it lists something.
+TEST_F(MainWindowTest, SubmenusOpenOnceTheyListSomethingAfterBeingEmpty) {
+    seedCases(2);  // both in 家人
+    TFrmMain& w = start();
+    auto treeMenuMoveOpens = [&](int id) {
+        select(w, id);
+        rightClick(w.Tree, w.Tree->visualItemRect(w.Tree->currentItem()).center());
+        return submenuOpens(w.PopMingLi, w.pop_ming_move);
+    };
+    auto readingMenuOpens = [&] {
+        rightClick(w.Redt, QPoint(20, 20));
+        return submenuOpens(w.PopTerav, w.Menu_LiuExplain);
+    };
+    // Empty: one category in the tree, no chart yet.
+    EXPECT_FALSE(treeMenuMoveOpens(1));
+    EXPECT_FALSE(w.pop_ming_move->menuAction()->isEnabled());
+    EXPECT_FALSE(readingMenuOpens());
+    EXPECT_FALSE(w.Menu_LiuExplain->menuAction()->isEnabled());
+
+    // A cast fills 流年断语; a save into 亲戚朋友 gives the tree a second category.
+    modal::setHook("FrmFenLei", [](QDialog* d) {
+        auto* f = static_cast<TFrmFenLei*>(d);
+        f->FormShow();
+        f->CboFenLei->setCurrentText("亲戚朋友");
+        f->BtnokClick();
+        return f->result();
+    });
+    castPerson(w, "丙", 1990, 5, 1, 8, 5);
+    ASSERT_EQ(w.SaveCase(), 1);
+    EXPECT_TRUE(readingMenuOpens());
+    EXPECT_TRUE(treeMenuMoveOpens(1));
+    ASSERT_EQ(w.pop_ming_move->actions().size(), 1);
+    EXPECT_EQ(w.pop_ming_move->actions()[0]->text(), "亲戚朋友");
+
+    // The list view lists nothing to move to; back in the category view the submenu opens again.
+    auto style = [&](const char* caption) {
+        for (QAction* a : w.pMenuShowStyle->actions())
+            if (a->text() == caption) w.ShowStyleClick(a);
+    };
+    style("列表显示");
+    ASSERT_EQ(w.treeStyle, 1);
+    EXPECT_FALSE(treeMenuMoveOpens(1));
+    EXPECT_FALSE(w.pop_ming_move->menuAction()->isEnabled());
+    style("分类显示");
+    ASSERT_EQ(w.treeStyle, 0);
+    EXPECT_TRUE(treeMenuMoveOpens(1));
+    EXPECT_TRUE(w.pop_ming_move->menuAction()->isEnabled());
 }
 
 // What this guards against: after a 存旧 whose row was written but whose comment file was not, the shown
