@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <fstream>
+#include <set>
 #include <iterator>
 
 #include "app/ChartImage.h"
@@ -36,6 +37,7 @@
 #include "platform/RichTextFile.h"
 #include "platform/Text.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/SmallFileSystem.h"
 
 namespace fs = std::filesystem;
 
@@ -470,7 +472,8 @@ TEST_F(MainWindowTest, ACommentFileThatCouldNotBeWrittenLeavesTheShownCaseOnItsR
     fake->calls.clear();
     fake->messageAnswers = {MsgResult::Yes};
     EXPECT_EQ(w.SaveCase(), -1);
-    EXPECT_EQ(fake->texts(), (std::vector<std::string>{"要修改“甲一”这条记录吗？", "评语文件无法保存：" + file}));
+    EXPECT_EQ(fake->texts(),
+              (std::vector<std::string>{"要修改“甲一”这条记录吗？", "评语文件无法保存：" + file + "（这是一个文件夹）"}));
     TRecordData r;
     ASSERT_TRUE(RecordBase->LoadRecord(1, &r));
     EXPECT_EQ(r.name, "甲改");
@@ -490,6 +493,77 @@ TEST_F(MainWindowTest, ACommentFileThatCouldNotBeWrittenLeavesTheShownCaseOnItsR
     EXPECT_TRUE(fake->calls.empty()) << fake->texts().front();
     EXPECT_EQ(w.iCaseId, 1);
     EXPECT_TRUE(w.RedtPingYu->toPlainText().contains("改名以后的评语"));
+}
+
+// What this guards against: a 存新 on a full disk left its remark file behind when the case could not be
+// stored (a typed remark's words in a file no case names, and the next save took the stem "_0"), and a
+// remark file that could not be written was reported without its cause. A program folder on a small
+// file system, filled to several depths: each save stores the case with its remark file or neither,
+// saying why; the files left are exactly the stems of the stored cases, taken in turn.
+TEST_F(MainWindowTest, ANewCaseSavedOnAFullDiskLeavesNoFileAndSaysWhy) {
+    SmallFileSystem disk(dir->path() + "disk/", false, "4m");
+    if (!disk.mounted) GTEST_SKIP() << "no file system of the test's own could be mounted (only root may)";
+    const std::string home = dir->path() + "disk/home/";
+    for (const char* d : {"dat", "script", "doc", "skins", "Terav_f"}) fs::create_directories(home + d);
+    fs::copy(dir->dat(), home + "dat", fs::copy_options::recursive);
+    setenv("TERAV_HOME", home.c_str(), 1);  // the fixture's folder gives it back at the end
+    chooseFirstCategory();
+    TFrmMain& w = start();
+    auto remarkFiles = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(home + "Terav_f")) names.insert(e.path().filename().string());
+        return names;
+    };
+    auto storedCases = [&] {
+        int n = 0;
+        for (int id = 1; id <= RecordBase->LastId(); ++id) {
+            TRecordData r;
+            if (RecordBase->LoadRecord(id, &r)) ++n;
+        }
+        return n;
+    };
+    int stored = 0, fileRefused = 0, caseRefused = 0;
+    for (const long long kb : {0, 4, 8, 12, 16, 20, 24, 32, 48, 64, 1024}) {
+        SCOPED_TRACE(strfmt("%lld KB free", kb));
+        ASSERT_TRUE(disk.leaveFree(kb << 10));
+        castPerson(w, "李四", 1985, 3, 8, 9, 15);
+        ASSERT_TRUE(w.bChartValid);
+        typeComment(w, "李四的评语");
+        const std::set<std::string> filesBefore = remarkFiles();
+        const int casesBefore = storedCases();
+        fake->calls.clear();
+        const int saved = w.SaveCase();
+        if (saved == 1) {
+            ++stored;
+            EXPECT_EQ(storedCases(), casesBefore + 1);
+            EXPECT_TRUE(commentOnDisk(w.CommentFile).contains("李四的评语"));
+            fake->messageAnswers = {MsgResult::Yes};  // a new case
+            w.BtoNewClick();
+            continue;
+        }
+        ASSERT_EQ(saved, -1);
+        EXPECT_FALSE(w.bCaseStored);
+        EXPECT_EQ(w.BtoSave->text(), "存新");
+        EXPECT_EQ(storedCases(), casesBefore);
+        EXPECT_EQ(remarkFiles(), filesBefore);
+        ASSERT_EQ(fake->texts().size(), 1u);
+        const std::string message = fake->texts()[0];
+        if (message.rfind("评语文件无法保存：" + home + "Terav_f/李四_198503080915", 0) == 0) {
+            ++fileRefused;
+            EXPECT_TRUE(message.ends_with(".rtf（磁盘空间不足）")) << message;
+        } else {
+            ++caseRefused;
+            EXPECT_TRUE(message.rfind("无法保存案例！\n", 0) == 0 || message.rfind("无法更新主键id！\n", 0) == 0) << message;
+            EXPECT_NE(message.find("磁盘空间不足"), std::string::npos) << message;
+        }
+    }
+    EXPECT_GT(fileRefused, 0);
+    EXPECT_GT(caseRefused, 0);
+    ASSERT_GT(stored, 0);
+    std::set<std::string> expected = {"李四_198503080915.rtf"};
+    for (int k = 0; k + 1 < stored; ++k) expected.insert(strfmt("李四_198503080915_%d.rtf", k));
+    EXPECT_EQ(remarkFiles(), expected);
+    stop();
 }
 
 // What this guards against: the tree told a node's case by its caption and a write by id by the case's
