@@ -742,7 +742,11 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* e) {
         guarded([this] { RefitChart(); });
     } else if (FrmClickXian && watched == FrmClickXian->windowHandle() &&
                (e->type() == QEvent::Expose || e->type() == QEvent::Move || e->type() == QEvent::Resize)) {
-        guarded([this] { FollowPickerFrame(); });
+        // Moved, by the window manager or the user, the picker covers another band of the view.
+        guarded([this] {
+            FollowPickerFrame();
+            FitScrollContent();
+        });
     }
     return QMainWindow::eventFilter(watched, e);
 }
