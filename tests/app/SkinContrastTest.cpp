@@ -257,14 +257,17 @@ TEST(SkinContrast, AccentToneFollowsTheSkin) {
     EXPECT_EQ(b.palette().color(QPalette::ButtonText), QColor(0, 0, 255));
 }
 
-// A message box's text under every skin: readable on the box's ground, and never drawn as a selection,
-// whatever the mouse or the keys do to it (a double click, a drag, select-all).
+// A message box's text under every skin and in 系统默认 (no skin, the first start's look): readable on the
+// box's ground, and never drawn as a selection, whatever the mouse or the keys do to it (a double click,
+// a drag, select-all).
 TEST(SkinContrast, MessageTextIsNeverDrawnSelected) {
     TSkinData skin;
-    for (const QString& name : {QStringLiteral("Mx1"), QStringLiteral("青瓷"), QStringLiteral("夜墨")}) {
+    for (const QString& name : {QStringLiteral("系统默认"), QStringLiteral("Mx1"), QStringLiteral("青瓷"), QStringLiteral("夜墨")}) {
         SCOPED_TRACE(name.toStdString());
-        ASSERT_TRUE(skin.LoadFromFile(QString::fromStdString(builtProgramDir() + "skins/") + name + ".skn"));
-        skin.SetActive(true);
+        if (name != "系统默认") {
+            ASSERT_TRUE(skin.LoadFromFile(QString::fromStdString(builtProgramDir() + "skins/") + name + ".skn"));
+            skin.SetActive(true);
+        }
         QMessageBox box;
         QtUiDialogs::SetUpMessageBox(box, "确定要开始建立一个新案例吗?这将清除现有评语！", "新建", MsgButtons::YesNo,
                                      MsgIcon::Information, MsgResult::Yes);
