@@ -22,6 +22,7 @@
 #include "platform/QtText.h"
 #include "platform/TextTone.h"
 #include "platform/RichTextFile.h"
+#include "platform/SystemCause.h"
 #include "platform/Text.h"
 #include "platform/UiDialogs.h"
 
@@ -44,8 +45,10 @@ void TFrmMain::ShowSaveButton(bool stored) {
 }
 
 bool TFrmMain::WriteCommentFile(const std::string& path) {
-    if (!path.empty() && rich_text_file::SaveRtf(path, *RedtPingYu->document())) return true;
-    dialogs().message("评语文件无法保存：" + path, "错误", MsgButtons::Ok, MsgIcon::Error);
+    int error = 0;
+    if (!path.empty() && rich_text_file::SaveRtf(path, *RedtPingYu->document(), &error)) return true;
+    const std::string cause = error ? "（" + system_cause::Text(error, system_cause::Access::Write) + "）" : "";
+    dialogs().message("评语文件无法保存：" + path + cause, "错误", MsgButtons::Ok, MsgIcon::Error);
     return false;
 }
 
@@ -92,15 +95,19 @@ int TFrmMain::SaveCase() {
     std::string stem;
     const std::string path = MakeCommentFileName(inputRecord, stem);
     if (!WriteCommentFile(path)) return -1;
-    CommentFile = path;
     inputRecord.remarkFile = stem;
     inputRecord.remarkText = GetCommentText();
     const TStoreStamp addedTo = RecordBase->Stamp();
     const int id = RecordBase->AddRecord(&inputRecord);
     if (id == -1) {
+        // No case names the file just made under a free stem: it goes, so no remark is kept apart from
+        // its case and the next save takes the same stem.
+        std::error_code ec;
+        fs::remove(path, ec);
         dialogs().showMessage(RecordBase->lastMessage);
         return -1;
     }
+    CommentFile = path;
     SetCaseCount(caseCount + 1);
     AddCaseNode(inputRecord, true);
     iCaseId = id;

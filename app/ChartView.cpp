@@ -386,6 +386,14 @@ QRect TFrmMain::ChartRoom(QSize picture, bool clearOfPicker) const {
     return room;
 }
 
+int TFrmMain::ViewRowsUnderPicker() const {
+    if (!FrmClickXian || !FrmClickXian->isVisible()) return 0;
+    const QRect view = QRect(ScrollBox1->viewport()->mapToGlobal(QPoint(0, 0)), ScrollBox1->viewport()->size());
+    const QRect picker = screen_fit::frameRect(FrmClickXian);
+    if (!picker.intersects(view) || picker.top() <= view.top()) return 0;
+    return view.bottom() - picker.top() + 1;
+}
+
 int TFrmMain::FittedChartSize() {
     // 3 pixels of white on every side, as the centring leaves them; under the palaces alone lies the legend.
     auto fit = [this](QRect room, bool palacesOnly = false) {

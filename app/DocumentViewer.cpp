@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPdfDocument>
 #include <QPdfView>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTextBrowser>
@@ -110,6 +112,24 @@ private:
     std::unique_ptr<QTextDocument> pending_;
 };
 
+// Home and End, with Ctrl or without, take the view to the document's top and foot: the browser's text
+// takes no keyboard cursor, so Ctrl+Home and Ctrl+End did nothing there, and the PDF view knows neither key.
+class TopAndFootKeys : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() != Qt::Key_Home && key->key() != Qt::Key_End) return false;
+        if (key->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier)) return false;
+        auto* view = qobject_cast<QAbstractScrollArea*>(watched);
+        if (!view) return false;
+        view->verticalScrollBar()->triggerAction(key->key() == Qt::Key_Home ? QAbstractSlider::SliderToMinimum
+                                                                            : QAbstractSlider::SliderToMaximum);
+        return true;
+    }
+};
+
 }  // namespace
 
 TFrmHtml::Kind TFrmHtml::KindOf(const std::string& path) {
@@ -155,6 +175,10 @@ TFrmHtml::TFrmHtml(QWidget* parent) : QDialog(parent) {
     PdfView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     PdfView->setDocument(PdfDoc);
     WebPan->addWidget(PdfView);
+
+    auto* keys = new TopAndFootKeys(this);
+    Browser->installEventFilter(keys);
+    PdfView->installEventFilter(keys);
 }
 
 TFrmHtml::~TFrmHtml() = default;

@@ -49,6 +49,7 @@
 #include "entry/PerpetualCalendar.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/EmptySubmenus.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/QtImageCanvas.h"
@@ -171,6 +172,7 @@ QMenu* addSub(QMenu* menu, const char* objectName, const QString& caption) {
     QMenu* m = menu->addMenu(caption);
     m->setObjectName(objectName);
     m->menuAction()->setObjectName(QString(objectName) + "Item");
+    empty_submenus::GreyWhileEmpty(m);
     return m;
 }
 
@@ -543,7 +545,6 @@ void TFrmMain::buildMenus() {
     N23 = addItem(N19, "N23", "导出生日文件");
     db2 = addItem(N19, "db2", "导出db文件");
     MenuForget = addSub(MenuFile, "MenuForget", "未保存案例");
-    MenuForget->menuAction()->setEnabled(false);  // greyed while it lists nothing
     MenuFile->addSeparator();
     N6 = addItem(MenuFile, "N6", "退出程序");
 
@@ -741,7 +742,11 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* e) {
         guarded([this] { RefitChart(); });
     } else if (FrmClickXian && watched == FrmClickXian->windowHandle() &&
                (e->type() == QEvent::Expose || e->type() == QEvent::Move || e->type() == QEvent::Resize)) {
-        guarded([this] { FollowPickerFrame(); });
+        // Moved, by the window manager or the user, the picker covers another band of the view.
+        guarded([this] {
+            FollowPickerFrame();
+            FitScrollContent();
+        });
     }
     return QMainWindow::eventFilter(watched, e);
 }
@@ -855,6 +860,7 @@ void TFrmMain::BuildDocMenu() {
         QMenu* sub = MenuKnow->addMenu(QString(fi.fileName()).replace("&", "&&"));
         sub->setFont(MenuKnow->font());  // a menu made later does not follow a scaled menu font
         sub->setProperty("docFolder", fi.fileName());
+        empty_submenus::GreyWhileEmpty(sub);
         const QFileInfoList files = QDir(fi.filePath()).entryInfoList(QDir::Files, QDir::Name);
         for (const QFileInfo& f : files) {
             if (!kDocExt.contains(f.suffix().toLower())) continue;

@@ -143,7 +143,9 @@ public:
     void SetCommentPlainText(const std::string& text);
     // Centres the picture in ChartRoom, or puts it 3 pixels from the room's edge where it is larger.
     void CenterChartImage();
-    // The scroll box's area covers the box and the picture where it stands.
+    // The scroll box's area covers the box and the picture where it stands, and below the picture as
+    // many rows as an open flow-time picker covers of the view, so that every part of the chart can be
+    // scrolled out from under the picker.
     void FitScrollContent();
     void BuildDecadeHeadingMenu();
 
@@ -198,6 +200,8 @@ public:
     // will be with the scroll bars the picture needs, less (unless asked not to) the band an open
     // flow-time picker covers.
     QRect ChartRoom(QSize picture, bool clearOfPicker = true) const;
+    // The rows at the foot of the chart view an open flow-time picker covers; 0 while it covers none.
+    int ViewRowsUnderPicker() const;
     // The chart size fitting gives: the largest that shows the chart whole in ChartRoom; while the picker
     // is open no smaller than 8 points (or the size that fits the whole view where that is smaller) unless
     // a palace would then lie under the picker.

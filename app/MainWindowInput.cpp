@@ -558,7 +558,8 @@ void TFrmMain::CenterChartImage() {
 void TFrmMain::FitScrollContent() {
     QSize view = ScrollBox1->viewport()->size();
     QRect pic = Img->geometry();
-    ScrollContent->resize(std::max(view.width(), pic.right() + 1), std::max(view.height(), pic.bottom() + 1));
+    ScrollContent->resize(std::max(view.width(), pic.right() + 1),
+                          std::max(view.height(), pic.bottom() + 1 + ViewRowsUnderPicker()));
 }
 
 void TFrmMain::SetInputFromRecord(const TMlInfo* r) {

@@ -13,6 +13,7 @@
 #include "app/MainWindow.h"
 #include "app/PrintPreview.h"
 #include "app/TextPanes.h"
+#include "platform/EmptySubmenus.h"
 #include "platform/ModalRunner.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
@@ -63,6 +64,9 @@ QMenu* TFrmMain::buildEditPopup(QTextEdit* pane, const QString& objectName, bool
         Menu_BenExplain->setObjectName("Menu_BenExplain");
         Menu_LiuExplain = m->addMenu("流年断语");
         Menu_LiuExplain->setObjectName("Menu_LiuExplain");
+        // 流年断语 lists nothing until the first cast.
+        empty_submenus::GreyWhileEmpty(Menu_BenExplain);
+        empty_submenus::GreyWhileEmpty(Menu_LiuExplain);
         m->addSeparator();
         on(item(m, "N33", "查找"), [this] { N33Click(); });
         on(item(m, "N34", "替换"), [this] { N34Click(); });

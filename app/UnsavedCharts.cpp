@@ -35,7 +35,6 @@ void TFrmMain::AddUnsavedChart() {
         QAction* item = MenuForget->addAction(caption);
         item->setProperty("tag", static_cast<int>(unsavedCharts.size()) - 1);
         connect(item, &QAction::triggered, this, [this, item] { guarded([this, item] { UnsavedChartClick(item); }); });
-        MenuForget->menuAction()->setEnabled(true);
         return;
     }
     // Full: the oldest goes, every item takes the caption of the one after it, the new one is last.
@@ -78,5 +77,4 @@ void TFrmMain::RemoveUnsavedChart(int i) {
     // The last item may be the one whose click runs this: it leaves the menu now and goes later.
     MenuForget->removeAction(items.back());
     items.back()->deleteLater();
-    MenuForget->menuAction()->setEnabled(!unsavedCharts.empty());
 }

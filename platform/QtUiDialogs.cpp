@@ -97,6 +97,9 @@ void QtUiDialogs::SetUpMessageBox(QMessageBox& box, const std::string& text, con
     // markup (an <img> naming a device file would be loaded as a picture).
     box.setTextFormat(Qt::PlainText);
     box.setText(qs(text));
+    // Read, not edited: the text takes no selection, so it is never drawn as selected. The style of the
+    // plain look (系统默认) would let the mouse select it; the skins say the same as this.
+    box.setTextInteractionFlags(Qt::NoTextInteraction);
     switch (icon) {
         case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
         case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;

@@ -12,8 +12,8 @@
 
 namespace rich_text_file {
 
-bool SaveRtf(const std::string& path, const QTextDocument& doc) {
-    return file_write::replaceFile(path, rtf::Write(doc));
+bool SaveRtf(const std::string& path, const QTextDocument& doc, int* error) {
+    return file_write::replaceFile(path, rtf::Write(doc), error);
 }
 
 std::string PlainTextCrlf(const QTextDocument& doc) {

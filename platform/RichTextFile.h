@@ -12,7 +12,8 @@ class QTextDocument;
 
 namespace rich_text_file {
 
-bool SaveRtf(const std::string& path, const QTextDocument& doc);
+// The system's error number of a failed save goes to *error (0 after success).
+bool SaveRtf(const std::string& path, const QTextDocument& doc, int* error = nullptr);
 bool SavePlainText(const std::string& path, const QTextDocument& doc);
 
 // The document's text, UTF-8, paragraphs and line breaks as CR LF.

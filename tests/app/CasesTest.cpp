@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -22,7 +23,9 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include <fstream>
+#include <set>
 #include <iterator>
 
 #include "app/ChartImage.h"
@@ -34,6 +37,7 @@
 #include "platform/RichTextFile.h"
 #include "platform/Text.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/SmallFileSystem.h"
 
 namespace fs = std::filesystem;
 
@@ -93,6 +97,28 @@ void doubleClick(QTreeWidget* tree, QTreeWidgetItem* node) {
                       t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(tree->viewport(), &e);
     }
+}
+
+// A right click on the widget at the middle of its rectangle (a tree: of the node), as the mouse gives it.
+void rightClick(QAbstractScrollArea* area, QPoint at) {
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, area->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(area->viewport(), &e);
+}
+
+// The pointer onto the submenu's item of the open menu: true when the submenu's window comes up and is
+// mapped (the popup is at once; the mapping comes through the event loop).
+bool submenuOpens(QMenu* menu, QMenu* submenu) {
+    if (!menu->isVisible()) return false;
+    menu->setActiveAction(submenu->menuAction());
+    QElapsedTimer t;
+    t.start();
+    while (submenu->isVisible() && !(submenu->windowHandle() && submenu->windowHandle()->isExposed()) &&
+           t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const bool open = submenu->isVisible() && submenu->windowHandle()->isExposed() && !submenu->size().isEmpty();
+    menu->hide();
+    QApplication::processEvents();
+    return open;
 }
 
 }  // namespace
@@ -375,6 +401,58 @@ TEST_F(MainWindowTest, DeleteAndMoveCases) {
     EXPECT_EQ(w.caseCount, 1);
 }
 
+// What this guards against: a submenu popped up while it listed nothing took an empty size, and its
+// window was never mapped again once items came: 移动到 stayed dead until a restart after the pointer had
+// rested on it in 列表显示 or with one category, and 流年断语 after it had before the first cast. Now each
+// is greyed while empty and opens as soon as it lists something.
+TEST_F(MainWindowTest, SubmenusOpenOnceTheyListSomethingAfterBeingEmpty) {
+    seedCases(2);  // both in 家人
+    TFrmMain& w = start();
+    auto treeMenuMoveOpens = [&](int id) {
+        select(w, id);
+        rightClick(w.Tree, w.Tree->visualItemRect(w.Tree->currentItem()).center());
+        return submenuOpens(w.PopMingLi, w.pop_ming_move);
+    };
+    auto readingMenuOpens = [&] {
+        rightClick(w.Redt, QPoint(20, 20));
+        return submenuOpens(w.PopTerav, w.Menu_LiuExplain);
+    };
+    // Empty: one category in the tree, no chart yet.
+    EXPECT_FALSE(treeMenuMoveOpens(1));
+    EXPECT_FALSE(w.pop_ming_move->menuAction()->isEnabled());
+    EXPECT_FALSE(readingMenuOpens());
+    EXPECT_FALSE(w.Menu_LiuExplain->menuAction()->isEnabled());
+
+    // A cast fills 流年断语; a save into 亲戚朋友 gives the tree a second category.
+    modal::setHook("FrmFenLei", [](QDialog* d) {
+        auto* f = static_cast<TFrmFenLei*>(d);
+        f->FormShow();
+        f->CboFenLei->setCurrentText("亲戚朋友");
+        f->BtnokClick();
+        return f->result();
+    });
+    castPerson(w, "丙", 1990, 5, 1, 8, 5);
+    ASSERT_EQ(w.SaveCase(), 1);
+    EXPECT_TRUE(readingMenuOpens());
+    EXPECT_TRUE(treeMenuMoveOpens(1));
+    ASSERT_EQ(w.pop_ming_move->actions().size(), 1);
+    EXPECT_EQ(w.pop_ming_move->actions()[0]->text(), "亲戚朋友");
+
+    // The list view lists nothing to move to; back in the category view the submenu opens again.
+    auto style = [&](const char* caption) {
+        for (QAction* a : w.pMenuShowStyle->actions())
+            if (a->text() == caption) w.ShowStyleClick(a);
+    };
+    style("列表显示");
+    ASSERT_EQ(w.treeStyle, 1);
+    EXPECT_FALSE(treeMenuMoveOpens(1));
+    EXPECT_FALSE(w.pop_ming_move->menuAction()->isEnabled());
+    style("分类显示");
+    ASSERT_EQ(w.treeStyle, 0);
+    EXPECT_TRUE(treeMenuMoveOpens(1));
+    EXPECT_TRUE(w.pop_ming_move->menuAction()->isEnabled());
+}
+
 // What this guards against: after a 存旧 whose row was written but whose comment file was not, the shown
 // case kept the identity of the row before the save, and every later 存旧 of it was refused as changed
 // by another program. Here the case is renamed while a folder stands at its comment file's name: the
@@ -394,7 +472,8 @@ TEST_F(MainWindowTest, ACommentFileThatCouldNotBeWrittenLeavesTheShownCaseOnItsR
     fake->calls.clear();
     fake->messageAnswers = {MsgResult::Yes};
     EXPECT_EQ(w.SaveCase(), -1);
-    EXPECT_EQ(fake->texts(), (std::vector<std::string>{"要修改“甲一”这条记录吗？", "评语文件无法保存：" + file}));
+    EXPECT_EQ(fake->texts(),
+              (std::vector<std::string>{"要修改“甲一”这条记录吗？", "评语文件无法保存：" + file + "（这是一个文件夹）"}));
     TRecordData r;
     ASSERT_TRUE(RecordBase->LoadRecord(1, &r));
     EXPECT_EQ(r.name, "甲改");
@@ -414,6 +493,77 @@ TEST_F(MainWindowTest, ACommentFileThatCouldNotBeWrittenLeavesTheShownCaseOnItsR
     EXPECT_TRUE(fake->calls.empty()) << fake->texts().front();
     EXPECT_EQ(w.iCaseId, 1);
     EXPECT_TRUE(w.RedtPingYu->toPlainText().contains("改名以后的评语"));
+}
+
+// What this guards against: a 存新 on a full disk left its remark file behind when the case could not be
+// stored (a typed remark's words in a file no case names, and the next save took the stem "_0"), and a
+// remark file that could not be written was reported without its cause. A program folder on a small
+// file system, filled to several depths: each save stores the case with its remark file or neither,
+// saying why; the files left are exactly the stems of the stored cases, taken in turn.
+TEST_F(MainWindowTest, ANewCaseSavedOnAFullDiskLeavesNoFileAndSaysWhy) {
+    SmallFileSystem disk(dir->path() + "disk/", false, "4m");
+    if (!disk.mounted) GTEST_SKIP() << "no file system of the test's own could be mounted (only root may)";
+    const std::string home = dir->path() + "disk/home/";
+    for (const char* d : {"dat", "script", "doc", "skins", "Terav_f"}) fs::create_directories(home + d);
+    fs::copy(dir->dat(), home + "dat", fs::copy_options::recursive);
+    setenv("TERAV_HOME", home.c_str(), 1);  // the fixture's folder gives it back at the end
+    chooseFirstCategory();
+    TFrmMain& w = start();
+    auto remarkFiles = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(home + "Terav_f")) names.insert(e.path().filename().string());
+        return names;
+    };
+    auto storedCases = [&] {
+        int n = 0;
+        for (int id = 1; id <= RecordBase->LastId(); ++id) {
+            TRecordData r;
+            if (RecordBase->LoadRecord(id, &r)) ++n;
+        }
+        return n;
+    };
+    int stored = 0, fileRefused = 0, caseRefused = 0;
+    for (const long long kb : {0, 4, 8, 12, 16, 20, 24, 32, 48, 64, 1024}) {
+        SCOPED_TRACE(strfmt("%lld KB free", kb));
+        ASSERT_TRUE(disk.leaveFree(kb << 10));
+        castPerson(w, "李四", 1985, 3, 8, 9, 15);
+        ASSERT_TRUE(w.bChartValid);
+        typeComment(w, "李四的评语");
+        const std::set<std::string> filesBefore = remarkFiles();
+        const int casesBefore = storedCases();
+        fake->calls.clear();
+        const int saved = w.SaveCase();
+        if (saved == 1) {
+            ++stored;
+            EXPECT_EQ(storedCases(), casesBefore + 1);
+            EXPECT_TRUE(commentOnDisk(w.CommentFile).contains("李四的评语"));
+            fake->messageAnswers = {MsgResult::Yes};  // a new case
+            w.BtoNewClick();
+            continue;
+        }
+        ASSERT_EQ(saved, -1);
+        EXPECT_FALSE(w.bCaseStored);
+        EXPECT_EQ(w.BtoSave->text(), "存新");
+        EXPECT_EQ(storedCases(), casesBefore);
+        EXPECT_EQ(remarkFiles(), filesBefore);
+        ASSERT_EQ(fake->texts().size(), 1u);
+        const std::string message = fake->texts()[0];
+        if (message.rfind("评语文件无法保存：" + home + "Terav_f/李四_198503080915", 0) == 0) {
+            ++fileRefused;
+            EXPECT_TRUE(message.ends_with(".rtf（磁盘空间不足）")) << message;
+        } else {
+            ++caseRefused;
+            EXPECT_TRUE(message.rfind("无法保存案例！\n", 0) == 0 || message.rfind("无法更新主键id！\n", 0) == 0) << message;
+            EXPECT_NE(message.find("磁盘空间不足"), std::string::npos) << message;
+        }
+    }
+    EXPECT_GT(fileRefused, 0);
+    EXPECT_GT(caseRefused, 0);
+    ASSERT_GT(stored, 0);
+    std::set<std::string> expected = {"李四_198503080915.rtf"};
+    for (int k = 0; k + 1 < stored; ++k) expected.insert(strfmt("李四_198503080915_%d.rtf", k));
+    EXPECT_EQ(remarkFiles(), expected);
+    stop();
 }
 
 // What this guards against: the tree told a node's case by its caption and a write by id by the case's

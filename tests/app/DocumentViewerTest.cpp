@@ -9,7 +9,9 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPdfDocument>
+#include <QPdfView>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextBlock>
@@ -159,6 +161,48 @@ TEST(DocumentViewer, EveryDocumentOpensAtItsFirstLine) {
             EXPECT_EQ(TopParagraph(v), qs(first));
             const QTextBlock last = v.Browser->document()->lastBlock();
             EXPECT_TRUE(!last.layout() || last.layout()->lineCount() == 0);
+        }
+        v.close();
+    }
+}
+
+// Home and End, and with Ctrl as well, go to the top and the foot of a document of each kind: Ctrl+Home
+// and Ctrl+End did nothing, as the viewer's text takes no keyboard cursor.
+TEST(DocumentViewer, HomeAndEndWithOrWithoutCtrlGoToTheTopAndTheFoot) {
+    TempAppDir dir;
+    const std::string x = dir.path() + "doc/x/";
+    const std::string body = repeated(kSentence, 10);
+    dir.writeFile("doc/x/a.html", "<p>首行</p>" + repeated("<p>" + body + "</p>", 200) + "<p>末行</p>");
+    dir.writeFile("doc/x/a.rtf", "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0 " + text::utf8ToGbk("首行") +
+                                     "\\par " + repeated(text::utf8ToGbk(body) + "\\par ", 200) + text::utf8ToGbk("末行") + "}");
+    dir.writeFile("doc/x/a.txt", "首行\n" + repeated(body + "\n", 200) + "末行");
+    const std::string pdf = builtProgramDir() + "doc/紫斗知识/十干四化表.pdf";
+    for (const std::string& path : {x + "a.html", x + "a.rtf", x + "a.txt", pdf}) {
+        SCOPED_TRACE(path);
+        TFrmHtml v;
+        v.resize(800, 300);  // a short window, so that even the one-page table scrolls
+        ASSERT_TRUE(v.Navigate(path));
+        v.show();
+        QApplication::processEvents();
+        QAbstractScrollArea* view = path == pdf ? static_cast<QAbstractScrollArea*>(v.PdfView) : v.Browser;
+        QScrollBar* bar = view->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+            SCOPED_TRACE(mods == Qt::ControlModifier ? "with Ctrl" : "alone");
+            for (const Qt::Key key : {Qt::Key_End, Qt::Key_Home}) {
+                QKeyEvent press(QEvent::KeyPress, key, mods);
+                QApplication::sendEvent(view, &press);
+                QApplication::processEvents();
+                if (key == Qt::Key_End) {
+                    EXPECT_EQ(bar->value(), bar->maximum());
+                    if (path != pdf) {
+                        const QPoint foot(8, view->viewport()->height() - 14);
+                        EXPECT_EQ(v.Browser->cursorForPosition(foot).block().text(), QStringLiteral("末行"));
+                    }
+                } else {
+                    EXPECT_EQ(bar->value(), 0);
+                }
+            }
         }
         v.close();
     }

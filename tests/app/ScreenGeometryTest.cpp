@@ -356,6 +356,86 @@ TEST_F(ScreenGeometryTest, FlowTimePickerUnderAWindowManagerLeavesEveryPalaceTex
     screen_fit::setWindowFrames(nullptr);
 }
 
+// What this guards against: at a chosen chart size the picker covered the bottom palace row and the view
+// could not be scrolled far enough to bring it out, its foot lying under the picker (one zoom step at
+// the interface font step +2 on a laptop's screen: 9 points, 720 pixels high), and the size is kept for
+// every start. Under openbox's frames, at the default font step and +2, one and three zoom steps, in
+// both layouts: every text of the palaces lies, at some position of the scroll bars, wholly in the
+// view and clear of the picker.
+TEST_F(ScreenGeometryTest, FlowTimePickerAtAChosenChartSizeLetsEveryPalaceTextBeScrolledClear) {
+    const QMargins maximised(0, 19, 0, 0), framed(1, 20, 1, 5);
+    const QWindow* mainWindow = nullptr;
+    screen_fit::setWindowFrames([&](const QWindow* w) { return w == mainWindow ? maximised : framed; });
+    // Every value of the bar in steps of a few pixels, and its ends.
+    auto positions = [](const QScrollBar* bar) {
+        std::vector<int> at;
+        for (int v = bar->minimum(); v < bar->maximum(); v += 6) at.push_back(v);
+        at.push_back(bar->maximum());
+        return at;
+    };
+    for (int step : {0, 2})
+        for (int zooms : {1, 3})
+            for (int style : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << "step " << step << ", " << zooms << " zoom steps, style " << style);
+                IniFile(dir->dat("set.ini")).WriteInteger("set", "iFontSizeVar", step);
+                std::filesystem::remove(dir->dat("zdinit.ini"));  // the size the last round chose
+                TFrmMain& w = start();
+                w.showNormal();
+                mainWindow = w.windowHandle();
+                w.setGeometry(area().marginsRemoved(maximised));
+                QApplication::processEvents();
+                cast(w, style);
+                for (int i = 0; i < zooms; ++i) w.Omenu_Zoom_InClick();
+                ASSERT_TRUE(w.chartSizeChosen);
+                w.BtnXianClick();
+                QApplication::processEvents();  // mapped: placed again from the real frame
+                ASSERT_TRUE(w.FrmClickXian && w.FrmClickXian->isVisible());
+                std::cout << "step " << step << ", " << zooms << " zoom steps, style " << style << ": chart "
+                          << TeravEx->fontSize << " pt " << w.Img->width() << "x" << w.Img->height() << ", picker at "
+                          << screen_fit::frameRect(w.FrmClickXian).top() << ", view "
+                          << globalRect(w.ScrollBox1->viewport()).top() << " to "
+                          << globalRect(w.ScrollBox1->viewport()).bottom() << "\n";
+
+                TextInkCanvas ink;
+                ink.Resize(w.Img->width(), w.Img->height());
+                TeravEx->DrawShownViewOn(&ink);
+                std::vector<const TextInkCanvas::Text*> texts;
+                for (const TextInkCanvas::Text& t : ink.texts)
+                    if (!t.hidden && !t.ink.isEmpty() && t.ink.top() < TeravEx->gridHeight) texts.push_back(&t);
+                EXPECT_GT(texts.size(), 300u);
+                auto expectEachScrolledClear = [&] {
+                    const QRect picker = screen_fit::frameRect(w.FrmClickXian);
+                    std::vector<bool> clear(texts.size(), false);
+                    QScrollBar* across = w.ScrollBox1->horizontalScrollBar();
+                    QScrollBar* down = w.ScrollBox1->verticalScrollBar();
+                    for (int x : positions(across))
+                        for (int y : positions(down)) {
+                            across->setValue(x);
+                            down->setValue(y);
+                            const QPoint origin = w.Img->mapToGlobal(QPoint(0, 0));
+                            const QRect seen = globalRect(w.ScrollBox1->viewport());
+                            for (size_t i = 0; i < texts.size(); ++i) {
+                                const QRect onScreen = texts[i]->ink.translated(origin);
+                                if (seen.contains(onScreen) && !onScreen.intersects(picker)) clear[i] = true;
+                            }
+                        }
+                    for (size_t i = 0; i < texts.size(); ++i)
+                        EXPECT_TRUE(clear[i]) << texts[i]->text << " at " << texts[i]->ink.y() << " of " << w.Img->height();
+                };
+                expectEachScrolledClear();
+                // The user drags the picker up a hundred rows: it covers a wider band, which scrolls clear too.
+                {
+                    SCOPED_TRACE("picker dragged up");
+                    w.FrmClickXian->move(w.FrmClickXian->pos() - QPoint(0, 100));
+                    QApplication::processEvents();
+                    expectEachScrolledClear();
+                }
+                stop();
+                mainWindow = nullptr;
+            }
+    screen_fit::setWindowFrames(nullptr);
+}
+
 // The fake's answers, the real font dialog and message boxes.
 struct RealBoxes : FakeUiDialogs {
     std::optional<FontSpec> chooseFont(const FontSpec& initial) override { return real.chooseFont(initial); }

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QRegularExpression>
 #include <cmath>
@@ -257,14 +260,17 @@ TEST(SkinContrast, AccentToneFollowsTheSkin) {
     EXPECT_EQ(b.palette().color(QPalette::ButtonText), QColor(0, 0, 255));
 }
 
-// A message box's text under every skin: readable on the box's ground, and never drawn as a selection,
-// whatever the mouse or the keys do to it (a double click, a drag, select-all).
+// A message box's text under every skin and in 系统默认 (no skin, the first start's look): readable on the
+// box's ground, and never drawn as a selection, whatever the mouse or the keys do to it (a double click,
+// a drag, select-all).
 TEST(SkinContrast, MessageTextIsNeverDrawnSelected) {
     TSkinData skin;
-    for (const QString& name : {QStringLiteral("Mx1"), QStringLiteral("青瓷"), QStringLiteral("夜墨")}) {
+    for (const QString& name : {QStringLiteral("系统默认"), QStringLiteral("Mx1"), QStringLiteral("青瓷"), QStringLiteral("夜墨")}) {
         SCOPED_TRACE(name.toStdString());
-        ASSERT_TRUE(skin.LoadFromFile(QString::fromStdString(builtProgramDir() + "skins/") + name + ".skn"));
-        skin.SetActive(true);
+        if (name != "系统默认") {
+            ASSERT_TRUE(skin.LoadFromFile(QString::fromStdString(builtProgramDir() + "skins/") + name + ".skn"));
+            skin.SetActive(true);
+        }
         QMessageBox box;
         QtUiDialogs::SetUpMessageBox(box, "确定要开始建立一个新案例吗?这将清除现有评语！", "新建", MsgButtons::YesNo,
                                      MsgIcon::Information, MsgResult::Yes);
@@ -315,6 +321,40 @@ TEST(SkinContrast, TheCalendarsHeadingOnItsOwnGround) {
         const QColor fg = calendar.LabShow->palette().color(QPalette::WindowText);
         const QColor bg = calendar.palette().color(QPalette::Window);
         EXPECT_GE(contrast(fg, bg), 4.5) << fg.name().toStdString() << " on " << bg.name().toStdString();
+    }
+    skin.SetActive(false);
+}
+
+// The column header of the file dialog in its detail view ends, past its last column, on its columns' own
+// ground under every skin: under 夜墨 it ended in a white block. The dialog as the program opens it.
+TEST(SkinContrast, TheFileDialogsHeaderEndsOnItsColumnsGround) {
+    TempAppDir dir;
+    TSkinData skin;
+    for (const Skin& shipped : shippedSkins()) {
+        SCOPED_TRACE(shipped.name.toStdString());
+        ASSERT_TRUE(skin.LoadFromFile(QString::fromStdString(builtProgramDir() + "skins/") + shipped.name + ".skn"));
+        skin.SetActive(true);
+        const QColor ground = shipped.ground("QHeaderView::section");
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QApplication::processEvents();
+            for (QHeaderView* header : dialog->findChildren<QHeaderView*>()) {
+                if (!header->isVisible() || header->orientation() != Qt::Horizontal) continue;
+                const int end = header->sectionViewportPosition(header->logicalIndex(header->count() - 1)) +
+                                header->sectionSize(header->logicalIndex(header->count() - 1));
+                ASSERT_LT(end + 4, header->width()) << "no room past the last column";
+                seen = true;
+                const QImage shown = header->grab().toImage();
+                const QColor past = shown.pixelColor(shown.width() - 3, shown.height() / 2);
+                EXPECT_EQ(past.name().toStdString(), ground.name().toStdString()) << "past the last column";
+            }
+            dialog->reject();
+        });
+        QtUiDialogs dialogs;
+        EXPECT_EQ(dialogs.openFile("打开", "all.db|*.db", dir.path(), 1, false), std::nullopt);
+        EXPECT_TRUE(seen);
     }
     skin.SetActive(false);
 }
