@@ -104,7 +104,6 @@ void Connection::Close() {
     }
     tx_ = Tx::None;
     refusal_.clear();
-    afterCommit_ = nullptr;
 }
 
 namespace {
@@ -163,7 +162,6 @@ int Connection::Commit() {
     const int rc = ExecKept("commit;");
     if (rc == SQLITE_OK) {
         tx_ = Tx::None;
-        if (afterCommit_) afterCommit_();
     } else if (tx_ == Tx::Left) {
         refusal_ = leftText(leftWhy_);
         tx_ = Tx::None;
