@@ -370,7 +370,7 @@ private:
     // (DropKept: of those keys) in a commit of the kept file's own and copies it in, or removes the
     // file when they cannot be dropped. False when the kept file still holds them.
     bool DropNotedKept();
-    bool DropKept(const std::vector<int64_t>& keys);
+    bool DropKept(std::vector<int64_t> keys);
     // The kept texts' file open on keptFile, still the one at the path (create: an empty database made
     // when there is no file): Ours or None (an empty database, or no file, then left closed), Foreign
     // (a folder of the user's, left alone) or Damaged (keptDamaged then set).

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <unordered_set>
@@ -173,11 +174,13 @@ bool MRecordBase::DropNotedKept() {
     std::vector<int64_t> keys;
     keys.reserve(stems.size());
     for (const std::string& stem : stems) keys.push_back(kept_texts_db::KeyOf(stem));
-    return keys.empty() || DropKept(keys);
+    return keys.empty() || DropKept(std::move(keys));
 }
 
-bool MRecordBase::DropKept(const std::vector<int64_t>& keys) {
+bool MRecordBase::DropKept(std::vector<int64_t> keys) {
     if (keptDamaged) return RemoveKeptFile(false);
+    // In the table's order: each page is visited once, however many of its rows go.
+    std::sort(keys.begin(), keys.end());
     const State opened = OpenKeptFile(false);
     if (opened == State::Damaged) return RemoveKeptFile(false);
     if (!keptFile.IsOpen()) return true;  // no file, or a folder of the user's: nothing kept
@@ -222,7 +225,7 @@ bool MRecordBase::PruneKeptTexts() {
                 std::vector<int64_t> unnamed;
                 for (const auto& row : rows)
                     if (!named.count(row.stem) || kept_texts_db::KeyOf(row.stem) != row.key) unnamed.push_back(row.key);
-                ok = unnamed.empty() || DropKept(unnamed);
+                ok = unnamed.empty() || DropKept(std::move(unnamed));
             }
         }
     }
