@@ -131,7 +131,16 @@ private:
     sqlite3* writer_ = nullptr;
 };
 
-// Puts at the kept file's WAL the WAL of a database of 1,024-byte pages (the kept file's are 4,096)
+// The page size a database file's header gives.
+long keptPageSize(const std::string& kept) {
+    std::ifstream in(kept, std::ios::binary);
+    unsigned char header[18] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    const long size = header[16] << 8 | header[17];
+    return size == 1 ? 65536 : size;
+}
+
+// Puts at the kept file's WAL the WAL of a database of 1,024-byte pages (the kept file's are larger)
 // whose last commit wrote only a page past the kept file's own: the kept file's pages still read from
 // the file, but no copy of the WAL into it can be made.
 void putWalOfAnotherPageSize(const TempAppDir& dir, const std::string& kept) {
@@ -461,6 +470,32 @@ TEST_F(RemarkTextsTest, AReaderOfTheKeptFileHoldsNoWriteAndItsWordsGoOnceItLetsG
     sqldb::SetWaitObserver({});
 }
 
+// On a network share the kept file keeps the rollback journal's mode, where a reader holds up a
+// commit: a delete then removes the file rather than wait for the reader, and the words go with it.
+TEST_F(RemarkTextsTest, OnANetworkShareADeleteRemovesAKeptFileAReaderHoldsRatherThanWait) {
+    const FolderWatch::FileSystemTypeFor typeOf([](const std::string&) { return 0x6969LL; });
+    {
+        MRecordBase filling;
+        ASSERT_EQ(filling.Open(dir.dat("Terav.db"), false), 0);
+        EXPECT_EQ(fuzzy(filling, "秘密"), Ids{2});
+    }
+    ASSERT_EQ(keptRows(dir).size(), 3u);
+    ASSERT_EQ(dir.readFile("dat/Terav_f.db").substr(18, 2), std::string(2, '\1')) << "the rollback journal's mode";
+    int waits = 0;
+    sqldb::SetWaitObserver([&] { ++waits; });
+    const unsigned long long keptWaits = kept_texts_db::Waits();
+    KeptFileReader reader(dir.dat("Terav_f.db"));
+    MRecordBase run;
+    ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
+    EXPECT_TRUE(run.DeleteRecord(2)) << run.lastMessage;
+    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(kept_texts_db::Waits(), keptWaits);
+    sqldb::SetWaitObserver({});
+    reader.LetGo();
+    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(dir.dat("Terav_f.db")));
+}
+
 // A WAL of a database of another page size put beside the kept file: its rows read well, but no copy
 // of the WAL into the file can be made, so a delete's drop would stay in the file. The failed copy
 // makes the file damaged: it goes with the deleted case's words, and the next search makes a new one.
@@ -662,7 +697,9 @@ TEST_F(RemarkTextsTest, ADamagedKeptTextsFileIsAnsweredAsNoneAndReplaced) {
         ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
         ::close(fd);
     };
-    auto pages = [&] { return static_cast<long>(fs::file_size(kept) / 4096); };
+    // Of the file a search left.
+    auto page = [&] { return keptPageSize(kept); };
+    auto pages = [&] { return static_cast<long>(fs::file_size(kept)) / page(); };
     auto reshaped = [&](const std::string& statements) {
         fs::remove(kept);
         sql(kept, statements);
@@ -672,15 +709,15 @@ TEST_F(RemarkTextsTest, ADamagedKeptTextsFileIsAnsweredAsNoneAndReplaced) {
         std::function<void()> make;  // after a search filled the file
     };
     const Kind kinds[] = {
-        {"cut to its first page", [&] { fs::resize_file(kept, 4096); }},
+        {"cut to its first page", [&] { fs::resize_file(kept, static_cast<uintmax_t>(page())); }},
         {"cut in the middle of a page", [&] { fs::resize_file(kept, fs::file_size(kept) - 1000); }},
         {"its table's pages overwritten with other bytes",
          [&] {
-             for (long p = 1; p < pages(); ++p) overwrite(p * 4096, std::string(4096, static_cast<char>(0x5A + p)));
+             for (long p = 1; p < pages(); ++p) overwrite(p * page(), std::string(page(), static_cast<char>(0x5A + p)));
          }},
         {"its table's pages overwritten with zeros",
          [&] {
-             for (long p = 1; p < pages(); ++p) overwrite(p * 4096, std::string(4096, '\0'));
+             for (long p = 1; p < pages(); ++p) overwrite(p * page(), std::string(page(), '\0'));
          }},
         {"its first page overwritten", [&] { overwrite(0, std::string(100, 'x')); }},
         {"a table of another shape",
@@ -766,7 +803,7 @@ TEST_F(RemarkTextsTest, AKeptTextsFileWhosePagesFailSQLitesCheckIsReplacedBefore
         const int fd = ::open(kept.c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
         const char fragmented = 60;  // the table's leaf, page 2: byte 7 of its header
-        ASSERT_EQ(::pwrite(fd, &fragmented, 1, 4096 + 7), 1);
+        ASSERT_EQ(::pwrite(fd, &fragmented, 1, keptPageSize(kept) + 7), 1);
         ::close(fd);
     }
     ASSERT_NE(integrity(kept), "ok");
@@ -819,9 +856,10 @@ TEST_F(RemarkTextsTest, ADeleteOnADamagedKeptTextsFileTakesTheWordsWithIt) {
         {"its table's pages overwritten",
          [&] {
              const int fd = ::open(kept.c_str(), O_WRONLY);
-             const std::string bytes(4096, 'Z');
-             for (off_t p = 1; p * 4096 < static_cast<off_t>(fs::file_size(kept)); ++p)
-                 EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), p * 4096), 4096);
+             const long page = keptPageSize(kept);
+             const std::string bytes(static_cast<size_t>(page), 'Z');
+             for (off_t p = 1; p * page < static_cast<off_t>(fs::file_size(kept)); ++p)
+                 EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), p * page), page);
              ::close(fd);
          }},
         {"a table of another shape holding the words",
