@@ -256,6 +256,14 @@ void MRecordBase::WriteKeptTexts(const std::vector<std::string_view>* searchedSt
     }
     // Nothing here changes what the search answered.
     const std::string message = lastMessage;
+    // Both transactions end on every way out, an exception included.
+    struct EndOnExit {
+        MRecordBase& store;
+        ~EndOnExit() {
+            store.keptFile.Rollback();
+            store.conn.Rollback();
+        }
+    } end{*this};
     for (int attempt = 0; attempt < 3; ++attempt) {
         if ((keptDamaged || remarkTexts.FileDamaged()) && !RemoveKeptFile(false)) break;
         State opened = OpenKeptFile(false);
