@@ -367,17 +367,15 @@ private:
     // kept of the remark goes before the write commits. False when the row cannot be read.
     bool NoteKeptDrop(sqldb::Connection& c, int id, const TRecordData* update = nullptr);
     // Under the write lock, ahead of the case's commit: drops the kept rows of the stems noted
-    // (DropKept: of those keys) in a commit of the kept file's own and copies it in, or removes the
-    // file when they cannot be dropped. False when the kept file still holds them.
+    // (DropKept: of those keys) in a commit of the kept file's own, whose copy into the file is then
+    // owed (SettleKeptTexts once the lock is let go), or removes the file when they cannot be dropped.
+    // False when the kept file still holds them.
     bool DropNotedKept();
     bool DropKept(std::vector<int64_t> keys);
     // The kept texts' file open on keptFile, still the one at the path (create: an empty database made
     // when there is no file): Ours or None (an empty database, or no file, then left closed), Foreign
     // (a folder of the user's, left alone) or Damaged (keptDamaged then set).
     kept_texts_db::State OpenKeptFile(bool create);
-    // What a copy of the kept file's WAL came to: a damaged file goes, without waiting for the lock
-    // when the store holds none. False when it stays damaged.
-    bool KeptCopied(kept_texts_db::Copy copy);
     // Removes the kept texts' file, only under the write lock, with what is known of it (forgetTexts:
     // the texts kept in memory too). wait: the lock is waited for as by any write; else taken only
     // when free. False when it stays.

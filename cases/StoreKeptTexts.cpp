@@ -3,10 +3,10 @@
 // of the file takes first: the drops of a delete and the rows a search writes never pass each other,
 // and a file found removed or replaced under the lock is opened again. A write that drops a case's
 // kept text commits the drop ahead of the case's own commit; a file whose rows cannot be dropped goes
-// whole, as it is only a copy. After each commit of the kept file its WAL is copied in without waiting
-// for anyone: a copy a reader holds up is owed (keptOwed) and made at the next write, at a start and a
-// close, and from the window's timer (SettleKeptTexts), so a deleted case's words leave every file
-// under dat/ soon after the last reader lets go.
+// whole, as it is only a copy. Once the write lets go of the lock, the kept file's WAL is copied in
+// without waiting for anyone: a copy a reader holds up stays owed (keptOwed) and is made at the next
+// write, at a start and a close, and from the window's timer (SettleKeptTexts), so a deleted case's
+// words leave every file under dat/ soon after the last reader lets go.
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -83,23 +83,18 @@ State MRecordBase::OpenKeptFile(bool create) {
     return state;
 }
 
-bool MRecordBase::KeptCopied(kept_texts_db::Copy copy) {
-    keptOwed = copy == kept_texts_db::Copy::Owed;
-    if (copy != kept_texts_db::Copy::Damaged) return true;
-    keptDamaged = true;
-    return RemoveKeptFile(false, false);
-}
-
 bool MRecordBase::SettleKeptTexts() {
     if (!keptOwed && !keptDamaged) return false;
-    // A transaction of the store's own is under way: its commit comes first, and settles.
+    // A transaction of the store's own is under way: its end comes first, and settles.
     if (conn.IsOpen() && conn.InTransaction()) return true;
-    if (keptDamaged) {
-        RemoveKeptFile(false, false);
-    } else {
+    if (!keptDamaged) {
         if (keptFile.IsOpen() && keptFile.Moved()) keptFile.Close();
-        KeptCopied(keptFile.IsOpen() ? keptFile.Settle() : kept_texts_db::CopyIn(KeptPath()));
+        const kept_texts_db::Copy copy = keptFile.IsOpen() ? keptFile.Settle() : kept_texts_db::CopyIn(KeptPath());
+        keptOwed = copy == kept_texts_db::Copy::Owed;
+        keptDamaged = copy == kept_texts_db::Copy::Damaged;
     }
+    // A damaged file goes (with the words a copy could not take out of it) once the lock is free.
+    if (keptDamaged) RemoveKeptFile(false, false);
     return keptOwed || keptDamaged;
 }
 
@@ -197,7 +192,9 @@ bool MRecordBase::DropKept(std::vector<int64_t> keys) {
         keptDamaged = keptDamaged || damage(rc) || shape == State::Damaged;
         return RemoveKeptFile(false);
     }
-    return KeptCopied(keptFile.Settle());
+    // Copied in once the write has let go of the lock (SettleKeptTexts), which it holds no longer for it.
+    keptOwed = true;
+    return true;
 }
 
 bool MRecordBase::PruneKeptTexts() {
@@ -230,6 +227,7 @@ bool MRecordBase::PruneKeptTexts() {
         }
     }
     c.Rollback();
+    SettleKeptTexts();
     return ok;
 }
 
@@ -325,9 +323,9 @@ void MRecordBase::WriteKeptTexts(const std::vector<std::string_view>* searchedSt
             keptDamaged = damage(rc);
         }
         remarkTexts.Written(rc == SQLITE_OK);
-        // Copied in while the lock is held, so a damaged file goes before another writer comes.
-        if (rc == SQLITE_OK) KeptCopied(keptFile.Settle());
+        keptOwed = keptOwed || rc == SQLITE_OK;
         c.Rollback();
+        SettleKeptTexts();
         lastMessage = message;
         return;
     }
