@@ -105,13 +105,13 @@ bool MRecordBase::RemoveKeptFile(bool forgetTexts, bool wait) {
     // then. A transaction of the store's own holds it already.
     bool locked = conn.IsOpen() && conn.InTransaction() && !conn.TransactionLeft();
     bool began = false;
-    std::optional<LockWithoutWait> free;
+    std::optional<LockWithoutWait> ifFree;
     if (!locked && wait) {
         sqldb::Connection& c = Conn();
         locked = began = c.IsOpen() && !c.InTransaction() && BeginWrite(c);
     } else if (!locked) {
-        free.emplace(dbPath);
-        locked = free->held;
+        ifFree.emplace(dbPath);
+        locked = ifFree->held;
     }
     // No case database: no writer of the kept file either.
     struct stat st;
