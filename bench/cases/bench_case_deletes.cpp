@@ -204,8 +204,8 @@ void deleteFromTree(benchmark::State& state, bool kept) {
 }
 void BM_DeleteFromTree100000(benchmark::State& state) { deleteFromTree(state, true); }
 void BM_DeleteFromTree100000_Floor(benchmark::State& state) { deleteFromTree(state, false); }
-BENCHMARK(BM_DeleteFromTree100000)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(5);
-BENCHMARK(BM_DeleteFromTree100000_Floor)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(5);
+BENCHMARK(BM_DeleteFromTree100000)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(25);
+BENCHMARK(BM_DeleteFromTree100000_Floor)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(25);
 
 // 删除 in 编辑类别 of a category of 2,000 cases, saved over the years among the others' and so spread
 // over the whole store, in one transaction: cases of the second category, every eighth of them (ids
@@ -255,8 +255,8 @@ void saveEditedRemark(benchmark::State& state, bool kept) {
 }
 void BM_SaveEditedRemark100000(benchmark::State& state) { saveEditedRemark(state, true); }
 void BM_SaveEditedRemark100000_Floor(benchmark::State& state) { saveEditedRemark(state, false); }
-BENCHMARK(BM_SaveEditedRemark100000)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(5);
-BENCHMARK(BM_SaveEditedRemark100000_Floor)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(5);
+BENCHMARK(BM_SaveEditedRemark100000)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(25);
+BENCHMARK(BM_SaveEditedRemark100000_Floor)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(25);
 
 // 删除 in the tree while another instance's searches read the whole kept file, one after another,
 // from before the first delete to after the last (ids 3, 9, 15 ...); the floor the same deletes in
@@ -299,8 +299,8 @@ void deleteWhileKeptTextsRead(benchmark::State& state, bool read) {
 }
 void BM_DeleteWhileKeptTextsRead100000(benchmark::State& state) { deleteWhileKeptTextsRead(state, true); }
 void BM_DeleteWhileKeptTextsRead100000_Floor(benchmark::State& state) { deleteWhileKeptTextsRead(state, false); }
-BENCHMARK(BM_DeleteWhileKeptTextsRead100000)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(5);
-BENCHMARK(BM_DeleteWhileKeptTextsRead100000_Floor)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(5);
+BENCHMARK(BM_DeleteWhileKeptTextsRead100000)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(25);
+BENCHMARK(BM_DeleteWhileKeptTextsRead100000_Floor)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(25);
 
 // The kept file's size as the search left it (the counters, in MB) against the bytes of its texts.
 void keptFileSize(benchmark::State& state, const KeptSize& size) {
@@ -346,7 +346,7 @@ int main(int argc, char** argv) {
     bench_ratio::Goal("BM_SaveEditedRemark100000", 2.0);
     bench_ratio::Goal("BM_DeleteWhileKeptTextsRead100000", 2.0);
     // The disk's flushes, which these times are mostly made of, slow down and speed up with what else
-    // the machine writes: the repetitions of each pair are run in turns, not one path's all first.
+    // the machine writes: the short repetitions of each pair are run in turns, not one path's all first.
     std::vector<char*> args(argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     if (std::none_of(args.begin(), args.end(), [](const char* a) { return std::strstr(a, "interleaving"); }))
