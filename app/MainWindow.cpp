@@ -325,6 +325,18 @@ void TFrmMain::buildLayout() {
     TimeStar = new QTimer(this);
     TimeStar->setObjectName("TimeStar");
     TimeStar->setInterval(1000);
+
+    // A reader of the kept remark texts (another program, another instance's search) may hold up their
+    // copy after a write, a deleted case's words among it: the store tries again, never waiting for
+    // the reader. Mostly nothing is owed, and a try costs nothing.
+    KeptTextsTimer = new QTimer(this);
+    KeptTextsTimer->setObjectName("KeptTextsTimer");
+    KeptTextsTimer->setInterval(2000);
+    connect(KeptTextsTimer, &QTimer::timeout, this, [this] {
+        // Not while the loader reads the store on its thread.
+        if (RecordBase && !treeBusy && !LoaderRunning()) guarded([] { RecordBase->SettleKeptTexts(); });
+    });
+    KeptTextsTimer->start();
 }
 
 void TFrmMain::buildInputPanel() {

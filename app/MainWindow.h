@@ -526,6 +526,7 @@ public:
 
     TSkinData* SkinData = nullptr;
     QTimer* TimeStar = nullptr;
+    QTimer* KeptTextsTimer = nullptr;  // copies what a reader held up of the kept remark texts
 
 protected:
     void showEvent(QShowEvent* e) override;

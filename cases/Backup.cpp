@@ -11,6 +11,7 @@
 
 #include "cases/CaseStore.h"
 #include "cases/RemarkText.h"
+#include "cases/SqlSideFiles.h"
 #include "cases/StoreFiles.h"
 #include "platform/FileWrite.h"
 #include "platform/Format.h"
@@ -256,7 +257,7 @@ bool MRecordBase::Restore(const std::string& folder) {
         return abandon(store_files::WithDetail("数据库文件正被使用或已经损坏！", hold.ErrorText()));
     const std::optional<store_files::FileId> held = store_files::FileIdOf(dbPath);
     // Without a live file, a journal left beside its path would be taken for the restored file's.
-    if (!hold.IsOpen()) fs::remove(dbPath + "-journal", ec);
+    if (!hold.IsOpen()) fs::remove(dbPath + sqldb::kJournalSuffix, ec);
     // The staged files checked above, in the folders the restore began in, go in through them.
     if (!home.AtPath(&error) || !dat.AtPath(&error) || !dat.Is(stagedDbName, checked, &error) ||
         !home.Is(stagedName, stagedFolder, &error) || (hold.IsOpen() && !dat.Is(dbName, held, &error)) ||

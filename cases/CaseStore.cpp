@@ -73,7 +73,6 @@ int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record) {
     // The row and the new last id go in together: a row whose id the file does not record would make
     // every later add collide with it. Inside a caller's transaction a savepoint does the same.
     const bool outer = !c.InTransaction();
-    if (outer) KeptForWrite(c, false);
     if (outer ? !BeginWrite(c) : c.ExecKept("savepoint add_case;") != SQLITE_OK) {
         lastMessage = store_files::WithDetail("无法保存案例！", c.ErrorText());
         return -1;
@@ -118,6 +117,7 @@ int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record) {
     if (c.ExecKept(kSqlStoreLastId, {TSqlValue::Int(newId)}) != SQLITE_OK) return fail("无法更新主键id！");
     if ((outer ? c.Commit() : c.ExecKept("release add_case;")) != SQLITE_OK) return fail("无法保存案例！");
     primaryId = newId;
+    if (outer) SettleKeptTexts();
     return newId;
 }
 
@@ -129,14 +129,15 @@ TWriteResult MRecordBase::UpdateOn(sqldb::Connection& c, int id, const TRecordDa
     std::vector<TSqlValue> values = BuildValues(*record);
     values.erase(values.begin());  // the id column never changes
     values.push_back(TSqlValue::Int(id));
-    return WriteDroppingKept(c, kSqlUpdateCase, values, {"无法修改案例！", "案例没有修改！"}, check, id, record);
+    return WriteOne(c, kSqlUpdateCase, values, {"无法修改案例！", "案例没有修改！"}, check,
+                    [&] { return NoteKeptDrop(c, id, record); });
 }
 
 TWriteResult MRecordBase::DeleteOn(sqldb::Connection& c, int id, const ByIdCheck* check) {
     // What the searches kept of the case's remark goes in the same commit (it is only ever a copy), so
     // no file of the program keeps a deleted case's words.
-    return WriteDroppingKept(c, kSqlDeleteCase, {TSqlValue::Int(id)}, {"无法删除案例！", "案例没有删除！"}, check, id,
-                             nullptr);
+    return WriteOne(c, kSqlDeleteCase, {TSqlValue::Int(id)}, {"无法删除案例！", "案例没有删除！"}, check,
+                    [&] { return NoteKeptDrop(c, id); });
 }
 
 std::string MRecordBase::StemOf(sqlite3_stmt* stmt) {
@@ -205,7 +206,10 @@ MRecordBase::Transaction::Transaction(MRecordBase& s) : store(s) {
         store.lastMessage = c.IsOpen() ? "另一项批量操作还没有结束" : c.ErrorText();
         return;
     }
-    if (!store.BeginKeptWrite(c)) return;
+    if (!store.BeginWrite(c)) {
+        store.lastMessage = c.ErrorText();
+        return;
+    }
     active = true;
     lastIdAtBegin = store.primaryId;
 }
@@ -223,8 +227,8 @@ bool MRecordBase::Transaction::Commit() {
         return false;
     }
     // The kept remark texts of the cases deleted or changed go once for all of them, still under the
-    // write lock, in the same commit.
-    if (!store.DropNotedKept(false)) {
+    // write lock, ahead of the commit.
+    if (!store.DropNotedKept()) {
         store.lastMessage = store.KeptTextsStayMessage("数据没有改动！");
         Rollback();
         return false;
@@ -235,6 +239,7 @@ bool MRecordBase::Transaction::Commit() {
         return false;
     }
     active = false;
+    store.SettleKeptTexts();
     return true;
 }
 
@@ -324,7 +329,6 @@ bool MRecordBase::ReadCategories(std::vector<std::string>& list) {
 }
 
 bool MRecordBase::WriteCategories(const std::vector<std::string>& list) {
-    KeptForWrite(Conn(), false);
     return WriteOne(Conn(), kSqlWriteCategories, {TSqlValue::Text(case_rows::JoinWords(list))},
                     {"无法更新案例类别！", "案例类别没有改动！"})
         .Done();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cases/KeptRemarkTexts.h"
+#include "cases/KeptTextsDb.h"
 #include "cases/SqlDb.h"
 #include "cases/StoreStamp.h"
 #include "chart/BirthRecord.h"
@@ -78,11 +79,12 @@ public:
     // failure. The row and the new last id are written together or not at all.
     int AddRecord(TRecordData* record);
     // Rewrites every column but id of the row with that id (an id without a row changes nothing).
-    // What the searches kept of its remark goes in the same commit when the remark or its stem changes.
+    // What the searches kept of its remark goes first, under the same lock, when the remark or its stem
+    // changes.
     // A failure's text is also left in lastMessage.
     TWriteResult UpdateRecord(int id, const TRecordData* record);
-    // Deletes the row with that id (also done when there is none), and in the same commit what the
-    // searches kept of its remark. The remark file is the caller's.
+    // Deletes the row with that id (also done when there is none), and first, under the same lock, what
+    // the searches kept of its remark. The remark file is the caller's.
     TWriteResult DeleteRecord(int id);
     // Reads the row with that id into every field of the record. False, with record and lastMessage
     // unchanged, when there is no such row; false with SQLite's text when the read fails.
@@ -147,6 +149,12 @@ public:
     // Closes the kept connection (the next operation opens it again): for work that replaces or
     // rewrites the file itself. Not while a session or a transaction is open.
     void CloseConnection();
+    // Copies into the kept remark texts' file (dat/Terav_f.db) what a reader of it (a search, another
+    // program) kept from being copied in after a write, a deleted case's dropped text among it, and
+    // removes one that proved damaged; it never waits for another program. Done after every write,
+    // at a start and a close, and by the window's timer while the program runs. True while some of it
+    // is still owed.
+    bool SettleKeptTexts();
 
     // The category list, in stored order. A failed read leaves list as it was.
     bool ReadCategories(std::vector<std::string>& list);
@@ -300,8 +308,9 @@ private:
     // One write statement, in a transaction of its own begun by BeginWrite unless one is open; with
     // check, only while the row is still that case of that file (StillCaseOf); first, when given, runs
     // under the write lock after the check (false: nothing written). The kept remark texts noted for
-    // dropping go before its own commit (an open transaction drops them in its Commit). Its own transaction ends
-    // on every way out, an exception from first included. A failure's text also goes to lastMessage.
+    // dropping go before its own commit (an open transaction drops them in its Commit). Its own
+    // transaction ends on every way out, an exception from first included. A failure's text also goes
+    // to lastMessage.
     TWriteResult WriteOne(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
                           const WriteTexts& texts, const ByIdCheck* check = nullptr,
                           const std::function<bool()>& first = {});
@@ -350,36 +359,27 @@ private:
     bool LoadOn(sqldb::Connection& c, int id, TRecordData* record);
     // --- The kept remark texts' file, dat/Terav_f.db (cases/StoreKeptTexts.cpp) ---
     std::string KeptPath() const;
-    // Before a write of the store's own outside a transaction: the kept texts' file attached to the
-    // kept connection when the write may drop rows in it (a damaged one removed instead), detached when
-    // it will not, so a write that leaves it alone commits one file.
-    void KeptForWrite(sqldb::Connection& c, bool drops);
-    // Whether an update would change the stored remark column or stem of the case (read without the
-    // write lock: NoteKeptDrop reads again under it).
-    bool KeptMayChange(sqldb::Connection& c, int id, const TRecordData* update);
-    // Under the write lock: whether the kept file attached (or none) is still the one at the path.
-    bool KeptCurrent(sqldb::Connection& c);
-    // BeginWrite with the kept texts' file attached when there is one, checked under the write lock,
-    // so every delete and remark change of a transaction drops its kept rows in its commit.
-    bool BeginKeptWrite(sqldb::Connection& c);
     // The stems whose kept texts a write of the case with that id drops, from the case's row: for a
     // delete (no update) its stem, for an update its old and new stem when it changes the remark
     // column or the stem. False when the row cannot be read.
     bool DropKeptStems(sqldb::Connection& c, int id, const TRecordData* update, std::vector<std::string>& stems);
     // Under the write lock, before the case's row changes: notes DropKeptStems, so what the searches
-    // kept of the remark goes when the write commits. False when the row cannot be read.
+    // kept of the remark goes before the write commits. False when the row cannot be read.
     bool NoteKeptDrop(sqldb::Connection& c, int id, const TRecordData* update = nullptr);
-    // Drops the kept rows of the stems noted, in the open transaction. checkFile: see first that the
-    // attached file is the one at the path (a transaction saw to it as it began). False when the kept
-    // file still holds them (keptRetry set when the write must be made again with the file attached anew).
-    bool DropNotedKept(bool checkFile);
-    // WriteOne of an update (update given) or a delete of the case with that id, dropping its kept
-    // rows in the same commit; made again, a few times at most, while the kept file was not as attached.
-    TWriteResult WriteDroppingKept(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
-                                   const WriteTexts& texts, const ByIdCheck* check, int id, const TRecordData* update);
-    // Removes the kept texts' file under the write lock, with what is known of it (forgetTexts: the
-    // texts kept in memory too). False when it stays.
-    bool RemoveKeptFile(bool forgetTexts);
+    // Under the write lock, ahead of the case's commit: drops the kept rows of the stems noted
+    // (DropKept: of those keys) in a commit of the kept file's own, whose copy into the file is then
+    // owed (SettleKeptTexts once the lock is let go), or removes the file when they cannot be dropped.
+    // False when the kept file still holds them.
+    bool DropNotedKept();
+    bool DropKept(std::vector<int64_t> keys);
+    // The kept texts' file open on keptFile, still the one at the path (create: an empty database made
+    // when there is no file): Ours or None (an empty database, or no file, then left closed), Foreign
+    // (a folder of the user's, left alone) or Damaged (keptDamaged then set).
+    kept_texts_db::State OpenKeptFile(bool create);
+    // Removes the kept texts' file, only under the write lock, with what is known of it (forgetTexts:
+    // the texts kept in memory too). wait: the lock is waited for as by any write; else taken only
+    // when free. False when it stays.
+    bool RemoveKeptFile(bool forgetTexts, bool wait = true);
     // Drops the kept rows of stems no case names (before a compaction); false when they stay.
     bool PruneKeptTexts();
     // Writes what a search's pass left for the kept texts' file (cases/KeptRemarkTexts.h).
@@ -417,8 +417,9 @@ private:
     dev_t connDevice = 0;            // the file conn has open
     ino_t connInode = 0;
     bool inSession = false;
-    bool keptRetry = false;    // the last write found the kept texts' file not as it was attached
+    kept_texts_db::Writer keptFile;  // the kept texts' file, open for the store's writes
     bool keptDamaged = false;  // the kept texts' file failed as a database: it goes before the next write
+    bool keptOwed = false;     // a copy of the kept texts' WAL into the file waits for a reader to let go
     FileIdentity keptChecked;  // the kept texts' file whose pages were last found sound
     std::vector<std::string> keptDrops;  // stems whose kept remark texts go when the write under way commits
     sqldb::Connection noConnection;  // never opened

@@ -97,7 +97,7 @@ public:
     static void SetResolveFault(std::function<void()> fault);
 
 private:
-    // What is known of one file. Loaded from the kept database, in the database's order of stems;
+    // What is known of one file. Loaded from the kept database, in the table's order;
     // their stems and texts sit in blocks that never move, so a first search's hundred thousand rows
     // cost a few allocations.
     struct Entry {
@@ -175,7 +175,7 @@ private:
     bool checkUnnamed_ = false; // rows were loaded since the last check against every case's stem
     bool inPass_ = false;
     using Entries = std::vector<Entry, HugeRoom<Entry>>;
-    Entries entries_;  // the loaded ones first, in the order of their stems
+    Entries entries_;  // the loaded ones first, in the table's order
     StemSlots loadedSlots_;  // the loaded ones by their stems
     std::unordered_map<std::string_view, size_t, StemHash, std::equal_to<>> added_;  // stem to entry
     Blocks blocks_;

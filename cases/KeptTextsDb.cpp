@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 #include "cases/CaseStore.h"
+#include "cases/SqlSideFiles.h"
 #include "platform/FolderWatch.h"
 
 namespace fs = std::filesystem;
@@ -18,21 +22,33 @@ namespace kept_texts_db {
 
 namespace {
 
-// The one table. Keyed by the stem itself (no rowid, so no second index to disagree with the rows);
-// strict, so every value has the type its column names.
+// The one table: a text of a few kilobytes fits its row's page (in a table keyed by the stem itself
+// each would take an overflow page of its own); strict, so every value has the type its column names.
 constexpr const char* kColumns =
-    "remark_text(stem text primary key not null, device integer not null, inode integer not null, "
-    "size integer not null, modified integer not null, changed integer not null, text text not null) "
-    "without rowid, strict";
+    "remark_text(id integer primary key, stem text not null, device integer not null, "
+    "inode integer not null, size integer not null, modified integer not null, changed integer not null, "
+    "text text not null) strict";
 const std::string kStored = std::string("CREATE TABLE ") + kColumns;
-const std::string kCreate = std::string("create table if not exists kept.") + kColumns;
+const std::string kCreate = std::string("create table if not exists ") + kColumns;
 
-// SQLite's files beside it: its journal, its WAL and the WAL's shared memory.
-constexpr const char* kSideFiles[] = {"-journal", "-wal", "-shm"};
+std::atomic<unsigned long long> waits{0};
 
-// Each of them a plain file, or none.
+// Waits for a lock in SQLite's own steps, up to the store's busy timeout, counting each wait.
+int waitForLock(void*, int count) {
+    static const int delaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int kSteps = static_cast<int>(std::size(delaysMs));
+    if (count == 0) ++waits;
+    int waited = 0;
+    for (int k = 0; k < count && k < kSteps; ++k) waited += delaysMs[k];
+    if (count >= kSteps) waited += (count - kSteps) * delaysMs[kSteps - 1];
+    if (waited >= sqldb::kBusyTimeoutMs) return 0;
+    sqlite3_sleep(std::min(delaysMs[count < kSteps ? count : kSteps - 1], sqldb::kBusyTimeoutMs - waited));
+    return 1;
+}
+
+// Each side file a plain file, or none.
 bool sideFilesPlain(const std::string& path) {
-    for (const char* suffix : kSideFiles) {
+    for (const char* suffix : sqldb::kSideFileSuffixes) {
         struct stat st;
         if (::lstat((path + suffix).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
     }
@@ -68,11 +84,16 @@ int textsOf(sqlite3* db, const std::string& sql, std::vector<std::vector<std::st
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-// The shape of a schema: nothing, the table of kept texts alone, or anything else.
-State ShapeOf(sqlite3* db, const char* schema) {
+// Failures that say another connection holds the file for a moment, not what the file holds.
+bool momentary(int rc) { return rc == SQLITE_BUSY || rc == SQLITE_LOCKED || rc == SQLITE_NOMEM || rc == SQLITE_INTERRUPT; }
+
+// The shape of the main schema: nothing, the table of kept texts alone, or anything else (also when it
+// cannot be read; rc, when given, takes why).
+State ShapeOf(sqlite3* db, int* rc = nullptr) {
     std::vector<std::vector<std::string>> rows;
-    if (textsOf(db, std::string("select type, name, sql from ") + schema + ".sqlite_master;", rows) != SQLITE_OK)
-        return State::Damaged;
+    const int read = textsOf(db, "select type, name, sql from main.sqlite_master;", rows);
+    if (rc) *rc = read;
+    if (read != SQLITE_OK) return State::Damaged;
     if (rows.empty()) return State::None;
     return rows.size() == 1 && rows[0][0] == "table" && rows[0][1] == "remark_text" && rows[0][2] == kStored
                ? State::Ours
@@ -85,27 +106,39 @@ bool InMode(sqlite3* db, const char* sql, const char* mode) {
     return textsOf(db, sql, rows) == SQLITE_OK && rows.size() == 1 && rows[0].size() == 1 && rows[0][0] == mode;
 }
 
-// Whether the WAL beside the file holds anything.
-bool walHolds(const std::string& path) {
-    struct stat st;
-    return ::lstat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+// Copies the WAL of a connection that has read the file into it and empties it, never waiting: the
+// WAL flushed before the copy, the file after it. wait: the connection's waits for other locks after.
+Copy copyIn(sqlite3* db, bool wait) {
+    sqlite3_exec(db, "pragma synchronous=normal;", nullptr, nullptr, nullptr);
+    sqlite3_busy_handler(db, nullptr, nullptr);
+    const int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (wait) sqlite3_busy_handler(db, waitForLock, nullptr);
+    if (rc == SQLITE_OK) return Copy::Done;
+    // Anything but a moment's hold (a WAL of another page size, an I/O error) leaves the WAL holding
+    // what the last commits dropped, and every later copy failing the same way.
+    return momentary(rc) ? Copy::Owed : Copy::Damaged;
 }
 
-// A connection of the reading thread's own: no mutex, as nothing else uses it, which a row read
-// column by column would otherwise take and give back seven times.
+// A connection of the calling thread's own: no mutex, as nothing else uses it, which a row read
+// column by column would otherwise take and give back eight times.
 struct ReadConnection {
     sqlite3* db = nullptr;
     ~ReadConnection() { sqlite3_close(db); }
-    // Never makes a file; may roll back a journal a killed writer left.
-    bool Open(const std::string& path) {
+    // Never makes a file; may roll back a journal a killed writer left. wait: a read waits for a
+    // writer's lock (the rollback journal's mode), up to the busy timeout.
+    bool Open(const std::string& path, bool wait) {
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
             return false;
-        sqlite3_busy_timeout(db, sqldb::kBusyTimeoutMs);
+        if (wait) sqlite3_busy_handler(db, waitForLock, nullptr);
         sqldb::LimitConnection(db);
+        // The copies are the program's own (copyIn); the WAL and its index stay for the next opener,
+        // which on a full disk could not make them.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // Cells that do not fit their page are damage too, found as they are read.
+        sqlite3_exec(db, "pragma cell_size_check=on;", nullptr, nullptr, nullptr);
         return true;
     }
 };
-
 
 std::string_view columnText(sqlite3_stmt* stmt, int k) {
     const unsigned char* t = sqlite3_column_text(stmt, k);
@@ -117,24 +150,12 @@ std::string_view columnText(sqlite3_stmt* stmt, int k) {
 State OpenForRows(ReadConnection& c, const std::string& path) {
     const State at = Inspect(path);
     if (at != State::Ours) return at;
-    if (!c.Open(path)) return Inspect(path) == State::None ? State::None : State::Damaged;
-    // Cells that do not fit their page are damage too, found as they are read.
-    sqlite3_exec(c.db, "pragma cell_size_check=on;", nullptr, nullptr, nullptr);
-    // What a writer killed before its settle left in the WAL goes into the file first, overwriting
-    // the pages its commit replaced (a dropped text's among them).
-    if (walHolds(path)) sqlite3_exec(c.db, "pragma wal_checkpoint(truncate);", nullptr, nullptr, nullptr);
-    return ShapeOf(c.db, "main");
-}
-
-// In WAL mode: copies the WAL into the attached file and empties it, flushing the WAL before and the
-// file after: a dropped text's page is overwritten in the file, and no frame is left to hold an older
-// copy of it. A reader of another connection may keep it from being emptied for the whole busy
-// timeout; the next settle empties it then. The mode cannot change while the file is attached: a
-// connection holds a WAL-mode file's shared lock for as long as it has it open.
-void settle(sqldb::Connection& c) {
-    c.ExecKept("pragma kept.synchronous=normal;");
-    sqlite3_wal_checkpoint_v2(c.Handle(), "kept", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    c.ExecKept("pragma kept.synchronous=off;");
+    if (!c.Open(path, true)) return Inspect(path) == State::None ? State::None : State::Damaged;
+    const State shape = ShapeOf(c.db);
+    // What a writer killed before its copy, or held up by a reader, left in the WAL goes into the file
+    // first, overwriting the pages its commits replaced (a dropped text's among them).
+    if (shape == State::Ours && WalHolds(path) && copyIn(c.db, true) == Copy::Damaged) return State::Damaged;
+    return shape;
 }
 
 }  // namespace
@@ -144,35 +165,43 @@ std::string PathFor(const std::string& dbPath) {
     return (folder.empty() ? std::string() : folder + "/") + kRecordBaseName + "_f.db";
 }
 
+int64_t KeyOf(std::string_view stem) {
+    uint64_t h = 14695981039346656037ull;
+    for (const unsigned char ch : stem) {
+        h ^= ch;
+        h *= 1099511628211ull;
+    }
+    return static_cast<int64_t>(h >> 1);
+}
+
+unsigned long long Waits() { return waits; }
 
 State Read(const std::string& path, const EachRow& each) {
     ReadConnection c;
     const State opened = OpenForRows(c, path);
     if (opened != State::Ours) return opened;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(c.db, "select stem, device, inode, size, modified, changed, text from remark_text;", -1,
+    if (sqlite3_prepare_v2(c.db, "select id, stem, device, inode, size, modified, changed, text from remark_text;", -1,
                            &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
         return State::Damaged;
     }
     int rc;
-    std::string before;
     State state = State::Ours;
     while (state == State::Ours && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        // The table is strict and keyed by the stem: a value of another type, a stem the program
-        // never writes, or one out of order is what a damaged page reads as.
-        bool typed = sqlite3_column_type(stmt, 0) == SQLITE_TEXT && sqlite3_column_type(stmt, 6) == SQLITE_TEXT;
-        for (int k = 1; k <= 5; ++k) typed = typed && sqlite3_column_type(stmt, k) == SQLITE_INTEGER;
-        const std::string_view stem = typed ? columnText(stmt, 0) : std::string_view();
-        if (!typed || !MRecordBase::IsPlainStem(stem) || (!before.empty() && stem <= before)) {
+        // The table is strict and keyed by its stems: a value of another type, a stem the program
+        // never writes, or one its key does not match is what a damaged page reads as.
+        bool typed = sqlite3_column_type(stmt, 1) == SQLITE_TEXT && sqlite3_column_type(stmt, 7) == SQLITE_TEXT;
+        for (int k = 2; k <= 6; ++k) typed = typed && sqlite3_column_type(stmt, k) == SQLITE_INTEGER;
+        const std::string_view stem = typed ? columnText(stmt, 1) : std::string_view();
+        if (!typed || !MRecordBase::IsPlainStem(stem) || sqlite3_column_int64(stmt, 0) != KeyOf(stem)) {
             state = State::Damaged;
             break;
         }
-        before = stem;
-        const FileIdentity id{static_cast<uint64_t>(sqlite3_column_int64(stmt, 1)),
-                              static_cast<uint64_t>(sqlite3_column_int64(stmt, 2)), sqlite3_column_int64(stmt, 3),
-                              sqlite3_column_int64(stmt, 5), sqlite3_column_int64(stmt, 4)};
-        if (!each(stem, id, columnText(stmt, 6))) state = State::Damaged;
+        const FileIdentity id{static_cast<uint64_t>(sqlite3_column_int64(stmt, 2)),
+                              static_cast<uint64_t>(sqlite3_column_int64(stmt, 3)), sqlite3_column_int64(stmt, 4),
+                              sqlite3_column_int64(stmt, 6), sqlite3_column_int64(stmt, 5)};
+        if (!each(stem, id, columnText(stmt, 7))) state = State::Damaged;
     }
     if (state == State::Ours && rc != SQLITE_DONE) state = State::Damaged;
     sqlite3_finalize(stmt);
@@ -181,7 +210,7 @@ State Read(const std::string& path, const EachRow& each) {
 
 bool Remove(const std::string& path) {
     std::error_code ec;
-    for (const char* suffix : kSideFiles) fs::remove(path + suffix, ec);
+    for (const char* suffix : sqldb::kSideFileSuffixes) fs::remove(path + suffix, ec);
     switch (Inspect(path)) {
         case State::None: return true;
         case State::Foreign: return true;  // a folder of the user's holds nothing of ours
@@ -206,103 +235,152 @@ void RemoveOlderFiles(const std::string& dbPath) {
     }
 }
 
-State Attach(sqldb::Connection& c, const std::string& path, bool create) {
-    Detach(c);
+bool WalHolds(const std::string& path) {
+    struct stat st;
+    return ::lstat((path + sqldb::kWalSuffix).c_str(), &st) == 0 && st.st_size > 0;
+}
+
+Copy CopyIn(const std::string& path) {
+    switch (Inspect(path)) {
+        case State::None:
+        case State::Foreign: return Copy::Done;
+        case State::Damaged: return Copy::Damaged;
+        case State::Ours: break;
+    }
+    ReadConnection c;
+    if (!c.Open(path, false)) return Inspect(path) == State::None ? Copy::Done : Copy::Damaged;
+    // Read first: a connection that has read nothing of the file has no WAL open to copy.
+    int rc = SQLITE_OK;
+    const State shape = ShapeOf(c.db, &rc);
+    if (momentary(rc)) return Copy::Owed;
+    if (shape == State::Damaged) return Copy::Damaged;
+    return copyIn(c.db, false);
+}
+
+// ---- The store's connection ----
+
+State Writer::Open(const std::string& path, bool create) {
+    Close();
     const State at = Inspect(path);
     if (at == State::Damaged || at == State::Foreign || (at == State::None && !create)) return at;
     // The store's connection makes no files: an empty one is an empty database.
     if (at == State::None) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) ::close(fd);
-        else if (errno != EEXIST) return State::Foreign;
+        if (fd >= 0) {
+            ::close(fd);
+            // Side files an earlier file of the name left (removed without them) would be taken for
+            // this one's: a WAL's frames would fill it with the old file's pages.
+            for (const char* suffix : sqldb::kSideFileSuffixes) ::unlink((path + suffix).c_str());
+        } else if (errno != EEXIST) {
+            return State::Foreign;
+        }
     }
-    if (c.ExecKept("attach database ? as kept;", {TSqlValue::Text(path)}) != SQLITE_OK) return State::Damaged;
-    // A deleted case's text is overwritten where it lay, not left in a free page.
-    c.ExecKept("pragma kept.secure_delete=on;");
-    State shape = ShapeOf(c.Handle(), "kept");
+    if (c_.Open(path, false) != SQLITE_OK) {
+        c_.Close();
+        return Inspect(path) == State::None ? State::None : State::Damaged;
+    }
+    sqlite3* db = c_.Handle();
+    sqlite3_busy_handler(db, waitForLock, nullptr);
+    // A dropped text is overwritten where it lay, not left in a free page.
+    c_.Exec("pragma secure_delete=on;");
+    c_.Exec("pragma cell_size_check=on;");
+    State shape = ShapeOf(db);
     const std::string folder = fs::path(path).parent_path().string();
-    const bool wal = FolderWatch::OnLocalFileSystem(folder.empty() ? "." : folder);
+    wal_ = FolderWatch::OnLocalFileSystem(folder.empty() ? "." : folder);
     if (shape != State::Damaged &&
-        !InMode(c.Handle(), wal ? "pragma kept.journal_mode=wal;" : "pragma kept.journal_mode=delete;", wal ? "wal" : "delete"))
+        !InMode(db, wal_ ? "pragma journal_mode=wal;" : "pragma journal_mode=delete;", wal_ ? "wal" : "delete"))
         shape = State::Damaged;
     if (shape == State::Damaged) {
-        Detach(c);
+        c_.Close();
         return shape;
     }
-    if (!wal) {
-        // One flush of the journal a commit (not two): the commit over both files stays whole (the
-        // super-journal is only removed once both journals and both files are on the disk), and a
-        // file a power cut damaged is only a copy, found and replaced.
-        c.ExecKept("pragma kept.synchronous=normal;");
+    if (!wal_) {
+        // Only readers hold a commit up here (writers take the case database's lock first), and no
+        // write waits for a reader: the commit fails at once, and the store removes the file.
+        sqlite3_busy_handler(db, nullptr, nullptr);
+        c_.Exec("pragma synchronous=normal;");
         return shape;
     }
-    // Frames reach the file only through settle, which flushes: not at a commit past a size, not at a
-    // close, and the commits flush nothing of the kept file (settle flushes the WAL before copying).
-    c.ExecKept("pragma kept.synchronous=off;");
-    sqlite3_wal_autocheckpoint(c.Handle(), 0);
-    sqlite3_db_config(c.Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    c.AfterCommit([&c] { settle(c); });
-    settle(c);
+    // Frames reach the file only through Settle, which flushes: not at a commit past a size, not as the
+    // connection closes, and the commits flush nothing.
+    c_.Exec("pragma synchronous=off;");
+    sqlite3_wal_autocheckpoint(db, 0);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     return shape;
 }
 
-void Detach(sqldb::Connection& c) {
-    if (!Attached(c)) return;
-    c.AfterCommit({});
-    c.ExecKept("detach database kept;");
-}
+void Writer::Close() { c_.Close(); }
 
-bool Attached(sqldb::Connection& c) { return c.IsOpen() && sqlite3_db_filename(c.Handle(), "kept") != nullptr; }
-
-bool Moved(sqldb::Connection& c) {
+bool Writer::Moved() {
     int moved = 0;
-    return Attached(c) && (sqlite3_file_control(c.Handle(), "kept", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved);
+    return IsOpen() && (sqlite3_file_control(c_.Handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved);
 }
 
-State Shape(sqldb::Connection& c) { return c.IsOpen() ? ShapeOf(c.Handle(), "kept") : State::Damaged; }
+State Writer::Shape() { return IsOpen() ? ShapeOf(c_.Handle()) : State::Damaged; }
 
-bool Sound(sqldb::Connection& c) {
+bool Writer::Sound() {
     TContentValues rows;
-    return c.Query("pragma kept.quick_check;", {}, rows) == SQLITE_OK && rows.size() == 1 &&
-           rows[0].begin()->second == "ok";
+    return c_.Query("pragma quick_check;", {}, rows) == SQLITE_OK && rows.size() == 1 && rows[0].begin()->second == "ok";
 }
 
-bool Create(sqldb::Connection& c) { return c.ExecKept(kCreate.c_str()) == SQLITE_OK; }
+int Writer::Begin() {
+    // Pages read afresh (a few reads from the system's cache): a file written over in place can match
+    // what SQLite checks of the pages it kept.
+    if (IsOpen()) sqlite3_db_release_memory(c_.Handle());
+    return c_.Begin("begin immediate;");
+}
 
-int Put(sqldb::Connection& c, std::string_view stem, const FileIdentity& id, std::string_view text) {
-    sqlite3_stmt* stmt = c.Cached(
-        "insert or replace into kept.remark_text(stem, device, inode, size, modified, changed, text) "
-        "values (?, ?, ?, ?, ?, ?, ?);");
-    if (!stmt) return c.IsOpen() ? sqlite3_errcode(c.Handle()) : SQLITE_MISUSE;
+int Writer::Commit() { return c_.Commit(); }
+
+void Writer::Rollback() { c_.Rollback(); }
+
+bool Writer::Create() { return c_.ExecKept(kCreate.c_str()) == SQLITE_OK; }
+
+int Writer::Put(std::string_view stem, const FileIdentity& id, std::string_view text) {
+    sqlite3_stmt* stmt = c_.Cached(
+        "insert or replace into remark_text(id, stem, device, inode, size, modified, changed, text) "
+        "values (?, ?, ?, ?, ?, ?, ?, ?);");
+    if (!stmt) return IsOpen() ? sqlite3_errcode(c_.Handle()) : SQLITE_MISUSE;
     const sqldb::ResetOnExit reset{stmt};
-    sqlite3_bind_text(stmt, 1, stem.data(), static_cast<int>(stem.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(stmt, 2, static_cast<sqlite3_int64>(id.device));
-    sqlite3_bind_int64(stmt, 3, static_cast<sqlite3_int64>(id.inode));
-    sqlite3_bind_int64(stmt, 4, id.size);
-    sqlite3_bind_int64(stmt, 5, id.modifyNs);
-    sqlite3_bind_int64(stmt, 6, id.changeNs);
-    sqlite3_bind_text(stmt, 7, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(stmt, 1, KeyOf(stem));
+    sqlite3_bind_text(stmt, 2, stem.data(), static_cast<int>(stem.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(stmt, 3, static_cast<sqlite3_int64>(id.device));
+    sqlite3_bind_int64(stmt, 4, static_cast<sqlite3_int64>(id.inode));
+    sqlite3_bind_int64(stmt, 5, id.size);
+    sqlite3_bind_int64(stmt, 6, id.modifyNs);
+    sqlite3_bind_int64(stmt, 7, id.changeNs);
+    sqlite3_bind_text(stmt, 8, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
     const int rc = sqlite3_step(stmt);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-int Drop(sqldb::Connection& c, std::string_view stem) {
-    sqlite3_stmt* stmt = c.Cached("delete from kept.remark_text where stem = ?;");
-    if (!stmt) return c.IsOpen() ? sqlite3_errcode(c.Handle()) : SQLITE_MISUSE;
+// By the key alone: a row whose stem damage changed goes with it.
+int Writer::Drop(std::string_view stem) { return DropRow(KeyOf(stem)); }
+
+int Writer::DropRow(int64_t key) {
+    sqlite3_stmt* stmt = c_.Cached("delete from remark_text where id = ?;");
+    if (!stmt) return IsOpen() ? sqlite3_errcode(c_.Handle()) : SQLITE_MISUSE;
     const sqldb::ResetOnExit reset{stmt};
-    sqlite3_bind_text(stmt, 1, stem.data(), static_cast<int>(stem.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(stmt, 1, key);
     const int rc = sqlite3_step(stmt);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-bool Stems(sqldb::Connection& c, std::vector<std::string>& stems) {
-    stems.clear();
-    sqlite3_stmt* stmt = c.Cached("select stem from kept.remark_text;");
+bool Writer::Rows(std::vector<Row>& rows) {
+    rows.clear();
+    sqlite3_stmt* stmt = c_.Cached("select id, stem from remark_text;");
     if (!stmt) return false;
     const sqldb::ResetOnExit reset{stmt};
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) stems.emplace_back(columnText(stmt, 0));
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) rows.push_back({sqlite3_column_int64(stmt, 0), std::string(columnText(stmt, 1))});
     return rc == SQLITE_DONE;
+}
+
+Copy Writer::Settle() {
+    if (!IsOpen() || !wal_) return Copy::Done;
+    const Copy copy = copyIn(c_.Handle(), true);
+    c_.Exec("pragma synchronous=off;");
+    return copy;
 }
 
 }  // namespace kept_texts_db

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "cases/SqlCause.h"
+#include "cases/SqlSideFiles.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
 
@@ -52,7 +53,7 @@ void SetWaitObserver(std::function<void()> observer) {
 }
 
 bool JournalUsable(const std::string& path, std::string* why) {
-    const std::string journal = path + "-journal";
+    const std::string journal = path + kJournalSuffix;
     struct stat st {};
     if (::stat(journal.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
     if (why) *why = strfmt("数据库日志文件 %s 不是普通文件，无法打开数据库，请把它移走后再试！", journal.c_str());
@@ -103,7 +104,6 @@ void Connection::Close() {
     }
     tx_ = Tx::None;
     refusal_.clear();
-    afterCommit_ = nullptr;
 }
 
 namespace {
@@ -162,7 +162,6 @@ int Connection::Commit() {
     const int rc = ExecKept("commit;");
     if (rc == SQLITE_OK) {
         tx_ = Tx::None;
-        if (afterCommit_) afterCommit_();
     } else if (tx_ == Tx::Left) {
         refusal_ = leftText(leftWhy_);
         tx_ = Tx::None;

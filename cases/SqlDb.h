@@ -90,8 +90,6 @@ public:
     int Begin(const char* sql = "begin;");
     int Commit();
     void Rollback();
-    // Runs after every commit that succeeded, until Close or a call with an empty function.
-    void AfterCommit(std::function<void()> then) { afterCommit_ = std::move(then); }
     // A transaction is open, or SQLite has left one that has not been ended yet.
     bool InTransaction() const;
     // SQLite has left the open transaction on its own.
@@ -120,7 +118,6 @@ private:
     Tx tx_ = Tx::None;
     std::string leftWhy_;  // SQLite's text of the failure with which it left the transaction
     std::string refusal_;  // the error text of a refused statement or commit, until the next statement
-    std::function<void()> afterCommit_;
 };
 
 // Resets a statement and lets go of its values when the scope ends, however it ends: a kept statement

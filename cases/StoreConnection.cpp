@@ -57,6 +57,9 @@ sqldb::Connection& MRecordBase::Conn() {
 
 void MRecordBase::CloseConnection() {
     inSession = false;
+    // What a reader held up of the kept texts' copy is tried once more as the program lets go of it.
+    SettleKeptTexts();
+    keptFile.Close();
     conn.Close();
 }
 
@@ -93,7 +96,7 @@ TWriteResult MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const 
         return TWriteResult::Refuse(lastMessage);
     };
     // Inside an open transaction (SQLite may have left it: its statements then fail) the check and
-    // the write join it; its commit drops the kept texts.
+    // the write join it; its commit drops the kept texts first.
     const bool own = !c.InTransaction();
     if (own && !BeginWrite(c)) return failed();
     // The own transaction ends on every way out: rolled back unless committed, the noted kept
@@ -118,10 +121,11 @@ TWriteResult MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const 
     if (first && !first()) return failed();
     if (c.ExecKept(sql, params) != SQLITE_OK) return failed();
     if (!own) return {};
-    if (!DropNotedKept(true)) {
+    if (!DropNotedKept()) {
         lastMessage = KeptTextsStayMessage(texts.unchanged);
         return TWriteResult::Fail(lastMessage);
     }
     if (c.Commit() != SQLITE_OK) return failed();
+    SettleKeptTexts();
     return {};
 }

@@ -20,6 +20,7 @@
 #include "cases/CaseStore.h"
 #include "cases/SqlCause.h"
 #include "cases/SqlDb.h"
+#include "cases/SqlSideFiles.h"
 #include "platform/Format.h"
 #include "platform/SystemCause.h"
 #include "platform/Text.h"
@@ -174,7 +175,8 @@ bool removeAt(int dirFd, const std::string& name) {
 bool HeldFolder::Remove(const std::string& name) const { return fd_ >= 0 && removeAt(fd_, name); }
 
 void HeldFolder::RemoveDatabase(const std::string& name) const {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) Remove(name + suffix);
+    Remove(name);
+    for (const char* suffix : sqldb::kSideFileSuffixes) Remove(name + suffix);
 }
 
 namespace {
@@ -445,7 +447,8 @@ bool CheckDatabase(const std::string& path, std::string* error, long long* cases
 
 void RemoveDatabase(const std::string& path) {
     std::error_code ec;
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(path + suffix, ec);
+    fs::remove(path, ec);
+    for (const char* suffix : sqldb::kSideFileSuffixes) fs::remove(path + suffix, ec);
 }
 
 bool SettleJournal(const std::string& path, std::string* error) {

@@ -1,12 +1,18 @@
-// The case store's side of the kept remark texts' file (cases/KeptTextsDb.h): it is attached to the
-// kept connection only for writes that drop rows in it or write them, so a write of a case drops
-// the case's kept text in its own commit and a write that leaves the texts alone commits one file.
-// Every write of the file happens under the case database's write lock, after a check that the file
-// attached is still the one at its path (another instance may have removed a damaged one): the
-// drops of a delete and the rows a search writes never pass each other.
+// The case store's side of the kept remark texts' file (cases/KeptTextsDb.h), written on a connection
+// of its own (keptFile) only while the store holds the case database's write lock, which every writer
+// of the file takes first: the drops of a delete and the rows a search writes never pass each other,
+// and a file found removed or replaced under the lock is opened again. A write that drops a case's
+// kept text commits the drop ahead of the case's own commit; a file whose rows cannot be dropped goes
+// whole, as it is only a copy. Once the write lets go of the lock, the kept file's WAL is copied in
+// without waiting for anyone: a copy a reader holds up stays owed (keptOwed) and is made at the next
+// write, at a start and a close, and from the window's timer (SettleKeptTexts), so a deleted case's
+// words leave every file under dat/ soon after the last reader lets go.
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <unordered_set>
 
 #include "cases/CaseRows.h"
@@ -17,18 +23,35 @@
 
 namespace {
 
+using kept_texts_db::State;
+
 const char* const kSqlKeptRemark = "select remarkFile, remarkText from case_data where id=?;";
 
 // A failure that says the file is no sound database (rather than busy, moved or out of room).
 bool damage(int rc) { return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB || rc == SQLITE_FORMAT; }
 
-// The rows a search's pass writes, through the attached file.
-struct AttachedSink : KeptRemarkTexts::Sink {
-    sqldb::Connection& c;
-    explicit AttachedSink(sqldb::Connection& connection) : c(connection) {}
-    int Drop(std::string_view stem) override { return kept_texts_db::Drop(c, stem); }
-    int Put(std::string_view stem, const FileIdentity& id, std::string_view text) override {
-        return kept_texts_db::Put(c, stem, id, text);
+// The rows a search's pass writes.
+struct KeptSink : KeptRemarkTexts::Sink {
+    kept_texts_db::Writer& w;
+    explicit KeptSink(kept_texts_db::Writer& writer) : w(writer) {}
+    int Drop(std::string_view stem) override { return w.Drop(stem); }
+    int Put(std::string_view stem, const FileIdentity& id, std::string_view text) override { return w.Put(stem, id, text); }
+};
+
+// The case database's write lock, taken only when it is free (the window's timer never waits for
+// another program), on a connection of its own; it goes as the object does.
+struct LockWithoutWait {
+    sqlite3* db = nullptr;
+    bool held = false;
+    explicit LockWithoutWait(const std::string& dbPath) {
+        if (!sqldb::JournalUsable(dbPath, nullptr) ||
+            sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            return;
+        held = sqlite3_exec(db, "begin immediate;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~LockWithoutWait() {
+        if (held) sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
     }
 };
 
@@ -50,59 +73,62 @@ std::string MRecordBase::KeptTextsStayMessage(const char* outcome) const {
     return strfmt("无法从 %s 删去案例的评语，%s", KeptPath().c_str(), outcome);
 }
 
+// ---- The file and its copies ----
+
+State MRecordBase::OpenKeptFile(bool create) {
+    if (keptFile.IsOpen() && keptFile.Moved()) keptFile.Close();
+    if (keptFile.IsOpen()) return State::Ours;
+    const State state = keptFile.Open(KeptPath(), create);
+    if (state == State::Damaged) keptDamaged = true;
+    return state;
+}
+
+bool MRecordBase::SettleKeptTexts() {
+    if (!keptOwed && !keptDamaged) return false;
+    // A transaction of the store's own is under way: its end comes first, and settles.
+    if (conn.IsOpen() && conn.InTransaction()) return true;
+    if (!keptDamaged) {
+        if (keptFile.IsOpen() && keptFile.Moved()) keptFile.Close();
+        const kept_texts_db::Copy copy = keptFile.IsOpen() ? keptFile.Settle() : kept_texts_db::CopyIn(KeptPath());
+        keptOwed = copy == kept_texts_db::Copy::Owed;
+        keptDamaged = copy == kept_texts_db::Copy::Damaged;
+    }
+    // A damaged file goes (with the words a copy could not take out of it) once the lock is free.
+    if (keptDamaged) RemoveKeptFile(false, false);
+    return keptOwed || keptDamaged;
+}
+
+bool MRecordBase::RemoveKeptFile(bool forgetTexts, bool wait) {
+    keptFile.Close();
+    // Only under the case database's write lock, which every writer of the file takes first: none is
+    // under way, and another instance's next write finds the file gone and opens what is at the path
+    // then. A transaction of the store's own holds it already.
+    bool locked = conn.IsOpen() && conn.InTransaction() && !conn.TransactionLeft();
+    bool began = false;
+    std::optional<LockWithoutWait> ifFree;
+    if (!locked && wait) {
+        sqldb::Connection& c = Conn();
+        locked = began = c.IsOpen() && !c.InTransaction() && BeginWrite(c);
+    } else if (!locked) {
+        ifFree.emplace(dbPath);
+        locked = ifFree->held;
+    }
+    // No case database: no writer of the kept file either.
+    struct stat st;
+    if (!locked) locked = ::lstat(dbPath.c_str(), &st) != 0 && errno == ENOENT;
+    const bool removed = locked && kept_texts_db::Remove(KeptPath());
+    if (began) conn.Rollback();
+    if (!removed) {
+        keptDamaged = keptDamaged || locked;
+        return false;
+    }
+    keptDamaged = keptOwed = false;
+    if (forgetTexts) remarkTexts.Clear();
+    else remarkTexts.FileRemoved();
+    return true;
+}
+
 // ---- Writes of cases ----
-
-void MRecordBase::KeptForWrite(sqldb::Connection& c, bool drops) {
-    if (&c != &conn || !c.IsOpen() || c.InTransaction()) return;
-    if (!drops) {
-        kept_texts_db::Detach(c);
-        return;
-    }
-    if (keptDamaged) RemoveKeptFile(false);
-    if (kept_texts_db::Attached(c) && !kept_texts_db::Moved(c)) return;
-    // A file whose rows cannot be dropped one by one goes whole.
-    if (kept_texts_db::Attach(c, KeptPath(), false) == kept_texts_db::State::Damaged) RemoveKeptFile(false);
-}
-
-bool MRecordBase::KeptMayChange(sqldb::Connection& c, int id, const TRecordData* update) {
-    if (!update) return true;
-    struct stat st;
-    if (::lstat(KeptPath().c_str(), &st) != 0) return false;
-    std::vector<std::string> stems;
-    return !c.IsOpen() || !DropKeptStems(c, id, update, stems) || !stems.empty();
-}
-
-bool MRecordBase::KeptCurrent(sqldb::Connection& c) {
-    if (kept_texts_db::Attached(c)) return !kept_texts_db::Moved(c);
-    // Anything but a regular file at the name holds no rows of the program's.
-    struct stat st;
-    return ::lstat(KeptPath().c_str(), &st) != 0 || !S_ISREG(st.st_mode);
-}
-
-bool MRecordBase::BeginKeptWrite(sqldb::Connection& c) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        KeptForWrite(c, true);
-        if (!BeginWrite(c)) {
-            lastMessage = c.ErrorText();
-            return false;
-        }
-        // The whole table walked once (a few pages a thousand rows), so a damaged page fails here,
-        // not in the middle of the transaction's deletes.
-        bool sound = true;
-        if (kept_texts_db::Attached(c)) {
-            TContentValues rows;
-            const kept_texts_db::State shape = kept_texts_db::Shape(c);
-            sound = shape == kept_texts_db::State::None ||
-                    (shape == kept_texts_db::State::Ours &&
-                     c.Query("select count(*) from kept.remark_text;", {}, rows) == SQLITE_OK);
-        }
-        if (KeptCurrent(c) && sound) return true;
-        keptDamaged = keptDamaged || !sound;
-        c.Rollback();
-    }
-    lastMessage = KeptTextsStayMessage("数据没有改动！");
-    return false;
-}
 
 bool MRecordBase::DropKeptStems(sqldb::Connection& c, int id, const TRecordData* update,
                                 std::vector<std::string>& stems) {
@@ -137,73 +163,71 @@ bool MRecordBase::NoteKeptDrop(sqldb::Connection& c, int id, const TRecordData* 
     return true;
 }
 
-bool MRecordBase::DropNotedKept(bool checkFile) {
+bool MRecordBase::DropNotedKept() {
     std::vector<std::string> stems;
     stems.swap(keptDrops);
-    if (stems.empty()) return true;
-    sqldb::Connection& c = conn;
-    if (checkFile && !KeptCurrent(c)) {
-        keptRetry = true;
-        return false;
-    }
-    if (!kept_texts_db::Attached(c)) return true;
-    for (const std::string& stem : stems) {
-        const int rc = kept_texts_db::Drop(c, stem);
-        if (rc == SQLITE_OK) continue;
+    std::vector<int64_t> keys;
+    keys.reserve(stems.size());
+    for (const std::string& stem : stems) keys.push_back(kept_texts_db::KeyOf(stem));
+    return keys.empty() || DropKept(std::move(keys));
+}
+
+bool MRecordBase::DropKept(std::vector<int64_t> keys) {
+    if (keptDamaged) return RemoveKeptFile(false);
+    // In the table's order: each page is visited once, however many of its rows go.
+    std::sort(keys.begin(), keys.end());
+    const State opened = OpenKeptFile(false);
+    if (opened == State::Damaged) return RemoveKeptFile(false);
+    if (!keptFile.IsOpen()) return true;  // no file, or a folder of the user's: nothing kept
+    const State shape = keptFile.Begin() == SQLITE_OK ? keptFile.Shape() : State::Damaged;
+    int rc = shape == State::Ours ? SQLITE_OK : SQLITE_ERROR;
+    for (size_t i = 0; rc == SQLITE_OK && i < keys.size(); ++i) rc = keptFile.DropRow(keys[i]);
+    if (rc == SQLITE_OK) rc = keptFile.Commit();
+    if (rc != SQLITE_OK) {
+        keptFile.Rollback();
         // No table: an empty file, which keeps nothing.
-        const kept_texts_db::State shape = kept_texts_db::Shape(c);
-        if (shape == kept_texts_db::State::None) return true;
-        keptDamaged = keptDamaged || damage(rc) || shape == kept_texts_db::State::Damaged;
-        keptRetry = true;
-        return false;
+        if (shape == State::None) return true;
+        // Rows that cannot be dropped (damaged pages, a full disk, a reader holding the commit up in
+        // the rollback journal's mode): the file goes whole.
+        keptDamaged = keptDamaged || damage(rc) || shape == State::Damaged;
+        return RemoveKeptFile(false);
     }
+    // Copied in once the write has let go of the lock (SettleKeptTexts), which it holds no longer for it.
+    keptOwed = true;
     return true;
-}
-
-TWriteResult MRecordBase::WriteDroppingKept(sqldb::Connection& c, const char* sql, const std::vector<TSqlValue>& params,
-                                            const WriteTexts& texts, const ByIdCheck* check, int id,
-                                            const TRecordData* update) {
-    const bool outer = !c.InTransaction();
-    TWriteResult result;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        KeptForWrite(c, KeptMayChange(c, id, update));
-        keptRetry = false;
-        result = WriteOne(c, sql, params, texts, check, [&] { return NoteKeptDrop(c, id, update); });
-        // Within a caller's transaction nothing can be made again: it fails, and the next begins afresh.
-        if (result.Done() || !keptRetry || !outer) break;
-    }
-    return result;
-}
-
-bool MRecordBase::RemoveKeptFile(bool forgetTexts) {
-    sqldb::Connection& c = Conn();
-    kept_texts_db::Detach(c);
-    // Under the write lock, which every write of the file takes first: none is under way, and another
-    // instance's next write finds the file moved and attaches what is at the path then.
-    const bool locked = c.IsOpen() && !c.InTransaction() && BeginWrite(c);
-    const bool removed = kept_texts_db::Remove(KeptPath());
-    if (locked) c.Rollback();
-    keptDamaged = !removed;
-    if (forgetTexts) remarkTexts.Clear();
-    else remarkTexts.FileRemoved();
-    return removed;
 }
 
 bool MRecordBase::PruneKeptTexts() {
     sqldb::Connection& c = Conn();
     if (!c.IsOpen()) return true;
-    if (!BeginKeptWrite(c)) return false;
-    bool ok = true;
-    if (kept_texts_db::Attached(c) && kept_texts_db::Shape(c) == kept_texts_db::State::Ours) {
-        std::vector<std::string> cases, kept;
-        ok = ReadStems(c, cases) && kept_texts_db::Stems(c, kept);
-        const std::unordered_set<std::string_view> named(cases.begin(), cases.end());
-        for (const std::string& stem : kept)
-            if (ok && !named.count(stem)) ok = kept_texts_db::Drop(c, stem) == SQLITE_OK;
+    if (!BeginWrite(c)) {
+        lastMessage = c.ErrorText();
+        return false;
     }
-    ok = ok && c.Commit() == SQLITE_OK;
-    if (!ok) c.Rollback();
-    kept_texts_db::Detach(c);
+    std::vector<std::string> cases;
+    bool ok = ReadStems(c, cases);
+    if (ok && keptDamaged) {
+        ok = RemoveKeptFile(false);
+    } else if (ok) {
+        const State opened = OpenKeptFile(false);
+        std::vector<kept_texts_db::Writer::Row> rows;
+        if (opened == State::Damaged) {
+            ok = RemoveKeptFile(false);
+        } else if (keptFile.IsOpen() && keptFile.Shape() == State::Ours) {
+            if (!keptFile.Rows(rows)) {
+                ok = RemoveKeptFile(false);
+            } else {
+                // Rows of stems no case names, and rows whose stem damage changed.
+                const std::unordered_set<std::string_view> named(cases.begin(), cases.end());
+                std::vector<int64_t> unnamed;
+                for (const auto& row : rows)
+                    if (!named.count(row.stem) || kept_texts_db::KeyOf(row.stem) != row.key) unnamed.push_back(row.key);
+                ok = unnamed.empty() || DropKept(std::move(unnamed));
+            }
+        }
+    }
+    c.Rollback();
+    SettleKeptTexts();
     return ok;
 }
 
@@ -230,32 +254,52 @@ void MRecordBase::WriteKeptTexts(const std::vector<std::string_view>* searchedSt
     }
     // Nothing here changes what the search answered.
     const std::string message = lastMessage;
+    // Both transactions end on every way out, an exception included.
+    struct EndOnExit {
+        MRecordBase& store;
+        ~EndOnExit() {
+            store.keptFile.Rollback();
+            store.conn.Rollback();
+        }
+    } end{*this};
     for (int attempt = 0; attempt < 3; ++attempt) {
         if ((keptDamaged || remarkTexts.FileDamaged()) && !RemoveKeptFile(false)) break;
-        kept_texts_db::State attached = kept_texts_db::Attach(c, KeptPath(), true);
-        if (attached == kept_texts_db::State::Foreign) break;
-        // Checked whole before the first write of a run into the file: damage the rows read well
-        // with can make a write damage more.
+        State opened = OpenKeptFile(false);
+        if (opened == State::Foreign) break;
+        if (opened == State::Damaged) continue;
+        // Checked whole, outside the lock, before the first write of a run into the file: damage the
+        // rows read well with can make a write damage more.
         const FileIdentity file = IdentityOf(KeptPath());
-        if (attached == kept_texts_db::State::Ours && (file.device != keptChecked.device || file.inode != keptChecked.inode)) {
-            if (!kept_texts_db::Sound(c)) attached = kept_texts_db::State::Damaged;
-            else keptChecked = file;
-        }
-        if (attached == kept_texts_db::State::Damaged) {
-            kept_texts_db::Detach(c);
-            keptDamaged = true;
-            continue;
+        if (keptFile.IsOpen() && (file.device != keptChecked.device || file.inode != keptChecked.inode)) {
+            if (!keptFile.Sound()) {
+                keptFile.Close();
+                keptDamaged = true;
+                continue;
+            }
+            keptChecked = file;
         }
         if (!BeginWrite(c)) break;
-        // The file attached must still be the one at the path, on the connection to the store's
-        // file (BeginWrite opens a new one on a file put in the old one's place).
-        if (!kept_texts_db::Attached(c) || kept_texts_db::Moved(c)) {
+        // Under the lock: the file open must still be the one at the path (another instance may have
+        // removed a damaged one); with none there, one is made.
+        if (keptFile.IsOpen() && keptFile.Moved()) {
             c.Rollback();
+            keptFile.Close();
             continue;
         }
-        const kept_texts_db::State shape = kept_texts_db::Shape(c);
-        if (shape == kept_texts_db::State::Damaged || (shape == kept_texts_db::State::None && !kept_texts_db::Create(c))) {
-            keptDamaged = shape == kept_texts_db::State::Damaged;
+        if (!keptFile.IsOpen()) opened = OpenKeptFile(true);
+        if (!keptFile.IsOpen()) {
+            c.Rollback();
+            if (opened == State::Foreign) break;
+            continue;
+        }
+        if (keptFile.Begin() != SQLITE_OK) {
+            c.Rollback();
+            break;
+        }
+        const State shape = keptFile.Shape();
+        if (shape == State::Damaged || (shape == State::None && !keptFile.Create())) {
+            keptDamaged = shape == State::Damaged;
+            keptFile.Rollback();
             c.Rollback();
             continue;
         }
@@ -271,19 +315,20 @@ void MRecordBase::WriteKeptTexts(const std::vector<std::string_view>* searchedSt
             now.assign(read.begin(), read.end());
             stems = &now;
         }
-        AttachedSink sink(c);
+        KeptSink sink(keptFile);
         int rc = remarkTexts.Write(sink, stems, fresh);
-        if (rc == SQLITE_OK) rc = c.Commit();
+        if (rc == SQLITE_OK) rc = keptFile.Commit();
         if (rc != SQLITE_OK) {
-            c.Rollback();
+            keptFile.Rollback();
             keptDamaged = damage(rc);
         }
         remarkTexts.Written(rc == SQLITE_OK);
-        kept_texts_db::Detach(c);
+        keptOwed = keptOwed || rc == SQLITE_OK;
+        c.Rollback();
+        SettleKeptTexts();
         lastMessage = message;
         return;
     }
-    kept_texts_db::Detach(c);
     remarkTexts.Written(false);
     lastMessage = message;
 }

@@ -22,7 +22,9 @@
 
 namespace search_cases {
 
-inline std::unique_ptr<BenchProgramFolder> MakeFolder(int n) {
+// Without remarkBytes each remark is two short lines; with it, case i's runs on in sentences to at
+// least remarkBytes(i) bytes.
+inline std::unique_ptr<BenchProgramFolder> MakeFolder(int n, size_t (*remarkBytes)(int i) = nullptr) {
     static const char* const surnames[] = {"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴"};
     static const char* const given[] = {"伟", "芳", "娜", "敏", "静", "强", "磊", "洋", "艳", "勇", "军", "杰"};
     static const char* const places[] = {"北京市海淀区", "福建省福州市", "上海市", "广东省广州市", "未知地"};
@@ -40,7 +42,8 @@ inline std::unique_ptr<BenchProgramFolder> MakeFolder(int n) {
         r.addrName = places[i % 5];
         r.iProv = 34;
         r.remarkFile = strfmt("case%d_x", i);
-        const std::string remark = strfmt("性格开朗，做事认真，喜欢读书。\n第%d例，命宫紫微。", i);
+        std::string remark = strfmt("性格开朗，做事认真，喜欢读书。\n第%d例，命宫紫微。", i);
+        while (remarkBytes && remark.size() < remarkBytes(i)) remark += "运程平稳，事业渐有起色，家宅和睦，宜守不宜攻。";
         QTextDocument doc;
         doc.setPlainText(qs(remark));
         file_write::replaceFile(h->path() + "Terav_f/" + r.remarkFile + ".rtf", rtf::Write(doc));

@@ -1,4 +1,6 @@
 // Saving, opening, deleting, moving and new cases; the loader; the case dialogs.
+#include <sqlite3.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -37,6 +39,7 @@
 #include "platform/RichTextFile.h"
 #include "platform/Text.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/cases/FileTimeClock.h"
 #include "tests/support/SmallFileSystem.h"
 
 namespace fs = std::filesystem;
@@ -451,6 +454,50 @@ TEST_F(MainWindowTest, SubmenusOpenOnceTheyListSomethingAfterBeingEmpty) {
     ASSERT_EQ(w.treeStyle, 0);
     EXPECT_TRUE(treeMenuMoveOpens(1));
     EXPECT_TRUE(w.pop_ming_move->menuAction()->isEnabled());
+}
+
+// A case deleted from the tree while another program reads the kept remark texts (a database browser,
+// a backup tool): once the reader lets go, the window's timer copies the delete's drop into the kept
+// file with no search and no write, and no file under dat/ keeps the deleted case's words.
+TEST_F(MainWindowTest, AReaderOfTheKeptTextsHoldsADeletedCasesWordsOnlyUntilItLetsGo) {
+    seedCases(3);
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(file_write::replaceFile(dir->path() + "Terav_f/" + strfmt("人%d_x.rtf", i),
+                                            strfmt("{\\rtf1 remark%d secretword%d}", i, i)));
+    auto datFilesHolding = [&](const std::string& word) {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(dir->dat()))
+            if (e.is_regular_file() && dir->readFile("dat/" + e.path().filename().string()).find(word) != std::string::npos)
+                found.push_back(e.path().filename().string());
+        return found;
+    };
+    TFrmMain& w = start();
+    {
+        const ClockAt filesLongUnchanged;
+        std::vector<int> ids;
+        ASSERT_TRUE(RecordBase->FuzzySearch({"secretword"}, ids)) << RecordBase->lastMessage;
+        ASSERT_EQ(ids, (std::vector<int>{1, 2, 3}));
+    }
+    setAppClock(clock);
+    ASSERT_EQ(datFilesHolding("secretword2"), std::vector<std::string>{"Terav_f.db"});
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(dir->dat("Terav_f.db").c_str(), &reader), SQLITE_OK);
+    sqlite3_db_config(reader, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(sqlite3_exec(reader, "begin; select count(*) from remark_text;", nullptr, nullptr, nullptr), SQLITE_OK);
+    select(w, 2);
+    fake->messageAnswers.push_back(MsgResult::Yes);
+    w.pop_ming_deleteClick();
+    TRecordData r;
+    EXPECT_FALSE(RecordBase->LoadRecord(2, &r));
+    EXPECT_EQ(datFilesHolding("secretword2"), std::vector<std::string>{"Terav_f.db"}) << "held up by the reader";
+    sqlite3_exec(reader, "rollback;", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    QElapsedTimer t;
+    t.start();
+    while (!datFilesHolding("secretword2").empty() && t.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(datFilesHolding("secretword2"), std::vector<std::string>{});
+    EXPECT_EQ(datFilesHolding("secretword3"), std::vector<std::string>{"Terav_f.db"});
 }
 
 // What this guards against: after a 存旧 whose row was written but whose comment file was not, the shown

@@ -536,7 +536,10 @@ TEST_F(DataSafety, TransactionsOnAFullDiskKeepAllOrNothing) {
             }
             const StoreState after = ReadState(home);
             EXPECT_EQ(after.integrity, "ok");
-            EXPECT_EQ(integrityOf(home + "dat/Terav_f.db"), "ok");
+            // A kept file whose drops found no room goes whole: it is only a copy.
+            if (fs::exists(home + "dat/Terav_f.db")) {
+                EXPECT_EQ(integrityOf(home + "dat/Terav_f.db"), "ok");
+            }
             EXPECT_EQ(keptStemsNoCaseNames(home), std::vector<std::string>{});
             for (const auto& [name, bytes] : before.remarks) {
                 ASSERT_EQ(after.remarks.count(name), 1u) << name;
@@ -1590,6 +1593,69 @@ TEST_F(DataSafety, DeletesAndSearchesKilledAtAnyMomentLeaveNoDeletedCasesWords) 
         const std::string home = root + strfmt("r%d/", round);
         fs::copy(k ? kept : bare, home, fs::copy_options::recursive);
         const DriverRun run = runDriver(home, "churn", "", -1, {{"DRIVER_KILL_AT_STEP", std::to_string(at)}});
+        EXPECT_FALSE(run.finished) << run.output;
+        ASSERT_NO_FATAL_FAILURE(ExpectChurnLeftNoWords(home, kCases));
+        fs::remove_all(home);
+    }
+}
+
+// A copy of the kept texts' WAL into the file that a reader held up (a delete's drop among it), made
+// by the next start: killed before each of its steps, it leaves both files whole, the following start
+// makes it, and then no file under dat/ holds the deleted case's words.
+TEST_F(DataSafety, AnOwedCopyOfTheKeptTextsKilledAtEachStepIsMadeByTheNextStart) {
+    TempAppDir work;
+    const std::string root = work.path();
+    constexpr int kCases = 30, kDeleted = 7;
+    const std::string owed = root + "owed/";
+    fs::create_directories(owed + "dat");
+    fs::create_directories(owed + "Terav_f");
+    setenv("TERAV_HOME", owed.c_str(), 1);
+    sqlite3* reader = nullptr;
+    {
+        const ClockAt clock;
+        MRecordBase s;
+        ASSERT_EQ(s.Open(owed + "dat/Terav.db", false), 0);
+        std::vector<TRecordData> records;
+        for (int i = 1; i <= kCases; ++i) {
+            TRecordData r = MakeCase(i, "甲");
+            r.remarkFile = strfmt("甲%d_x", i);
+            r.remarkText = "评语 " + uniqueWord(i);
+            writeBytes(owed + "Terav_f/" + r.remarkFile + ".rtf", r.remarkText);
+            records.push_back(r);
+        }
+        ASSERT_EQ(s.AddRecords(records), kCases);
+        std::vector<int> ids;
+        ASSERT_TRUE(s.FuzzySearch({"唯一"}, ids));
+        ASSERT_EQ(ids.size(), static_cast<size_t>(kCases));
+        // Another program reads the kept file while the case is deleted, and the program quits first.
+        ASSERT_EQ(sqlite3_open((owed + "dat/Terav_f.db").c_str(), &reader), SQLITE_OK);
+        sqlite3_db_config(reader, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        ASSERT_EQ(sqlite3_exec(reader, "begin; select count(*) from remark_text;", nullptr, nullptr, nullptr), SQLITE_OK);
+        TRecordData r;
+        ASSERT_TRUE(s.LoadRecord(kDeleted, &r));
+        ASSERT_TRUE(s.DeleteRecord(kDeleted)) << s.lastMessage;
+        fs::remove(owed + "Terav_f/" + r.remarkFile + ".rtf");
+    }
+    sqlite3_exec(reader, "rollback;", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    ASSERT_EQ(datFilesHolding(owed, uniqueWord(kDeleted)), std::vector<std::string>{"Terav_f.db"}) << "the copy is owed";
+    // The steps that change a database file of a start that makes it.
+    long steps = 0;
+    {
+        const std::string home = root + "whole/";
+        fs::copy(owed, home, fs::copy_options::recursive);
+        const DriverRun run = runDriver(home, "open", "", -1, {{"DRIVER_STEPS_FILE", home + "steps"}});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        steps = std::atol(readBytes(home + "steps").c_str());
+        ASSERT_GT(steps, 2);
+        EXPECT_EQ(datFilesHolding(home, uniqueWord(kDeleted)), std::vector<std::string>{});
+        fs::remove_all(home);
+    }
+    for (long at = 1; at <= steps; ++at) {
+        SCOPED_TRACE(strfmt("killed before step %ld of %ld", at, steps));
+        const std::string home = root + strfmt("k%ld/", at);
+        fs::copy(owed, home, fs::copy_options::recursive);
+        const DriverRun run = runDriver(home, "open", "", -1, {{"DRIVER_KILL_AT_STEP", std::to_string(at)}});
         EXPECT_FALSE(run.finished) << run.output;
         ASSERT_NO_FATAL_FAILURE(ExpectChurnLeftNoWords(home, kCases));
         fs::remove_all(home);

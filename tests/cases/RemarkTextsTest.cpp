@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "cases/CaseSearch.h"
 #include "cases/CaseStore.h"
 #include "cases/KeptRemarkTexts.h"
+#include "cases/KeptTextsDb.h"
 #include "cases/SqlDb.h"
 #include "cases/StoreFiles.h"
 #include "platform/FolderWatch.h"
@@ -42,9 +44,17 @@ using Rows = std::map<std::string, std::string>;
 constexpr const char* kFileWords = "秘密的话 it's";
 constexpr const char* kColumnWord = "栏目里的字";
 
+// Runs a statement on the file, where key(stem) gives a kept row's key.
 void sql(const std::string& db, const std::string& statement) {
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    sqlite3_create_function(
+        h, "key", 1, SQLITE_UTF8, nullptr,
+        [](sqlite3_context* context, int, sqlite3_value** args) {
+            const unsigned char* stem = sqlite3_value_text(args[0]);
+            sqlite3_result_int64(context, kept_texts_db::KeyOf(stem ? reinterpret_cast<const char*>(stem) : ""));
+        },
+        nullptr, nullptr);
     ASSERT_EQ(sqlite3_exec(h, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
         << statement << ": " << sqlite3_errmsg(h);
     sqlite3_close(h);
@@ -120,6 +130,31 @@ private:
     std::function<void()> meanwhile_;
     sqlite3* writer_ = nullptr;
 };
+
+// The page size a database file's header gives.
+long keptPageSize(const std::string& kept) {
+    std::ifstream in(kept, std::ios::binary);
+    unsigned char header[18] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    const long size = header[16] << 8 | header[17];
+    return size == 1 ? 65536 : size;
+}
+
+// Puts at the kept file's WAL the WAL of a database of 1,024-byte pages (the kept file's are larger)
+// whose last commit wrote only a page past the kept file's own: the kept file's pages still read from
+// the file, but no copy of the WAL into it can be made.
+void putWalOfAnotherPageSize(const TempAppDir& dir, const std::string& kept) {
+    const std::string other = dir.path() + "other.db";
+    sql(other, "pragma page_size=1024; create table x(a); insert into x values (zeroblob(30000)); create table y(b);");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    EXPECT_EQ(sqlite3_exec(db, "pragma journal_mode=wal; insert into y values (1);", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    fs::remove(kept + "-shm");
+    fs::copy_file(other + "-wal", kept + "-wal", fs::copy_options::overwrite_existing);
+    fs::remove(other + "-wal");
+}
 
 // Three cases whose remark files hold 评语1..评语3, for a child that must stay quiet on failure.
 void addThreeRemarkedCases(MRecordBase& store, TempAppDir& dir) {
@@ -349,6 +384,185 @@ TEST_F(RemarkTextsTest, AWalAKilledWriterLeftIsCopiedInBeforeASearchReads) {
     sqlite3_close(holder);
 }
 
+// Another program reading the kept file, as a database browser or a backup tool does: a read
+// transaction held from before the writes, so the copy of their WAL into the file must wait for it.
+struct KeptFileReader {
+    sqlite3* db = nullptr;
+    explicit KeptFileReader(const std::string& kept) {
+        EXPECT_EQ(sqlite3_open(kept.c_str(), &db), SQLITE_OK);
+        // Its close copies nothing in: what the store owes is the store's to copy.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        EXPECT_EQ(sqlite3_exec(db, "begin; select count(*) from remark_text;", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    void LetGo() {
+        if (!db) return;
+        sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        db = nullptr;
+    }
+    ~KeptFileReader() { LetGo(); }
+};
+
+// A delete and a save of a changed remark while another program reads the kept file: neither waits
+// for the reader, the copy of their drops into the file is owed, and once the reader lets go it is
+// made at the next chance the program has (its timer, its next write, or the next start when it quit
+// first), with no search: then no file under dat/ holds the deleted case's words.
+TEST_F(RemarkTextsTest, AReaderOfTheKeptFileHoldsNoWriteAndItsWordsGoOnceItLetsGo) {
+    struct Way {
+        const char* what;
+        bool quitFirst;  // the program ends while the reader still reads
+        std::function<void(MRecordBase& run)> after;  // once the reader let go
+    };
+    const Way ways[] = {
+        {"the window's timer", false, [](MRecordBase& run) { EXPECT_FALSE(run.SettleKeptTexts()); }},
+        {"the next write, which drops no kept text", false,
+         [](MRecordBase& run) {
+             TRecordData r;
+             r.name = "新人";
+             EXPECT_GT(run.AddRecord(&r), 0) << run.lastMessage;
+         }},
+        {"the next start, the program having quit first", true,
+         [this](MRecordBase&) {
+             MRecordBase next;
+             ASSERT_EQ(next.Open(dir.dat("Terav.db"), false), 0);
+         }},
+    };
+    int waits = 0;
+    sqldb::SetWaitObserver([&] { ++waits; });
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        {
+            MRecordBase filling;
+            ASSERT_EQ(filling.Open(dir.dat("Terav.db"), false), 0);
+            EXPECT_EQ(fuzzy(filling, "秘密"), Ids{2});
+        }
+        ASSERT_EQ(keptRows(dir).size(), 3u);
+        std::optional<MRecordBase> run(std::in_place);
+        ASSERT_EQ(run->Open(dir.dat("Terav.db"), false), 0);
+        KeptFileReader reader(dir.dat("Terav_f.db"));
+        const unsigned long long keptWaits = kept_texts_db::Waits();
+        waits = 0;
+        EXPECT_TRUE(run->DeleteRecord(2)) << run->lastMessage;
+        fs::remove(dir.path() + "Terav_f/r2.rtf");
+        TRecordData r;
+        ASSERT_TRUE(run->LoadRecord(1, &r));
+        r.remarkText = "评语1 改过";
+        EXPECT_TRUE(run->UpdateRecord(1, &r)) << run->lastMessage;
+        dir.writeFile("Terav_f/r1.rtf", "评语1 改过");
+        EXPECT_EQ(waits, 0);
+        EXPECT_EQ(kept_texts_db::Waits(), keptWaits);
+        EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{"Terav_f.db"}) << "owed while read";
+        EXPECT_TRUE(run->SettleKeptTexts());
+        if (way.quitFirst) run.reset();
+        reader.LetGo();
+        ASSERT_NO_FATAL_FAILURE(way.after(*run));
+        EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+        EXPECT_EQ(keptRows(dir), (Rows{{"r3", "评语3"}}));
+        EXPECT_EQ(integrity(dir.dat("Terav_f.db")), "ok");
+        // The cases as they were, for the next way.
+        run.reset();
+        sql(dir.dat("Terav.db"), "delete from case_data where id > 3; insert into case_data(id, name, remarkFile, "
+                                 "remarkText) values (2, '人2', 'r2', '评语2 栏目里的字');");
+        dir.writeFile("Terav_f/r2.rtf", std::string("评语2 ") + kFileWords);
+        dir.writeFile("Terav_f/r1.rtf", "评语1");
+        sql(dir.dat("Terav.db"), "update case_data set remarkText='评语1' where id=1;");
+    }
+    sqldb::SetWaitObserver({});
+}
+
+// On a network share the kept file keeps the rollback journal's mode, where a reader holds up a
+// commit: a delete then removes the file rather than wait for the reader, and the words go with it.
+TEST_F(RemarkTextsTest, OnANetworkShareADeleteRemovesAKeptFileAReaderHoldsRatherThanWait) {
+    const FolderWatch::FileSystemTypeFor typeOf([](const std::string&) { return 0x6969LL; });
+    {
+        MRecordBase filling;
+        ASSERT_EQ(filling.Open(dir.dat("Terav.db"), false), 0);
+        EXPECT_EQ(fuzzy(filling, "秘密"), Ids{2});
+    }
+    ASSERT_EQ(keptRows(dir).size(), 3u);
+    ASSERT_EQ(dir.readFile("dat/Terav_f.db").substr(18, 2), std::string(2, '\1')) << "the rollback journal's mode";
+    int waits = 0;
+    sqldb::SetWaitObserver([&] { ++waits; });
+    const unsigned long long keptWaits = kept_texts_db::Waits();
+    KeptFileReader reader(dir.dat("Terav_f.db"));
+    MRecordBase run;
+    ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
+    EXPECT_TRUE(run.DeleteRecord(2)) << run.lastMessage;
+    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(kept_texts_db::Waits(), keptWaits);
+    sqldb::SetWaitObserver({});
+    reader.LetGo();
+    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(dir.dat("Terav_f.db")));
+}
+
+// A WAL of a database of another page size put beside the kept file: its rows read well, but no copy
+// of the WAL into the file can be made, so a delete's drop would stay in the file. The failed copy
+// makes the file damaged: it goes with the deleted case's words, and the next search makes a new one.
+TEST_F(RemarkTextsTest, AKeptFileWhoseWalCannotBeCopiedInGoesWithADeletedCasesWords) {
+    ASSERT_NO_FATAL_FAILURE(SearchEveryRemark());
+    store.CloseConnection();
+    const std::string kept = dir.dat("Terav_f.db");
+    ASSERT_NO_FATAL_FAILURE(putWalOfAnotherPageSize(dir, kept));
+    ASSERT_EQ(keptRows(dir).size(), 3u) << "the rows read well";
+    EXPECT_TRUE(store.DeleteRecord(2)) << store.lastMessage;
+    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(kept));
+    EXPECT_FALSE(fs::exists(kept + "-wal"));
+    EXPECT_EQ(fuzzy(store, "评语"), (Ids{1, 3}));
+    EXPECT_EQ(keptRows(dir), (Rows{{"r1", "评语1"}, {"r3", "评语3"}}));
+    EXPECT_EQ(integrity(kept), "ok");
+}
+
+// A damaged kept file is removed only under the case database's write lock, which every writer of it
+// takes first: found at a start (its WAL cannot be copied in) while another program holds the lock,
+// it stays as it is, and goes once the lock is free, without a search or a write.
+TEST_F(RemarkTextsTest, ADamagedKeptFileGoesOnlyUnderTheWriteLock) {
+    ASSERT_NO_FATAL_FAILURE(SearchEveryRemark());
+    store.CloseConnection();
+    const std::string kept = dir.dat("Terav_f.db");
+    ASSERT_NO_FATAL_FAILURE(putWalOfAnotherPageSize(dir, kept));
+    const std::string file = dir.readFile("dat/Terav_f.db"), wal = dir.readFile("dat/Terav_f.db-wal");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
+    MRecordBase run;
+    ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
+    EXPECT_TRUE(run.SettleKeptTexts()) << "still there";
+    EXPECT_TRUE(dir.readFile("dat/Terav_f.db") == file && dir.readFile("dat/Terav_f.db-wal") == wal);
+    sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_FALSE(run.SettleKeptTexts());
+    EXPECT_FALSE(fs::exists(kept));
+    EXPECT_FALSE(fs::exists(kept + "-wal"));
+}
+
+// Bytes of a row's stem changed by damage: the case's delete still drops the row, found by the key
+// the stem had, so its text does not wait in the file for the next search.
+TEST_F(RemarkTextsTest, ARowWhoseStemDamageChangedGoesWithItsCasesDelete) {
+    TRecordData r;
+    r.name = "人4";
+    r.remarkFile = "被损坏的词干";  // bytes no number of a row can hold
+    r.remarkText = "评语4";
+    ASSERT_EQ(store.AddRecord(&r), 4);
+    dir.writeFile("Terav_f/被损坏的词干.rtf", "评语4 第四例的秘密");
+    EXPECT_EQ(fuzzy(store, "第四例"), Ids{4});
+    store.CloseConnection();
+    const std::string kept = dir.dat("Terav_f.db");
+    {
+        const size_t stem = dir.readFile("dat/Terav_f.db").find("被损坏的词干");
+        ASSERT_NE(stem, std::string::npos);
+        const int fd = ::open(kept.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "abc", 3, static_cast<off_t>(stem)), 3);
+        ::close(fd);
+    }
+    ASSERT_EQ(keptRows(dir).count("abc损坏的词干"), 1u);
+    EXPECT_TRUE(store.DeleteRecord(4)) << store.lastMessage;
+    EXPECT_EQ(datFilesHolding(dir, "第四例的秘密"), std::vector<std::string>{});
+    EXPECT_EQ(keptRows(dir).size(), 3u);
+}
+
 // A delete drops the case's kept text in the commit that deletes its row, and a save the old text of
 // a changed remark: the other rows stand, so the next run reads no file but the changed one.
 TEST_F(RemarkTextsTest, DeletesAndSavesDropOnlyTheirOwnKeptTexts) {
@@ -483,7 +697,9 @@ TEST_F(RemarkTextsTest, ADamagedKeptTextsFileIsAnsweredAsNoneAndReplaced) {
         ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
         ::close(fd);
     };
-    auto pages = [&] { return static_cast<long>(fs::file_size(kept) / 4096); };
+    // Of the file a search left.
+    auto page = [&] { return keptPageSize(kept); };
+    auto pages = [&] { return static_cast<long>(fs::file_size(kept)) / page(); };
     auto reshaped = [&](const std::string& statements) {
         fs::remove(kept);
         sql(kept, statements);
@@ -493,20 +709,26 @@ TEST_F(RemarkTextsTest, ADamagedKeptTextsFileIsAnsweredAsNoneAndReplaced) {
         std::function<void()> make;  // after a search filled the file
     };
     const Kind kinds[] = {
-        {"cut to its first page", [&] { fs::resize_file(kept, 4096); }},
+        {"cut to its first page", [&] { fs::resize_file(kept, static_cast<uintmax_t>(page())); }},
         {"cut in the middle of a page", [&] { fs::resize_file(kept, fs::file_size(kept) - 1000); }},
         {"its table's pages overwritten with other bytes",
          [&] {
-             for (long p = 1; p < pages(); ++p) overwrite(p * 4096, std::string(4096, static_cast<char>(0x5A + p)));
+             for (long p = 1; p < pages(); ++p) overwrite(p * page(), std::string(page(), static_cast<char>(0x5A + p)));
          }},
         {"its table's pages overwritten with zeros",
          [&] {
-             for (long p = 1; p < pages(); ++p) overwrite(p * 4096, std::string(4096, '\0'));
+             for (long p = 1; p < pages(); ++p) overwrite(p * page(), std::string(page(), '\0'));
          }},
         {"its first page overwritten", [&] { overwrite(0, std::string(100, 'x')); }},
         {"a table of another shape",
          [&] { reshaped("create table remark_text(stem text primary key, text text); insert into remark_text values "
                         "('r2', '别的');"); }},
+        {"the older layout, keyed by the stem itself",
+         [&] {
+             reshaped("create table remark_text(stem text primary key not null, device integer not null, inode integer "
+                      "not null, size integer not null, modified integer not null, changed integer not null, text text "
+                      "not null) without rowid, strict; insert into remark_text values ('r2', 0, 0, 0, 0, 0, '别的');");
+         }},
         {"the table and one more",
          [&] {
              ASSERT_NO_FATAL_FAILURE(sql(kept, "create table other(x); insert into other values ('评语');"));
@@ -521,7 +743,7 @@ TEST_F(RemarkTextsTest, ADamagedKeptTextsFileIsAnsweredAsNoneAndReplaced) {
         {"more rows than the store has cases",
          [&] {
              ASSERT_NO_FATAL_FAILURE(sql(kept, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000) "
-                                               "insert into remark_text select 'x' || i, 0, 0, 0, 0, 0, '' from n;"));
+                                               "insert into remark_text select key('x' || i), 'x' || i, 0, 0, 0, 0, 0, '' from n;"));
          }},
         {"a pipe", [&] { ASSERT_EQ(::mkfifo(kept.c_str(), 0600), 0); }},
         {"a pipe as its journal", [&] { ASSERT_EQ(::mkfifo((kept + "-journal").c_str(), 0600), 0); }},
@@ -581,7 +803,7 @@ TEST_F(RemarkTextsTest, AKeptTextsFileWhosePagesFailSQLitesCheckIsReplacedBefore
         const int fd = ::open(kept.c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
         const char fragmented = 60;  // the table's leaf, page 2: byte 7 of its header
-        ASSERT_EQ(::pwrite(fd, &fragmented, 1, 4096 + 7), 1);
+        ASSERT_EQ(::pwrite(fd, &fragmented, 1, keptPageSize(kept) + 7), 1);
         ::close(fd);
     }
     ASSERT_NE(integrity(kept), "ok");
@@ -608,7 +830,7 @@ TEST(KeptTextsMemoryTest, AFileOfFarMoreRowsThanCasesCostsNoMemory) {
         Ids ids;
         store.FuzzySearch({"评语"}, ids);  // the kept texts' file, made by the program
         sql(dir.dat("Terav_f.db"), "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) "
-                                   "insert into remark_text select 'x' || i, 0, 0, 0, 0, 0, '' from n;");
+                                   "insert into remark_text select key('x' || i), 'x' || i, 0, 0, 0, 0, 0, '' from n;");
         rusage before{}, after{};
         getrusage(RUSAGE_SELF, &before);
         MRecordBase run;
@@ -634,9 +856,10 @@ TEST_F(RemarkTextsTest, ADeleteOnADamagedKeptTextsFileTakesTheWordsWithIt) {
         {"its table's pages overwritten",
          [&] {
              const int fd = ::open(kept.c_str(), O_WRONLY);
-             const std::string bytes(4096, 'Z');
-             for (off_t p = 1; p * 4096 < static_cast<off_t>(fs::file_size(kept)); ++p)
-                 EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), p * 4096), 4096);
+             const long page = keptPageSize(kept);
+             const std::string bytes(static_cast<size_t>(page), 'Z');
+             for (off_t p = 1; p * page < static_cast<off_t>(fs::file_size(kept)); ++p)
+                 EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), p * page), page);
              ::close(fd);
          }},
         {"a table of another shape holding the words",
