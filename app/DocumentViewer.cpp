@@ -165,7 +165,8 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
     request.option = browser->current()->defaultTextOption();
     request.pixelRatio = Browser->devicePixelRatioF();
     std::unique_ptr<QTextDocument> doc;
-    switch (judge(request, &doc)) {
+    double height = 0;
+    switch (judge(request, &doc, &height)) {
     case document_judge::Verdict::Shown:
         break;
     case document_judge::Verdict::Unreadable:
@@ -186,6 +187,9 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
     doc->setParent(Browser);
     browser->root = request.root;
     Browser->setSearchPaths({QFileInfo(qs(path)).absolutePath()});
+    // A document longer than the view gets its scroll bar before it is laid out: one that came with
+    // the first screen would narrow the page, and the browser would lay it all out again.
+    Browser->setVerticalScrollBarPolicy(height > request.view.height() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     browser->take(std::move(doc));
     WebPan->setCurrentWidget(Browser);
     path_ = path;
@@ -193,18 +197,21 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
 }
 
 QSizeF TFrmHtml::judgedView() {
-    if (Browser->isVisible()) return QSizeF(Browser->viewport()->size());
-    // Not shown yet: the viewer takes the size it is shown at, and the browser's page is its inside
-    // less the scroll bar a document longer than the window shows.
-    // The browser fills the viewer (no margins).
+    // The page less the scroll bar a document longer than the window gets.
+    const int bar = Browser->verticalScrollBar()->sizeHint().width();
+    if (Browser->isVisible()) {
+        const QSize view = Browser->viewport()->size();
+        return QSizeF(view.width() - (Browser->verticalScrollBar()->isVisible() ? 0 : bar), view.height());
+    }
+    // Not shown yet: the viewer takes the size it is shown at first; the browser fills it.
     FormShow();
     ensurePolished();
     Browser->ensurePolished();
     const int frame = Browser->frameWidth();
-    return QSizeF(width() - 2 * frame - Browser->verticalScrollBar()->sizeHint().width(), height() - 2 * frame);
+    return QSizeF(width() - 2 * frame - bar, height() - 2 * frame);
 }
 
-document_judge::Verdict TFrmHtml::judge(const document_judge::Request& request, std::unique_ptr<QTextDocument>* doc) {
+document_judge::Verdict TFrmHtml::judge(const document_judge::Request& request, std::unique_ptr<QTextDocument>* doc, double* height) {
     using document_judge::Verdict;
     QEventLoop loop;
     document_judge::Judgement judgement(request, [&loop] { loop.quit(); });
@@ -239,6 +246,7 @@ document_judge::Verdict TFrmHtml::judge(const document_judge::Request& request, 
         verdict = judgement.Poll();
     }
     if (verdict == Verdict::Shown) *doc = judgement.TakeDocument();
+    *height = judgement.figures().height;
     return verdict;
 }
 

@@ -55,7 +55,8 @@ private:
     void linkClicked(const QUrl& url);
     // The size of the browser's page (its width) and view, now or once it is shown.
     QSizeF judgedView();
-    document_judge::Verdict judge(const document_judge::Request& request, std::unique_ptr<QTextDocument>* doc);
+    // The verdict, the document when shown, and its height at the judged width.
+    document_judge::Verdict judge(const document_judge::Request& request, std::unique_ptr<QTextDocument>* doc, double* height);
 
     std::string path_;
     bool scaled_ = false;

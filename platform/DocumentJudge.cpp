@@ -263,6 +263,7 @@ Outcome Judgement::State::judge() {
         if (firstScreen < 0 && ((bottom >= r.view.height() && next >= FirstStepCharacters) || next > end))
             firstScreen = now - layoutStart;
         o.figures.layout = now - layoutStart;
+        o.figures.height = std::max(o.figures.height, bottom);
         o.figures.longestStep = std::max(o.figures.longestStep, pieces.back().seconds);
         // Past the time: the work so far, and the browser's layout of the first screen after it.
         o.figures.firstScreen = now - start + (firstScreen < 0 ? o.figures.layout : firstScreen);

@@ -69,6 +69,7 @@ struct Figures {
     double layout = 0;       // its whole layout
     double firstScreen = 0;  // all the work before its first screen, the browser's layout of it included
     double longestStep = 0;  // the most any step of the browser's layout takes
+    double height = 0;       // of the document laid out at the view's width, as far as it went
     int pictureCount = 0;
     long long pictureBytes = 0;  // the pictures decoded, at the size shown
 };
