@@ -14,6 +14,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <filesystem>
 #include <memory>
@@ -85,6 +86,46 @@ private:
     }
 
     std::unique_ptr<QTextDocument> pending_;
+};
+
+// While a document is judged the windows repaint and the small window's 取消 answers, but no other
+// input is taken: a click or a key could open another document, or close the window the judge is
+// waited for in.
+class InputPause : public QObject {
+public:
+    explicit InputPause(QProgressDialog* const* allowed) : allowed_(allowed) { qApp->installEventFilter(this); }
+    ~InputPause() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::Close:
+            break;
+        default:
+            return false;
+        }
+        if (!e->spontaneous() && e->type() == QEvent::Close) return false;
+        if (const QWidget* dialog = *allowed_) {
+            if (o == dialog->windowHandle()) return false;
+            if (o->isWidgetType()) {
+                const auto* w = static_cast<QWidget*>(o);
+                if (w == dialog || dialog->isAncestorOf(w)) return false;
+            }
+        }
+        e->ignore();
+        return true;
+    }
+
+private:
+    QProgressDialog* const* allowed_;
 };
 
 }  // namespace
@@ -217,9 +258,10 @@ document_judge::Verdict TFrmHtml::judge(const document_judge::Request& request, 
     document_judge::Judgement judgement(request, [&loop] { loop.quit(); });
     Verdict verdict = judgement.Poll();
     if (verdict == Verdict::Waiting) {
-        // The window answers while the judge works, with a busy cursor, and after a moment a small
-        // window whose 取消 gives up.
+        // The window repaints while the judge works, under a busy cursor, and after a moment a small
+        // window's 取消 gives up.
         QApplication::setOverrideCursor(Qt::BusyCursor);
+        InputPause pause(&judging_);
         QTimer poll;
         connect(&poll, &QTimer::timeout, &loop, [&] {
             if (judgement.Poll() != Verdict::Waiting) loop.quit();

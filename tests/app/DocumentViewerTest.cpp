@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPdfDocument>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -470,6 +471,7 @@ TEST(DocumentViewer, ADocumentWhoseLayoutPassesTheTimeIsRefused) {
         SCOPED_TRACE(button ? "the small window's 取消" : "given up");
         TFrmHtml v;
         ASSERT_TRUE(v.Navigate(x + "a.html"));
+        v.show();
         const QTextDocument* shown = v.Document();
         HeldJudge held(0);
         bool answered = false;
@@ -477,6 +479,10 @@ TEST(DocumentViewer, ADocumentWhoseLayoutPassesTheTimeIsRefused) {
         QObject::connect(&giveUp, &QTimer::timeout, [&] {
             answered = true;
             EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor, Qt::BusyCursor);
+            // No other input is taken meanwhile: Esc would close the viewer the judge is waited for in.
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&v, &escape);
+            EXPECT_TRUE(v.isVisible());
             if (!button) {
                 v.CancelJudging();
                 return;
@@ -496,5 +502,7 @@ TEST(DocumentViewer, ADocumentWhoseLayoutPassesTheTimeIsRefused) {
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         // The document shown before stays.
         EXPECT_EQ(v.Document(), shown);
+        EXPECT_TRUE(v.isVisible());
+        v.close();
     }
 }
