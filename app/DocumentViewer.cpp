@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QLayout>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QProgressDialog>
