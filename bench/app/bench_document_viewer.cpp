@@ -4,7 +4,7 @@
 // is opened in the real viewer from a real program folder's doc/, as the 紫斗知识 menu opens it, and
 // timed to its first screen drawn (the judge's work included); the window's event loop is watched from
 // before the file is opened until the layout has reached its end, and the longest time it was blocked
-// is kept, with the most memory the process took above what it held before. Beside them an ordinary
+// is kept, with the most memory the process held meanwhile. Beside them an ordinary
 // document of 400 KB, shown the same way in the same run: the closing table gives each figure as a ratio
 // of its, and the load the run saw. Goal: at a load under 2, the first screen within a second and no
 // block longer than half a second. The screen is the smallest the program is made for, 1366 x 768.
@@ -62,7 +62,7 @@ std::string loadAverage() {
     return one + " " + five + " " + fifteen;
 }
 
-// The process's resident memory now, and the most since the peak was last reset, in MB.
+// The process's resident memory ("VmRSS:"), or the most since the peak was last reset ("VmHWM:"), in MB.
 double statusMb(const char* key) {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -108,7 +108,7 @@ struct Figures {
     int count = 0;
     double firstScreen = 0;  // seconds, the best of the iterations
     double blocked = 0;      // seconds, the longest of the best iteration's blocks
-    double peakMb = 0;       // the most the process took above what it held before, the most of the iterations
+    double peakMb = 0;       // the most resident memory the process held while the file was opened, of any iteration
 };
 std::map<std::string, Figures>& figures() {
     static std::map<std::string, Figures> f;
@@ -143,7 +143,6 @@ void Open(benchmark::State& state, const File& file) {
     // at the edge of it may pass once and not the next).
     auto open = [&](double* first, double* blocked, double* peakMb) {
         document_judge::WaitForAll();
-        const double before = statusMb("VmRSS:");
         resetPeak();
         QElapsedTimer clock;
         clock.start();
@@ -178,7 +177,7 @@ void Open(benchmark::State& state, const File& file) {
         v.Browser->viewport()->removeEventFilter(&spy);
         v.close();
         *blocked = longest / 1e9;
-        *peakMb = statusMb("VmHWM:") - before;
+        *peakMb = statusMb("VmHWM:");
         return true;
     };
     for (auto _ : state) {
