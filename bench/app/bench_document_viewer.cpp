@@ -4,10 +4,10 @@
 // is opened in the real viewer from a real program folder's doc/, as the 紫斗知识 menu opens it, and
 // timed to its first screen drawn (the judge's work included); the window's event loop is watched from
 // before the file is opened until the layout has reached its end, and the longest time it was blocked
-// is kept, with the most memory the process held meanwhile. Beside them an ordinary
-// document of 400 KB, shown the same way in the same run: the closing table gives each figure as a ratio
-// of its, and the load the run saw. Goal: at a load under 2, the first screen within a second and no
-// block longer than half a second. The screen is the smallest the program is made for, 1366 x 768.
+// is kept, with the most memory the process held meanwhile. Beside them an ordinary document of 400 KB,
+// shown the same way in the same run: the closing table gives each figure as a ratio of its, and the
+// load the run saw. Goal: at a load under 2, the first screen within a second and no block longer than
+// half a second. The screen is the smallest the program is made for, 1366 x 768.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
