@@ -442,9 +442,10 @@ TEST(DocumentViewer, JustPastEachBoundIsRefusedWithTheBounds) {
 }
 
 
-// A document whose real layout passes the time is refused with the message that says what the viewer
-// refuses: a table of 600 rows of 100 cells, laid out for seconds, and a judge whose thread the window
-// reads past its time while it cannot stop. While a document is judged the window answers, under a
+// A document whose real layout passes the time, or whose pictures would take too much memory at the
+// size they are shown, is refused with the message that says what the viewer refuses: a table of 600
+// rows of 100 cells, laid out for seconds, a judge whose thread the window reads past its time while it
+// cannot stop, and 30 photos shown large. While a document is judged the window answers, under a
 // busy cursor, and after a moment a small window's 取消 gives it up, with nothing to tell.
 TEST(DocumentViewer, ADocumentWhoseLayoutPassesTheTimeIsRefused) {
     TempAppDir dir;
@@ -453,13 +454,24 @@ TEST(DocumentViewer, ADocumentWhoseLayoutPassesTheTimeIsRefused) {
     for (int r = 0; r < 600; ++r) rows += "<tr>" + repeated("<td>x</td>", 100) + "</tr>";
     dir.writeFile("doc/x/table.html", "<table>" + rows + "</table>");
     dir.writeFile("doc/x/a.html", "<p>紫微</p>");
+    // 30 pictures of 4000 x 3000 shown at 2000 x 1500 would take 360 MB decoded.
     {
+        QImage photo(4000, 3000, QImage::Format_RGB32);
+        photo.fill(Qt::darkCyan);
+        ASSERT_TRUE(photo.save(qs(x + "photo.jpg")));
+        std::string page;
+        for (int i = 0; i < 30; ++i) page += "<img src=\"photo.jpg?" + std::to_string(i) + "\" width=2000 height=1500>";
+        dir.writeFile("doc/x/photos.html", page);
+    }
+    for (const auto& [name, message] : {std::pair<const char*, std::string>{"table.html", document_judge::SlowText()},
+                                        {"photos.html", document_judge::PicturesText()}}) {
+        SCOPED_TRACE(name);
         TFrmHtml v;
         std::string error;
-        EXPECT_FALSE(v.Navigate(x + "table.html", &error));
-        EXPECT_EQ(error, document_judge::SlowText());
-        EXPECT_NE(error.find("表格"), std::string::npos);
+        EXPECT_FALSE(v.Navigate(x + name, &error));
+        EXPECT_EQ(error, message);
     }
+    EXPECT_NE(document_judge::SlowText().find("表格"), std::string::npos);
     {
         HeldJudge held(document_judge::FirstScreenSeconds + 1);
         TFrmHtml v;
