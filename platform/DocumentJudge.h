@@ -28,9 +28,9 @@ class QTextDocument;
 
 namespace document_judge {
 
-// Seconds of a thread's CPU time: chosen so that at a low load the first screen comes within a second
-// and no step of the layout holds the window half a second, and a loaded machine does not decide
-// otherwise than a quiet one.
+// Seconds of a thread's CPU time, chosen so that at a low load the first screen comes within a second
+// and no step of the layout holds the window half a second. CPU time grows little with the machine's
+// load, time on the clock a lot: a loaded machine decides much as a quiet one.
 constexpr double FirstScreenSeconds = 0.7;
 constexpr double StepSeconds = 0.4;
 // The most characters the browser's layout takes in one step after its first screen (Qt 6.4's).
