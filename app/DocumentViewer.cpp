@@ -1,25 +1,29 @@
 #include "app/DocumentViewer.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPdfDocument>
 #include <QPdfView>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <filesystem>
 #include <memory>
 
 #include "app/MainWindow.h"
 #include "app/UiFontScaler.h"
-#include "platform/DocumentWork.h"
-#include "platform/FileWrite.h"
-#include "platform/HtmlBounds.h"
+#include "platform/DocumentJudge.h"
+#include "platform/DocumentPictures.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
 #include "platform/ScreenFit.h"
@@ -41,19 +45,6 @@ QString ResourceRoot(const QString& document) {
     return own;
 }
 
-// What a picture that cannot be shown shows: the browser's own sign for a missing picture.
-const QImage& MissingPicture() {
-    static const QImage picture = [] {
-        QImage p(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
-        if (p.isNull()) {
-            p = QImage(16, 16, QImage::Format_ARGB32);
-            p.fill(Qt::transparent);
-        }
-        return p;
-    }();
-    return picture;
-}
-
 // A text browser that loads a document's pictures and style sheets only from regular files inside
 // its folder: no device, pipe or file elsewhere is ever opened, and none larger than a window takes.
 class DocumentBrowser : public QTextBrowser {
@@ -71,25 +62,11 @@ public:
     // The document shown, or to be shown.
     QTextDocument* current() const { return pending_ ? pending_.get() : document(); }
 
+    // Documents the viewer built take their resources themselves (platform/DocumentJudge.h); this is for
+    // the browser's own, empty one.
     QVariant loadResource(int type, const QUrl& name) override {
-        // A document resolves a name against its own base before it asks.
         const QUrl url = name.isRelative() ? document()->baseUrl().resolved(name) : name;
-        // Inline data the document decodes itself: a null answer lets it.
-        if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) return {};
-        // Never a null answer: on one the document opens the file itself, and on a picture that does
-        // not decode it loads the name as it stands, a pipe too.
-        const bool picture = type == QTextDocument::ImageResource;
-        const QVariant refused = picture ? QVariant(MissingPicture()) : QVariant(QByteArray());
-        if (!url.isLocalFile() || root.isEmpty()) return refused;
-        const QString path = QFileInfo(url.toLocalFile()).canonicalFilePath();
-        if (path.isEmpty() || !path.startsWith(root + '/')) return refused;
-        std::string bytes;
-        if (file_write::readRegularFile(ss(path), text_bounds::MaxBytes, &bytes) != file_write::ReadStatus::Read)
-            return refused;
-        const QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
-        if (!picture) return data;
-        const QImage image = QImage::fromData(data);
-        return image.isNull() ? refused : QVariant(image);
+        return document_pictures::LoadResource({root}, type, url, viewport()->size() * devicePixelRatioF());
     }
 
 protected:
@@ -128,6 +105,46 @@ public:
                                                                             : QAbstractSlider::SliderToMaximum);
         return true;
     }
+};
+
+// While a document is judged the windows repaint and the small window's 取消 answers, but no other
+// input is taken: a click or a key could open another document, or close the window the judge is
+// waited for in.
+class InputPause : public QObject {
+public:
+    explicit InputPause(QProgressDialog* const* allowed) : allowed_(allowed) { qApp->installEventFilter(this); }
+    ~InputPause() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::Close:
+            break;
+        default:
+            return false;
+        }
+        if (!e->spontaneous() && e->type() == QEvent::Close) return false;
+        if (const QWidget* dialog = *allowed_) {
+            if (o == dialog->windowHandle()) return false;
+            if (o->isWidgetType()) {
+                const auto* w = static_cast<QWidget*>(o);
+                if (w == dialog || dialog->isAncestorOf(w)) return false;
+            }
+        }
+        e->ignore();
+        return true;
+    }
+
+private:
+    QProgressDialog* const* allowed_;
 };
 
 }  // namespace
@@ -190,8 +207,6 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
     };
     const Kind kind = KindOf(path);
     if (kind == Kind::Other) return fail("这种文件不能在这里显示");
-    const std::string tooLarge = "文件过大（" + text_bounds::LimitsText() + "）";
-    const std::string tooDeep = "文档嵌套过深或内容过多";
     if (kind == Kind::Pdf) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) return fail("PDF 文件无法读取");
@@ -202,51 +217,106 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
         path_ = path;
         return true;
     }
-    // The document is built aside and measured before the browser has it: a browser lays out what it
-    // is given. Its resources come through the browser, from the new document's folder.
+    // The document is built, and laid out for a judge, away from the window, at the width the browser
+    // has or will have once shown: a browser lays out what it is given.
     auto* browser = static_cast<DocumentBrowser*>(Browser);
-    const QString dir = QFileInfo(qs(path)).absolutePath();
-    const QString oldRoot = browser->root;
-    browser->root = ResourceRoot(qs(path));
-    auto refuse = [&](const std::string& why) {
-        browser->root = oldRoot;
-        return fail(why);
-    };
-    std::unique_ptr<QTextDocument> doc(new QTextDocument(Browser));
-    // No layout until the browser has it and knows its width.
-    doc->setPageSize(QSizeF(0, 0));
-    doc->setUndoRedoEnabled(false);
-    doc->setDefaultFont(browser->current()->defaultFont());
-    doc->setDefaultTextOption(browser->current()->defaultTextOption());
-    doc->setBaseUrl(QUrl::fromLocalFile(dir + "/"));
-    if (kind == Kind::Html) {
-        std::string bytes;
-        const file_write::ReadStatus status = file_write::readRegularFile(path, text_bounds::MaxBytes, &bytes);
-        if (status != file_write::ReadStatus::Read)
-            return refuse(status == file_write::ReadStatus::TooLarge ? tooLarge : "文件无法读取");
-        // Documents are written in GBK by older tools and in UTF-8 by newer ones.
-        std::string utf8 = text::toUtf8Guess(bytes);
-        bytes = std::string();
-        // A first look at the bytes refuses what would keep the parser itself busy; what the page
-        // asks of the layout is read off the document the parser built.
-        const html_bounds::Shape shape = html_bounds::Measure(utf8);
-        if (!html_bounds::HtmlWithinBounds(shape)) return refuse(tooDeep);
-        if (shape.paragraph > text_bounds::MaxParagraph) return refuse(tooLarge);
-        doc->setHtml(qs(utf8));
-        utf8 = std::string();
-        const document_work::Shape work = document_work::Measure(*doc);
-        if (!work.textWithin) return refuse(tooLarge);
-        if (!document_work::WorkWithin(work)) return refuse(work.tables > 0 ? tooDeep : tooLarge);
-    } else {
-        file_write::ReadStatus status;
-        if (!rich_text_file::Load(path, doc.get(), &status))
-            return refuse(status == file_write::ReadStatus::TooLarge ? tooLarge : "文件无法读取");
+    document_judge::Request request;
+    request.kind = kind == Kind::Html ? document_judge::Kind::Html : document_judge::Kind::Rich;
+    request.path = path;
+    request.root = ResourceRoot(qs(path));
+    request.view = judgedView();
+    request.font = browser->current()->defaultFont();
+    request.option = browser->current()->defaultTextOption();
+    request.pixelRatio = Browser->devicePixelRatioF();
+    std::unique_ptr<QTextDocument> doc;
+    double height = 0;
+    switch (judge(request, &doc, &height)) {
+    case document_judge::Verdict::Shown:
+        break;
+    case document_judge::Verdict::Unreadable:
+        return fail("文件无法读取");
+    case document_judge::Verdict::TooLarge:
+        return fail("文件过大（" + text_bounds::LimitsText() + "）");
+    case document_judge::Verdict::TooDeep:
+        return fail("文档嵌套过深或内容过多");
+    case document_judge::Verdict::TooManyPictures:
+        return fail(document_judge::PicturesText());
+    case document_judge::Verdict::TooSlow:
+    case document_judge::Verdict::Waiting:
+        return fail(document_judge::SlowText());
+    case document_judge::Verdict::Cancelled:
+        return fail("");
     }
-    Browser->setSearchPaths({dir});
+    // The browser owns it from now on, and deletes it once it shows another.
+    doc->setParent(Browser);
+    browser->root = request.root;
+    Browser->setSearchPaths({QFileInfo(qs(path)).absolutePath()});
+    // A document longer than the view gets its scroll bar before it is laid out: one that came with
+    // the first screen would narrow the page, and the browser would lay it all out again.
+    Browser->setVerticalScrollBarPolicy(height > request.view.height() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     browser->take(std::move(doc));
     WebPan->setCurrentWidget(Browser);
     path_ = path;
     return true;
+}
+
+QSizeF TFrmHtml::judgedView() {
+    // The page less the scroll bar a document longer than the window gets.
+    const int bar = Browser->verticalScrollBar()->sizeHint().width();
+    if (Browser->isVisible()) {
+        const QSize view = Browser->viewport()->size();
+        return QSizeF(view.width() - (Browser->verticalScrollBar()->isVisible() ? 0 : bar), view.height());
+    }
+    // Not shown yet: the viewer takes the size it is shown at first; the browser fills it.
+    FormShow();
+    ensurePolished();
+    Browser->ensurePolished();
+    const int frame = Browser->frameWidth();
+    return QSizeF(width() - 2 * frame - bar, height() - 2 * frame);
+}
+
+document_judge::Verdict TFrmHtml::judge(const document_judge::Request& request, std::unique_ptr<QTextDocument>* doc, double* height) {
+    using document_judge::Verdict;
+    QEventLoop loop;
+    document_judge::Judgement judgement(request, [&loop] { loop.quit(); });
+    Verdict verdict = judgement.Poll();
+    if (verdict == Verdict::Waiting) {
+        // The window repaints while the judge works, under a busy cursor, and after a moment a small
+        // window's 取消 gives up.
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        InputPause pause(&judging_);
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (judgement.Poll() != Verdict::Waiting) loop.quit();
+        });
+        poll.start(20);
+        cancelJudging_ = [&] {
+            judgement.Cancel();
+            loop.quit();
+        };
+        QTimer::singleShot(300, &loop, [&] {
+            if (judging_ || judgement.Poll() != Verdict::Waiting) return;
+            judging_ = new QProgressDialog(QStringLiteral("正在排版文档……"), QStringLiteral("取消"), 0, 0, isVisible() ? this : parentWidget());
+            judging_->setWindowTitle(windowTitle());
+            judging_->setWindowModality(Qt::ApplicationModal);
+            judging_->setMinimumDuration(0);
+            connect(judging_, &QProgressDialog::canceled, &loop, [this] { CancelJudging(); });
+            judging_->show();
+        });
+        loop.exec();
+        cancelJudging_ = nullptr;
+        delete judging_;
+        judging_ = nullptr;
+        QApplication::restoreOverrideCursor();
+        verdict = judgement.Poll();
+    }
+    if (verdict == Verdict::Shown) *doc = judgement.TakeDocument();
+    *height = judgement.figures().height;
+    return verdict;
+}
+
+void TFrmHtml::CancelJudging() {
+    if (cancelJudging_) cancelJudging_();
 }
 
 QTextDocument* TFrmHtml::Document() const { return static_cast<DocumentBrowser*>(Browser)->current(); }
@@ -277,7 +347,8 @@ void TFrmHtml::linkClicked(const QUrl& url) {
     }
     std::string error;
     if (!Navigate(ss(file), &error)) {
-        dialogs().showMessage("无法显示" + ss(QFileInfo(file).fileName()) + "：" + error);
+        // Given up by the user: nothing to tell.
+        if (!error.empty()) dialogs().showMessage("无法显示" + ss(QFileInfo(file).fileName()) + "：" + error);
         return;
     }
     if (target.hasFragment()) Browser->scrollToAnchor(target.fragment());

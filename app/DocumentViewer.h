@@ -4,14 +4,22 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
+#include <memory>
 #include <string>
 
 class QPdfDocument;
 class QPdfView;
+class QProgressDialog;
 class QStackedWidget;
 class QTextBrowser;
 class QTextDocument;
 class QUrl;
+
+namespace document_judge {
+struct Request;
+enum class Verdict;
+}  // namespace document_judge
 
 class TFrmHtml : public QDialog {
     Q_OBJECT
@@ -24,9 +32,13 @@ public:
     ~TFrmHtml() override;
 
     // Loads the document into the viewer, to show from its start; false (and error says why) when it
-    // cannot be shown here. What its layout asks for is judged on the document built, before any of it
-    // is laid out; while the viewer is hidden, the browser gets it when it is shown.
+    // cannot be shown here, and an empty error when the user gave up waiting. The document is built and
+    // laid out away from the window, at the browser's width, by a judge that refuses it when its layout
+    // would hold the window (platform/DocumentJudge.h); the window answers meanwhile. While the viewer
+    // is hidden, the browser gets the document when it is shown.
     bool Navigate(const std::string& path, std::string* error = nullptr);
+    // Gives up the document being judged, as 取消 does.
+    void CancelJudging();
     // The document shown in the browser, or to be shown there once the viewer is shown.
     QTextDocument* Document() const;
     void FormShow();
@@ -41,7 +53,13 @@ protected:
 
 private:
     void linkClicked(const QUrl& url);
+    // The size of the browser's page (its width) and view, now or once it is shown.
+    QSizeF judgedView();
+    // The verdict, the document when shown, and its height at the judged width.
+    document_judge::Verdict judge(const document_judge::Request& request, std::unique_ptr<QTextDocument>* doc, double* height);
 
     std::string path_;
     bool scaled_ = false;
+    std::function<void()> cancelJudging_;
+    QProgressDialog* judging_ = nullptr;
 };

@@ -134,7 +134,8 @@ void TFrmMain::DocMenuClick(QAction* item) {
     TFrmHtml viewer(this);
     std::string error;
     if (!viewer.Navigate(path, &error)) {
-        dialogs().showMessage("无法显示" + name + "：" + error);
+        // Given up by the user while it was judged: nothing to tell.
+        if (!error.empty()) dialogs().showMessage("无法显示" + name + "：" + error);
         return;
     }
     modal::exec(&viewer);

@@ -23,7 +23,10 @@ namespace {
 // as 6.
 constexpr double ParagraphWork = 14;
 constexpr double ItemWork = 6;
-constexpr double PictureWork = 5000;  // loaded and scaled when the layout comes to it
+// A picture is decoded before the layout, at the size it is shown, and given that size in its format
+// (platform/DocumentPictures.h): the layout takes it as a few characters. Its decoding is bounded by
+// its file's pixels and timed by the judge.
+constexpr double PictureWork = 100;
 // For each line of a word longer than a line, Qt goes over the rest of the word: each character it
 // passes costs a 25th of one laid out, each item it passes two. Counted for lines of 40 characters (a
 // narrow window, or wide letters): in the window's own width a line holds two to four times as many.

@@ -1,16 +1,22 @@
-// The document viewer on the worst files it takes: for each bound of platform/TextBounds.h, and for
-// their sums (long words, words of many pieces, format runs, tables), the largest file the viewer
-// accepts, found by asking the viewer itself. Each is opened in the real viewer from a real program
-// folder's doc/, as the 紫斗知识 menu opens it, and timed to its first screen drawn; then the window's
-// event loop runs until the layout has reached the end, and the longest time it was blocked is kept.
-// Beside them an ordinary document of 400 KB, shown the same way in the same run: the closing table
-// gives each figure as a ratio of its time, and the load the run saw. Goal: a second at most for each.
-// The screen is the smallest the program is made for, 1366 x 768.
+// The document viewer on the worst files it takes: for each shape its cost model priced far below Qt's
+// layout (many big pictures shown small, one plain table of many cells, long words in narrow cells) and
+// for the bounds of size, the largest file the viewer accepts, found by asking the viewer itself. Each
+// is opened in the real viewer from a real program folder's doc/, as the 紫斗知识 menu opens it, and
+// timed to its first screen drawn (the judge's work included); the window's event loop is watched from
+// before the file is opened until the layout has reached its end, and the longest time it was blocked
+// is kept, with the most memory the process held meanwhile. Beside them an ordinary document of 400 KB,
+// shown the same way in the same run: the closing table gives each figure as a ratio of its, and the
+// load the run saw. Goal: at a load under 2, the first screen within a second and no block longer than
+// half a second. The screen is the smallest the program is made for, 1366 x 768.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -20,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -29,6 +36,7 @@
 #include "app/DocumentViewer.h"
 #include "bench/support/BenchApp.h"
 #include "bench/support/ProgramFolder.h"
+#include "platform/DocumentJudge.h"
 #include "platform/TextBounds.h"
 
 namespace {
@@ -54,6 +62,16 @@ std::string loadAverage() {
     return one + " " + five + " " + fifteen;
 }
 
+// The process's resident memory ("VmRSS:"), or the most since the peak was last reset ("VmHWM:"), in MB.
+double statusMb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::strlen(key)) / 1024;
+    return 0;
+}
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 // A document of the benchmark's folder, made from a count: the largest count the viewer accepts is
 // found by asking it.
 struct File {
@@ -67,7 +85,10 @@ std::string pathOf(const std::string& name) { return folder().path() + "doc/基�
 bool accepted(const File& f, int n) {
     folder().writeFile("doc/基准/" + std::string(f.name), f.make(n));
     TFrmHtml v;
-    return v.Navigate(pathOf(f.name));
+    const bool ok = v.Navigate(pathOf(f.name));
+    // A refused one's judge may still be in a piece it cannot leave: the next measure waits for it.
+    document_judge::WaitForAll();
+    return ok;
 }
 
 int largestAccepted(const File& f) {
@@ -87,6 +108,7 @@ struct Figures {
     int count = 0;
     double firstScreen = 0;  // seconds, the best of the iterations
     double blocked = 0;      // seconds, the longest of the best iteration's blocks
+    double peakMb = 0;       // the most resident memory the process held while the file was opened, of any iteration
 };
 std::map<std::string, Figures>& figures() {
     static std::map<std::string, Figures> f;
@@ -98,30 +120,45 @@ std::vector<std::string>& order() {
 }
 
 // Opens the file in the viewer, shows it and runs the event loop until its first screen is drawn,
-// then until the layout has reached the last paragraph, a probe timer taking the gaps between its turns.
+// then until the layout has reached the last paragraph, a probe timer taking the gaps between the turns
+// of the event loop from before the file is opened (the viewer's own loop turns while the judge works).
 void Open(benchmark::State& state, const File& file) {
     app();
-    const int n = largestAccepted(file);
+    int n = largestAccepted(file);
     if (n == 0) {
         state.SkipWithError("refused");
         return;
     }
-    const std::string bytes = file.make(n);
-    folder().writeFile("doc/基准/" + std::string(file.name), bytes);
     Figures& fig = figures()[file.name];
     if (std::find(order().begin(), order().end(), file.name) == order().end()) order().push_back(file.name);
-    fig.kb = static_cast<double>(bytes.size()) / 1024;
-    fig.count = n;
     fig.firstScreen = 1e9;
-    for (auto _ : state) {
+    auto write = [&] {
+        const std::string bytes = file.make(n);
+        folder().writeFile("doc/基准/" + std::string(file.name), bytes);
+        fig.kb = static_cast<double>(bytes.size()) / 1024;
+        fig.count = n;
+    };
+    write();
+    // One opening: false when the viewer refused the file this time (its time is measured, and a size
+    // at the edge of it may pass once and not the next).
+    auto open = [&](double* first, double* blocked, double* peakMb) {
+        document_judge::WaitForAll();
+        resetPeak();
         QElapsedTimer clock;
         clock.start();
+        QTimer probe;
+        qint64 last = 0, longest = 0;
+        QTextBlock end;
+        QEventLoop loop;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+            if ((end.isValid() && end.layout() && end.layout()->lineCount() > 0) || now > 300e9) loop.quit();
+        });
+        probe.start(0);
         TFrmHtml v;
-        std::string error;
-        if (!v.Navigate(pathOf(file.name), &error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
+        if (!v.Navigate(pathOf(file.name))) return false;
         v.show();
         // Drawn: the browser's page has been painted and the paint has returned.
         struct PaintSpy : QObject {
@@ -133,35 +170,41 @@ void Open(benchmark::State& state, const File& file) {
         } spy;
         v.Browser->viewport()->installEventFilter(&spy);
         while (!spy.painted) QApplication::processEvents();
-        const double first = clock.nsecsElapsed() / 1e9;
-        // The rest: a timer of no interval fires at every turn of the event loop.
-        QEventLoop loop;
-        QTimer probe;
-        qint64 last = clock.nsecsElapsed(), longest = 0;
-        const QTextBlock end = v.Browser->document()->lastBlock();
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-            if ((end.layout() && end.layout()->lineCount() > 0) || now > 300e9) loop.quit();
-        });
-        probe.start(0);
+        *first = clock.nsecsElapsed() / 1e9;
+        // The rest: the probe fires at every turn of the event loop.
+        end = v.Browser->document()->lastBlock();
         loop.exec();
         v.Browser->viewport()->removeEventFilter(&spy);
         v.close();
+        *blocked = longest / 1e9;
+        *peakMb = statusMb("VmHWM:");
+        return true;
+    };
+    for (auto _ : state) {
+        double first = 0, blocked = 0, peakMb = 0;
+        while (!open(&first, &blocked, &peakMb)) {
+            if (n == 1) {
+                state.SkipWithError("refused");
+                return;
+            }
+            n = std::max(1, n * 9 / 10);
+            write();
+            fig.firstScreen = 1e9;
+        }
         state.SetIterationTime(first);
+        fig.peakMb = std::max(fig.peakMb, peakMb);
         if (first < fig.firstScreen) {
             fig.firstScreen = first;
-            fig.blocked = longest / 1e9;
+            fig.blocked = blocked;
         }
     }
     state.counters["KB"] = fig.kb;
     state.counters["count"] = n;
     state.counters["blocked_ms"] = fig.blocked * 1e3;
+    state.counters["peak_MB"] = fig.peakMb;
 }
 
-using text_bounds::MaxCharacters, text_bounds::MaxLines, text_bounds::MaxParagraph, text_bounds::MaxRuns,
-    text_bounds::MaxWord, text_bounds::MaxWordPieces;
+using text_bounds::MaxParagraph, text_bounds::MaxWord, text_bounds::MaxWordPieces;
 
 // Chinese prose with some ASCII, as documents hold it.
 const std::string kSentence = "命宫紫微天府，财帛武曲化禄。Notes: see p.12 ";  // 40 characters
@@ -200,6 +243,46 @@ std::string rtfFormatWord(int letters) {
 }
 const std::string kCaption = "<td><caption><td><head><table><td><table><tr><td></table></tr><td>";
 
+// A phone's photo, 4000 x 3000 pixels in a JPEG of some 250 KB, and a picture of 5000 x 5000 in a
+// PNG, as a page's pictures are written.
+QByteArray encodedPicture(QSize size, const char* format, int quality) {
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, size.width(), size.height());
+    g.setColorAt(0, QColor(40, 90, 160));
+    g.setColorAt(1, QColor(220, 180, 90));
+    p.fillRect(image.rect(), g);
+    for (int i = 0; i < 400; ++i)
+        p.fillRect((i * 7919) % size.width(), (i * 104729) % size.height(), 40 + i % 90, 30 + i % 70, QColor::fromHsv(i * 37 % 360, 160, 200));
+    p.end();
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return out;
+}
+const QByteArray& photo() {
+    static const QByteArray bytes = encodedPicture(QSize(4000, 3000), "JPEG", 60);
+    return bytes;
+}
+const QByteArray& bigPng() {
+    static const QByteArray bytes = encodedPicture(QSize(5000, 5000), "PNG", -1);
+    return bytes;
+}
+// n pictures, each a file of its own, shown at `size`.
+std::string picturePage(int n, const QByteArray& bytes, const char* extension, const std::string& size) {
+    std::string page = "<p>";
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "图" + std::to_string(i) + extension;
+        folder().writeFile("doc/基准/" + name, bytes.toStdString());
+        page += "<img src=\"" + name + "\" " + size + ">";
+    }
+    return page + "</p>";
+}
+std::string narrowCells(int tables, int letters) {
+    return repeated("<table><tr><td width=\"10\">" + std::string(letters, 'a') + "</td></tr></table>", tables);
+}
+
 const File kFiles[] = {
     // The ordinary document: 400 KB of paragraphs of some 300 characters, with headings.
     {"常规400K.html", [](int) {
@@ -207,17 +290,30 @@ const File kFiles[] = {
          for (int i = 0; s.size() < 400 * 1024; ++i) s += (i % 20 ? "<p>" + prose(300) + "</p>" : "<h2>第" + std::to_string(i / 20 + 1) + "节</h2>");
          return s + "</body></html>";
      }, 1},
-    // Each bound of size, at its largest.
-    {"最多字.txt", [](int) { return repeated(prose(MaxParagraph - 1) + "\n", MaxCharacters / MaxParagraph); }, 1},
-    {"最多字.rtf", [](int) { return rtf(repeated(rtfText(prose(MaxParagraph - 1)) + "\\par ", MaxCharacters / MaxParagraph)); }, 1},
-    {"最多字.html", [](int) { return repeated("<p>" + prose(MaxParagraph - 1) + "</p>", MaxCharacters / MaxParagraph); }, 1},
-    {"最多行.txt", [](int) { return repeated("ab\n", MaxLines - 1); }, 1},
-    {"最多行.html", [](int) { return repeated("<p>" + repeated("a<br>", MaxParagraph / 2 - 1) + "</p>", MaxLines / (MaxParagraph / 2)); }, 1},
-    {"最多格式.rtf", [](int) {
+    // What the cost model priced far below Qt's layout: phone photos shown as thumbnails, pictures of
+    // 5000 x 5000 shown at 60 x 60, one plain table of one-letter cells in 100 columns, one long word
+    // in a cell 10 pixels wide, and tables of one such cell each.
+    {"照片.html", [](int n) { return picturePage(n, photo(), ".jpg", "width=\"100\" height=\"75\""); }},
+    {"照片64.html", [](int) { return picturePage(64, photo(), ".jpg", "width=\"100\" height=\"75\""); }, 64},
+    {"大图.html", [](int n) { return picturePage(n, bigPng(), ".png", "width=\"60\" height=\"60\""); }},
+    {"表格.html", [](int n) {
+         std::string s = "<table>";
+         for (int r = 0; r < n; ++r) s += "<tr>" + repeated("<td>x</td>", 100) + "</tr>";
+         return s + "</table>";
+     }},
+    {"窄格.html", [](int n) { return narrowCells(1, n); }},
+    {"窄格多表.html", [](int n) { return narrowCells(n, 2000); }},
+    // The bounds of size: as many paragraphs of the longest, lines and runs of other formats as the
+    // viewer takes.
+    {"最多字.txt", [](int n) { return repeated(prose(MaxParagraph - 1) + "\n", n); }},
+    {"最多字.rtf", [](int n) { return rtf(repeated(rtfText(prose(MaxParagraph - 1)) + "\\par ", n)); }},
+    {"最多字.html", [](int n) { return repeated("<p>" + prose(MaxParagraph - 1) + "</p>", n); }},
+    {"最多行.txt", [](int n) { return repeated("ab\n", n); }},
+    {"最多格式.rtf", [](int n) {
          std::string s;
-         for (int i = 0; i < MaxRuns; ++i) s += std::string(i % 2 ? "{\\cf1 abc }" : "{\\b abc }") + (i % 10000 == 9999 ? "\\par " : "");
+         for (int i = 0; i < n; ++i) s += std::string(i % 2 ? "{\\cf1 abc }" : "{\\b abc }") + (i % 10000 == 9999 ? "\\par " : "");
          return rtf(s);
-     }, 1},
+     }},
     // Their sums: as many of the longest words, of words of the most pieces, of paragraphs in a table
     // and of tables nested as the viewer takes.
     {"长词.txt", [](int n) { return repeated(repeated(std::string(MaxWord - 1, 'a') + " ", 5) + "\n", n); }},
@@ -245,8 +341,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const auto ordinary = figures().find(kFiles[0].name);
     std::printf("\nLoad after: %s\n", loadAverage().c_str());
-    std::printf("%-16s %8s %7s %12s %8s %12s %8s  goal: at most 1 s each\n", "file", "KB", "count", "first screen",
-                "ratio", "blocked", "ratio");
+    std::printf("%-16s %8s %7s %12s %8s %12s %8s %9s  goal at a load under 2: first screen 1 s, blocked 0.5 s\n", "file",
+                "KB", "count", "first screen", "ratio", "blocked", "ratio", "peak MB");
     for (const std::string& name : order()) {
         const Figures& f = figures()[name];
         if (f.firstScreen > 1e8) {
@@ -255,9 +351,9 @@ int main(int argc, char** argv) {
         }
         const double base = ordinary != figures().end() ? ordinary->second.firstScreen : 0;
         const double baseBlocked = ordinary != figures().end() ? std::max(ordinary->second.blocked, 1e-3) : 0;
-        std::printf("%-16s %8.0f %7d %9.0f ms %7.1fx %9.0f ms %7.1fx%s\n", name.c_str(), f.kb, f.count, f.firstScreen * 1e3,
-                    base > 0 ? f.firstScreen / base : 0, f.blocked * 1e3, baseBlocked > 0 ? f.blocked / baseBlocked : 0,
-                    f.firstScreen > 1 || f.blocked > 1 ? "  over" : "");
+        std::printf("%-16s %8.0f %7d %9.0f ms %7.1fx %9.0f ms %7.1fx %9.0f%s\n", name.c_str(), f.kb, f.count, f.firstScreen * 1e3,
+                    base > 0 ? f.firstScreen / base : 0, f.blocked * 1e3, baseBlocked > 0 ? f.blocked / baseBlocked : 0, f.peakMb,
+                    f.firstScreen > 1 || f.blocked > 0.5 ? "  over" : "");
     }
     return 0;
 }

@@ -12,6 +12,9 @@
 #include <QKeyEvent>
 #include <QPdfDocument>
 #include <QPdfView>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextBlock>
@@ -23,6 +26,7 @@
 #include <fstream>
 
 #include "app/DocumentViewer.h"
+#include "platform/DocumentJudge.h"
 #include "platform/DocumentWork.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
@@ -30,6 +34,7 @@
 #include "platform/Shell.h"
 #include "platform/Text.h"
 #include "platform/TextBounds.h"
+#include "tests/support/JudgeClocks.h"
 #include "tests/support/TempAppDir.h"
 
 TEST(DocumentViewer, KindsGoByTheExtensionInAnyCase) {
@@ -134,6 +139,7 @@ QString TopParagraph(const TFrmHtml& v) { return v.Browser->cursorForPosition(To
 // Each kind of document opens at its first line, the cursor there too; showing it lays out no more
 // than the window shows (its end waits for the steps the layout takes while the window answers).
 TEST(DocumentViewer, EveryDocumentOpensAtItsFirstLine) {
+    UntimedJudge untimed;
     TempAppDir dir;
     const std::string x = dir.path() + "doc/x/";
     const std::string body = repeated(kSentence, 10);
@@ -264,10 +270,12 @@ void layOut(TFrmHtml& v) {
 
 }  // namespace
 
-// Documents a viewer must not hang or die on are refused with the reason; sloppy and moderately nested
-// ones, as old pages are, still show.
+// Documents a viewer must not hang or die on are refused with the reason by the filters before the
+// layout; sloppy and moderately nested ones, as old pages are, and large ones of ordinary text pass
+// them (how long their layout takes is not what is tested here).
 TEST(DocumentViewer, HostileDocumentsAreRefusedWithTheReason) {
     namespace fs = std::filesystem;
+    UntimedJudge untimed;
     TempAppDir dir;
     const std::string x = dir.path() + "doc/x/";
     dir.writeFile("doc/x/keep", "");
@@ -420,9 +428,11 @@ int MostWithinWork(const std::function<std::string(int)>& make, bool html) {
 
 }  // namespace
 
-// At each bound a file shows; just past it, it is refused with the message that states the bounds.
+// At each bound of the filters a file passes them; just past it, it is refused with the message that
+// states the bounds.
 TEST(DocumentViewer, JustPastEachBoundIsRefusedWithTheBounds) {
     using namespace text_bounds;
+    UntimedJudge untimed;
     TempAppDir dir;
     const std::string x = dir.path() + "doc/x/";
     const std::string tooLarge = "文件过大（" + LimitsText() + "）";
@@ -471,5 +481,83 @@ TEST(DocumentViewer, JustPastEachBoundIsRefusedWithTheBounds) {
         dir.writeFile("doc/x/" + std::string(row.name), row.past);
         EXPECT_FALSE(v.Navigate(x + row.name, &error));
         EXPECT_EQ(error, row.reason.empty() ? tooLarge : row.reason);
+    }
+}
+
+
+// A document whose real layout passes the time, or whose pictures would take too much memory at the
+// size they are shown, is refused with the message that says what the viewer refuses: a table of 600
+// rows of 100 cells, laid out for seconds, a judge whose thread the window reads past its time while it
+// cannot stop, and 30 photos shown large. While a document is judged the window answers, under a
+// busy cursor, and after a moment a small window's 取消 gives it up, with nothing to tell.
+TEST(DocumentViewer, ADocumentWhoseLayoutPassesTheTimeIsRefused) {
+    TempAppDir dir;
+    const std::string x = dir.path() + "doc/x/";
+    std::string rows;
+    for (int r = 0; r < 600; ++r) rows += "<tr>" + repeated("<td>x</td>", 100) + "</tr>";
+    dir.writeFile("doc/x/table.html", "<table>" + rows + "</table>");
+    dir.writeFile("doc/x/a.html", "<p>紫微</p>");
+    // 30 pictures of 4000 x 3000 shown at 2000 x 1500 would take 360 MB decoded.
+    {
+        QImage photo(4000, 3000, QImage::Format_RGB32);
+        photo.fill(Qt::darkCyan);
+        ASSERT_TRUE(photo.save(qs(x + "photo.jpg")));
+        std::string page;
+        for (int i = 0; i < 30; ++i) page += "<img src=\"photo.jpg?" + std::to_string(i) + "\" width=2000 height=1500>";
+        dir.writeFile("doc/x/photos.html", page);
+    }
+    for (const auto& [name, message] : {std::pair<const char*, std::string>{"table.html", document_judge::SlowText()},
+                                        {"photos.html", document_judge::PicturesText()}}) {
+        SCOPED_TRACE(name);
+        TFrmHtml v;
+        std::string error;
+        EXPECT_FALSE(v.Navigate(x + name, &error));
+        EXPECT_EQ(error, message);
+    }
+    EXPECT_NE(document_judge::SlowText().find("表格"), std::string::npos);
+    {
+        HeldJudge held(document_judge::FirstScreenSeconds + 1);
+        TFrmHtml v;
+        std::string error;
+        EXPECT_FALSE(v.Navigate(x + "a.html", &error));
+        EXPECT_EQ(error, document_judge::SlowText());
+    }
+    for (const bool button : {false, true}) {
+        SCOPED_TRACE(button ? "the small window's 取消" : "given up");
+        TFrmHtml v;
+        ASSERT_TRUE(v.Navigate(x + "a.html"));
+        v.show();
+        const QTextDocument* shown = v.Document();
+        HeldJudge held(0);
+        bool answered = false;
+        QTimer giveUp;
+        QObject::connect(&giveUp, &QTimer::timeout, [&] {
+            answered = true;
+            EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor, Qt::BusyCursor);
+            // No other input is taken meanwhile: Esc would close the viewer the judge is waited for in.
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&v, &escape);
+            EXPECT_TRUE(v.isVisible());
+            if (!button) {
+                v.CancelJudging();
+                return;
+            }
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* progress = qobject_cast<QProgressDialog*>(w);
+                if (!progress || !progress->isVisible()) continue;
+                for (QPushButton* b : progress->findChildren<QPushButton*>())
+                    if (b->text() == QStringLiteral("取消")) b->click();
+            }
+        });
+        giveUp.start(10);
+        std::string error = "none";
+        EXPECT_FALSE(v.Navigate(x + "a.html", &error));
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        // The document shown before stays.
+        EXPECT_EQ(v.Document(), shown);
+        EXPECT_TRUE(v.isVisible());
+        v.close();
     }
 }
