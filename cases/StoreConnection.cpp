@@ -1,7 +1,8 @@
 // How the case store reaches its file: the one connection it keeps between operations, opened again
 // when the file at the path is no longer the one it has open (another instance's restore or
-// compaction renames a new file over it); the start of its own writes, which checks the same once the
-// write lock is held; and the data lock that keeps whole-store work to one instance at a time.
+// compaction renames a new file over it); the start of its own writes, which take the program's turn
+// at writing (cases/WriteTurn.h) and check the same once the write lock is held; and the data lock
+// that keeps whole-store work to one instance at a time.
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,7 @@
 #include "cases/CaseStore.h"
 #include "cases/StoreFiles.h"
 #include "cases/StoreStamp.h"
+#include "cases/WriteTurn.h"
 
 namespace fs = std::filesystem;
 
@@ -48,6 +50,7 @@ sqldb::Connection& MRecordBase::Conn() {
         connDevice = st.st_dev;
         connInode = st.st_ino;
         ++connOpens;
+        conn.TakeTurnsAt(write_turn::PathFor(dbPath));
         AddSearchedRowFunction(conn.Handle());
         // A deleted case's texts are overwritten in the file, not left in its free pages.
         conn.Exec("pragma secure_delete=on;");
@@ -66,7 +69,7 @@ bool MRecordBase::BeginWrite(sqldb::Connection& c) {
         // an older copy put back and written to by others can match; read afresh, they cost a few
         // reads from the system's cache.
         if (c.IsOpen()) sqlite3_db_release_memory(c.Handle());
-        if (c.Begin("begin immediate;") != SQLITE_OK) return false;
+        if (c.BeginWriting() != SQLITE_OK) return false;
         if (&c != &conn) return true;
         // A compaction or a restore in another instance may have put a new file at the path since
         // the kept connection opened the old one; it holds the old file's write lock until the new

@@ -1,0 +1,269 @@
+#include "cases/WriteTurn.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "cases/CaseStore.h"
+#include "cases/SqlDb.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace write_turn {
+
+namespace {
+
+// The bytes of the turn file: the turn itself, and the one every waiter holds shared while it waits.
+constexpr off_t kTurnByte = 0;
+constexpr off_t kWaitingByte = 1;
+// How long a writer lets a waiter woken by the kernel take the turn before it takes it itself: far
+// longer than a woken process takes to run on a busy machine, and short for the only case it is
+// spent whole, a waiter that is stopped.
+constexpr auto kHandOver = std::chrono::milliseconds(500);
+// How often a wait looks at its deadline and says how long it has waited.
+constexpr long kTickNs = 50'000'000;
+
+std::mutex takenMutex;
+std::function<void(int64_t, int64_t)> takenObserver;
+
+int64_t nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+
+int lockByte(int fd, short type, off_t at, bool wait) {
+    struct flock f {};
+    f.l_type = type;
+    f.l_whence = SEEK_SET;
+    f.l_start = at;
+    f.l_len = 1;
+    return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &f);
+}
+
+// Whether another open of the file holds a lock on the byte that an exclusive lock would meet.
+bool othersHold(int fd, off_t at) {
+    struct flock f {};
+    f.l_type = F_WRLCK;
+    f.l_whence = SEEK_SET;
+    f.l_start = at;
+    f.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &f) == 0 && f.l_type != F_UNLCK;
+}
+
+// The signal that ends a blocked lock's wait at each tick: its handler does nothing, and it is
+// installed without SA_RESTART, so the wait returns EINTR.
+int tickSignal() { return SIGRTMIN + 7; }
+
+void installTickHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction sa {};
+        sa.sa_handler = [](int) {};
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = 0;
+        sigaction(tickSignal(), &sa, nullptr);
+    });
+}
+
+// A timer that sends the tick signal to the calling thread every tick while it lives, with the signal
+// let through for that thread.
+class Ticker {
+public:
+    Ticker() {
+        installTickHandler();
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, tickSignal());
+        pthread_sigmask(SIG_UNBLOCK, &set, &oldMask_);
+        struct sigevent ev {};
+        ev.sigev_notify = SIGEV_THREAD_ID;
+        ev.sigev_signo = tickSignal();
+        ev._sigev_un._tid = static_cast<pid_t>(::syscall(SYS_gettid));
+        if (timer_create(CLOCK_MONOTONIC, &ev, &timer_) != 0) return;
+        armed_ = true;
+        struct itimerspec every {};
+        every.it_value.tv_nsec = kTickNs;
+        every.it_interval.tv_nsec = kTickNs;
+        timer_settime(timer_, 0, &every, nullptr);
+    }
+    ~Ticker() {
+        if (armed_) timer_delete(timer_);
+        pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
+    }
+    bool Armed() const { return armed_; }
+
+private:
+    timer_t timer_{};
+    bool armed_ = false;
+    sigset_t oldMask_;
+};
+
+int waitedMs(Clock::time_point since) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+}  // namespace
+
+// One turn file in this process: its open, and how many of the process's writers have the turn now.
+struct Turn::Shared {
+    std::string path;
+    std::mutex m;
+    std::condition_variable changed;
+    int fd = -1;
+    bool unusable = false;  // no turn can be taken through this file
+    int holders = 0;
+    bool taking = false;    // a thread of the process is getting the turn from the kernel
+
+    ~Shared() {
+        if (fd >= 0) ::close(fd);
+    }
+
+    bool Open() {
+        if (fd >= 0) return true;
+        if (unusable) return false;
+        // Never through a link, never blocking on a pipe put at the name; a write lock needs a file
+        // open for writing.
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+        struct stat st {};
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd);
+            fd = -1;
+        }
+        unusable = fd < 0;
+        return !unusable;
+    }
+
+    // Gets the turn from the kernel (no other thread of the process is at it).
+    Got TakeFromKernel(Clock::time_point deadline) {
+        if (!Open()) return Got::Unavailable;
+        const Clock::time_point began = Clock::now();
+        const int64_t beganNs = nowNs();
+        // A waiter woken as the turn was let go has not taken it yet: it goes first.
+        while (othersHold(fd, kWaitingByte) && !othersHold(fd, kTurnByte) && Clock::now() - began < kHandOver &&
+               Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (lockByte(fd, F_RDLCK, kWaitingByte, false) != 0) return Failed();
+        Got got = Got::Held;
+        if (lockByte(fd, F_WRLCK, kTurnByte, false) != 0) {
+            if (errno != EAGAIN && errno != EACCES) got = Failed();
+            else got = Wait(began, deadline);
+        }
+        lockByte(fd, F_UNLCK, kWaitingByte, false);
+        if (got == Got::Held) {
+            std::function<void(int64_t, int64_t)> observer;
+            {
+                std::lock_guard<std::mutex> lock(takenMutex);
+                observer = takenObserver;
+            }
+            if (observer) observer(beganNs, nowNs());
+        }
+        return got;
+    }
+
+    // Waits in the kernel's queue for the turn, looking at the deadline at every tick.
+    Got Wait(Clock::time_point began, Clock::time_point deadline) {
+        sqldb::NoteWait(0);
+        Ticker ticker;
+        if (!ticker.Armed()) return Got::Unavailable;  // a wait with no bound is no turn to wait for
+        for (;;) {
+            if (lockByte(fd, F_WRLCK, kTurnByte, true) == 0) return Got::Held;
+            if (errno != EINTR) return Failed();
+            if (Clock::now() >= deadline) return Got::TimedOut;
+            sqldb::NoteWait(std::max(1, waitedMs(began)));
+        }
+    }
+
+    // A lock the file system refuses: no turns through this file from now on.
+    Got Failed() {
+        unusable = true;
+        ::close(fd);
+        fd = -1;
+        return Got::Unavailable;
+    }
+};
+
+namespace {
+
+std::mutex registryMutex;
+std::map<std::string, std::weak_ptr<Turn::Shared>> registry;
+
+}  // namespace
+
+std::string PathFor(const std::string& dbPath) {
+    const fs::path db(dbPath);
+    if (db.filename() != std::string(kRecordBaseName) + ".db") return {};
+    return (db.parent_path() / (std::string(kRecordBaseName) + ".turn")).string();
+}
+
+Turn::Turn(std::string path) {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    std::weak_ptr<Shared>& slot = registry[path];
+    shared_ = slot.lock();
+    if (!shared_) {
+        shared_ = std::make_shared<Shared>();
+        shared_->path = std::move(path);
+        slot = shared_;
+    }
+}
+
+Turn::~Turn() {
+    Give();
+    std::lock_guard<std::mutex> lock(registryMutex);
+    const std::string path = shared_->path;
+    shared_.reset();
+    auto it = registry.find(path);
+    if (it != registry.end() && it->second.expired()) registry.erase(it);
+}
+
+Turn::Got Turn::Take(Clock::time_point deadline) {
+    if (held_) return Got::Held;
+    Shared& s = *shared_;
+    std::unique_lock<std::mutex> lock(s.m);
+    for (;;) {
+        // The process has the turn already: its writers are kept apart by SQLite's lock.
+        if (s.holders > 0) {
+            ++s.holders;
+            held_ = true;
+            return Got::Held;
+        }
+        if (!s.taking) break;
+        if (s.changed.wait_until(lock, deadline) == std::cv_status::timeout && s.taking && s.holders == 0)
+            return Got::TimedOut;
+    }
+    if (s.unusable) return Got::Unavailable;
+    s.taking = true;
+    lock.unlock();
+    const Got got = s.TakeFromKernel(deadline);
+    lock.lock();
+    s.taking = false;
+    if (got == Got::Held) {
+        s.holders = 1;
+        held_ = true;
+    }
+    s.changed.notify_all();
+    return got;
+}
+
+void Turn::Give() {
+    if (!held_) return;
+    held_ = false;
+    Shared& s = *shared_;
+    std::lock_guard<std::mutex> lock(s.m);
+    if (--s.holders == 0 && s.fd >= 0) lockByte(s.fd, F_UNLCK, kTurnByte, false);
+}
+
+void SetTakenObserver(std::function<void(int64_t, int64_t)> observer) {
+    std::lock_guard<std::mutex> lock(takenMutex);
+    takenObserver = std::move(observer);
+}
+
+}  // namespace write_turn
