@@ -201,7 +201,11 @@ std::map<std::string, std::weak_ptr<Turn::Shared>> registry;
 std::string PathFor(const std::string& dbPath) {
     const fs::path db(dbPath);
     if (db.filename() != std::string(kRecordBaseName) + ".db") return {};
-    return (db.parent_path() / (std::string(kRecordBaseName) + ".turn")).string();
+    // One name for one folder however it is reached, so the stores of one process on it share a turn.
+    std::error_code ec;
+    fs::path folder = fs::weakly_canonical(fs::absolute(db.parent_path(), ec), ec);
+    if (ec) folder = db.parent_path();
+    return (folder / (std::string(kRecordBaseName) + ".turn")).string();
 }
 
 Turn::Turn(std::string path) {
