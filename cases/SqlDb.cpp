@@ -83,8 +83,20 @@ int Connection::WaitForLock(void* connection, int count) {
         w.gaveUpAfterMs = waited;
         return 0;
     }
+    // Tried again at once after another instance's write the wait was let in behind.
+    if (connection && static_cast<Connection*>(connection)->PassTurn(end)) return 1;
     sqlite3_sleep(std::min(delaysMs[count < kSteps ? count : kSteps - 1], left));
     return 1;
+}
+
+bool Connection::PassTurn(SteadyClock::time_point deadline) {
+    // A write of this connection has the turn already: it waits for readers, not for writers.
+    if (turnPath_.empty() || (turn_ && turn_->Held())) return false;
+    if (!turn_) turn_ = std::make_unique<write_turn::Turn>(turnPath_);
+    bool waited = false;
+    if (turn_->Take(deadline, &waited) != write_turn::Turn::Got::Held) return false;
+    turn_->Give();
+    return waited;
 }
 
 void WaitForLocks(sqlite3* db) { sqlite3_busy_handler(db, Connection::WaitForLock, nullptr); }

@@ -146,6 +146,12 @@ private:
     // The text of a failure with SQLITE_BUSY: what the wait was, in plain words.
     std::string BusyText() const;
     void GiveTurn();
+    // A wait of a statement outside the connection's own write (a read) for a lock another instance
+    // holds: SQLite's lock is let go between one write and the next and a read trying again after a
+    // pause would find it taken each time, so the read queues for the turn behind the writer and lets
+    // it go at once, to be let in between the writes. True when it had to wait for the turn (the
+    // lock is free now: try again at once).
+    bool PassTurn(std::chrono::steady_clock::time_point deadline);
 
     sqlite3* db_ = nullptr;
     int openRc_ = 0;

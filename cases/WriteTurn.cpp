@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "cases/CaseStore.h"
@@ -25,12 +26,14 @@ namespace write_turn {
 
 namespace {
 
-// The bytes of the turn file: the turn itself, and the one every waiter holds shared while it waits.
+// The bytes of the turn file locked: the turn itself, and the queue, held shared by every instance
+// from asking for the turn until it has it. The file's first eight bytes count the times the turn
+// was had, so one that lets a waiter go first sees when it has had it, however briefly.
 constexpr off_t kTurnByte = 0;
-constexpr off_t kWaitingByte = 1;
-// How long a writer lets a waiter woken by the kernel take the turn before it takes it itself: far
-// longer than a woken process takes to run on a busy machine, and short for the only case it is
-// spent whole, a waiter that is stopped.
+constexpr off_t kQueueByte = 1;
+// How long one lets an instance that asked before it take the turn: far longer than a woken process
+// takes to run on a busy machine, and short for the only case it is spent whole, a waiter that is
+// stopped.
 constexpr auto kHandOver = std::chrono::milliseconds(500);
 // How often a wait looks at its deadline and says how long it has waited.
 constexpr long kTickNs = 50'000'000;
@@ -143,22 +146,26 @@ struct Turn::Shared {
     }
 
     // Gets the turn from the kernel (no other thread of the process is at it).
-    Got TakeFromKernel(Clock::time_point deadline) {
+    Got TakeFromKernel(Clock::time_point deadline, bool* waited) {
         if (!Open()) return Got::Unavailable;
         const Clock::time_point began = Clock::now();
         const int64_t beganNs = nowNs();
-        // A waiter woken as the turn was let go has not taken it yet: it goes first.
-        while (othersHold(fd, kWaitingByte) && !othersHold(fd, kTurnByte) && Clock::now() - began < kHandOver &&
-               Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        if (lockByte(fd, F_RDLCK, kWaitingByte, false) != 0) return Failed();
-        Got got = Got::Held;
-        if (lockByte(fd, F_WRLCK, kTurnByte, false) != 0) {
-            if (errno != EAGAIN && errno != EACCES) got = Failed();
-            else got = Wait(began, deadline);
+        // Another instance asked for the turn before this one and has not had it yet: when the
+        // turn is free it was woken as the turn was let go and has yet to run. It goes first.
+        const bool before = othersHold(fd, kQueueByte);
+        if (lockByte(fd, F_RDLCK, kQueueByte, false) != 0) return Failed();
+        if (before) {
+            const uint64_t had = TimesHad();
+            while (othersHold(fd, kQueueByte) && !othersHold(fd, kTurnByte) && TimesHad() == had &&
+                   Clock::now() - began < kHandOver && Clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
-        lockByte(fd, F_UNLCK, kWaitingByte, false);
+        std::optional<Ticker> ticker;
+        const Got got = Lock(kTurnByte, began, deadline, ticker, waited);
+        if (fd >= 0) lockByte(fd, F_UNLCK, kQueueByte, false);
         if (got == Got::Held) {
+            const uint64_t times = TimesHad() + 1;
+            (void)!::pwrite(fd, &times, sizeof times, 0);
             std::function<void(int64_t, int64_t)> observer;
             {
                 std::lock_guard<std::mutex> lock(takenMutex);
@@ -169,13 +176,26 @@ struct Turn::Shared {
         return got;
     }
 
-    // Waits in the kernel's queue for the turn, looking at the deadline at every tick.
-    Got Wait(Clock::time_point began, Clock::time_point deadline) {
-        sqldb::NoteWait(0);
-        Ticker ticker;
-        if (!ticker.Armed()) return Got::Unavailable;  // a wait with no bound is no turn to wait for
+    // How many times the turn has been had, as the holders count in the file's first bytes.
+    uint64_t TimesHad() const {
+        uint64_t times = 0;
+        return ::pread(fd, &times, sizeof times, 0) == static_cast<ssize_t>(sizeof times) ? times : 0;
+    }
+
+    // Takes the lock on a byte, waiting in the kernel's queue for it when another holds it and
+    // looking at the deadline at every tick; the first wait tells the observers it began.
+    Got Lock(off_t byte, Clock::time_point began, Clock::time_point deadline, std::optional<Ticker>& ticker,
+             bool* waited) {
+        if (lockByte(fd, F_WRLCK, byte, false) == 0) return Got::Held;
+        if (errno != EAGAIN && errno != EACCES) return Failed();
+        if (!ticker) {
+            if (waited) *waited = true;
+            sqldb::NoteWait(0);
+            ticker.emplace();
+        }
+        if (!ticker->Armed()) return Got::Unavailable;  // a wait with no bound is no turn to wait for
         for (;;) {
-            if (lockByte(fd, F_WRLCK, kTurnByte, true) == 0) return Got::Held;
+            if (lockByte(fd, F_WRLCK, byte, true) == 0) return Got::Held;
             if (errno != EINTR) return Failed();
             if (Clock::now() >= deadline) return Got::TimedOut;
             sqldb::NoteWait(std::max(1, waitedMs(began)));
@@ -228,7 +248,8 @@ Turn::~Turn() {
     if (it != registry.end() && it->second.expired()) registry.erase(it);
 }
 
-Turn::Got Turn::Take(Clock::time_point deadline) {
+Turn::Got Turn::Take(Clock::time_point deadline, bool* waited) {
+    if (waited) *waited = false;
     if (held_) return Got::Held;
     Shared& s = *shared_;
     std::unique_lock<std::mutex> lock(s.m);
@@ -246,7 +267,7 @@ Turn::Got Turn::Take(Clock::time_point deadline) {
     if (s.unusable) return Got::Unavailable;
     s.taking = true;
     lock.unlock();
-    const Got got = s.TakeFromKernel(deadline);
+    const Got got = s.TakeFromKernel(deadline, waited);
     lock.lock();
     s.taking = false;
     if (got == Got::Held) {

@@ -2,8 +2,12 @@
 // byte of dat/Terav.turn, and only then SQLite's write lock ("begin immediate"), so writers wait in
 // the kernel and the one waiting is woken the moment the lock is let go. SQLite's own waiting only
 // tries again after a pause (up to 100 ms), so an instance that lets go and writes again a few
-// milliseconds later would keep the lock from one that waits; here it finds the other waiting
-// (a second byte, held shared by every waiter) and lets it go first.
+// milliseconds later would keep the lock from one that waits, and so it would here too, as the
+// kernel wakes a waiter but lets whoever runs first take the lock. So every instance that asks for the
+// turn is seen asking (a second byte, held shared until it has the turn), and one that finds another
+// asked before it, with the turn free, lets that one have it first. A read that finds the file locked
+// by another instance's write passes through the same queue (sqldb::Connection), so it is let in
+// between that instance's writes instead of finding the lock taken at every try.
 //
 // The locks are the kernel's open-file-description locks: they belong to the open file, so the
 // system drops them when a process ends however it ends, and two opens of the file exclude each
@@ -37,8 +41,9 @@ public:
     enum class Got { Held, Unavailable, TimedOut };
     // Waits for the turn until deadline: Held once it is this one's; Unavailable when no turn can
     // be taken here (go on without it); TimedOut when another instance kept it all that time.
-    // While it waits it tells sqldb's wait observers, as SQLite's waits do.
-    Got Take(std::chrono::steady_clock::time_point deadline);
+    // While it waits it tells sqldb's wait observers, as SQLite's waits do. waited, when given, says
+    // whether it had to wait for another instance.
+    Got Take(std::chrono::steady_clock::time_point deadline, bool* waited = nullptr);
     // Lets go of a turn Take gave (nothing when it gave none).
     void Give();
     bool Held() const { return held_; }

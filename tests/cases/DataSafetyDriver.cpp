@@ -145,10 +145,14 @@ int OrdinaryUse(MRecordBase& store, const std::string& tag) {
             case 2:  // 移动到 from the tree: the row read again and told by the case it was
             case 3: {
                 TRecordData read;
-                if (!store.LoadRecord(id, &read) || TCaseIdentity::Of(read) != c.readAs) {
+                const bool loaded = store.LoadRecord(id, &read);
+                if (!loaded || TCaseIdentity::Of(read) != c.readAs) {
                     ++writes;
                     ++failures;
-                    std::printf("tree %d: not the case shown\n", id);
+                    std::printf("tree %d: not the case shown (%s)\n", id,
+                                loaded ? (TCaseIdentity::Of(read).name + " " + TCaseIdentity::Of(read).remarkFile + " for " +
+                                          c.readAs.name + " " + c.readAs.remarkFile).c_str()
+                                       : store.lastMessage.c_str());
                     break;
                 }
                 read.className = read.className == "家人" ? "亲戚朋友" : "家人";

@@ -1059,7 +1059,7 @@ TEST_F(DataSafety, TwoInstancesInOrdinaryUseAreRefusedNothingAndReachOnlyTheirOw
         std::string name, category, remark;
     };
     std::map<int, Expected> expected;
-    int writes = 0;
+    int writes = 0, writesOf[2] = {0, 0};
     long long longest = 0;
     std::vector<std::pair<long long, long long>> turns[2];  // when each took the turn and had it
     for (int k = 0; k < 2; ++k) {
@@ -1067,7 +1067,7 @@ TEST_F(DataSafety, TwoInstancesInOrdinaryUseAreRefusedNothingAndReachOnlyTheirOw
         EXPECT_EQ(run.exitCode, 0) << run.output.substr(0, 2000);
         std::istringstream lines(run.output);
         for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("writes ", 0) == 0) writes += std::atoi(line.c_str() + 7);
+            if (line.rfind("writes ", 0) == 0) writes += writesOf[k] = std::atoi(line.c_str() + 7);
             if (line.rfind("longest ", 0) == 0) longest = std::max(longest, std::atoll(line.c_str() + 8));
             long long began = 0, had = 0;
             if (std::sscanf(line.c_str(), "turn %lld %lld", &began, &had) == 2) turns[k].emplace_back(began, had);
@@ -1084,20 +1084,27 @@ TEST_F(DataSafety, TwoInstancesInOrdinaryUseAreRefusedNothingAndReachOnlyTheirOw
     }
     std::printf("two instances: %d writes, the longest took %lld ms\n", writes, longest);
     EXPECT_GE(writes, 4000);
-    // Each instance had the turn for a write of its own; while it waited for one, the other had it
-    // at most once (the write it was at): a waiter is let in as the turn is let go.
+    // Each instance had the turn for every write of its own (and a read waiting behind the other's
+    // writes passes through it); while it waited for it, the other had it at most once (the write it
+    // was at): a waiter is let in as the turn is let go.
     for (int k = 0; k < 2; ++k) {
-        EXPECT_GE(turns[k].size(), 2000u);
+        EXPECT_GE(turns[k].size(), static_cast<size_t>(writesOf[k]));
         const auto& other = turns[1 - k];
         int most = 0;
+        std::string worst;
         for (const auto& [began, had] : turns[k]) {
             const auto from = std::upper_bound(other.begin(), other.end(), std::make_pair(0LL, began),
                                                [](const auto& a, const auto& b) { return a.second < b.second; });
             int meanwhile = 0;
-            for (auto it = from; it != other.end() && it->second < had; ++it) ++meanwhile;
+            std::string seen;
+            for (auto it = from; it != other.end() && it->second < had; ++it) {
+                ++meanwhile;
+                seen += strfmt(" (%+.3f %+.3f)", (it->first - began) / 1e6, (it->second - began) / 1e6);
+            }
+            if (meanwhile > most) worst = strfmt("waited %.3f ms, the other's takes in ms from then:", (had - began) / 1e6) + seen;
             most = std::max(most, meanwhile);
         }
-        EXPECT_LE(most, 1) << "instance " << k;
+        EXPECT_LE(most, 1) << "instance " << k << ": " << worst;
     }
     setenv("TERAV_HOME", dir.path().c_str(), 1);
     MRecordBase store;

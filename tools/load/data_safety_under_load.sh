@@ -52,7 +52,11 @@ for ((round = 1; round <= rounds; round++)); do
         result=passed
     else
         result=FAILED
+        # The whole output of every test of the round, kept for a look afterwards.
+        kept="$BUILD_DIR/Testing/load-round-$round.log"
+        cp "$BUILD_DIR/Testing/Temporary/LastTest.log" "$kept" 2>/dev/null
         grep -E "Failed|\*\*\*|Failure" "$scratch/round.log" | head -20
+        echo "the output of every test: $kept"
     fi
     longest=$(grep -ho "two instances: .*" "$BUILD_DIR/Testing/Temporary/LastTest.log" 2>/dev/null | tail -1)
     echo "round $round: $result in $(($(date +%s) - start)) s, load $(cut -d' ' -f1-3 /proc/loadavg)${longest:+; $longest}"
