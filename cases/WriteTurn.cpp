@@ -149,11 +149,11 @@ struct Turn::Shared {
     Got TakeFromKernel(Clock::time_point deadline, bool* waited) {
         if (!Open()) return Got::Unavailable;
         const Clock::time_point began = Clock::now();
-        const int64_t beganNs = nowNs();
         // Another instance asked for the turn before this one and has not had it yet: when the
         // turn is free it was woken as the turn was let go and has yet to run. It goes first.
         const bool before = othersHold(fd, kQueueByte);
         if (lockByte(fd, F_RDLCK, kQueueByte, false) != 0) return Failed();
+        const int64_t beganNs = nowNs();  // from here on the others see this one asking
         if (before) {
             const uint64_t had = TimesHad();
             while (othersHold(fd, kQueueByte) && !othersHold(fd, kTurnByte) && TimesHad() == had &&

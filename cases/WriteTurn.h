@@ -57,9 +57,9 @@ private:
 };
 
 // Tests: called in the taking thread each time this process takes the turn from the kernel, with
-// the times (steady clock, nanoseconds) the take began and the turn was had; the second is read
-// while the turn is held, so the times of all instances show the order they had it in. An empty
-// function stops it.
+// the times (steady clock, nanoseconds) from which the others saw it asking and at which it had the
+// turn; the second is read while the turn is held, so the times of all instances show the order
+// they had it in. An empty function stops it.
 void SetTakenObserver(std::function<void(int64_t beganNs, int64_t takenNs)> observer);
 
 }  // namespace write_turn
