@@ -40,6 +40,9 @@ sqldb::Connection& MRecordBase::Conn() {
     }
     // Never creates a file: an operation on a vanished database fails instead of leaving an empty one.
     if (conn.Open(dbPath, false) == SQLITE_OK && ::stat(dbPath.c_str(), &st) == 0) {
+        // From its first read (the look at the tables below), which waits behind another instance's
+        // writes in their queue.
+        conn.TakeTurnsAt(write_turn::PathFor(dbPath));
         // A file put at the path whose case tables are no plain tables is not used at all.
         std::string why;
         bool unread = false;
@@ -50,7 +53,6 @@ sqldb::Connection& MRecordBase::Conn() {
         connDevice = st.st_dev;
         connInode = st.st_ino;
         ++connOpens;
-        conn.TakeTurnsAt(write_turn::PathFor(dbPath));
         AddSearchedRowFunction(conn.Handle());
         // A deleted case's texts are overwritten in the file, not left in its free pages.
         conn.Exec("pragma secure_delete=on;");

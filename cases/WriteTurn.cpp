@@ -103,6 +103,17 @@ public:
         pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
     }
     bool Armed() const { return armed_; }
+    // Runs told with the tick held back, so nothing it calls (the window's display) is broken off by
+    // it; a tick that came meanwhile ends the next wait at once.
+    template <class F>
+    void HeldBack(F&& told) {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, tickSignal());
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        told();
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
 
 private:
     timer_t timer_{};
@@ -162,6 +173,7 @@ struct Turn::Shared {
         }
         std::optional<Ticker> ticker;
         const Got got = Lock(kTurnByte, began, deadline, ticker, waited);
+        ticker.reset();
         if (fd >= 0) lockByte(fd, F_UNLCK, kQueueByte, false);
         if (got == Got::Held) {
             const uint64_t times = TimesHad() + 1;
@@ -198,7 +210,7 @@ struct Turn::Shared {
             if (lockByte(fd, F_WRLCK, byte, true) == 0) return Got::Held;
             if (errno != EINTR) return Failed();
             if (Clock::now() >= deadline) return Got::TimedOut;
-            sqldb::NoteWait(std::max(1, waitedMs(began)));
+            ticker->HeldBack([&] { sqldb::NoteWait(std::max(1, waitedMs(began))); });
         }
     }
 

@@ -1082,7 +1082,11 @@ TEST_F(DataSafety, TwoInstancesInOrdinaryUseAreRefusedNothingAndReachOnlyTheirOw
             EXPECT_TRUE(expected.emplace(std::atoi(f[0].c_str()), Expected{f[1], f[2], f[3]}).second) << line;
         }
     }
-    std::printf("two instances: %d writes, the longest took %lld ms\n", writes, longest);
+    long long longestTurnWait = 0;
+    for (const auto& taken : turns)
+        for (const auto& [began, had] : taken) longestTurnWait = std::max(longestTurnWait, had - began);
+    std::printf("two instances: %d writes, the longest took %lld ms, the longest wait for the turn %lld ms\n", writes,
+                longest, longestTurnWait / 1'000'000);
     EXPECT_GE(writes, 4000);
     // Each instance had the turn for every write of its own (and a read waiting behind the other's
     // writes passes through it); while it waited for it, the other had it at most once (the write it
