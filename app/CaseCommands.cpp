@@ -97,8 +97,8 @@ int TFrmMain::SaveCase() {
     if (!WriteCommentFile(path)) return -1;
     inputRecord.remarkFile = stem;
     inputRecord.remarkText = GetCommentText();
-    const TStoreStamp addedTo = RecordBase->Stamp();
-    const int id = RecordBase->AddRecord(&inputRecord);
+    TStoreStamp addedTo;
+    const int id = RecordBase->AddRecord(&inputRecord, &addedTo);
     if (id == -1) {
         // No case names the file just made under a free stem: it goes, so no remark is kept apart from
         // its case and the next save takes the same stem.
@@ -181,11 +181,14 @@ void TFrmMain::pop_ming_paiClick() {
         return;
     }
     // The node's id means the case it shows only in the file the tree was read from, while that file
-    // has not gone back to an older copy of itself.
-    const TStoreStamp readFrom = RecordBase->Stamp();
-    if (!readFrom.SameFile(treeStamp) || readFrom.lastId < treeStamp.lastId) return RefuseAsReplaced();
+    // has not gone back to an older copy of itself. A stamp another program kept locked past the wait
+    // is read with the case.
+    TStoreStamp readFrom = RecordBase->Stamp();
+    if (readFrom.Valid() && (!readFrom.SameFile(treeStamp) || readFrom.lastId < treeStamp.lastId))
+        return RefuseAsReplaced();
     TRecordData record;
-    if (LoadNodeCase(Tree->currentItem(), id, &record) <= 0) return;
+    if (LoadNodeCase(Tree->currentItem(), id, &record, &readFrom) <= 0) return;
+    if (!readFrom.SameFile(treeStamp) || readFrom.lastId < treeStamp.lastId) return RefuseAsReplaced();
     if (bChartValid && !bCaseStored) AddUnsavedChart();
     // A comment the user wants kept and that could not be stored keeps the shown case.
     if (!SaveEditedComment()) return;
@@ -323,9 +326,9 @@ void TFrmMain::MoveCaseClick(QAction* sender) {
         }
 }
 
-int TFrmMain::LoadNodeCase(QTreeWidgetItem* node, int id, TRecordData* record) {
+int TFrmMain::LoadNodeCase(QTreeWidgetItem* node, int id, TRecordData* record, TStoreStamp* stamp) {
     TRecordData read;
-    if (!RecordBase->LoadRecord(id, &read)) return 0;
+    if (!RecordBase->LoadRecord(id, &read, stamp)) return 0;
     if (TCaseIdentity::Of(read) != NodeCaseIdentity(node)) {
         RefuseAsReplaced();
         return -1;

@@ -49,8 +49,10 @@ void TFrmMain::pop_s_fullClick() {
     const int sort = treeSort;
     MRecordBase* store = RecordBase;
     // Taken before the read: should the file be replaced meanwhile, the ids are refused, not misread.
+    // One another program kept locked past the wait is read with the cases, on the worker.
     loaderStamp_ = store->Stamp();
-    hLoadThread = QThread::create([this, n, sort, store, generation] {
+    TStoreStamp* stamp = &loaderStamp_;
+    hLoadThread = QThread::create([this, n, sort, store, generation, stamp] {
         std::vector<int> ids;
         ids.reserve(static_cast<size_t>(n));
         for (int id = n; id >= 1; --id) ids.push_back(id);
@@ -64,7 +66,8 @@ void TFrmMain::pop_s_fullClick() {
                                                                     setWindowTitle("数据处理.....");
                                                             },
                                                             Qt::QueuedConnection);
-                                                    });
+                                                    },
+                                                    stamp);
         QMetaObject::invokeMethod(
             this,
             [this, generation, result] {

@@ -131,7 +131,7 @@ bool MakeTreeItem(const TRecordData& r, int sort, MYiDateEx& calendar, const ImC
 
 bool ReadTreeItems(MRecordBase& store, const std::vector<int>& ids, int sort, const std::atomic<bool>* stop,
                    std::vector<TCusTreeItem>& entries, std::vector<std::string>& categories,
-                   const std::function<void()>& started) {
+                   const std::function<void()>& started, TStoreStamp* stamp) {
     MYiDateEx calendar;
     ImCode pinyin;
     std::vector<std::string> stored;
@@ -144,7 +144,7 @@ bool ReadTreeItems(MRecordBase& store, const std::vector<int>& ids, int sort, co
     store.OpenSession();
     bool complete = true;
     // One read for the lot: a record that cannot be loaded (a deleted id) is skipped.
-    store.ReadRecords(ids, [&](const TRecordData& r) {
+    const bool read = store.ReadRecords(ids, [&](const TRecordData& r) {
         if (stop && stop->load(std::memory_order_relaxed)) {
             complete = false;
             return false;
@@ -159,9 +159,10 @@ bool ReadTreeItems(MRecordBase& store, const std::vector<int>& ids, int sort, co
                 break;
             }
         return true;
-    });
+    }, stamp);
     store.CloseSession();
-    if (!complete) return false;
+    // A stamp that could not be read with the rows names no file: nothing of the read is kept.
+    if (!complete || (stamp && !stamp->Valid() && !read)) return false;
     for (size_t k = 0; k < stored.size(); ++k)
         if (counts[k] > 0) categories.push_back(stored[k]);
     return true;
@@ -266,12 +267,12 @@ std::vector<int> TFrmMain::GetTreeCaseIds() const {
     return ids;
 }
 
-void TFrmMain::BuildTreeItems(const std::vector<int>& ids, int sort, std::vector<TCusTreeItem>& entries,
+bool TFrmMain::BuildTreeItems(const std::vector<int>& ids, int sort, std::vector<TCusTreeItem>& entries,
                               std::vector<std::string>& categories) {
-    case_tree::ReadTreeItems(*RecordBase, ids, sort, nullptr, entries, categories, [this] {
+    return case_tree::ReadTreeItems(*RecordBase, ids, sort, nullptr, entries, categories, [this] {
         setWindowTitle("数据处理.....");
         QCoreApplication::processEvents();
-    });
+    }, &treeStamp);
 }
 
 void TFrmMain::BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const std::vector<std::string>& categories) {
@@ -330,10 +331,19 @@ void TFrmMain::FillTree(const std::vector<int>& ids) {
     // Reading the records already lets window messages through; commands must find the tree busy.
     treeBusy = true;
     // Taken before the read: should the file be replaced meanwhile, the ids are refused, not misread.
+    // One another program kept locked past the wait is read with the rows.
+    const TStoreStamp before = treeStamp;
     treeStamp = RecordBase->Stamp();
     std::vector<TCusTreeItem> entries;
     std::vector<std::string> categories;
-    BuildTreeItems(ids, treeSort, entries, categories);
+    if (!BuildTreeItems(ids, treeSort, entries, categories)) {
+        // The tree stays as it was, on the file it was read from.
+        treeStamp = before;
+        treeBusy = false;
+        setWindowTitle("OrvaneTerav 3.9 ");
+        dialogs().showMessage(RecordBase->lastMessage);
+        return;
+    }
     BuildTreeNodes(entries, categories);
 }
 

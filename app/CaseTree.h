@@ -52,9 +52,10 @@ bool MakeTreeItem(const TRecordData& record, int sort, MYiDateEx& calendar, cons
 
 // Reads the records of ids in one batch into entries (sorted when sort is not 0) and hands back the
 // stored categories that are in use, in stored order. A set stop flag ends the read at the next
-// record and the result is false. started runs once the categories are read.
+// record and the result is false. started runs once the categories are read. A stamp that is not
+// Valid is read with the records (MRecordBase::StampedRead); the result is false when it cannot be.
 bool ReadTreeItems(MRecordBase& store, const std::vector<int>& ids, int sort, const std::atomic<bool>* stop,
                    std::vector<TCusTreeItem>& entries, std::vector<std::string>& categories,
-                   const std::function<void()>& started = {});
+                   const std::function<void()>& started = {}, TStoreStamp* stamp = nullptr);
 
 }  // namespace case_tree

@@ -41,6 +41,7 @@
 #include "app/ChartImage.h"
 #include "app/FlowTimePicker.h"
 #include "app/Skin.h"
+#include "app/StoreWaitView.h"
 #include "app/UiFontScaler.h"
 #include "cases/SearchDialogs.h"
 #include "cases/CaseStore.h"
@@ -147,6 +148,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
         Img->PictureChanged();
         FitScrollContent();
     };
+    // A command waiting for another program's lock on the case file shows it.
+    new StoreWaitView(this);
     FormCreate();
 }
 

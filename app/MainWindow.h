@@ -226,7 +226,9 @@ public:
     // Shows why a write to the store failed; when it was refused (another instance replaced the file
     // or changed the case), the tree is read again from the file now at the path.
     void ReportStoreWriteFailure(const TWriteResult& result);
-    void BuildTreeItems(const std::vector<int>& ids, int sort, std::vector<TCusTreeItem>& entries,
+    // Reads the cases of ids for the tree, and treeStamp with them when it could not be read before;
+    // false when that read failed (lastMessage says why).
+    bool BuildTreeItems(const std::vector<int>& ids, int sort, std::vector<TCusTreeItem>& entries,
                         std::vector<std::string>& categories);
     void BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const std::vector<std::string>& categories);
     static std::string MakeNodeCaption(const TRecordData& record);
@@ -241,7 +243,8 @@ public:
     // under the id (lastMessage says why when the read failed); -1 the row no longer is the node's
     // case (NodeCaseIdentity: the file went back to an older copy of itself and the id was handed out
     // again, or another instance renamed the case): said, and the tree read again, the node with it.
-    int LoadNodeCase(QTreeWidgetItem* node, int id, TRecordData* record);
+    // A stamp that is not Valid is read with the row (MRecordBase::StampedRead).
+    int LoadNodeCase(QTreeWidgetItem* node, int id, TRecordData* record, TStoreStamp* stamp = nullptr);
     // Says that the store's file is another one now (or the case another) and reads the tree again.
     void RefuseAsReplaced();
     std::vector<int> GetTreeCaseIds() const;

@@ -42,8 +42,8 @@ const char* const kNoMoreIds = "案例编号已经用到最大值，无法再保
 
 // ---- Single cases ----
 
-int MRecordBase::AddRecord(TRecordData* record) {
-    return AddOn(Conn(), record);
+int MRecordBase::AddRecord(TRecordData* record, TStoreStamp* addedTo) {
+    return AddOn(Conn(), record, addedTo);
 }
 
 TWriteResult MRecordBase::UpdateRecord(int id, const TRecordData* record) {
@@ -54,8 +54,8 @@ TWriteResult MRecordBase::DeleteRecord(int id) {
     return DeleteOn(Conn(), id);
 }
 
-bool MRecordBase::LoadRecord(int id, TRecordData* record) {
-    return LoadOn(Conn(), id, record);
+bool MRecordBase::LoadRecord(int id, TRecordData* record, TStoreStamp* stamp) {
+    return StampedRead(stamp, [&] { return LoadOn(Conn(), id, record); });
 }
 
 int MRecordBase::AddRecordInSession(TRecordData* record) { return AddOn(SessionConn(), record); }
@@ -65,7 +65,7 @@ TWriteResult MRecordBase::UpdateRecordInSession(int id, const TRecordData* recor
 TWriteResult MRecordBase::DeleteRecordInSession(int id) { return DeleteOn(SessionConn(), id); }
 bool MRecordBase::LoadRecordInSession(int id, TRecordData* record) { return LoadOn(SessionConn(), id, record); }
 
-int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record) {
+int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record, TStoreStamp* addedTo) {
     if (!record || !c.IsOpen()) {
         lastMessage = record ? store_files::WithDetail("无法保存案例！", c.ErrorText()) : "无法保存案例！";
         return -1;
@@ -115,8 +115,12 @@ int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record) {
     };
     if (c.ExecKept(kSqlInsertCase, BuildValues(*record)) != SQLITE_OK) return fail("无法保存案例！");
     if (c.ExecKept(kSqlStoreLastId, {TSqlValue::Int(newId)}) != SQLITE_OK) return fail("无法更新主键id！");
+    // The file the case goes into, read under the write lock, so later writes of it by id reach it.
+    TStoreStamp into{connDevice, connInode};
+    if (addedTo && (&c != &conn || !store_stamp::ReadMark(c, &into.mark, &into.lastId))) return fail("无法保存案例！");
     if ((outer ? c.Commit() : c.ExecKept("release add_case;")) != SQLITE_OK) return fail("无法保存案例！");
     primaryId = newId;
+    if (addedTo) *addedTo = into;
     if (outer) SettleKeptTexts();
     return newId;
 }
@@ -266,8 +270,10 @@ int MRecordBase::AddRecords(std::vector<TRecordData>& records) {
     return static_cast<int>(records.size());
 }
 
-bool MRecordBase::ReadRecords(const std::vector<int>& ids, const std::function<bool(const TRecordData&)>& each) {
+bool MRecordBase::ReadRecords(const std::vector<int>& ids, const std::function<bool(const TRecordData&)>& each,
+                              TStoreStamp* stamp) {
     if (ids.empty()) return true;
+    if (stamp && !stamp->Valid()) return StampedRead(stamp, [&] { return ReadRecords(ids, each); });
     sqldb::Connection& c = inSession ? conn : Conn();
     bool down = true, up = true;
     for (size_t i = 1; i < ids.size(); ++i) {

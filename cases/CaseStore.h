@@ -39,8 +39,8 @@ inline constexpr const char* kRecordBaseName = "Terav";
 
 // What became of a write of one case: done; refused, as the row under the id is no longer the case
 // the caller read (another program replaced the file or changed the case: the caller reads its
-// cases again); or failed. A refusal or a failure carries the text to show.
-class TWriteResult {
+// cases again); or failed. A refusal or a failure carries the text to show, so none may go unlooked at.
+class [[nodiscard]] TWriteResult {
 public:
     enum class Outcome { Done, Refused, Failed };
     TWriteResult() = default;
@@ -76,8 +76,9 @@ public:
     int LastId() const { return primaryId; }
 
     // Stores the record as a new case with id LastId() + 1, sets record->id and returns the id; -1 on
-    // failure. The row and the new last id are written together or not at all.
-    int AddRecord(TRecordData* record);
+    // failure. The row and the new last id are written together or not at all. addedTo, when given,
+    // takes the stamp of the file the case went into, read in the add's own transaction.
+    int AddRecord(TRecordData* record, TStoreStamp* addedTo = nullptr);
     // Rewrites every column but id of the row with that id (an id without a row changes nothing).
     // What the searches kept of its remark goes first, under the same lock, when the remark or its stem
     // changes.
@@ -87,12 +88,20 @@ public:
     // the searches kept of its remark. The remark file is the caller's.
     TWriteResult DeleteRecord(int id);
     // Reads the row with that id into every field of the record. False, with record and lastMessage
-    // unchanged, when there is no such row; false with SQLite's text when the read fails.
-    bool LoadRecord(int id, TRecordData* record);
+    // unchanged, when there is no such row; false with SQLite's text when the read fails. With a
+    // stamp that is not Valid (Stamp could not read it), the stamp is read first in one read with
+    // the row (StampedRead).
+    bool LoadRecord(int id, TRecordData* record, TStoreStamp* stamp = nullptr);
 
-    // The file the store reads now (cases/StoreStamp.h); not Valid when none can be opened. Taken
-    // before cases are read, it names the file their ids belong to.
+    // The file the store reads now (cases/StoreStamp.h); not Valid when none can be opened, or when
+    // another program kept the file locked past the wait. Taken before cases are read, it names the
+    // file their ids belong to; one that is not Valid goes to the read of the cases (LoadRecord,
+    // ReadRecords), which reads it again with them.
     TStoreStamp Stamp();
+    // Runs read (reads of cases through the store) after reading the stamp in the same read of the
+    // file, when it is given and not Valid; else just runs read. False when the stamp still cannot be
+    // read (lastMessage says why, the lock's message when another program holds the file) or read fails.
+    bool StampedRead(TStoreStamp* stamp, const std::function<bool()>& read);
     // UpdateRecord and DeleteRecord of a case whose id was read from the file of readFrom, where its
     // row was the case readAs: refused when the file at the path is another one now, an older copy
     // of it among them, or the row under the id is another case (for an update, also when it is
@@ -144,8 +153,9 @@ public:
     // Hands the rows of the ids to each, in the order of the ids; ids without a row are skipped. A list
     // that runs up or down and fills most of its id range (the newest cases, all cases) is read with
     // one select, other lists id by id. each returns false to stop early. False when a read fails
-    // (lastMessage takes SQLite's text).
-    bool ReadRecords(const std::vector<int>& ids, const std::function<bool(const TRecordData&)>& each);
+    // (lastMessage takes SQLite's text). A stamp that is not Valid is read with the rows (StampedRead).
+    bool ReadRecords(const std::vector<int>& ids, const std::function<bool(const TRecordData&)>& each,
+                     TStoreStamp* stamp = nullptr);
     // Closes the kept connection (the next operation opens it again): for work that replaces or
     // rewrites the file itself. Not while a session or a transaction is open.
     void CloseConnection();
@@ -353,7 +363,7 @@ private:
     int ReadLastId(sqldb::Connection& c);
     int MaxStoredId(sqldb::Connection& c);
 
-    int AddOn(sqldb::Connection& c, TRecordData* record);
+    int AddOn(sqldb::Connection& c, TRecordData* record, TStoreStamp* addedTo = nullptr);
     TWriteResult UpdateOn(sqldb::Connection& c, int id, const TRecordData* record, const ByIdCheck* check = nullptr);
     TWriteResult DeleteOn(sqldb::Connection& c, int id, const ByIdCheck* check = nullptr);
     bool LoadOn(sqldb::Connection& c, int id, TRecordData* record);

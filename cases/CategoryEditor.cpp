@@ -183,6 +183,7 @@ void TFrmEditClass::BuildIndex() {
     readAs_.clear();
     std::vector<int> ids;
     for (int id = 1; id <= store_->LastId(); ++id) ids.push_back(id);
+    // A stamp another program kept locked past the wait is read with the cases.
     store_->ReadRecords(ids, [this](const TRecordData& r) {
         readAs_[r.id] = TCaseIdentity::Of(r);
         auto it = classIndex.find(r.className);
@@ -193,7 +194,7 @@ void TFrmEditClass::BuildIndex() {
             classesChanged = 1;
         }
         return true;
-    });
+    }, &readFrom_);
 }
 
 std::string TFrmEditClass::ItemText(const ClassIndex::value_type& entry) {

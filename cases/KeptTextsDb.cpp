@@ -41,8 +41,9 @@ int waitForLock(void*, int count) {
     int waited = 0;
     for (int k = 0; k < count && k < kSteps; ++k) waited += delaysMs[k];
     if (count >= kSteps) waited += (count - kSteps) * delaysMs[kSteps - 1];
-    if (waited >= sqldb::kBusyTimeoutMs) return 0;
-    sqlite3_sleep(std::min(delaysMs[count < kSteps ? count : kSteps - 1], sqldb::kBusyTimeoutMs - waited));
+    const int timeout = sqldb::BusyTimeoutMs();
+    if (waited >= timeout) return 0;
+    sqlite3_sleep(std::min(delaysMs[count < kSteps ? count : kSteps - 1], timeout - waited));
     return 1;
 }
 

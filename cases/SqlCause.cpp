@@ -16,7 +16,7 @@ struct Row {
 
 const Row kRows[] = {
     {SQLITE_FULL, "磁盘空间不足", false},
-    {SQLITE_BUSY, "数据库文件已被锁定，另一个程序正在使用它", false},
+    {SQLITE_BUSY, "数据库文件被另一个程序占用着，它一直没有放开。请等它用完或者把它关掉，然后再试一次", false},
     {SQLITE_LOCKED, "数据库中的表已被锁定", false},
     {SQLITE_IOERR, "读写数据库文件时出错", true},
     {SQLITE_CORRUPT, "数据库文件已经损坏", false},

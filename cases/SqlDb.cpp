@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <iterator>
 #include <mutex>
 
@@ -22,35 +24,83 @@ namespace {
 
 std::mutex waitObserverMutex;
 std::function<void()> waitObserver;
+std::function<void(int)> waitDisplay;
+std::atomic<int> busyTimeoutMs{kBusyTimeoutMs};
 
-// SQLite's own waiting for a lock (its busy timeout) in the same steps, with a word to the observer
-// as each wait begins.
-int waitForLock(void*, int count) {
-    static const int delaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-    constexpr int kSteps = static_cast<int>(std::size(delaysMs));
-    if (count == 0) {
-        std::function<void()> observer;
-        {
-            std::lock_guard<std::mutex> lock(waitObserverMutex);
-            observer = waitObserver;
-        }
-        if (observer) observer();
-    }
-    int waited = 0;
-    for (int k = 0; k < count && k < kSteps; ++k) waited += delaysMs[k];
-    if (count >= kSteps) waited += (count - kSteps) * delaysMs[kSteps - 1];
-    const int delay = delaysMs[count < kSteps ? count : kSteps - 1];
-    if (waited >= kBusyTimeoutMs) return 0;
-    sqlite3_sleep(std::min(delay, kBusyTimeoutMs - waited));
-    return 1;
+using SteadyClock = std::chrono::steady_clock;
+
+// Seconds to a tenth, as "10" or "0.3".
+std::string secondsText(int ms) { return strfmt("%g", std::round(ms / 100.0) / 10.0); }
+
+int msSince(SteadyClock::time_point since) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - since).count());
 }
 
 }  // namespace
+
+int BusyTimeoutMs() { return busyTimeoutMs.load(); }
+void SetBusyTimeout(int ms) { busyTimeoutMs = ms > 0 ? ms : kBusyTimeoutMs; }
 
 void SetWaitObserver(std::function<void()> observer) {
     std::lock_guard<std::mutex> lock(waitObserverMutex);
     waitObserver = std::move(observer);
 }
+
+void SetWaitDisplay(std::function<void(int)> display) {
+    std::lock_guard<std::mutex> lock(waitObserverMutex);
+    waitDisplay = std::move(display);
+}
+
+void NoteWait(int waitedMs) {
+    std::function<void()> observer;
+    std::function<void(int)> display;
+    {
+        std::lock_guard<std::mutex> lock(waitObserverMutex);
+        if (waitedMs == 0) observer = waitObserver;
+        display = waitDisplay;
+    }
+    if (observer) observer();
+    if (display) display(waitedMs);
+}
+
+int Connection::WaitForLock(void* connection, int count) {
+    // A connection opened elsewhere (WaitForLocks) keeps its wait in the waiting thread.
+    thread_local Wait elsewhere;
+    Wait& w = connection ? static_cast<Connection*>(connection)->wait_ : elsewhere;
+    // SQLite's own steps: quick tries first, for a lock held a moment.
+    static const int delaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int kSteps = static_cast<int>(std::size(delaysMs));
+    if (count == 0) {
+        w.began = SteadyClock::now();
+        w.gaveUpAfterMs = -1;
+    }
+    const int waited = msSince(w.began);
+    NoteWait(count == 0 ? 0 : std::max(1, waited));
+    // Time really waited, which a busy machine makes longer than the sum of the steps.
+    SteadyClock::time_point end = w.began + std::chrono::milliseconds(BusyTimeoutMs());
+    if (w.deadline != SteadyClock::time_point{}) end = std::min(end, w.deadline);
+    const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now()).count());
+    if (left <= 0) {
+        w.gaveUpAfterMs = waited;
+        return 0;
+    }
+    // Tried again at once after another instance's write the wait was let in behind.
+    if (connection && static_cast<Connection*>(connection)->PassTurn(end)) return 1;
+    sqlite3_sleep(std::min(delaysMs[count < kSteps ? count : kSteps - 1], left));
+    return 1;
+}
+
+bool Connection::PassTurn(SteadyClock::time_point deadline) {
+    // A write of this connection has the turn already: it waits for readers, not for writers.
+    if (turnPath_.empty() || (turn_ && turn_->Held())) return false;
+    if (!turn_) turn_ = std::make_unique<write_turn::Turn>(turnPath_);
+    bool waited = false;
+    if (turn_->Take(deadline, &waited) != write_turn::Turn::Got::Held) return false;
+    turn_->Give();
+    return waited;
+}
+
+void WaitForLocks(sqlite3* db) { sqlite3_busy_handler(db, Connection::WaitForLock, nullptr); }
 
 bool JournalUsable(const std::string& path, std::string* why) {
     const std::string journal = path + kJournalSuffix;
@@ -76,7 +126,7 @@ int Connection::Open(const std::string& path, bool create, bool readOnly) {
     }
     openError_.clear();
     db_ = h;
-    sqlite3_busy_handler(db_, waitForLock, nullptr);
+    sqlite3_busy_handler(db_, WaitForLock, this);
     LimitConnection(db_);
     return SQLITE_OK;
 }
@@ -104,6 +154,23 @@ void Connection::Close() {
     }
     tx_ = Tx::None;
     refusal_.clear();
+    GiveTurn();
+}
+
+void Connection::TakeTurnsAt(const std::string& turnPath) {
+    if (turnPath == turnPath_) return;
+    GiveTurn();
+    turn_.reset();
+    turnPath_ = turnPath;
+}
+
+void Connection::GiveTurn() {
+    if (turn_) turn_->Give();
+}
+
+std::string Connection::BusyText() const {
+    return strfmt("数据库文件被另一个程序占用着，等了%s秒它还没有放开。请等它用完或者把它关掉，然后再试一次",
+                  secondsText(wait_.gaveUpAfterMs >= 0 ? wait_.gaveUpAfterMs : BusyTimeoutMs()).c_str());
 }
 
 namespace {
@@ -116,6 +183,8 @@ std::string Connection::ErrorText() const {
     if (!db_) return openError_.empty() ? Cause(SQLITE_CANTOPEN, nullptr) : openError_;
     if (tx_ == Tx::Left) return leftText(leftWhy_);
     if (!refusal_.empty()) return refusal_;
+    // A wait for another's lock that ran out: how long it waited and what to do.
+    if ((sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY && wait_.gaveUpAfterMs >= 0) return BusyText();
     return Cause(db_);
 }
 
@@ -130,6 +199,7 @@ bool Connection::TransactionLeft() {
 }
 
 bool Connection::Refused() {
+    wait_.gaveUpAfterMs = -1;  // a wait that ran out is told only with the statement it failed
     if (!TransactionLeft()) {
         refusal_.clear();
         return false;
@@ -153,18 +223,39 @@ int Connection::Begin(const char* sql) {
     return rc;
 }
 
+int Connection::BeginWriting() {
+    if (!db_) return SQLITE_MISUSE;
+    const SteadyClock::time_point deadline = SteadyClock::now() + std::chrono::milliseconds(BusyTimeoutMs());
+    if (!turnPath_.empty() && !InTransaction()) {
+        if (!turn_) turn_ = std::make_unique<write_turn::Turn>(turnPath_);
+        if (turn_->Take(deadline) == write_turn::Turn::Got::TimedOut) {
+            refusal_ = strfmt("另一个打开的软件正在写入案例数据，等了%s秒它还没有写完，请稍后再试一次",
+                              secondsText(BusyTimeoutMs()).c_str());
+            return SQLITE_BUSY;
+        }
+    }
+    wait_.deadline = deadline;
+    const int rc = Begin("begin immediate;");
+    wait_.deadline = {};
+    if (rc != SQLITE_OK) GiveTurn();
+    return rc;
+}
+
 int Connection::Commit() {
     if (!db_) return SQLITE_MISUSE;
     if (Refused()) {
         tx_ = Tx::None;  // nothing of it is left to commit or to roll back
+        GiveTurn();
         return SQLITE_ABORT;
     }
     const int rc = ExecKept("commit;");
     if (rc == SQLITE_OK) {
         tx_ = Tx::None;
+        GiveTurn();
     } else if (tx_ == Tx::Left) {
         refusal_ = leftText(leftWhy_);
         tx_ = Tx::None;
+        GiveTurn();
     }
     // Otherwise (a lock the commit could not get) the transaction stays open for the caller's Rollback.
     return rc;
@@ -174,6 +265,7 @@ void Connection::Rollback() {
     if (db_ && !TransactionLeft() && !sqlite3_get_autocommit(db_)) ExecKept("rollback;");
     if (tx_ == Tx::Left) refusal_ = leftText(leftWhy_);
     tx_ = Tx::None;
+    GiveTurn();
 }
 
 ResetOnExit::~ResetOnExit() {

@@ -2,10 +2,14 @@
 // and results read as text by column name (the way every reader of the case file sees them).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "cases/WriteTurn.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -32,15 +36,30 @@ struct TSqlValue {
 
 namespace sqldb {
 
-// How long a statement waits for a lock held by another connection before it fails.
-constexpr int kBusyTimeoutMs = 3000;
+// How long a statement waits for a lock another connection holds before it fails, and a write for
+// its turn and the lock together. Long enough for another program's ordinary transaction; a wait that
+// runs long is shown (SetWaitDisplay), and one that runs out says so plainly.
+constexpr int kBusyTimeoutMs = 10000;
+// The bound every wait keeps to now: kBusyTimeoutMs, unless a test set a shorter one (0 restores it),
+// so a test of a lock held past the wait need not hold it that long.
+int BusyTimeoutMs();
+void SetBusyTimeout(int ms);
+// Makes a connection opened elsewhere wait for locks as the program's own do.
+void WaitForLocks(sqlite3* db);
 // The largest text, blob or row a connection reads or writes: far above any case and its remark,
 // far below what a few bytes of a crafted file can make SQLite compute (a read past it fails).
 constexpr int kMaxValueBytes = 32 << 20;
 
 // Calls observer (on the waiting thread) whenever a connection begins to wait for a lock another
-// holds; an empty function stops it. Tests release the lock from it, so the wait is really taken.
+// holds, or a write for its turn (cases/WriteTurn.h); an empty function stops it. Tests release the
+// lock from it, so the wait is really taken.
 void SetWaitObserver(std::function<void()> observer);
+// Calls display (on the waiting thread) as such a wait goes on, at least every tenth of a second,
+// with the time waited so far in milliseconds (0 as it begins): the window shows a long one. It must
+// not use the store. An empty function stops it.
+void SetWaitDisplay(std::function<void(int waitedMs)> display);
+// Tells the observer (at 0) and the display of a wait of this thread.
+void NoteWait(int waitedMs);
 
 // Whether the rollback journal beside a database file, if there is one, is a regular file. SQLite
 // opens a journal it finds to see whether it must roll it back, and a pipe there blocks that open for
@@ -69,6 +88,9 @@ public:
     // Closes the connection as one that must not be used; ErrorText then gives why.
     void Refuse(const std::string& why);
     bool IsOpen() const { return db_ != nullptr; }
+    // Writes begun by BeginWriting first take the program's turn at writing through the file at
+    // turnPath (cases/WriteTurn.h; empty: none), held until the transaction ends.
+    void TakeTurnsAt(const std::string& turnPath);
     sqlite3* Handle() const { return db_; }
 
     // The last failure on this connection, in the user's words (sqldb::Cause).
@@ -88,6 +110,9 @@ public:
     // why SQLite left) and Commit fails, until Commit or Rollback ends the transaction.
     // Begin runs sql ("begin;", "begin immediate;"); each returns the SQLite result code.
     int Begin(const char* sql = "begin;");
+    // "begin immediate", after the turn when the connection takes turns: the wait for both keeps to
+    // one busy timeout. SQLITE_BUSY, ErrorText saying so, when the turn stayed another's all that time.
+    int BeginWriting();
     int Commit();
     void Rollback();
     // A transaction is open, or SQLite has left one that has not been ended yet.
@@ -111,6 +136,21 @@ private:
     // After a statement failed: notes a transaction SQLite left with it, keeping SQLite's text.
     void NoteFailure();
 
+    // SQLite's busy handler (connection: a Connection, or null for one opened elsewhere): waits for a
+    // lock in SQLite's steps, bounded by the busy timeout (and by the deadline of a write's turn),
+    // telling the observer and the display.
+    static int WaitForLock(void* connection, int count);
+    friend void WaitForLocks(sqlite3* db);
+    // The text of a failure with SQLITE_BUSY: what the wait was, in plain words.
+    std::string BusyText() const;
+    void GiveTurn();
+    // A wait of a statement outside the connection's own write (a read) for a lock another instance
+    // holds: SQLite's lock is let go between one write and the next and a read trying again after a
+    // pause would find it taken each time, so the read queues for the turn behind the writer and lets
+    // it go at once, to be let in between the writes. True when it had to wait for the turn (the
+    // lock is free now: try again at once).
+    bool PassTurn(std::chrono::steady_clock::time_point deadline);
+
     sqlite3* db_ = nullptr;
     int openRc_ = 0;
     std::string openError_;
@@ -118,6 +158,14 @@ private:
     Tx tx_ = Tx::None;
     std::string leftWhy_;  // SQLite's text of the failure with which it left the transaction
     std::string refusal_;  // the error text of a refused statement or commit, until the next statement
+    std::string turnPath_;
+    std::unique_ptr<write_turn::Turn> turn_;  // held from BeginWriting to the transaction's end
+    struct Wait {
+        std::chrono::steady_clock::time_point began{};     // of the wait under way
+        std::chrono::steady_clock::time_point deadline{};  // of the write begun, while it waits for the lock
+        int gaveUpAfterMs = -1;                            // the wait that ran out, how long it waited
+    };
+    Wait wait_;
 };
 
 // Resets a statement and lets go of its values when the scope ends, however it ends: a kept statement

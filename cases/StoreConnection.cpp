@@ -1,7 +1,8 @@
 // How the case store reaches its file: the one connection it keeps between operations, opened again
 // when the file at the path is no longer the one it has open (another instance's restore or
-// compaction renames a new file over it); the start of its own writes, which checks the same once the
-// write lock is held; and the data lock that keeps whole-store work to one instance at a time.
+// compaction renames a new file over it); the start of its own writes, which take the program's turn
+// at writing (cases/WriteTurn.h) and check the same once the write lock is held; and the data lock
+// that keeps whole-store work to one instance at a time.
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,7 @@
 #include "cases/CaseStore.h"
 #include "cases/StoreFiles.h"
 #include "cases/StoreStamp.h"
+#include "cases/WriteTurn.h"
 
 namespace fs = std::filesystem;
 
@@ -38,6 +40,9 @@ sqldb::Connection& MRecordBase::Conn() {
     }
     // Never creates a file: an operation on a vanished database fails instead of leaving an empty one.
     if (conn.Open(dbPath, false) == SQLITE_OK && ::stat(dbPath.c_str(), &st) == 0) {
+        // From its first read (the look at the tables below), which waits behind another instance's
+        // writes in their queue.
+        conn.TakeTurnsAt(write_turn::PathFor(dbPath));
         // A file put at the path whose case tables are no plain tables is not used at all.
         std::string why;
         bool unread = false;
@@ -69,7 +74,7 @@ bool MRecordBase::BeginWrite(sqldb::Connection& c) {
         // an older copy put back and written to by others can match; read afresh, they cost a few
         // reads from the system's cache.
         if (c.IsOpen()) sqlite3_db_release_memory(c.Handle());
-        if (c.Begin("begin immediate;") != SQLITE_OK) return false;
+        if (c.BeginWriting() != SQLITE_OK) return false;
         if (&c != &conn) return true;
         // A compaction or a restore in another instance may have put a new file at the path since
         // the kept connection opened the old one; it holds the old file's write lock until the new

@@ -196,15 +196,20 @@ bool CopyDatabase(sqlite3* source, const std::string& target, std::string* error
     sqlite3* dest = nullptr;
     int rc = sqlite3_open_v2(work.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(dest, 3000);
+        sqldb::WaitForLocks(dest);
         sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, "main");
         if (!b) {
             rc = sqlite3_errcode(dest);
         } else {
+            // A lock another program keeps is waited for as long as any wait, not for ever.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(sqldb::BusyTimeoutMs());
             do {
                 rc = sqlite3_backup_step(b, -1);
-                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(50);
-            } while (rc == SQLITE_BUSY || rc == SQLITE_LOCKED || rc == SQLITE_OK);
+                if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && std::chrono::steady_clock::now() < giveUp)
+                    sqlite3_sleep(50);
+                else if (rc != SQLITE_OK)
+                    break;
+            } while (true);
             sqlite3_backup_finish(b);
             if (rc == SQLITE_DONE) rc = sqlite3_errcode(dest);
         }
@@ -231,7 +236,7 @@ bool CopyDatabaseFile(const std::string& source, const std::string& target, std:
         sqlite3_close(src);
         return false;
     }
-    sqlite3_busy_timeout(src, 3000);
+    sqldb::WaitForLocks(src);
     bool ok = CopyDatabase(src, target, error);
     sqlite3_close(src);
     return ok;
@@ -458,7 +463,7 @@ bool SettleJournal(const std::string& path, std::string* error) {
     Db db;
     int rc = sqlite3_open_v2(path.c_str(), &db.h, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db.h, 3000);
+        sqldb::WaitForLocks(db.h);
         rc = sqlite3_exec(db.h, "select count(*) from sqlite_master;", nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK && error) *error = sqldb::Cause(rc, db.h);

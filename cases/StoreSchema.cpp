@@ -11,6 +11,7 @@
 #include "cases/CaseRows.h"
 #include "cases/CaseStore.h"
 #include "cases/StoreFiles.h"
+#include "cases/WriteTurn.h"
 #include "platform/AppPaths.h"
 #include "platform/Text.h"
 
@@ -74,6 +75,8 @@ int MRecordBase::Open(const std::string& path, bool convertLegacy) {
             lastMessage = "无法创建或者打开数据库！\n" + c.ErrorText();
             return -1;
         }
+        // Its reads wait behind another instance's writes in their queue, as the kept connection's do.
+        c.TakeTurnsAt(write_turn::PathFor(path));
         std::string why;
         bool unread = false;
         if (!store_files::CheckCaseTables(c.Handle(), &why, &unread)) {

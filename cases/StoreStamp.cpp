@@ -74,6 +74,29 @@ TStoreStamp MRecordBase::Stamp() {
     return stamp;
 }
 
+bool MRecordBase::StampedRead(TStoreStamp* stamp, const std::function<bool()>& read) {
+    if (!stamp || stamp->Valid()) return read();
+    sqldb::Connection& c = inSession ? conn : Conn();
+    // Within a transaction the file is locked already: the stamp is read as it stands.
+    if (!c.IsOpen() || c.InTransaction()) {
+        *stamp = Stamp();
+        return stamp->Valid() ? read() : (lastMessage = c.ErrorText(), false);
+    }
+    // Another program held the file past the wait as the stamp was taken: it is read again now, in
+    // one read with the cases, so it names the file they come from, never a file no write can match.
+    sqlite3_db_release_memory(c.Handle());
+    if (c.Begin() != SQLITE_OK) {
+        lastMessage = c.ErrorText();
+        return false;
+    }
+    *stamp = Stamp();
+    bool ok = stamp->Valid();
+    if (!ok) lastMessage = c.ErrorText();
+    ok = ok && read();
+    c.Rollback();
+    return ok;
+}
+
 TWriteResult MRecordBase::UpdateRecord(int id, const TRecordData* record, const TStoreStamp& readFrom,
                                        const TCaseIdentity& readAs) {
     const ByIdCheck check{readFrom, id, readAs, false};

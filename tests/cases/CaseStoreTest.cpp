@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -98,6 +101,34 @@ void expectSameCase(const TRecordData& a, const TRecordData& b) {
     EXPECT_EQ(a.remarkFile, b.remarkFile);
     EXPECT_EQ(a.remarkText, b.remarkText);
 }
+
+// The busy timeout shortened while it lives, so a test of a lock held past the wait holds it briefly.
+struct ShortWaits {
+    explicit ShortWaits(int ms) { sqldb::SetBusyTimeout(ms); }
+    ~ShortWaits() { sqldb::SetBusyTimeout(0); }
+};
+
+// Another instance's hold on the write turn of the store's folder: the lock it takes on the turn
+// file, through an open of its own (two opens exclude each other even in one process).
+class TurnHeld {
+public:
+    explicit TurnHeld(const std::string& turnPath) {
+        fd_ = ::open(turnPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        struct flock f {};
+        f.l_type = F_WRLCK;
+        f.l_whence = SEEK_SET;
+        f.l_len = 1;
+        EXPECT_EQ(::fcntl(fd_, F_OFD_SETLK, &f), 0);
+    }
+    ~TurnHeld() { LetGo(); }
+    void LetGo() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
 
 // Opens a latch the first time a connection of the process begins to wait for another's lock.
 struct StoreWaits {
@@ -540,15 +571,27 @@ TEST_F(StoreFixture, SqliteFailuresReadInChinese) {
 
 TEST_F(StoreFixture, ALockedFileAndTheLastIdSayWhatHappened) {
     ASSERT_EQ(store.Open(path, false), 0);
+    TRecordData saved = sampleCase();
+    ASSERT_EQ(store.AddRecord(&saved), 1);
     {
-        // Another program keeps the file locked past the wait.
+        // Another program keeps the file locked past the wait: said plainly, with how long a write
+        // waited when the store knows it.
+        const ShortWaits waits(200);
         RawDb other(path);
         other.exec("begin exclusive");
         MRecordBase second;
         EXPECT_EQ(second.Open(path, false), -1);
-        EXPECT_EQ(second.lastMessage, "数据库文件已被锁定，另一个程序正在使用它");
+        EXPECT_EQ(second.lastMessage, "数据库文件被另一个程序占用着，它一直没有放开。请等它用完或者把它关掉，然后再试一次");
+        saved.name = "等不到";
+        EXPECT_FALSE(store.UpdateRecord(1, &saved));
+        EXPECT_EQ(headOf(store.lastMessage), "无法修改案例！");
+        const std::string why = store.lastMessage.substr(store.lastMessage.find('\n') + 1);
+        EXPECT_EQ(why.rfind("数据库文件被另一个程序占用着，等了", 0), 0u) << why;
+        EXPECT_NE(why.find("秒它还没有放开。请等它用完或者把它关掉，然后再试一次"), std::string::npos) << why;
         other.exec("rollback");
+        EXPECT_EQ(other.value("select name from case_data where id=1"), "王小明");
     }
+    RawDb(path).exec("delete from case_data");
     // The last id at the largest 32-bit id: an add is refused, nothing is stored, no negative id.
     RawDb(path).exec("update case_extra set primaryId=2147483646");
     ASSERT_EQ(store.Open(path, false), 0);
@@ -580,6 +623,118 @@ TEST_F(StoreFixture, WaitsForAnotherWriterInsteadOfFailing) {
     EXPECT_EQ(store.AddRecord(&r), 1);
     waits.Open();
     release.join();
+    sqlite3_close(other);
+}
+
+// What this guards against: a write waited for the lock by trying again after pauses, so another
+// instance writing back to back kept it from the write, which failed once its wait ran out. A write
+// now first takes the program's turn at writing: one whose turn another instance holds waits in the
+// kernel's queue and is done once the turn is let go. Kept past the wait, it is refused and says so
+// plainly, having locked nothing of the case file meanwhile.
+TEST_F(StoreFixture, AWriteWaitsForTheTurnAnotherInstanceHolds) {
+    ASSERT_EQ(store.Open(path, false), 0);
+    TRecordData r = sampleCase();
+    ASSERT_EQ(store.AddRecord(&r), 1);
+    {
+        TurnHeld turn(dir.dat("Terav.turn"));
+        StoreWaits waits;
+        std::thread letGo([&] {
+            waits.started.wait();
+            turn.LetGo();
+        });
+        r.name = "轮到了";
+        EXPECT_TRUE(store.UpdateRecord(1, &r)) << store.lastMessage;
+        waits.Open();
+        letGo.join();
+    }
+    {
+        const ShortWaits waits(200);
+        TurnHeld turn(dir.dat("Terav.turn"));
+        r.name = "等不到";
+        EXPECT_TRUE(store.UpdateRecord(1, &r).What() == TWriteResult::Outcome::Failed);
+        EXPECT_EQ(store.lastMessage, "无法修改案例！\n另一个打开的软件正在写入案例数据，等了0.2秒它还没有写完，请稍后再试一次");
+        EXPECT_EQ(store.AddRecord(&r), -1);
+        RawDb other(path);
+        other.exec("begin immediate; commit;");
+        EXPECT_EQ(other.value("select group_concat(name) from case_data"), "轮到了");
+    }
+}
+
+// A turn file that cannot be used costs no write: writes go on under SQLite's lock alone, and none
+// waits on a pipe put at the name.
+TEST_F(StoreFixture, WritesGoOnWhereNoTurnCanBeTaken) {
+    const std::string turn = dir.dat("Terav.turn");
+    const std::vector<std::pair<const char*, std::function<void()>>> rows = {
+        {"a folder", [&] { fs::create_directory(turn); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(turn.c_str(), 0644), 0); }},
+        {"a link", [&] { fs::create_symlink(dir.dat("elsewhere"), turn); }},
+    };
+    ASSERT_EQ(store.Open(path, false), 0);
+    for (const auto& [what, make] : rows) {
+        SCOPED_TRACE(what);
+        store.CloseConnection();
+        fs::remove(turn);
+        make();
+        TRecordData r = sampleCase();
+        const int id = store.AddRecord(&r);
+        ASSERT_GT(id, 0) << store.lastMessage;
+        r.name = what;
+        EXPECT_TRUE(store.UpdateRecord(id, &r)) << store.lastMessage;
+        EXPECT_TRUE(store.DeleteRecord(id)) << store.lastMessage;
+    }
+}
+
+// What this guards against: the stamp of a read made while another program held the file past the
+// wait named no file, and every write by id from that read was refused as changed by another
+// program. It is read again in one read with the cases: while the program still holds the file the
+// read fails as a read, saying why; once it lets go, the stamp names the file and a write by id from
+// the read is done. An add reads the stamp of the file it went into in its own transaction.
+TEST_F(StoreFixture, AStampAnotherProgramKeptFromReadIsReadWithTheCases) {
+    ASSERT_EQ(store.Open(path, false), 0);
+    TRecordData r = sampleCase();
+    ASSERT_EQ(store.AddRecord(&r), 1);
+    const ShortWaits waits(200);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    TStoreStamp stamp = store.Stamp();
+    EXPECT_FALSE(stamp.Valid());
+    TRecordData read;
+    EXPECT_FALSE(store.LoadRecord(1, &read, &stamp));
+    EXPECT_FALSE(stamp.Valid());
+    EXPECT_EQ(store.lastMessage.rfind("数据库文件被另一个程序占用着，", 0), 0u) << store.lastMessage;
+    std::vector<int> seen;
+    EXPECT_FALSE(store.ReadRecords({1}, [&](const TRecordData& c) { return seen.push_back(c.id), true; }, &stamp));
+    EXPECT_TRUE(seen.empty());
+    {
+        StoreWaits letGoNow;
+        std::thread letGo([&] {
+            letGoNow.started.wait();
+            sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+        });
+        EXPECT_TRUE(store.LoadRecord(1, &read, &stamp)) << store.lastMessage;
+        letGoNow.Open();
+        letGo.join();
+    }
+    ASSERT_TRUE(stamp.Valid());
+    read.name = "照样保存";
+    EXPECT_TRUE(store.UpdateRecord(1, &read, stamp, TCaseIdentity::Of(r))) << store.lastMessage;
+
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    TStoreStamp addedTo;
+    {
+        StoreWaits letGoNow;
+        std::thread letGo([&] {
+            letGoNow.started.wait();
+            sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+        });
+        TRecordData added = sampleCase();
+        EXPECT_EQ(store.AddRecord(&added, &addedTo), 2) << store.lastMessage;
+        letGoNow.Open();
+        letGo.join();
+    }
+    EXPECT_TRUE(addedTo.SameFile(stamp));
+    EXPECT_EQ(addedTo.lastId, 2);
     sqlite3_close(other);
 }
 

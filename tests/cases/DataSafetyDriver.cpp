@@ -12,15 +12,18 @@
 //               churn (searches over every remark between deletes alone and in a transaction, and a
 //               save of a changed remark, as a user works with cases 1..30 of a folder),
 //               use <tag> (a window in ordinary use of cases of its own, named <tag>…: it stores some,
-//               then saves, renames, moves, deletes and stores them at random, as the window does it, by
-//               id with the stamp and the case it read; it prints each write that does not succeed,
-//               then "expect <id>\t<name>\t<category>\t<remark>" for each case it keeps, and "writes <n>")
+//               then saves, renames, moves, deletes and stores them at random, back to back, as the
+//               window does it, by id with the stamp and the case it read; it prints each write that
+//               does not succeed, then "expect <id>\t<name>\t<category>\t<remark>" for each case it
+//               keeps, "turn <began> <had>" for each time it took the write turn (steady clock, ns),
+//               "longest <ms>" (the longest a write took) and "writes <n>")
 //   environment: DRIVER_FILE_LIMIT=<bytes>, DRIVER_UID=<uid>, DRIVER_PEAK_FILE=<file> (where its peak
 //   resident memory in kB is written as it ends), DRIVER_KILL_AT_STEP=<n> (killed just before the
 //   n-th step that changes a database file), DRIVER_STEPS_FILE=<file> (where the number of those
 //   steps is written as it ends)
 // Prints "<result>\t<lastMessage>"; exits 0 when the operation succeeded.
 #include <QGuiApplication>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -38,6 +41,7 @@
 #include "cases/CaseSearch.h"
 #include "cases/CaseStore.h"
 #include "cases/RemarkRtf.h"
+#include "cases/WriteTurn.h"
 #include "tests/cases/FileTimeClock.h"
 #include "tests/cases/IoKillSwitch.h"
 
@@ -67,6 +71,19 @@ void printResult(const TWriteResult& result) {
 // instance only ever touches its own cases.
 int OrdinaryUse(MRecordBase& store, const std::string& tag) {
     std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(tag)));
+    // Kept until the end: a line printed while the turn is held could wait on a full pipe.
+    std::vector<std::pair<int64_t, int64_t>> turns;
+    turns.reserve(8192);
+    write_turn::SetTakenObserver([&](int64_t began, int64_t had) { turns.emplace_back(began, had); });
+    using Clock = std::chrono::steady_clock;
+    Clock::duration longest{};
+    // Times one write as the user waits for it.
+    auto timed = [&](auto&& write) {
+        const Clock::time_point start = Clock::now();
+        auto result = write();
+        longest = std::max(longest, Clock::now() - start);
+        return result;
+    };
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     struct Shown {
         TRecordData record;    // as the window holds it
@@ -93,8 +110,8 @@ int OrdinaryUse(MRecordBase& store, const std::string& tag) {
         r.date[0] = static_cast<int16_t>(1950 + pick(60));
         r.remarkText = "评语" + std::to_string(serial);
         store.MakeRemarkFileName(&r, r.remarkFile);
-        const TStoreStamp stamp = store.Stamp();
-        const int id = store.AddRecord(&r);
+        TStoreStamp stamp;
+        const int id = timed([&] { return store.AddRecord(&r, &stamp); });
         ++writes;
         if (id <= 0) {
             ++failures;
@@ -104,11 +121,8 @@ int OrdinaryUse(MRecordBase& store, const std::string& tag) {
         cases[id] = {r, TCaseIdentity::Of(r), stamp};
     };
     for (int i = 0; i < 20; ++i) add();
-    while (writes < 600) {
-        // A few milliseconds between writes, as between a user's commands: a loop writing without a
-        // pause would keep the other instance's waits for the write lock (in steps of up to 100 ms)
-        // from ever finding it free.
-        usleep(static_cast<useconds_t>(1000 + pick(4000)));
+    // Back to back, with no pause: the other instance still gets its turn.
+    while (writes < 2000) {
         if (cases.empty() || pick(8) == 0) {
             add();
             continue;
@@ -120,27 +134,35 @@ int OrdinaryUse(MRecordBase& store, const std::string& tag) {
         switch (pick(5)) {
             case 0:  // 存旧 of an edited remark
                 next.remarkText += "，再记";
-                if (report("save", id, store.UpdateRecord(id, &next, c.stamp, c.readAs))) c.record = next;
+                if (report("save", id, timed([&] { return store.UpdateRecord(id, &next, c.stamp, c.readAs); })))
+                    c.record = next;
                 break;
             case 1:  // 存旧 under a new name
                 next.name = newName();
-                if (report("rename", id, store.UpdateRecord(id, &next, c.stamp, c.readAs))) c.record = next;
+                if (report("rename", id, timed([&] { return store.UpdateRecord(id, &next, c.stamp, c.readAs); })))
+                    c.record = next;
                 break;
             case 2:  // 移动到 from the tree: the row read again and told by the case it was
             case 3: {
                 TRecordData read;
-                if (!store.LoadRecord(id, &read) || TCaseIdentity::Of(read) != c.readAs) {
+                const bool loaded = store.LoadRecord(id, &read);
+                if (!loaded || TCaseIdentity::Of(read) != c.readAs) {
                     ++writes;
                     ++failures;
-                    std::printf("tree %d: not the case shown\n", id);
+                    std::printf("tree %d: not the case shown (%s)\n", id,
+                                loaded ? (TCaseIdentity::Of(read).name + " " + TCaseIdentity::Of(read).remarkFile + " for " +
+                                          c.readAs.name + " " + c.readAs.remarkFile).c_str()
+                                       : store.lastMessage.c_str());
                     break;
                 }
                 read.className = read.className == "家人" ? "亲戚朋友" : "家人";
-                if (report("move", id, store.UpdateRecord(id, &read, c.stamp, c.readAs))) c.record = read;
+                if (report("move", id, timed([&] { return store.UpdateRecord(id, &read, c.stamp, c.readAs); })))
+                    c.record = read;
                 break;
             }
             default:  // 删除
-                if (report("delete", id, store.DeleteRecord(id, c.stamp, c.readAs))) cases.erase(it);
+                if (report("delete", id, timed([&] { return store.DeleteRecord(id, c.stamp, c.readAs); })))
+                    cases.erase(it);
                 continue;
         }
         c.readAs = TCaseIdentity::Of(c.record);
@@ -148,6 +170,10 @@ int OrdinaryUse(MRecordBase& store, const std::string& tag) {
     for (const auto& [id, c] : cases)
         std::printf("expect %d\t%s\t%s\t%s\n", id, c.readAs.name.c_str(), c.record.className.c_str(),
                     c.record.remarkText.c_str());
+    write_turn::SetTakenObserver({});
+    for (const auto& [began, had] : turns) std::printf("turn %lld %lld\n", static_cast<long long>(began), static_cast<long long>(had));
+    std::printf("longest %lld\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
     std::printf("writes %d\n", writes);
     return failures == 0 ? 0 : 1;
 }

@@ -13,8 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -1043,9 +1045,13 @@ TEST_F(DataSafety, WritesByIdAfterAnOlderCopyWasPutBackReachTheShownCaseOrAreRef
 }
 
 // Ordinary use of two windows of two instances on one folder: each saves, renames, moves, deletes and
-// stores cases of its own at random, by id with the stamp and the case it read, as the window does
-// (600 writes each; names over 20 GBK bytes, which a load cuts, among them). Every write succeeds,
-// and the file holds each instance's cases as it left them, the cases neither touched as they were.
+// stores cases of its own at random, back to back with no pause, by id with the stamp and the case it
+// read, as the window does (2,000 writes each; names over 20 GBK bytes, which a load cuts, among
+// them). What this guards against: SQLite's waits try again only after a pause, so an instance that
+// kept writing kept the lock from the other, whose write failed once its wait ran out. Now every
+// write succeeds, the writers take the write turn in turn (while one waits, the other has it at
+// most once), and the file holds each instance's cases as it left them, the cases neither touched
+// as they were.
 TEST_F(DataSafety, TwoInstancesInOrdinaryUseAreRefusedNothingAndReachOnlyTheirOwnCases) {
     TempAppDir dir;
     ASSERT_TRUE(FillStore(dir.path(), 100, "丙", &remark_rtf::Writer()));
@@ -1056,12 +1062,18 @@ TEST_F(DataSafety, TwoInstancesInOrdinaryUseAreRefusedNothingAndReachOnlyTheirOw
         std::string name, category, remark;
     };
     std::map<int, Expected> expected;
-    int writes = 0;
-    for (const DriverRun& run : runs) {
-        EXPECT_EQ(run.exitCode, 0) << run.output;
+    int writes = 0, writesOf[2] = {0, 0};
+    long long longest = 0;
+    std::vector<std::pair<long long, long long>> turns[2];  // when each took the turn and had it
+    for (int k = 0; k < 2; ++k) {
+        const DriverRun& run = runs[k];
+        EXPECT_EQ(run.exitCode, 0) << run.output.substr(0, 2000);
         std::istringstream lines(run.output);
         for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("writes ", 0) == 0) writes += std::atoi(line.c_str() + 7);
+            if (line.rfind("writes ", 0) == 0) writes += writesOf[k] = std::atoi(line.c_str() + 7);
+            if (line.rfind("longest ", 0) == 0) longest = std::max(longest, std::atoll(line.c_str() + 8));
+            long long began = 0, had = 0;
+            if (std::sscanf(line.c_str(), "turn %lld %lld", &began, &had) == 2) turns[k].emplace_back(began, had);
             if (line.rfind("expect ", 0) != 0) continue;
             std::vector<std::string> f;
             for (size_t at = 7, end;; at = end + 1) {
@@ -1073,7 +1085,34 @@ TEST_F(DataSafety, TwoInstancesInOrdinaryUseAreRefusedNothingAndReachOnlyTheirOw
             EXPECT_TRUE(expected.emplace(std::atoi(f[0].c_str()), Expected{f[1], f[2], f[3]}).second) << line;
         }
     }
-    EXPECT_GE(writes, 1000);
+    long long longestTurnWait = 0;
+    for (const auto& taken : turns)
+        for (const auto& [began, had] : taken) longestTurnWait = std::max(longestTurnWait, had - began);
+    std::printf("two instances: %d writes, the longest took %lld ms, the longest wait for the turn %lld ms\n", writes,
+                longest, longestTurnWait / 1'000'000);
+    EXPECT_GE(writes, 4000);
+    // Each instance had the turn for every write of its own (and a read waiting behind the other's
+    // writes passes through it); while it waited for it, the other had it at most once (the write it
+    // was at): a waiter is let in as the turn is let go.
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_GE(turns[k].size(), static_cast<size_t>(writesOf[k]));
+        const auto& other = turns[1 - k];
+        int most = 0;
+        std::string worst;
+        for (const auto& [began, had] : turns[k]) {
+            const auto from = std::upper_bound(other.begin(), other.end(), std::make_pair(0LL, began),
+                                               [](const auto& a, const auto& b) { return a.second < b.second; });
+            int meanwhile = 0;
+            std::string seen;
+            for (auto it = from; it != other.end() && it->second < had; ++it) {
+                ++meanwhile;
+                seen += strfmt(" (%+.3f %+.3f)", (it->first - began) / 1e6, (it->second - began) / 1e6);
+            }
+            if (meanwhile > most) worst = strfmt("waited %.3f ms, the other's takes in ms from then:", (had - began) / 1e6) + seen;
+            most = std::max(most, meanwhile);
+        }
+        EXPECT_LE(most, 1) << "instance " << k << ": " << worst;
+    }
     setenv("TERAV_HOME", dir.path().c_str(), 1);
     MRecordBase store;
     ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
@@ -1531,7 +1570,8 @@ void ExpectChurnLeftNoWords(const std::string& home, int cases) {
                 << name << " would be rolled back";
             continue;
         }
-        EXPECT_TRUE(name == "Terav.db" || name == "Terav_f.db" || name == "Terav.lock" || name.rfind("Terav.db-mj", 0) == 0 ||
+        EXPECT_TRUE(name == "Terav.db" || name == "Terav_f.db" || name == "Terav.lock" || name == "Terav.turn" ||
+                    name.rfind("Terav.db-mj", 0) == 0 ||
                     name == "Terav_f.db-wal" || name == "Terav_f.db-shm")
             << name;
     }
