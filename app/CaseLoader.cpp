@@ -18,6 +18,7 @@ struct LoadResult {
     std::vector<TCusTreeItem> entries;
     std::vector<std::string> categories;
     bool complete = false;
+    std::string failure;  // why a read that was not stopped failed
 };
 }  // namespace
 
@@ -68,11 +69,12 @@ void TFrmMain::pop_s_fullClick() {
                                                             Qt::QueuedConnection);
                                                     },
                                                     stamp);
+        if (!result->complete && !bStopLoading) result->failure = store->lastMessage;
         QMetaObject::invokeMethod(
             this,
             [this, generation, result] {
                 if (generation != loaderGeneration_) return;  // stopped and already given up
-                guarded([&] { LoaderFinished(result->complete, result->entries, result->categories); });
+                guarded([&] { LoaderFinished(result->complete, result->entries, result->categories, result->failure); });
             },
             Qt::QueuedConnection);
     });
@@ -81,7 +83,7 @@ void TFrmMain::pop_s_fullClick() {
 }
 
 void TFrmMain::LoaderFinished(bool complete, const std::vector<TCusTreeItem>& entries,
-                              const std::vector<std::string>& categories) {
+                              const std::vector<std::string>& categories, const std::string& failure) {
     if (hLoadThread) hLoadThread->wait();
     if (complete) {
         treeStamp = loaderStamp_;
@@ -93,6 +95,8 @@ void TFrmMain::LoaderFinished(bool complete, const std::vector<TCusTreeItem>& en
     }
     treeBusy = false;
     setWindowTitle(kTitle);
+    // The tree stays as it was, on the file it was read from.
+    if (!complete && !failure.empty()) dialogs().showMessage(failure);
 }
 
 void TFrmMain::StopLoader() {

@@ -547,8 +547,10 @@ private:
     void connectToolCommands();
     QMenu* buildEditPopup(QTextEdit* pane, const QString& objectName, bool reading);
     void applyWindowState(int state);
+    // The loader's result on the window: the tree built from a complete read, or failure (why a read
+    // that was not stopped failed) said.
     void LoaderFinished(bool complete, const std::vector<TCusTreeItem>& entries,
-                        const std::vector<std::string>& categories);
+                        const std::vector<std::string>& categories, const std::string& failure);
     int loaderGeneration_ = 0;
     TStoreStamp loaderStamp_;  // the file the running loader reads
     void setPanelDate(int shownYear, int month, int day, int hour, int minute);

@@ -5,12 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 
 #include "cases/CaseStore.h"
 #include "cases/SqlSideFiles.h"
@@ -33,19 +31,9 @@ const std::string kCreate = std::string("create table if not exists ") + kColumn
 
 std::atomic<unsigned long long> waits{0};
 
-// Waits for a lock in SQLite's own steps, up to the store's busy timeout, counting each wait.
-int waitForLock(void*, int count) {
-    static const int delaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-    constexpr int kSteps = static_cast<int>(std::size(delaysMs));
-    if (count == 0) ++waits;
-    int waited = 0;
-    for (int k = 0; k < count && k < kSteps; ++k) waited += delaysMs[k];
-    if (count >= kSteps) waited += (count - kSteps) * delaysMs[kSteps - 1];
-    const int timeout = sqldb::BusyTimeoutMs();
-    if (waited >= timeout) return 0;
-    sqlite3_sleep(std::min(delaysMs[count < kSteps ? count : kSteps - 1], timeout - waited));
-    return 1;
-}
+// Waits for a lock as the case database's connections do, up to the store's busy timeout, counting
+// each wait.
+void waitForLocks(sqlite3* db) { sqldb::WaitForLocks(db, &waits); }
 
 // Each side file a plain file, or none.
 bool sideFilesPlain(const std::string& path) {
@@ -113,7 +101,7 @@ Copy copyIn(sqlite3* db, bool wait) {
     sqlite3_exec(db, "pragma synchronous=normal;", nullptr, nullptr, nullptr);
     sqlite3_busy_handler(db, nullptr, nullptr);
     const int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    if (wait) sqlite3_busy_handler(db, waitForLock, nullptr);
+    if (wait) waitForLocks(db);
     if (rc == SQLITE_OK) return Copy::Done;
     // Anything but a moment's hold (a WAL of another page size, an I/O error) leaves the WAL holding
     // what the last commits dropped, and every later copy failing the same way.
@@ -130,7 +118,7 @@ struct ReadConnection {
     bool Open(const std::string& path, bool wait) {
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
             return false;
-        if (wait) sqlite3_busy_handler(db, waitForLock, nullptr);
+        if (wait) waitForLocks(db);
         sqldb::LimitConnection(db);
         // The copies are the program's own (copyIn); the WAL and its index stay for the next opener,
         // which on a full disk could not make them.
@@ -281,7 +269,7 @@ State Writer::Open(const std::string& path, bool create) {
         return Inspect(path) == State::None ? State::None : State::Damaged;
     }
     sqlite3* db = c_.Handle();
-    sqlite3_busy_handler(db, waitForLock, nullptr);
+    waitForLocks(db);
     // A dropped text is overwritten where it lay, not left in a free page.
     c_.Exec("pragma secure_delete=on;");
     c_.Exec("pragma cell_size_check=on;");

@@ -100,7 +100,19 @@ bool Connection::PassTurn(SteadyClock::time_point deadline) {
     return waited;
 }
 
-void WaitForLocks(sqlite3* db) { sqlite3_busy_handler(db, Connection::WaitForLock, nullptr); }
+void WaitForLocks(sqlite3* db, std::atomic<unsigned long long>* counted) {
+    if (!counted) {
+        sqlite3_busy_handler(db, Connection::WaitForLock, nullptr);
+        return;
+    }
+    sqlite3_busy_handler(
+        db,
+        [](void* counter, int count) {
+            if (count == 0) ++*static_cast<std::atomic<unsigned long long>*>(counter);
+            return Connection::WaitForLock(nullptr, count);
+        },
+        counted);
+}
 
 bool JournalUsable(const std::string& path, std::string* why) {
     const std::string journal = path + kJournalSuffix;

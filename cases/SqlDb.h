@@ -2,6 +2,7 @@
 // and results read as text by column name (the way every reader of the case file sees them).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -44,8 +45,9 @@ constexpr int kBusyTimeoutMs = 10000;
 // so a test of a lock held past the wait need not hold it that long.
 int BusyTimeoutMs();
 void SetBusyTimeout(int ms);
-// Makes a connection opened elsewhere wait for locks as the program's own do.
-void WaitForLocks(sqlite3* db);
+// Makes a connection opened elsewhere wait for locks as the program's own do; counted, when given,
+// counts the waits it begins.
+void WaitForLocks(sqlite3* db, std::atomic<unsigned long long>* counted = nullptr);
 // The largest text, blob or row a connection reads or writes: far above any case and its remark,
 // far below what a few bytes of a crafted file can make SQLite compute (a read past it fails).
 constexpr int kMaxValueBytes = 32 << 20;
@@ -140,7 +142,7 @@ private:
     // lock in SQLite's steps, bounded by the busy timeout (and by the deadline of a write's turn),
     // telling the observer and the display.
     static int WaitForLock(void* connection, int count);
-    friend void WaitForLocks(sqlite3* db);
+    friend void WaitForLocks(sqlite3* db, std::atomic<unsigned long long>* counted);
     // The text of a failure with SQLITE_BUSY: what the wait was, in plain words.
     std::string BusyText() const;
     void GiveTurn();

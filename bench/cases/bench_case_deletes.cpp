@@ -26,6 +26,7 @@
 #include "bench/support/BenchRatio.h"
 #include "bench/support/SearchCases.h"
 #include "cases/CaseStore.h"
+#include "tests/support/SqliteFileLayer.h"
 
 namespace fs = std::filesystem;
 
@@ -36,70 +37,20 @@ constexpr int kFewerCases = 10000;
 constexpr int kLongRemarks = 20000;
 constexpr int kCategory = 2000;
 
-// SQLite's file layer with the reads of the kept file and of its WAL counted.
+// The reads of the kept file and of its WAL, counted by SQLite's file layer.
 namespace kept_reads {
 
-sqlite3_vfs* base = nullptr;
-sqlite3_vfs counting;
-sqlite3_io_methods methods;
 std::atomic<long> file{0}, wal{0};
-
-struct File {
-    sqlite3_file file;
-    std::atomic<long>* reads;  // the counter of its reads, or none
-    sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
-};
-sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->Real(); }
-
-int xClose(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
-int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
-    if (std::atomic<long>* reads = reinterpret_cast<File*>(f)->reads) ++*reads;
-    return real(f)->pMethods->xRead(real(f), b, n, at);
-}
-int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 at) { return real(f)->pMethods->xWrite(real(f), b, n, at); }
-int xTruncate(sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); }
-int xSync(sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); }
-int xFileSize(sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); }
-int xLock(sqlite3_file* f, int lock) { return real(f)->pMethods->xLock(real(f), lock); }
-int xUnlock(sqlite3_file* f, int lock) { return real(f)->pMethods->xUnlock(real(f), lock); }
-int xCheckReservedLock(sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); }
-int xFileControl(sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); }
-int xSectorSize(sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); }
-int xDeviceCharacteristics(sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
-int xShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** p) {
-    return real(f)->pMethods->xShmMap(real(f), page, size, extend, p);
-}
-int xShmLock(sqlite3_file* f, int offset, int n, int flags) { return real(f)->pMethods->xShmLock(real(f), offset, n, flags); }
-void xShmBarrier(sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); }
-int xShmUnmap(sqlite3_file* f, int deleteFlag) { return real(f)->pMethods->xShmUnmap(real(f), deleteFlag); }
-int xFetch(sqlite3_file* f, sqlite3_int64 at, int n, void** p) { return real(f)->pMethods->xFetch(real(f), at, n, p); }
-int xUnfetch(sqlite3_file* f, sqlite3_int64 at, void* p) { return real(f)->pMethods->xUnfetch(real(f), at, p); }
 
 bool endsWith(std::string_view s, std::string_view end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
-    File* opened = reinterpret_cast<File*>(f);
-    opened->file.pMethods = nullptr;
-    const std::string_view path = name ? name : "";
-    opened->reads = endsWith(path, "/Terav_f.db") ? &file : endsWith(path, "/Terav_f.db-wal") ? &wal : nullptr;
-    const int rc = base->xOpen(base, name, opened->Real(), flags, outFlags);
-    if (opened->Real()->pMethods) opened->file.pMethods = &methods;
-    return rc;
+std::atomic<long>* counterOf(const char* path) {
+    return endsWith(path, "/Terav_f.db") ? &file : endsWith(path, "/Terav_f.db-wal") ? &wal : nullptr;
 }
 
-void Install() {
-    base = sqlite3_vfs_find(nullptr);
-    counting = *base;
-    counting.zName = "kept-reads";
-    counting.szOsFile = static_cast<int>(sizeof(File)) + base->szOsFile;
-    counting.xOpen = xOpen;
-    methods = {3,         xClose,    xRead,   xWrite,     xTruncate,    xSync,   xFileSize,
-               xLock,     xUnlock,   xCheckReservedLock, xFileControl, xSectorSize,
-               xDeviceCharacteristics, xShmMap, xShmLock, xShmBarrier, xShmUnmap, xFetch, xUnfetch};
-    sqlite3_vfs_register(&counting, 1);
-}
+void Install() { sqlite_file_layer::Install("kept-reads", {counterOf, nullptr}); }
 
 }  // namespace kept_reads
 

@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QThread>
 #include <QTreeWidget>
 #include <sqlite3.h>
 
@@ -128,6 +129,31 @@ TEST_F(MainWindowTest, ATreeAndACaseReadWhileAnotherProgramHeldTheFileReachTheir
     EXPECT_EQ(fake->texts().back(), "已保存编辑后的命例。");
     ASSERT_TRUE(RecordBase->LoadRecord(4, &r));
     EXPECT_NE(r.remarkText.find("存旧的评语"), std::string::npos);
+}
+
+// What this guards against: 显示全部, read on the worker while another program held the file past the
+// wait, left the tree as it was and said nothing, where the same read on the window says why. It says
+// why too, and the tree stays on the file it was read from.
+TEST_F(MainWindowTest, AllCasesLoadedWhileAnotherProgramHoldsTheFileSayWhyNoneCame) {
+    seedCases(3);
+    TFrmMain& w = start();
+    const std::vector<int> shown = w.GetTreeCaseIds();
+    ASSERT_FALSE(shown.empty());
+    const TStoreStamp stamp = w.treeStamp;
+    {
+        AnotherProgramHolds holds(dir->dat("Terav.db"), 0);
+        fake->calls.clear();
+        w.pop_s_fullClick();
+        ASSERT_NE(w.hLoadThread, nullptr);
+        w.hLoadThread->wait();
+        // The loader's result, queued to the window as its thread ended.
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(w.treeBusy);
+    ASSERT_EQ(fake->texts().size(), 1u);
+    EXPECT_EQ(fake->texts()[0].rfind("数据库文件被另一个程序占用着，", 0), 0u) << fake->texts()[0];
+    EXPECT_EQ(w.GetTreeCaseIds(), shown);
+    EXPECT_TRUE(w.treeStamp.SameFile(stamp));
 }
 
 // A save that waits for another program's lock shows the busy cursor, then a line in the caption

@@ -1491,6 +1491,20 @@ TEST_F(DataSafety, KilledAtRandomMomentsNothingIsLost) {
 // A word of case i's remark (column and file) that no other case's holds.
 std::string uniqueWord(int i) { return strfmt("唯一X%dY", i); }
 
+// Stores cases 1..n of category 甲 in the folder at home, each remark (column and file) with its own
+// word.
+void AddChurnCases(MRecordBase& s, const std::string& home, int n) {
+    std::vector<TRecordData> records;
+    for (int i = 1; i <= n; ++i) {
+        TRecordData r = MakeCase(i, "甲");
+        r.remarkFile = strfmt("甲%d_x", i);
+        r.remarkText = "评语 " + uniqueWord(i);
+        writeBytes(home + "Terav_f/" + r.remarkFile + ".rtf", r.remarkText);
+        records.push_back(r);
+    }
+    ASSERT_EQ(s.AddRecords(records), n);
+}
+
 // Files under dat/ (after a start and a search) that hold the word, in UTF-8 or in GBK.
 std::vector<std::string> datFilesHolding(const std::string& home, const std::string& word) {
     std::vector<std::string> found;
@@ -1589,15 +1603,7 @@ TEST_F(DataSafety, DeletesAndSearchesKilledAtAnyMomentLeaveNoDeletedCasesWords) 
         setenv("TERAV_HOME", bare.c_str(), 1);
         MRecordBase s;
         ASSERT_EQ(s.Open(bare + "dat/Terav.db", false), 0);
-        std::vector<TRecordData> records;
-        for (int i = 1; i <= kCases; ++i) {
-            TRecordData r = MakeCase(i, "甲");
-            r.remarkFile = strfmt("甲%d_x", i);
-            r.remarkText = "评语 " + uniqueWord(i);
-            writeBytes(bare + "Terav_f/" + r.remarkFile + ".rtf", r.remarkText);
-            records.push_back(r);
-        }
-        ASSERT_EQ(s.AddRecords(records), kCases);
+        ASSERT_NO_FATAL_FAILURE(AddChurnCases(s, bare, kCases));
     }
     fs::copy(bare, kept, fs::copy_options::recursive);
     {
@@ -1655,15 +1661,7 @@ TEST_F(DataSafety, AnOwedCopyOfTheKeptTextsKilledAtEachStepIsMadeByTheNextStart)
         const ClockAt clock;
         MRecordBase s;
         ASSERT_EQ(s.Open(owed + "dat/Terav.db", false), 0);
-        std::vector<TRecordData> records;
-        for (int i = 1; i <= kCases; ++i) {
-            TRecordData r = MakeCase(i, "甲");
-            r.remarkFile = strfmt("甲%d_x", i);
-            r.remarkText = "评语 " + uniqueWord(i);
-            writeBytes(owed + "Terav_f/" + r.remarkFile + ".rtf", r.remarkText);
-            records.push_back(r);
-        }
-        ASSERT_EQ(s.AddRecords(records), kCases);
+        ASSERT_NO_FATAL_FAILURE(AddChurnCases(s, owed, kCases));
         std::vector<int> ids;
         ASSERT_TRUE(s.FuzzySearch({"唯一"}, ids));
         ASSERT_EQ(ids.size(), static_cast<size_t>(kCases));
