@@ -60,6 +60,18 @@ protected:
     static QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
     static bool smallScreen() { return area().height() < 900; }
 
+    // Starts at the interface font step, in the client area openbox gives a maximised window with the
+    // frame maximised (the screen less its title bar); mainWindow names it for the frames' callback.
+    TFrmMain& startMaximised(int step, const QMargins& maximised, const QWindow*& mainWindow) {
+        IniFile(dir->dat("set.ini")).WriteInteger("set", "iFontSizeVar", step);
+        TFrmMain& w = start();
+        w.showNormal();
+        mainWindow = w.windowHandle();
+        w.setGeometry(area().marginsRemoved(maximised));
+        QApplication::processEvents();
+        return w;
+    }
+
     void cast(TFrmMain& w, int style = 0) {
         w.EdtYear->setText("1962");
         w.CboM->setCurrentIndex(11);
@@ -303,13 +315,7 @@ TEST_F(ScreenGeometryTest, FlowTimePickerUnderAWindowManagerLeavesEveryPalaceTex
                                                 << ", style " << style);
                 maximised = frames.maximised;
                 framed = frames.framed;
-                IniFile(dir->dat("set.ini")).WriteInteger("set", "iFontSizeVar", step);
-                TFrmMain& w = start();
-                // The client area openbox gives a maximised window: the screen less its title bar.
-                w.showNormal();
-                mainWindow = w.windowHandle();
-                w.setGeometry(area().marginsRemoved(maximised));
-                QApplication::processEvents();
+                TFrmMain& w = startMaximised(step, maximised, mainWindow);
                 cast(w, style);
                 w.BtnXianClick();
                 QApplication::processEvents();  // mapped: placed again from the real frame
@@ -377,13 +383,8 @@ TEST_F(ScreenGeometryTest, FlowTimePickerAtAChosenChartSizeLetsEveryPalaceTextBe
         for (int zooms : {1, 3})
             for (int style : {0, 1}) {
                 SCOPED_TRACE(testing::Message() << "step " << step << ", " << zooms << " zoom steps, style " << style);
-                IniFile(dir->dat("set.ini")).WriteInteger("set", "iFontSizeVar", step);
                 std::filesystem::remove(dir->dat("zdinit.ini"));  // the size the last round chose
-                TFrmMain& w = start();
-                w.showNormal();
-                mainWindow = w.windowHandle();
-                w.setGeometry(area().marginsRemoved(maximised));
-                QApplication::processEvents();
+                TFrmMain& w = startMaximised(step, maximised, mainWindow);
                 cast(w, style);
                 for (int i = 0; i < zooms; ++i) w.Omenu_Zoom_InClick();
                 ASSERT_TRUE(w.chartSizeChosen);
