@@ -12,8 +12,6 @@
 #include "platform/UiDialogs.h"
 
 namespace {
-const char* const kTitle = "OrvaneTerav 3.9 ";
-
 struct LoadResult {
     std::vector<TCusTreeItem> entries;
     std::vector<std::string> categories;
@@ -94,7 +92,7 @@ void TFrmMain::LoaderFinished(bool complete, const std::vector<TCusTreeItem>& en
         }
     }
     treeBusy = false;
-    setWindowTitle(kTitle);
+    setWindowTitle(kMainCaption);
     // The tree stays as it was, on the file it was read from.
     if (!complete && !failure.empty()) dialogs().showMessage(failure);
 }
@@ -108,5 +106,5 @@ void TFrmMain::StopLoader() {
     // The queued result of the stopped run is ignored; the tree keeps what it showed.
     ++loaderGeneration_;
     treeBusy = false;
-    setWindowTitle(kTitle);
+    setWindowTitle(kMainCaption);
 }

@@ -320,7 +320,7 @@ void TFrmMain::BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const st
     Tree->setEnabled(true);
     treeBusy = false;
     SetCaseCount(count);
-    setWindowTitle("OrvaneTerav 3.9 ");
+    setWindowTitle(kMainCaption);
     if (closeAfterRebuild_) {
         closeAfterRebuild_ = false;
         QTimer::singleShot(0, this, &QWidget::close);
@@ -340,7 +340,7 @@ void TFrmMain::FillTree(const std::vector<int>& ids) {
         // The tree stays as it was, on the file it was read from.
         treeStamp = before;
         treeBusy = false;
-        setWindowTitle("OrvaneTerav 3.9 ");
+        setWindowTitle(kMainCaption);
         dialogs().showMessage(RecordBase->lastMessage);
         return;
     }

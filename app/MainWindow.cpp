@@ -71,10 +71,6 @@ MUiFont* UiFont = nullptr;
 IniFile* ZdInitIni = nullptr;
 TFrmMain* FrmMain = nullptr;
 
-namespace {
-const char* const kTitle = "OrvaneTerav 3.9 ";
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Process-wide objects
 
@@ -129,7 +125,7 @@ void TFrmMain::guarded(const std::function<void()>& handler) {
 
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName("FrmMain");
-    setWindowTitle(kTitle);
+    setWindowTitle(kMainCaption);
     FrmMain = this;
     SkinData = new TSkinData;
     buildLayout();

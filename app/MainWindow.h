@@ -77,6 +77,9 @@ private:
     std::unique_ptr<MUiFont> uiFont_;
 };
 
+// The main window's caption, put back after each long command has shown its own.
+inline constexpr const char* kMainCaption = "OrvaneTerav 3.9 ";
+
 constexpr int kUnknownProvince = 34;  // 未知地, the last row of ProvinceTable
 
 // Degrees and minutes ("120 0", "-8.15", "30,-15") to degrees; "-0 30" is -0.5.

@@ -40,6 +40,7 @@
 #include "platform/Text.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/cases/FileTimeClock.h"
+#include "tests/support/KeptFileReader.h"
 #include "tests/support/SmallFileSystem.h"
 
 namespace fs = std::filesystem;
@@ -464,13 +465,7 @@ TEST_F(MainWindowTest, AReaderOfTheKeptTextsHoldsADeletedCasesWordsOnlyUntilItLe
     for (int i = 1; i <= 3; ++i)
         ASSERT_TRUE(file_write::replaceFile(dir->path() + "Terav_f/" + strfmt("人%d_x.rtf", i),
                                             strfmt("{\\rtf1 remark%d secretword%d}", i, i)));
-    auto datFilesHolding = [&](const std::string& word) {
-        std::vector<std::string> found;
-        for (const auto& e : fs::directory_iterator(dir->dat()))
-            if (e.is_regular_file() && dir->readFile("dat/" + e.path().filename().string()).find(word) != std::string::npos)
-                found.push_back(e.path().filename().string());
-        return found;
-    };
+    auto datFilesHolding = [&](const std::string& word) { return ::datFilesHolding(dir->path(), word); };
     TFrmMain& w = start();
     {
         const ClockAt filesLongUnchanged;
@@ -480,18 +475,15 @@ TEST_F(MainWindowTest, AReaderOfTheKeptTextsHoldsADeletedCasesWordsOnlyUntilItLe
     }
     setAppClock(clock);
     ASSERT_EQ(datFilesHolding("secretword2"), std::vector<std::string>{"Terav_f.db"});
-    sqlite3* reader = nullptr;
-    ASSERT_EQ(sqlite3_open(dir->dat("Terav_f.db").c_str(), &reader), SQLITE_OK);
-    sqlite3_db_config(reader, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    ASSERT_EQ(sqlite3_exec(reader, "begin; select count(*) from remark_text;", nullptr, nullptr, nullptr), SQLITE_OK);
+    KeptFileReader reader(dir->dat("Terav_f.db"));
+    ASSERT_TRUE(reader.reading);
     select(w, 2);
     fake->messageAnswers.push_back(MsgResult::Yes);
     w.pop_ming_deleteClick();
     TRecordData r;
     EXPECT_FALSE(RecordBase->LoadRecord(2, &r));
     EXPECT_EQ(datFilesHolding("secretword2"), std::vector<std::string>{"Terav_f.db"}) << "held up by the reader";
-    sqlite3_exec(reader, "rollback;", nullptr, nullptr, nullptr);
-    sqlite3_close(reader);
+    reader.LetGo();
     QElapsedTimer t;
     t.start();
     while (!datFilesHolding("secretword2").empty() && t.elapsed() < 60000)

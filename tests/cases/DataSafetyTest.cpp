@@ -1505,19 +1505,6 @@ void AddChurnCases(MRecordBase& s, const std::string& home, int n) {
     ASSERT_EQ(s.AddRecords(records), n);
 }
 
-// Files under dat/ (after a start and a search) that hold the word, in UTF-8 or in GBK.
-std::vector<std::string> datFilesHolding(const std::string& home, const std::string& word) {
-    std::vector<std::string> found;
-    const std::string gbk = text::utf8ToGbk(word);
-    for (const auto& e : fs::recursive_directory_iterator(home + "dat")) {
-        if (!e.is_regular_file()) continue;
-        const std::string bytes = readBytes(e.path().string());
-        if (bytes.find(word) != std::string::npos || bytes.find(gbk) != std::string::npos)
-            found.push_back(e.path().filename().string());
-    }
-    return found;
-}
-
 // What a folder the churn of the driver worked on holds after a start and a search, wherever it was
 // killed: the kept texts hold no row of a case that is gone (each delete dropped its row in the same
 // commit, so not even before the search), no file under dat/ holds a deleted case's words, every live

@@ -31,6 +31,7 @@
 #include "platform/FolderWatch.h"
 #include "platform/Text.h"
 #include "tests/cases/FileTimeClock.h"
+#include "tests/support/KeptFileReader.h"
 #include "tests/support/TempAppDir.h"
 
 namespace fs = std::filesystem;
@@ -67,17 +68,8 @@ std::string fileBytes(const fs::path& p) {
     return out.str();
 }
 
-// Files under dat/ that hold the text, in UTF-8 or in GBK.
 std::vector<std::string> datFilesHolding(const TempAppDir& dir, const std::string& text) {
-    std::vector<std::string> found;
-    const std::string gbk = text::utf8ToGbk(text);
-    for (const auto& e : fs::recursive_directory_iterator(dir.dat())) {
-        if (!e.is_regular_file()) continue;
-        const std::string bytes = fileBytes(e.path());
-        if (bytes.find(text) != std::string::npos || bytes.find(gbk) != std::string::npos)
-            found.push_back(e.path().filename().string());
-    }
-    return found;
+    return ::datFilesHolding(dir.path(), text);
 }
 
 // The kept texts' rows, stem to text; none when the file cannot be read as the program's.
@@ -383,25 +375,6 @@ TEST_F(RemarkTextsTest, AWalAKilledWriterLeftIsCopiedInBeforeASearchReads) {
     EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
     sqlite3_close(holder);
 }
-
-// Another program reading the kept file, as a database browser or a backup tool does: a read
-// transaction held from before the writes, so the copy of their WAL into the file must wait for it.
-struct KeptFileReader {
-    sqlite3* db = nullptr;
-    explicit KeptFileReader(const std::string& kept) {
-        EXPECT_EQ(sqlite3_open(kept.c_str(), &db), SQLITE_OK);
-        // Its close copies nothing in: what the store owes is the store's to copy.
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        EXPECT_EQ(sqlite3_exec(db, "begin; select count(*) from remark_text;", nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-    void LetGo() {
-        if (!db) return;
-        sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        db = nullptr;
-    }
-    ~KeptFileReader() { LetGo(); }
-};
 
 // A delete and a save of a changed remark while another program reads the kept file: neither waits
 // for the reader, the copy of their drops into the file is owed, and once the reader lets go it is

@@ -91,6 +91,14 @@ std::string narrowCells(int cells, int letters, int tables = 1) {
     return repeated("<table><tr>" + repeated("<td width=\"10\">" + std::string(letters, 'a') + "</td>", cells) + "</tr></table>", tables);
 }
 
+QByteArray encoded(const QImage& image, const char* format, int quality = -1) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return out;
+}
+
 // A phone's photo: 4000 x 3000 pixels in a JPEG of some 250 KB, made once.
 const QByteArray& photo() {
     static const QByteArray bytes = [] {
@@ -102,11 +110,7 @@ const QByteArray& photo() {
         p.fillRect(image.rect(), g);
         for (int i = 0; i < 400; ++i) p.fillRect((i * 7919) % 4000, (i * 104729) % 3000, 40 + i % 90, 30 + i % 70, QColor::fromHsv(i * 37 % 360, 160, 200));
         p.end();
-        QByteArray out;
-        QBuffer buffer(&out);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG", 80);
-        return out;
+        return encoded(image, "JPEG", 80);
     }();
     return bytes;
 }
@@ -135,11 +139,7 @@ std::string bigPngNames(const TempAppDir& dir, int n, const std::string& size) {
     static const QByteArray png = [] {
         QImage image(5000, 5000, QImage::Format_RGB32);
         image.fill(QColor(90, 120, 40));
-        QByteArray out;
-        QBuffer buffer(&out);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return out;
+        return encoded(image, "PNG");
     }();
     dir.writeFile("doc/x/big.png", png.toStdString());
     std::string page;
@@ -151,14 +151,6 @@ QImage picture(int width, int height, QColor colour) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
     return image;
-}
-
-QByteArray encoded(const QImage& image, const char* format) {
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return out;
 }
 
 // Each picture of the document: its position, the size it is laid out at (as Qt's own handler of

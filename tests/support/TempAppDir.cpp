@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/Text.h"
+
 namespace fs = std::filesystem;
 
 std::string builtProgramDir() { return TERAV_PROGRAM_DIR "/"; }
@@ -45,4 +47,19 @@ std::string TempAppDir::readFile(const std::string& relative) const {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::vector<std::string> datFilesHolding(const std::string& home, const std::string& text) {
+    std::vector<std::string> found;
+    const std::string gbk = text::utf8ToGbk(text);
+    for (const auto& e : fs::recursive_directory_iterator(home + "dat")) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        const std::string b = bytes.str();
+        if (b.find(text) != std::string::npos || b.find(gbk) != std::string::npos)
+            found.push_back(e.path().filename().string());
+    }
+    return found;
 }

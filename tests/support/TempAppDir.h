@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TempAppDir {
 public:
@@ -24,3 +25,7 @@ private:
 
 // The program folder the build assembled (shipped data files).
 std::string builtProgramDir();
+
+// The names of the files under home's dat/ (a program folder, with its trailing '/') that hold text,
+// in UTF-8 or in GBK: where a deleted case's words could still lie.
+std::vector<std::string> datFilesHolding(const std::string& home, const std::string& text);
