@@ -11,12 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QImage>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -38,6 +34,7 @@
 #include "bench/support/ProgramFolder.h"
 #include "platform/DocumentJudge.h"
 #include "platform/TextBounds.h"
+#include "tests/support/TestPictures.h"
 
 namespace {
 
@@ -245,28 +242,12 @@ const std::string kCaption = "<td><caption><td><head><table><td><table><tr><td><
 
 // A phone's photo, 4000 x 3000 pixels in a JPEG of some 250 KB, and a picture of 5000 x 5000 in a
 // PNG, as a page's pictures are written.
-QByteArray encodedPicture(QSize size, const char* format, int quality) {
-    QImage image(size, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient g(0, 0, size.width(), size.height());
-    g.setColorAt(0, QColor(40, 90, 160));
-    g.setColorAt(1, QColor(220, 180, 90));
-    p.fillRect(image.rect(), g);
-    for (int i = 0; i < 400; ++i)
-        p.fillRect((i * 7919) % size.width(), (i * 104729) % size.height(), 40 + i % 90, 30 + i % 70, QColor::fromHsv(i * 37 % 360, 160, 200));
-    p.end();
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, quality);
-    return out;
-}
 const QByteArray& photo() {
-    static const QByteArray bytes = encodedPicture(QSize(4000, 3000), "JPEG", 60);
+    static const QByteArray bytes = Encoded(PhotoLike(QSize(4000, 3000)), "JPEG", 60);
     return bytes;
 }
 const QByteArray& bigPng() {
-    static const QByteArray bytes = encodedPicture(QSize(5000, 5000), "PNG", -1);
+    static const QByteArray bytes = Encoded(PhotoLike(QSize(5000, 5000)), "PNG");
     return bytes;
 }
 // n pictures, each a file of its own, shown at `size`.

@@ -5,11 +5,9 @@
 // thread is still in a piece it cannot leave, and 取消.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
-#include <QPainter>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -27,6 +25,7 @@
 #include "platform/DocumentPictures.h"
 #include "platform/QtText.h"
 #include "tests/support/JudgeClocks.h"
+#include "tests/support/TestPictures.h"
 #include "tests/support/TempAppDir.h"
 
 using document_judge::Verdict;
@@ -91,27 +90,9 @@ std::string narrowCells(int cells, int letters, int tables = 1) {
     return repeated("<table><tr>" + repeated("<td width=\"10\">" + std::string(letters, 'a') + "</td>", cells) + "</tr></table>", tables);
 }
 
-QByteArray encoded(const QImage& image, const char* format, int quality = -1) {
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, quality);
-    return out;
-}
-
 // A phone's photo: 4000 x 3000 pixels in a JPEG of some 250 KB, made once.
 const QByteArray& photo() {
-    static const QByteArray bytes = [] {
-        QImage image(4000, 3000, QImage::Format_RGB32);
-        QPainter p(&image);
-        QLinearGradient g(0, 0, 4000, 3000);
-        g.setColorAt(0, QColor(40, 90, 160));
-        g.setColorAt(1, QColor(220, 180, 90));
-        p.fillRect(image.rect(), g);
-        for (int i = 0; i < 400; ++i) p.fillRect((i * 7919) % 4000, (i * 104729) % 3000, 40 + i % 90, 30 + i % 70, QColor::fromHsv(i * 37 % 360, 160, 200));
-        p.end();
-        return encoded(image, "JPEG", 80);
-    }();
+    static const QByteArray bytes = Encoded(PhotoLike(QSize(4000, 3000)), "JPEG", 80);
     return bytes;
 }
 
@@ -139,7 +120,7 @@ std::string bigPngNames(const TempAppDir& dir, int n, const std::string& size) {
     static const QByteArray png = [] {
         QImage image(5000, 5000, QImage::Format_RGB32);
         image.fill(QColor(90, 120, 40));
-        return encoded(image, "PNG");
+        return Encoded(image, "PNG");
     }();
     dir.writeFile("doc/x/big.png", png.toStdString());
     std::string page;
@@ -225,7 +206,7 @@ TEST(DocumentJudge, TheThreeShapesAreJudgedByTheirRealLayout) {
 TEST(DocumentJudge, PicturesAreDecodedAtTheSizeTheyAreShown) {
     TempAppDir dir;
     for (const char* name : {"p.jpg", "q.jpg", "r.jpg", "s.jpg", "t.jpg"}) dir.writeFile(std::string("doc/x/") + name, photo().toStdString());
-    dir.writeFile("doc/x/small.png", encoded(picture(4, 3, Qt::red), "PNG").toStdString());
+    dir.writeFile("doc/x/small.png", Encoded(picture(4, 3, Qt::red), "PNG").toStdString());
     dir.writeFile("doc/x/text.png", "no picture");
     dir.writeFile("doc/x/page.html",
                   "<p><img src=p.jpg width=100 height=75><img src=q.jpg width=100><img src=r.jpg height=30><img src=s.jpg>"
@@ -350,10 +331,10 @@ TEST(DocumentJudge, GeneratedPagesShowAsQtLaysThemOut) {
     TempAppDir dir;
     const std::vector<std::pair<std::string, QByteArray>> files = {
         {"a.jpg", photo()},
-        {"b.png", encoded(picture(640, 480, Qt::blue), "PNG")},
-        {"c.jpg", encoded(picture(300, 2000, Qt::green), "JPEG")},
-        {"d.png", encoded(picture(24, 24, Qt::yellow), "PNG")},
-        {"e.jpg", encoded(picture(1600, 1200, Qt::gray), "JPEG")},
+        {"b.png", Encoded(picture(640, 480, Qt::blue), "PNG")},
+        {"c.jpg", Encoded(picture(300, 2000, Qt::green), "JPEG")},
+        {"d.png", Encoded(picture(24, 24, Qt::yellow), "PNG")},
+        {"e.jpg", Encoded(picture(1600, 1200, Qt::gray), "JPEG")},
     };
     std::vector<std::string> names;
     for (const auto& [name, bytes] : files) {
