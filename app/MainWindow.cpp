@@ -757,6 +757,7 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* e) {
         guarded([this] { FitScrollContent(); });
     } else if (FrmClickXian && watched == FrmClickXian->windowHandle() &&
                (e->type() == QEvent::Expose || e->type() == QEvent::Move || e->type() == QEvent::Resize)) {
+        // The window manager's frame round the picker, known once it is mapped, may change.
         guarded([this] { FollowPickerFrame(); });
     }
     return QMainWindow::eventFilter(watched, e);
