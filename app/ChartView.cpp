@@ -309,7 +309,7 @@ void TFrmMain::BtnXianClick() {
     if (!FrmClickXian) {
         FrmClickXian = new TFrmClickXian(this);
         FrmClickXian->chartValid = [this] { return bChartValid; };
-        FrmClickXian->installEventFilter(this);  // closing it gives the chart its room back
+        FrmClickXian->installEventFilter(this);  // closing it gives the chart its room back, moving it the scroll room
     }
     // Under the chart, centred on it, as far down as the screen lets it lie whole: the spot half a text
     // line under the palace grid would cover the legend and the flow-layer switches.

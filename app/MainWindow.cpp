@@ -751,13 +751,14 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* e) {
         else FitScrollContent();
     } else if (watched == FrmClickXian && e->type() == QEvent::Hide) {
         guarded([this] { RefitChart(); });
+    } else if (watched == FrmClickXian && (e->type() == QEvent::Move || e->type() == QEvent::Resize)) {
+        // Moved, by the window manager or the user, the picker covers another band of the view. Read here,
+        // where the picker knows its place: its window hears of a drag first.
+        guarded([this] { FitScrollContent(); });
     } else if (FrmClickXian && watched == FrmClickXian->windowHandle() &&
                (e->type() == QEvent::Expose || e->type() == QEvent::Move || e->type() == QEvent::Resize)) {
-        // Moved, by the window manager or the user, the picker covers another band of the view.
-        guarded([this] {
-            FollowPickerFrame();
-            FitScrollContent();
-        });
+        // The window manager's frame round the picker, known once it is mapped, may change.
+        guarded([this] { FollowPickerFrame(); });
     }
     return QMainWindow::eventFilter(watched, e);
 }

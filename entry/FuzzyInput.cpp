@@ -28,9 +28,10 @@ const std::vector<WordList> kNumeralScanList = {
     {u"七", u"午", u"庚"}, {u"八", u"未", u"辛"}, {u"九", u"申", u"壬"}, {u"十", u"酉"}, {u"戌"}};
 const std::vector<WordList> kChineseDigits = {{u"○", u"〇", u"零"}, {u"一"}, {u"二"}, {u"三"}, {u"四"},
                                               {u"五"}, {u"六"}, {u"七"}, {u"八"}, {u"九"}};
+// 冬月 is the eleventh month, as 腊月 is the twelfth.
 const std::vector<WordList> kMonthNames = {{u"一", u"正"}, {u"二"}, {u"三"}, {u"四"}, {u"五", u"仲夏"},
                                            {u"六"}, {u"七", u"伏"}, {u"八"}, {u"九", u"菊"},
-                                           {u"十", u"冬"}, {u"十一", u"寒"}, {u"十二", u"腊"}};
+                                           {u"十"}, {u"十一", u"寒", u"冬"}, {u"十二", u"腊"}};
 const std::u16string kStems = u"癸甲乙丙丁戊己庚辛壬";    // 0 = 癸
 const std::u16string kBranches = u"亥子丑寅卯辰巳午未申酉戌";  // 0 = 亥
 const std::u16string kHourBranches = u"子丑寅卯辰巳午未申酉戌亥";  // 子 0, 丑 2 ... 亥 22
@@ -43,20 +44,51 @@ const std::vector<WordList> kCalendarWords = {{u"公历", u"阳历", u"新历"},
 const std::vector<WordList> kSexKeywords = {{u"女命", u"坤造", u"女士", u"小姐"}, {u"男命", u"乾造", u"先生"}};
 const char* const kSummaryUnits[5] = {"年", "月", "日", "时", "分"};
 
-// Words for a part of the day written before a clock time, with the hours of the 12-hour dial they name
-// (first to last, clockwise): such an hour h reads as the first of h, h + 12 and h + 24 (12 counting as 0)
-// at or after the word's hour `from`. So 下午3点 is 15, 中午1点 13 and 凌晨12点 0; a reading past 24 is an
-// hour of the next day: the night words' 12点 is the midnight that ends the day written, and their small
-// hours (夜里2点) follow it. An hour the word does not name (中午10点, 傍晚1点) is read as written.
+// Words for a part of the day written before a clock time, with the stretch of hours each names as people
+// use it (24 and on: the small hours after that day). An hour h of the 12-hour clock reads as the first of
+// h, h + 12 and h + 24 (12 counting as 0) in the stretch: 下午8点 is 20, 凌晨12点 0 of the day written,
+// 晚上2点 and 午夜12点 hours of the next day. An hour written 0 reads as 0 or as the midnight that ends the
+// day, whichever the stretch holds (晚上0点 is the next day's 0); after a word of noon or the afternoon it
+// is noon, as a clock counting 0 to 11 writes 12:30 (下午0:30). Hours of 13 to 23, and any hour the stretch
+// cannot hold (上午3点, 早上12点), are read as written.
 struct HalfDayWord {
     std::u16string_view word;
-    int first, last, from;
-    bool names(int hour) const { return text::floorMod(hour - first, 12) <= text::floorMod(last - first, 12); }
+    int from, to;
+    bool zeroIsNoon;
+    // The reading in hours from the day's midnight, or -1 where the hour is read as written.
+    int read(int hour) const {
+        if (hour < 0 || hour > 12) return -1;
+        const int step = hour > 0 || zeroIsNoon ? 12 : 24;
+        for (int h = hour % 12; h <= to; h += step)
+            if (h >= from) return h;
+        return -1;
+    }
 };
-constexpr HalfDayWord kHalfDayWords[] = {{u"凌晨", 12, 6, 0},  {u"早上", 4, 10, 1},  {u"上午", 5, 12, 1},
-                                         {u"中午", 11, 1, 11}, {u"下午", 12, 7, 12}, {u"午后", 12, 7, 12},
-                                         {u"傍晚", 5, 7, 17},  {u"晚上", 6, 12, 18}, {u"夜里", 11, 5, 23},
-                                         {u"半夜", 11, 5, 23}};
+constexpr HalfDayWord kHalfDayWords[] = {
+    {u"凌晨", 0, 6, false},   {u"早上", 4, 10, false},  {u"早晨", 4, 10, false},  {u"清晨", 4, 10, false},
+    {u"上午", 5, 12, false},  {u"中午", 11, 14, true},  {u"下午", 12, 24, true},  {u"午后", 12, 24, true},
+    {u"傍晚", 16, 20, false}, {u"黄昏", 16, 20, false}, {u"晚上", 17, 28, false}, {u"晚间", 17, 28, false},
+    {u"夜里", 19, 29, false}, {u"夜间", 19, 29, false}, {u"深夜", 19, 29, false}, {u"半夜", 21, 29, false},
+    {u"午夜", 23, 25, false}};
+
+// Right after a clock hour's unit, the minutes some write in words (三点半, 三点一刻).
+struct MinuteWord {
+    std::u16string_view word;
+    int minutes;
+};
+constexpr MinuteWord kMinuteWords[] = {{u"半", 30}, {u"一刻", 15}, {u"三刻", 45}};
+
+// A sex word standing alone is the sex, never the name.
+bool isSexWord(std::u16string_view run) {
+    if (run == u"男" || run == u"女") return true;
+    for (const WordList& e : kSexKeywords)
+        for (const std::u16string& w : e)
+            if (run == w) return true;
+    return false;
+}
+
+// 润 is the common miswriting of 闰.
+bool isLeapMark(char16_t c) { return c == u'闰' || c == u'润'; }
 
 const WordList& dayWords(int d) {
     static const std::vector<WordList> days = [] {
@@ -94,6 +126,32 @@ bool inList(char16_t c, const std::vector<WordList>& list) {
 }
 
 bool isDecimalDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９'); }
+
+int chineseDigit(char16_t c) {
+    for (size_t d = 0; d < kChineseDigits.size(); ++d)
+        for (const std::u16string& w : kChineseDigits[d])
+            if (w[0] == c) return static_cast<int>(d);
+    return -1;
+}
+
+bool isNumeralCharacter(char16_t c) {
+    return chineseDigit(c) >= 0 || std::u16string_view(u"十两廿").find(c) != std::u16string_view::npos;
+}
+
+// The hour or minute of a clock time in Chinese numerals: 两, 零 to 九, 十 to 十九, 二十 to 九十九 with its
+// units, and 零 before a digit (三点零五分).
+bool readClockNumeral(std::u16string_view s, int& n) {
+    const int a = s.empty() ? -1 : chineseDigit(s[0]);
+    if (s == u"两") n = 2;
+    else if (s.size() == 1 && s[0] == u'十') n = 10;
+    else if (s.size() == 1 && a >= 0) n = a;
+    else if (s.size() == 2 && s[0] == u'十' && chineseDigit(s[1]) >= 1) n = 10 + chineseDigit(s[1]);
+    else if (s.size() == 2 && a >= 2 && s[1] == u'十') n = 10 * a;
+    else if (s.size() == 2 && a == 0 && chineseDigit(s[1]) >= 1) n = chineseDigit(s[1]);
+    else if (s.size() == 3 && a >= 2 && s[1] == u'十' && chineseDigit(s[2]) >= 1) n = 10 * a + chineseDigit(s[2]);
+    else return false;
+    return true;
+}
 
 // An optional minus, then decimal digits (ASCII or full width); nothing else, and it must fit an int.
 bool readInteger(std::u16string_view s, int& value) {
@@ -267,17 +325,17 @@ int MFuzzyInput::ParseMonth(int& pos, int& len) {
     static const std::u16string unit = u"月";
     std::u16string_view before;
     int m = FindNumberBeforeUnit(unit, pos, len, before);
-    // 闰 right before a month marks it leap, and a leap month is lunar. 闰 is no scan character: it ends the
-    // number or numeral in front of the unit, or stands in the item when the name is none (闰腊月).
+    // 闰 (or 润) right before a month marks it leap, and a leap month is lunar. 闰 is no scan character: it
+    // ends the number or numeral in front of the unit, or stands in the item when the name is none (闰腊月).
     bool leap = false;
     if (m == NotFound) {
-        leap = before.starts_with(u"闰");
+        leap = !before.empty() && isLeapMark(before[0]);
         m = ParseMonthName(leap ? before.substr(1) : before);
         if (m == 0) return NotFound;
         info.bLunar = 1;
     }
     if (m < 1 || m > 12) return m;
-    if (!leap && pos > 1 && at(pos - 1) == u'闰') {
+    if (!leap && pos > 1 && isLeapMark(at(pos - 1))) {
         leap = true;
         --pos;
         ++len;
@@ -312,14 +370,31 @@ int MFuzzyInput::ParseHour(int& pos, int& len) {
     static const std::u16string units = u"点时";
     std::u16string_view before;
     nextDay_ = false;
-    const int v = FindNumberBeforeUnit(units, pos, len, before);
-    if (v != NotFound) return ReadHalfDayWord(v, pos, len);
-    if (before.size() == 1) {
+    clockHourAt_ = 0;
+    int v = FindNumberBeforeUnit(units, pos, len, before);
+    if (v == NotFound && before.size() == 1) {
         const size_t b = kHourBranches.find(before[0]);
         if (b != std::u16string::npos && !(before[0] == u'午' && ClockAfterHalfDayWord(pos, len)))
             return 2 * static_cast<int>(b);
     }
-    return NotFound;
+    if (v == NotFound) v = ReadClockNumeral(units, pos, len, before);
+    if (v == NotFound) return NotFound;
+    v = ReadHalfDayWord(v, pos, len);
+    if (units.find(at(pos + len - 1)) != std::u16string::npos) clockHourAt_ = pos;
+    return v;
+}
+
+int MFuzzyInput::ReadClockNumeral(const std::u16string& units, int& pos, int& len, std::u16string_view before) const {
+    // Only before the unit: a numeral before a separator is more often part of a name (李四) than a time.
+    if (before.empty() || units.find(at(pos + len - 1)) == std::u16string::npos) return NotFound;
+    // The whole run of numerals at the item's end (the scan takes in 午 of 下午 before it): 廿三 is no 三.
+    size_t k = before.size();
+    while (k > 0 && isNumeralCharacter(before[k - 1])) --k;
+    int n;
+    if (!readClockNumeral(before.substr(k), n)) return NotFound;
+    pos += static_cast<int>(k);
+    len -= static_cast<int>(k);
+    return n;
 }
 
 int MFuzzyInput::ReadHalfDayWord(int hour, int& pos, int& len) {
@@ -333,9 +408,8 @@ int MFuzzyInput::ReadHalfDayWord(int hour, int& pos, int& len) {
         const int start = q - static_cast<int>(w.word.size()) + 1;
         len += pos - start;
         pos = start;
-        if (hour < 1 || hour > 12 || !w.names(hour)) return hour;
-        int h = hour % 12;
-        while (h < w.from) h += 12;
+        const int h = w.read(hour);
+        if (h < 0) return hour;
         nextDay_ = h >= 24;
         return h % 24;
     }
@@ -420,8 +494,15 @@ bool MFuzzyInput::MoveToNextLunarDay() {
 
 int MFuzzyInput::ParseMinute(int& pos, int& len) {
     static const std::u16string unit = u"分";
+    if (info.date[3] != NotFound && clockHourAt_ > 0 && pos == clockHourAt_ + 1)
+        for (const MinuteWord& w : kMinuteWords)
+            if (std::u16string_view(text).substr(static_cast<size_t>(pos - 1)).starts_with(w.word)) {
+                len = static_cast<int>(w.word.size());
+                return w.minutes;
+            }
     std::u16string_view before;
-    return FindNumberBeforeUnit(unit, pos, len, before);
+    const int v = FindNumberBeforeUnit(unit, pos, len, before);
+    return v != NotFound ? v : ReadClockNumeral(unit, pos, len, before);
 }
 
 std::shared_ptr<const MFuzzyInput::PlaceWords> MFuzzyInput::LoadPlaceLists() {
@@ -482,16 +563,15 @@ void MFuzzyInput::ParsePlace() {
 
 void MFuzzyInput::ParseName() {
     info.name.clear();
-    int s = 1;
-    int e = FindSeparator(s, 1);
-    if (e == 0) {
-        e = length() + 1;
-    } else {
-        while (e == s && s <= length()) {
-            ++s;
-            e = FindSeparator(s, 1);
-            if (e == 0) e = length() + 1;
-        }
+    // The first run of non-separators that is not a sex word standing alone: the sex pass reads that.
+    int s = 1, e;
+    for (;;) {
+        while (s <= length() && isSeparator(at(s))) ++s;
+        e = FindSeparator(s, 1);
+        if (e == 0) e = length() + 1;
+        const std::u16string_view run(text.data() + (s - 1), static_cast<size_t>(e - s));
+        if (run.empty() || !isSexWord(run)) break;
+        s = e;
     }
     if (e <= s) return;
     const std::string run = text::utf16ToUtf8(text.substr(static_cast<size_t>(s - 1), static_cast<size_t>(e - s)));
@@ -539,6 +619,7 @@ std::string MFuzzyInput::Parse(const std::string& input) {
     text = text::utf8ToUtf16(input);
     ++version_;
     nextDay_ = false;
+    clockHourAt_ = 0;
     info = TMlInfo{};
     info.bMale = 0;
     info.iProv = info.iCity = 0;

@@ -44,8 +44,11 @@ private:
     int ParseDay(int& pos, int& len);
     static int ParseDayName(std::u16string_view word);
     int ParseHour(int& pos, int& len);
+    // The hour or minute written in Chinese numerals right before its unit, the item cut back to them;
+    // NotFound where before holds none.
+    int ReadClockNumeral(const std::u16string& units, int& pos, int& len, std::u16string_view before) const;
     // The hour as a part-of-day word right before the number (pos) reads it, the word taken into the
-    // item; sets nextDay_ when the reading falls after midnight. An hour the word does not name stays.
+    // item; sets nextDay_ when the reading falls after midnight. An hour the word's stretch cannot hold stays.
     int ReadHalfDayWord(int hour, int& pos, int& len);
     // Whether the 午 at pos (an item of len ended by a separator) ends 上午, 中午 or 下午 with a clock
     // time after it: it is then part of the word, not the hour 午.
@@ -84,4 +87,5 @@ private:
     } cycleCache_;
     size_t version_ = 0;  // bumped by every cut
     bool nextDay_ = false;  // the hour found lies after the midnight that ends the date written
+    int clockHourAt_ = 0;   // where the clock hour just read was cut (its minutes may follow: 三点半), else 0
 };

@@ -120,6 +120,18 @@ protected:
             {"flow-time picker", [&] { return new TFrmClickXian(&w); }},
         };
     }
+    // Moves a shown window as a window manager's drag or keyboard move does: the window system moves the
+    // window, which tells its widget afterwards, and nothing is exposed (the picture is only moved).
+    static void moveAsTheWindowManagerDoes(QWidget* window, QPoint by) {
+        struct NoExpose : QObject {
+            bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::Expose; }
+        } noExpose;
+        QWindow* handle = window->windowHandle();
+        handle->installEventFilter(&noExpose);
+        handle->setPosition(handle->position() + by);
+        QApplication::processEvents();
+        handle->removeEventFilter(&noExpose);
+    }
     void expectOnScreen(const QWidget* window, const char* name) {
         EXPECT_TRUE(area().contains(screen_fit::frameRect(window)))
             << name << " " << window->width() << "x" << window->height() << " at " << window->x() << "," << window->y();
@@ -365,9 +377,10 @@ TEST_F(ScreenGeometryTest, FlowTimePickerUnderAWindowManagerLeavesEveryPalaceTex
 // What this guards against: at a chosen chart size the picker covered the bottom palace row and the view
 // could not be scrolled far enough to bring it out, its foot lying under the picker (one zoom step at
 // the interface font step +2 on a laptop's screen: 9 points, 720 pixels high), and the size is kept for
-// every start. Under openbox's frames, at the default font step and +2, one and three zoom steps, in
-// both layouts: every text of the palaces lies, at some position of the scroll bars, wholly in the
-// view and clear of the picker.
+// every start; and after a drag of the picker the view's room still fitted where it had lain before (its
+// window hears of the move before the picker does). Under openbox's frames, at the default font step and
+// +2, one and three zoom steps, in both layouts, before and after each move: every text of the palaces
+// lies, at some position of the scroll bars, wholly in the view and clear of the picker.
 TEST_F(ScreenGeometryTest, FlowTimePickerAtAChosenChartSizeLetsEveryPalaceTextBeScrolledClear) {
     const QMargins maximised(0, 19, 0, 0), framed(1, 20, 1, 5);
     const QWindow* mainWindow = nullptr;
@@ -424,11 +437,17 @@ TEST_F(ScreenGeometryTest, FlowTimePickerAtAChosenChartSizeLetsEveryPalaceTextBe
                         EXPECT_TRUE(clear[i]) << texts[i]->text << " at " << texts[i]->ink.y() << " of " << w.Img->height();
                 };
                 expectEachScrolledClear();
-                // The user drags the picker up a hundred rows: it covers a wider band, which scrolls clear too.
-                {
-                    SCOPED_TRACE("picker dragged up");
-                    w.FrmClickXian->move(w.FrmClickXian->pos() - QPoint(0, 100));
-                    QApplication::processEvents();
+                // The user moves the picker as the window manager lets them: a quick drag up 150 rows, a smooth
+                // drag down 60 rows, the keyboard's steps of 10 rows up. Each band it comes to cover scrolls
+                // clear too.
+                struct Move {
+                    const char* how;
+                    int by, steps;
+                };
+                for (const Move& m : {Move{"dragged up at once", -150, 1}, Move{"dragged down smoothly", 60, 12},
+                                      Move{"moved up by the keyboard", -50, 5}}) {
+                    SCOPED_TRACE(m.how);
+                    for (int i = 1; i <= m.steps; ++i) moveAsTheWindowManagerDoes(w.FrmClickXian, QPoint(0, m.by / m.steps));
                     expectEachScrolledClear();
                 }
                 stop();

@@ -73,7 +73,7 @@ TEST_F(FuzzyInputTest, Texts) {
         {"无名 女士 1985年 ", {1985, N, N, N, N}, 0, 0, "无名", nullptr},
         {"无名 坤造 1985年 ", {1985, N, N, N, N}, 0, 0, "无名", nullptr},
         {"无名 1985年 ", {1985, N, N, N, N}, 0, 1, "无名", nullptr},
-        {"女 1985年 ", {1985, N, N, N, N}, 0, 1, "女", nullptr},
+        {"女 1985年 ", {1985, N, N, N, N}, 0, 0, "", nullptr},  // a sex word alone is no name
         {"公历 农历 1985年 ", {1985, N, N, N, N}, 0, 1, "农历", nullptr},
         {"农历1985年 ", {1985, N, N, N, N}, 1, 1, "", nullptr},
         {"随便写点什么吧", {N, N, N, N, N}, 0, 1, "随便写点什么吧", "姓名：随便写点什么吧，男\r\n\r\n"},
@@ -129,37 +129,71 @@ TEST_F(FuzzyInputTest, Places) {
     EXPECT_EQ(parser.info.iCity, cities);
 }
 
-// A part-of-day word before a clock hour of 1..12 changes only the hours it names (中午 11-1, 傍晚 5-7,
-// 晚上 6-12, 夜里 and 半夜 11-12 and 1-5 ...); any other hour is read as written, so 中午10点 stays 10. The
-// night words' 12点 and small hours lie after the midnight that ends the date written. Each row gives what
-// the word makes of 1点 .. 12点 on 1990年6月15日, 24 and more for an hour of the 16th.
-TEST_F(FuzzyInputTest, HalfDayWordsReadOnlyTheHoursTheyName) {
+// Each part-of-day word names a stretch of the day, as people use it: 凌晨 0-6, 早上 4-10, 上午 5-12, 中午
+// 11-14, 下午 12-24, 傍晚 16-20, 晚上 17-28, 夜里 19-29, 半夜 21-29, 午夜 23-25 (24 and on: the small hours
+// of the next day). An hour h of 1..12 before it reads as whichever of h, h + 12 and h + 24 (12 counting as
+// 0) the stretch holds; an hour it cannot hold is read as written, as are 13..23; 0 is 0 or the next
+// midnight, and noon after 中午 and 下午 (下午0:30 is how a clock counting 0 to 11 writes 12:30). Each row
+// gives the reading of 0点 .. 12点 from the stretches by hand; each is checked on an ordinary day, a month's
+// and a year's last day, with and without the year, Gregorian and lunar (1990's lunar 四月 has 29 days,
+// its 腊月 30). Where the next day cannot be counted (12月31日 and a lunar 28th or later without the
+// year), a reading of the next day leaves the clock time unread.
+TEST_F(FuzzyInputTest, HalfDayWordsReadTheHourInTheirStretch) {
     struct Row {
-        const char* word;
-        int hours[12];
+        std::vector<const char*> words;
+        int hours[13];  // 0点 .. 12点
     };
     const Row rows[] = {
-        {"凌晨", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0}},
-        {"早上", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
-        {"上午", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
-        {"中午", {13, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
-        {"下午", {13, 14, 15, 16, 17, 18, 19, 8, 9, 10, 11, 12}},
-        {"午后", {13, 14, 15, 16, 17, 18, 19, 8, 9, 10, 11, 12}},
-        {"傍晚", {1, 2, 3, 4, 17, 18, 19, 8, 9, 10, 11, 12}},
-        {"晚上", {1, 2, 3, 4, 5, 18, 19, 20, 21, 22, 23, 24}},
-        {"夜里", {25, 26, 27, 28, 29, 6, 7, 8, 9, 10, 23, 24}},
-        {"半夜", {25, 26, 27, 28, 29, 6, 7, 8, 9, 10, 23, 24}},
+        {{"凌晨"}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0}},
+        {{"早上", "早晨", "清晨"}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {{"上午"}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {{"中午"}, {12, 13, 14, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {{"下午", "午后"}, {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 12}},
+        {{"傍晚", "黄昏"}, {0, 1, 2, 3, 16, 17, 18, 19, 20, 9, 10, 11, 12}},
+        {{"晚上", "晚间"}, {24, 25, 26, 27, 28, 17, 18, 19, 20, 21, 22, 23, 24}},
+        {{"夜里", "夜间", "深夜"}, {24, 25, 26, 27, 28, 29, 6, 19, 20, 21, 22, 23, 24}},
+        {{"半夜"}, {24, 25, 26, 27, 28, 29, 6, 7, 8, 21, 22, 23, 24}},
+        {{"午夜"}, {24, 25, 2, 3, 4, 5, 6, 7, 8, 9, 10, 23, 24}},
+    };
+    struct Day {
+        const char* written;
+        int date[3];
+        int lunar;
+        int next[3];  // the day after it, year 0 where the text does not tell it
+    };
+    const Day days[] = {
+        {"1990年6月15日", {1990, 6, 15}, 0, {1990, 6, 16}},
+        {"1990年6月30日", {1990, 6, 30}, 0, {1990, 7, 1}},
+        {"1990年12月31日", {1990, 12, 31}, 0, {1991, 1, 1}},
+        {"6月15日", {N, 6, 15}, 0, {N, 6, 16}},
+        {"6月30日", {N, 6, 30}, 0, {N, 7, 1}},
+        {"12月31日", {N, 12, 31}, 0, {0, 0, 0}},
+        {"农历1990年四月十五日", {1990, 4, 15}, 1, {1990, 4, 16}},
+        {"农历1990年四月廿九日", {1990, 4, 29}, 1, {1990, 5, 1}},
+        {"农历1990年腊月三十日", {1990, 12, 30}, 1, {1991, 1, 1}},
+        {"四月十五日", {N, 4, 15}, 1, {N, 4, 16}},
+        {"四月廿九日", {N, 4, 29}, 1, {0, 0, 0}},
+        {"腊月三十日", {N, 12, 30}, 1, {0, 0, 0}},
     };
     for (const Row& r : rows)
-        for (int h = 1; h <= 12; ++h) {
-            const std::string input = std::string("1990年6月15日") + r.word + std::to_string(h) + "点30分 ";
-            SCOPED_TRACE(input);
-            parser.Parse(input);
-            const int want = r.hours[h - 1];
-            const int wantDate[5] = {1990, 6, want >= 24 ? 16 : 15, want % 24, 30};
-            for (int i = 0; i < 5; ++i) EXPECT_EQ(parser.info.date[i], wantDate[i]) << "field " << i;
-            EXPECT_EQ(parser.info.name, "");  // the word goes with the time
-        }
+        for (const char* word : r.words)
+            for (int h = 0; h <= 23; ++h)
+                for (const Day& d : days) {
+                    const std::string input = std::string(d.written) + word + std::to_string(h) + "点30分 ";
+                    SCOPED_TRACE(input);
+                    parser.Parse(input);
+                    const int reading = h <= 12 ? r.hours[h] : h;
+                    int want[5] = {d.date[0], d.date[1], d.date[2], reading, 30};
+                    if (reading >= 24 && d.next[0] == 0) {
+                        want[3] = want[4] = N;
+                    } else if (reading >= 24) {
+                        want[0] = d.next[0], want[1] = d.next[1], want[2] = d.next[2], want[3] = reading - 24;
+                    }
+                    for (int i = 0; i < 5; ++i) EXPECT_EQ(parser.info.date[i], want[i]) << "field " << i;
+                    EXPECT_EQ(parser.info.bLunar, d.lunar);
+                    EXPECT_EQ(parser.info.bLeap, 0);
+                    EXPECT_EQ(parser.info.name, "");  // the word goes with the time
+                }
 
     struct Text {
         const char* input;
@@ -170,12 +204,13 @@ TEST_F(FuzzyInputTest, HalfDayWordsReadOnlyTheHoursTheyName) {
         // The word may stand apart, and is no name.
         {"王小明 男 1990年6月15日 下午 2:30 北京 ", {1990, 6, 15, 14, 30}, "王小明"},
         {"1990年6月15日下午2点 王小明 ", {1990, 6, 15, 14, N}, "王小明"},
-        // Hours outside 1..12, and no word: as written.
-        {"1990年6月15日下午15点 ", {1990, 6, 15, 15, N}, ""},
-        {"1990年6月15日凌晨0点 ", {1990, 6, 15, 0, N}, ""},
+        {"1990年6月15日 晚上 1:30 ", {1990, 6, 16, 1, 30}, ""},
+        {"1990年6月15日下午8:00 ", {1990, 6, 15, 20, 0}, ""},  // as a phone writes 20:00
+        // No word: as written.
         {"1990年6月15日2点30分 ", {1990, 6, 15, 2, 30}, ""},
         {"1990年6月15日 14:30 ", {1990, 6, 15, 14, 30}, ""},
         {"1990年6月15日12点 ", {1990, 6, 15, 12, N}, ""},
+        {"1990年6月15日0点 ", {1990, 6, 15, 0, N}, ""},
     };
     for (const Text& t : texts) {
         SCOPED_TRACE(t.input);
@@ -183,8 +218,8 @@ TEST_F(FuzzyInputTest, HalfDayWordsReadOnlyTheHoursTheyName) {
         for (int i = 0; i < 5; ++i) EXPECT_EQ(parser.info.date[i], t.date[i]) << "field " << i;
         EXPECT_EQ(parser.info.name, t.name);
     }
-    EXPECT_EQ(parser.Parse("王小明 男 1990年6月15日 下午2点30分 北京 "),
-              "姓名：王小明，男\r\n\r\n1990年 6月 15日 14时 30分 (公历)\r\n\r\n地名：北京\r\n\r\n");
+    EXPECT_EQ(parser.Parse("王小明 男 1990年6月15日 下午8点30分 北京 "),
+              "姓名：王小明，男\r\n\r\n1990年 6月 15日 20时 30分 (公历)\r\n\r\n地名：北京\r\n\r\n");
 }
 
 // A night hour past midnight moves the date written to the next day where the text tells which day that
@@ -248,7 +283,8 @@ TEST_F(FuzzyInputTest, NightHoursOnMonthEnds) {
 }
 
 // 闰 right before a month, a number or a name, marks it a leap month of the lunar calendar and the summary
-// names it. A leap month the year lacks (1991 has no 闰五月) is passed on as written: the cast refuses it.
+// names it; 润, its common miswriting, marks it as well. A leap month the year lacks (1991 has no 闰五月) is
+// passed on as written: the cast refuses it. 冬月 is the eleventh month and 腊月 the twelfth, plain and leap.
 TEST_F(FuzzyInputTest, LeapMonthWritten) {
     struct Row {
         const char* input;
@@ -263,6 +299,18 @@ TEST_F(FuzzyInputTest, LeapMonthWritten) {
         {"闰腊月初八日 ", {N, 12, 8, N, N}, 1},
         {"农历1991年闰五月初一日 ", {1991, 5, 1, N, N}, 1},
         {"农历1990年闰13月 ", {1990, N, N, N, N}, 0},
+        {"农历1990年润五月廿九日 ", {1990, 5, 29, N, N}, 1},
+        {"1990年润5月29日 ", {1990, 5, 29, N, N}, 1},
+        {"润腊月初八日 ", {N, 12, 8, N, N}, 1},
+        {"农历1990年润13月 ", {1990, N, N, N, N}, 0},
+        {"冬月初八日 ", {N, 11, 8, N, N}, 0},
+        {"腊月初八日 ", {N, 12, 8, N, N}, 0},
+        {"十月初八日 ", {N, 10, 8, N, N}, 0},
+        {"农历2033年冬月初一日 ", {2033, 11, 1, N, N}, 0},
+        {"农历2033年闰冬月初一日 ", {2033, 11, 1, N, N}, 1},
+        {"2033年润冬月初一日 ", {2033, 11, 1, N, N}, 1},
+        {"闰腊月初八日 ", {N, 12, 8, N, N}, 1},
+        {"农历1990年腊月三十日 ", {1990, 12, 30, N, N}, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.input);
@@ -270,11 +318,120 @@ TEST_F(FuzzyInputTest, LeapMonthWritten) {
         for (int i = 0; i < 5; ++i) EXPECT_EQ(parser.info.date[i], r.date[i]) << "field " << i;
         EXPECT_EQ(parser.info.bLunar, 1);
         EXPECT_EQ(parser.info.bLeap, r.leap);
-        if (r.leap) {
+        if (r.date[1] != N) {
             EXPECT_EQ(parser.info.name, "");
         }
     }
     EXPECT_EQ(parser.Parse("张三 农历1990年闰五月廿九日 "), "姓名：张三，男\r\n\r\n1990年 闰5月 29日 (农历)\r\n\r\n");
+    EXPECT_EQ(parser.Parse("张三 农历2033年润冬月初一日 "), "姓名：张三，男\r\n\r\n2033年 闰11月 1日 (农历)\r\n\r\n");
+}
+
+// The hour and the minute in Chinese numerals, as in 两点, 十二点, 三点十五分, and the minutes in words after
+// an hour's unit: 半 (30), 一刻 (15), 三刻 (45), with every part-of-day word as its digits are read. A numeral
+// ended by no unit is no time (李四 1990年6月15日: 四 is part of the name), and neither is 刻 after an hour
+// of the twelve branches (午时三刻 is an old reckoning, not 12:45).
+TEST_F(FuzzyInputTest, ClockTimesInChineseNumeralsAndWords) {
+    const char* const numerals[13] = {"零", "一", "两", "三", "四", "五", "六", "七", "八", "九", "十", "十一", "十二"};
+    const char* const words[] = {"",     "凌晨", "早上", "早晨", "清晨", "上午", "中午", "下午", "午后",
+                                 "傍晚", "黄昏", "晚上", "晚间", "夜里", "夜间", "深夜", "半夜", "午夜"};
+    for (const char* word : words)
+        for (int h = 0; h <= 12; ++h)
+            for (const char* unit : {"点", "时"}) {
+                const std::string prefix = std::string("1990年6月15日") + word;
+                parser.Parse(prefix + std::to_string(h) + unit + "30分 ");
+                const TMlInfo digits = parser.info;
+                for (const std::string& written :
+                     {prefix + numerals[h] + unit + "三十分 ", prefix + numerals[h] + unit + "半 "}) {
+                    SCOPED_TRACE(written);
+                    parser.Parse(written);
+                    for (int i = 0; i < 5; ++i) EXPECT_EQ(parser.info.date[i], digits.date[i]) << "field " << i;
+                    EXPECT_EQ(parser.info.name, "");
+                }
+            }
+
+    struct Text {
+        const char* input;
+        int date[5];
+        const char* name;
+    };
+    const Text texts[] = {
+        {"1990年6月15日两点 ", {1990, 6, 15, 2, N}, ""},
+        {"1990年6月15日 十点 ", {1990, 6, 15, 10, N}, ""},
+        {"1990年6月15日十二点 ", {1990, 6, 15, 12, N}, ""},
+        {"1990年6月15日二十三点五十九分 ", {1990, 6, 15, 23, 59}, ""},
+        {"1990年6月15日三点十五分 ", {1990, 6, 15, 3, 15}, ""},
+        {"1990年6月15日三点零五分 ", {1990, 6, 15, 3, 5}, ""},
+        {"1990年6月15日三点一刻 ", {1990, 6, 15, 3, 15}, ""},
+        {"1990年6月15日三点三刻 ", {1990, 6, 15, 3, 45}, ""},
+        {"1990年6月15日下午三点一刻 ", {1990, 6, 15, 15, 15}, ""},
+        {"1990年6月15日2点半 ", {1990, 6, 15, 2, 30}, ""},
+        {"1990年6月15日两点半 ", {1990, 6, 15, 2, 30}, ""},
+        {"1990年6月15日下午两点半 张三 ", {1990, 6, 15, 14, 30}, "张三"},
+        {"1990年6月15日 下午 两点半 ", {1990, 6, 15, 14, 30}, ""},
+        {"1990年6月15日晚上十二点半 ", {1990, 6, 16, 0, 30}, ""},
+        {"1990年6月15日14时半 ", {1990, 6, 15, 14, 30}, ""},
+        {"农历五月初三日十点 ", {N, 5, 3, 10, N}, ""},
+        {"12月31日晚上十二点半 ", {N, 12, 31, N, N}, ""},
+        // Out of range, or no time.
+        {"1990年6月15日二十四点 ", {1990, 6, 15, N, N}, "二十四点"},
+        {"1990年6月15日廿三点 ", {1990, 6, 15, N, N}, "廿三点"},
+        {"1990年6月15日3点六十分 ", {1990, 6, 15, 3, N}, "六十分"},
+        {"李四 1990年6月15日", {1990, 6, 15, N, N}, "李四"},
+        {"1990年6月15日午时三刻 ", {1990, 6, 15, 12, N}, "三刻"},
+        {"1990年6月15日 子时 ", {1990, 6, 15, 0, N}, ""},
+        {"1990年6月15日3点 半 ", {1990, 6, 15, 3, N}, "半"},
+    };
+    for (const Text& t : texts) {
+        SCOPED_TRACE(t.input);
+        parser.Parse(t.input);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(parser.info.date[i], t.date[i]) << "field " << i;
+        EXPECT_EQ(parser.info.name, t.name);
+    }
+}
+
+// A sex word standing alone (男, 女, 男命, 女命, 乾造, 坤造, and 先生, 女士, 小姐) is the sex wherever it
+// stands, never the name, which is the first other word: before the name, after it, before and after the
+// date, joined to the date's units, on a line of its own, at the end. A name that only holds such a
+// character stays a name.
+TEST_F(FuzzyInputTest, SexWordStandingAloneIsNeverTheName) {
+    struct Row {
+        const char* input;
+        int male;
+        const char* name;
+    };
+    const Row rows[] = {
+        {"1990年6月15日 14点 女", 0, ""},
+        {"1990年6月15日 14点 女 ", 0, ""},
+        {"女 1990年6月15日 14点 ", 0, ""},
+        {"1990年6月15日14点女 ", 0, ""},
+        {"女1990年6月15日14点 ", 0, ""},
+        {"女 张三 1990年6月15日 ", 0, "张三"},
+        {"张三 女 1990年6月15日 ", 0, "张三"},
+        {"1990年6月15日 女 张三 ", 0, "张三"},
+        {"1990年6月15日 张三 女", 0, "张三"},
+        {"女\n张三\n1990年6月15日\n", 0, "张三"},
+        {"男 1990年6月15日 ", 1, ""},
+        {"男 张三 1990年6月15日 ", 1, "张三"},
+        {"女命 1990年6月15日 ", 0, ""},
+        {"女命 张三 1990年6月15日 ", 0, "张三"},
+        {"坤造 1990年6月15日 ", 0, ""},
+        {"坤造，张三，1990年6月15日 ", 0, "张三"},
+        {"男命 1990年6月15日 ", 1, ""},
+        {"乾造 1990年6月15日 张三 ", 1, "张三"},
+        {"女士 1990年6月15日 ", 0, ""},
+        {"小姐 张三 1990年6月15日 ", 0, "张三"},
+        {"先生 1990年6月15日 ", 1, ""},
+        {"1990年6月15日 14点 湖南长沙 女", 0, ""},
+        {"张女 1990年6月15日 ", 1, "张女"},
+        {"男孩 1990年6月15日 女 ", 0, "男孩"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.input);
+        parser.Parse(r.input);
+        EXPECT_EQ(parser.info.bMale, r.male);
+        EXPECT_EQ(parser.info.name, r.name);
+        EXPECT_EQ(parser.info.date[0], 1990);
+    }
 }
 
 // Over two centuries of the historical tables, the last day of every lunar month, leap months written
@@ -336,6 +493,11 @@ TEST_F(FuzzyInputTest, LongFirstWordIsNoName) {
 
 // Hostile texts: nothing crashes or hangs, and whatever comes back is in range.
 TEST_F(FuzzyInputTest, HostileTexts) {
+    auto repeat = [](const std::string& s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
     const std::string ten000(10000, '1');
     std::string mixed;
     for (int i = 0; i < 2000; ++i) mixed += "年1月 ";
@@ -353,6 +515,10 @@ TEST_F(FuzzyInputTest, HostileTexts) {
         "一二三四五六七八九〇一二三四五六七八九年 ",
         "\xf0\x9f\x98\x80 😀年 湖南😀长沙 ",
         "9999年12月31日" + std::string(2000 * 12, ' ') + "半夜12点 晚上 下午下午13点 ",
+        // Numerals and the words after an hour, long and repeated.
+        " " + repeat("两点", 5000) + " ",
+        repeat("一", 10000) + "点" + repeat("半", 1000) + repeat("十", 10000) + "分 ",
+        " " + repeat("下午两点半", 2000) + repeat("女 ", 2000),
     };
     for (const std::string& t : cases) {
         SCOPED_TRACE(t.substr(0, 40));
