@@ -223,7 +223,7 @@ public:
 
     // --- case tree
     using TCusTreeItem = ::TCusTreeItem;
-    void FillTree(const std::vector<int>& ids);
+    void FillTree(const TCaseIds& ids);
     // The newest saved cases, as many as the start shows.
     void ShowNewestCases();
     // Shows why a write to the store failed; when it was refused (another instance replaced the file
@@ -231,7 +231,7 @@ public:
     void ReportStoreWriteFailure(const TWriteResult& result);
     // Reads the cases of ids for the tree, and treeStamp with them when it could not be read before;
     // false when that read failed (lastMessage says why).
-    bool BuildTreeItems(const std::vector<int>& ids, int sort, std::vector<TCusTreeItem>& entries,
+    bool BuildTreeItems(const TCaseIds& ids, int sort, std::vector<TCusTreeItem>& entries,
                         std::vector<std::string>& categories);
     void BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const std::vector<std::string>& categories);
     static std::string MakeNodeCaption(const TRecordData& record);
