@@ -54,8 +54,11 @@ TWriteResult MRecordBase::DeleteRecord(int id) {
     return DeleteOn(Conn(), id);
 }
 
-bool MRecordBase::LoadRecord(int id, TRecordData* record, TStoreStamp* stamp) {
-    return StampedRead(stamp, [&] { return LoadOn(Conn(), id, record); });
+bool MRecordBase::LoadRecord(int id, TRecordData* record, TStoreStamp* stamp, bool* gone) {
+    int read = -1;
+    const bool ok = StampedRead(stamp, [&] { return record && (read = LoadRow(Conn(), id, record)) == 1; });
+    if (gone) *gone = read == 0;
+    return ok;
 }
 
 int MRecordBase::AddRecordInSession(TRecordData* record) { return AddOn(SessionConn(), record); }

@@ -119,10 +119,10 @@ public:
     // the searches kept of its remark. The remark file is the caller's.
     TWriteResult DeleteRecord(int id);
     // Reads the row with that id into every field of the record. False, with record and lastMessage
-    // unchanged, when there is no such row; false with SQLite's text when the read fails. With a
-    // stamp that is not Valid (Stamp could not read it), the stamp is read first in one read with
-    // the row (StampedRead).
-    bool LoadRecord(int id, TRecordData* record, TStoreStamp* stamp = nullptr);
+    // unchanged, when there is no such row (gone, when given, then set); false with SQLite's text when
+    // the read fails. With a stamp that is not Valid (Stamp could not read it), the stamp is read
+    // first in one read with the row (StampedRead).
+    bool LoadRecord(int id, TRecordData* record, TStoreStamp* stamp = nullptr, bool* gone = nullptr);
 
     // The file the store reads now (cases/StoreStamp.h); not Valid when none can be opened, or when
     // another program kept the file locked past the wait. Taken before cases are read, it names the

@@ -175,3 +175,40 @@ TEST_F(MainWindowTest, ACaseAnotherInstanceSavedIsFoundAtOnceByEveryReadOfAllCas
         for (const std::string& text : fake->texts()) ADD_FAILURE() << "said: " << text;
     }
 }
+
+// What this guards against: 查看命例 or a double click on a case another instance had deleted did
+// nothing at all: no message, no chart, and its node stayed. Now the window says that another program
+// deleted it and reads its tree again, as it does for a case another instance renamed; 移动到 the same.
+TEST_F(MainWindowTest, ACaseAnotherInstanceDeletedIsSaidToBeGoneAndTheTreeReadAgain) {
+    seedCases(4, 4, {}, [](int i, TRecordData& r) { r.className = i == 1 ? "亲戚朋友" : "家人"; });
+    TFrmMain& w = start();
+    struct Way {
+        const char* what;
+        std::function<void(QTreeWidgetItem* node)> open;
+    };
+    const Way ways[] = {
+        {"查看命例", [&](QTreeWidgetItem*) { w.pop_ming_paiClick(); }},
+        {"a double click", [&](QTreeWidgetItem* node) { emit w.Tree->itemDoubleClicked(node, 0); }},
+        {"移动到",
+         [&](QTreeWidgetItem*) {
+             w.TreeMouseDown();
+             ASSERT_EQ(w.pop_ming_move->actions().size(), 1);
+             w.MoveCaseClick(w.pop_ming_move->actions()[0]);
+         }},
+    };
+    int id = 1;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        ++id;
+        QTreeWidgetItem* node = w.FindCaseNode(id);
+        ASSERT_NE(node, nullptr);
+        w.Tree->setCurrentItem(node);
+        EXPECT_EQ(otherInstance(dir->path(), "delete", std::to_string(id)), "1");
+        fake->calls.clear();
+        way.open(node);
+        EXPECT_EQ(fake->texts(), std::vector<std::string>{"这个案例已被另一个打开的软件删除！"});
+        EXPECT_EQ(w.FindCaseNode(id), nullptr);
+        EXPECT_NE(w.FindCaseNode(1), nullptr);
+        EXPECT_FALSE(w.bCaseStored && w.iCaseId == id);
+    }
+}
