@@ -2,8 +2,8 @@
 // of its own (keptFile) only while the store holds the case database's write lock, which every writer
 // of the file takes first: the drops of a delete and the rows a search writes never pass each other,
 // and a file found removed or replaced under the lock is opened again. A write that drops a case's
-// kept text commits the drop ahead of the case's own commit; a file whose rows cannot be dropped goes
-// whole, as it is only a copy. Once the write lets go of the lock, the kept file's WAL is copied in
+// kept text commits the drop, flushed, ahead of the case's own commit; a file whose rows cannot be
+// dropped goes whole, as it is only a copy. Once the write lets go of the lock, the kept file's WAL is copied in
 // without waiting for anyone: a copy a reader holds up stays owed (keptOwed) and is made at the next
 // write, at a start and a close, and from the window's timer (SettleKeptTexts), so a deleted case's
 // words leave every file under dat/ soon after the last reader lets go.
@@ -183,6 +183,9 @@ bool MRecordBase::DropKept(std::vector<int64_t> keys) {
     int rc = shape == State::Ours ? SQLITE_OK : SQLITE_ERROR;
     for (size_t i = 0; rc == SQLITE_OK && i < keys.size(); ++i) rc = keptFile.DropRow(keys[i]);
     if (rc == SQLITE_OK) rc = keptFile.Commit();
+    // On the disk before the case's own commit: a power cut after that one must not bring the rows
+    // back. Rows whose drop cannot be flushed go with the file.
+    if (rc == SQLITE_OK) rc = keptFile.Flush();
     if (rc != SQLITE_OK) {
         keptFile.Rollback();
         // No table: an empty file, which keeps nothing.

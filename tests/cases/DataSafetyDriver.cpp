@@ -186,6 +186,7 @@ int main(int argc, char** argv) {
     if (argc < 3) return 2;
     std::atexit(writePeak);
     if (const char* at = std::getenv("DRIVER_KILL_AT_STEP")) io_kill_switch::Install(std::atol(at));
+    else if (const char* cut = std::getenv("DRIVER_CUT_POWER_AT_STEP")) io_kill_switch::Install(std::atol(cut), true);
     else if (std::getenv("DRIVER_STEPS_FILE")) io_kill_switch::Install(0);
     std::atexit(writeSteps);
     const std::string home = argv[1], op = argv[2], arg = argc > 3 ? argv[3] : "";

@@ -1687,6 +1687,62 @@ TEST_F(DataSafety, AnOwedCopyOfTheKeptTextsKilledAtEachStepIsMadeByTheNextStart)
     }
 }
 
+// What this guards against: a delete dropped the case's kept text in a commit of the kept file that
+// went to its WAL unflushed, and then committed the case's own delete, flushed: a power cut after
+// that left the case gone with its text kept (in a row and in the file's pages) until the next
+// search. Here the power is cut before each step of a delete that changes a database file (every
+// file put back to its last flush, what was written since undone): one case from the tree, and a
+// category's cases in one transaction. After the next start no file under dat/ holds the words of a
+// case that is gone.
+TEST_F(DataSafety, APowerCutAtEachStepOfADeleteLeavesNoDeletedCasesWords) {
+    TempAppDir work;
+    const std::string root = work.path();
+    constexpr int kCases = 6;
+    const std::string kept = root + "kept/";
+    fs::create_directories(kept + "dat");
+    fs::create_directories(kept + "Terav_f");
+    setenv("TERAV_HOME", kept.c_str(), 1);
+    {
+        const ClockAt clock;
+        MRecordBase s;
+        ASSERT_EQ(s.Open(kept + "dat/Terav.db", false), 0);
+        ASSERT_NO_FATAL_FAILURE(AddChurnCases(s, kept, kCases));
+        std::vector<int> ids;
+        ASSERT_TRUE(s.FuzzySearch({"唯一"}, ids));
+        ASSERT_EQ(ids.size(), static_cast<size_t>(kCases));
+    }
+    ASSERT_FALSE(datFilesHolding(kept, uniqueWord(2)).empty()) << "a search kept the texts";
+    const struct {
+        const char* what;
+        const char* ids;
+    } ways[] = {{"one case from the tree", "2"}, {"a category's cases in one transaction", "3,4,5"}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        // The steps of the delete, run whole.
+        long steps = 0;
+        {
+            const std::string home = root + "whole/";
+            fs::copy(kept, home, fs::copy_options::recursive);
+            const DriverRun run = runDriver(home, "delete", way.ids, -1, {{"DRIVER_STEPS_FILE", home + "steps"}});
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            steps = std::atol(readBytes(home + "steps").c_str());
+            ASSERT_GT(steps, 4);
+            fs::remove(home + "steps");
+            ASSERT_NO_FATAL_FAILURE(ExpectChurnLeftNoWords(home, kCases));
+            fs::remove_all(home);
+        }
+        for (long at = 1; at <= steps; ++at) {
+            SCOPED_TRACE(strfmt("power cut before step %ld of %ld", at, steps));
+            const std::string home = root + strfmt("cut%ld/", at);
+            fs::copy(kept, home, fs::copy_options::recursive);
+            const DriverRun run = runDriver(home, "delete", way.ids, -1, {{"DRIVER_CUT_POWER_AT_STEP", std::to_string(at)}});
+            EXPECT_FALSE(run.finished) << run.output;
+            ASSERT_NO_FATAL_FAILURE(ExpectChurnLeftNoWords(home, kCases));
+            fs::remove_all(home);
+        }
+    }
+}
+
 // ---- What the operations do ----
 
 TEST_F(DataSafety, CompactionRenumbersAndKeepsRemarkFileNames) {
