@@ -484,6 +484,7 @@ private:
     kept_texts_db::Writer keptFile;  // the kept texts' file, open for the store's writes
     bool keptDamaged = false;  // the kept texts' file failed as a database: it goes before the next write
     bool keptOwed = false;     // a copy of the kept texts' WAL into the file waits for a reader to let go
+    bool keptDropOwed = false;  // and the WAL may hold a dropped text: the file goes when the store lets go
     FileIdentity keptChecked;  // the kept texts' file whose pages were last found sound
     std::vector<std::string> keptDrops;  // stems whose kept remark texts go when the write under way commits
     sqldb::Connection noConnection;  // never opened

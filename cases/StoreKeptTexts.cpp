@@ -91,6 +91,7 @@ bool MRecordBase::SettleKeptTexts() {
         if (keptFile.IsOpen() && keptFile.Moved()) keptFile.Close();
         const kept_texts_db::Copy copy = keptFile.IsOpen() ? keptFile.Settle() : kept_texts_db::CopyIn(KeptPath());
         keptOwed = copy == kept_texts_db::Copy::Owed;
+        keptDropOwed = keptDropOwed && keptOwed;
         keptDamaged = copy == kept_texts_db::Copy::Damaged;
     }
     // A damaged file goes (with the words a copy could not take out of it) once the lock is free.
@@ -122,7 +123,7 @@ bool MRecordBase::RemoveKeptFile(bool forgetTexts, bool wait) {
         keptDamaged = keptDamaged || locked;
         return false;
     }
-    keptDamaged = keptOwed = false;
+    keptDamaged = keptOwed = keptDropOwed = false;
     if (forgetTexts) remarkTexts.Clear();
     else remarkTexts.FileRemoved();
     return true;
@@ -196,7 +197,7 @@ bool MRecordBase::DropKept(std::vector<int64_t> keys) {
         return RemoveKeptFile(false);
     }
     // Copied in once the write has let go of the lock (SettleKeptTexts), which it holds no longer for it.
-    keptOwed = true;
+    keptOwed = keptDropOwed = true;
     return true;
 }
 

@@ -1634,7 +1634,8 @@ TEST_F(DataSafety, DeletesAndSearchesKilledAtAnyMomentLeaveNoDeletedCasesWords) 
 
 // A copy of the kept texts' WAL into the file that a reader held up (a delete's drop among it), made
 // by the next start: killed before each of its steps, it leaves both files whole, the following start
-// makes it, and then no file under dat/ holds the deleted case's words.
+// makes it, and then no file under dat/ holds the deleted case's words. (The program quit while the
+// reader read and another instance wrote, so the kept file could not go with it.)
 TEST_F(DataSafety, AnOwedCopyOfTheKeptTextsKilledAtEachStepIsMadeByTheNextStart) {
     TempAppDir work;
     const std::string root = work.path();
@@ -1644,6 +1645,7 @@ TEST_F(DataSafety, AnOwedCopyOfTheKeptTextsKilledAtEachStepIsMadeByTheNextStart)
     fs::create_directories(owed + "Terav_f");
     setenv("TERAV_HOME", owed.c_str(), 1);
     sqlite3* reader = nullptr;
+    sqlite3* writer = nullptr;
     {
         const ClockAt clock;
         MRecordBase s;
@@ -1660,7 +1662,11 @@ TEST_F(DataSafety, AnOwedCopyOfTheKeptTextsKilledAtEachStepIsMadeByTheNextStart)
         ASSERT_TRUE(s.LoadRecord(kDeleted, &r));
         ASSERT_TRUE(s.DeleteRecord(kDeleted)) << s.lastMessage;
         fs::remove(owed + "Terav_f/" + r.remarkFile + ".rtf");
+        ASSERT_EQ(sqlite3_open((owed + "dat/Terav.db").c_str(), &writer), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(writer, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
     }
+    sqlite3_exec(writer, "rollback;", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
     sqlite3_exec(reader, "rollback;", nullptr, nullptr, nullptr);
     sqlite3_close(reader);
     ASSERT_EQ(datFilesHolding(owed, uniqueWord(kDeleted)), std::vector<std::string>{"Terav_f.db"}) << "the copy is owed";
