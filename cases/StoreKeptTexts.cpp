@@ -208,26 +208,23 @@ bool MRecordBase::PruneKeptTexts() {
         lastMessage = c.ErrorText();
         return false;
     }
+    // The kept rows first: without any, no case's stem need be read.
+    bool ok = true;
+    const State opened = keptDamaged ? State::Damaged : OpenKeptFile(false);
+    std::vector<kept_texts_db::Writer::Row> rows;
     std::vector<std::string> cases;
-    bool ok = ReadStems(c, cases);
-    if (ok && keptDamaged) {
+    if (opened == State::Damaged) {
         ok = RemoveKeptFile(false);
-    } else if (ok) {
-        const State opened = OpenKeptFile(false);
-        std::vector<kept_texts_db::Writer::Row> rows;
-        if (opened == State::Damaged) {
+    } else if (keptFile.IsOpen() && keptFile.Shape() == State::Ours) {
+        if (!keptFile.Rows(rows)) {
             ok = RemoveKeptFile(false);
-        } else if (keptFile.IsOpen() && keptFile.Shape() == State::Ours) {
-            if (!keptFile.Rows(rows)) {
-                ok = RemoveKeptFile(false);
-            } else {
-                // Rows of stems no case names, and rows whose stem damage changed.
-                const std::unordered_set<std::string_view> named(cases.begin(), cases.end());
-                std::vector<int64_t> unnamed;
-                for (const auto& row : rows)
-                    if (!named.count(row.stem) || kept_texts_db::KeyOf(row.stem) != row.key) unnamed.push_back(row.key);
-                ok = unnamed.empty() || DropKept(std::move(unnamed));
-            }
+        } else if (!rows.empty() && (ok = ReadStems(c, cases))) {
+            // Rows of stems no case names, and rows whose stem damage changed.
+            const std::unordered_set<std::string_view> named(cases.begin(), cases.end());
+            std::vector<int64_t> unnamed;
+            for (const auto& row : rows)
+                if (!named.count(row.stem) || kept_texts_db::KeyOf(row.stem) != row.key) unnamed.push_back(row.key);
+            ok = unnamed.empty() || DropKept(std::move(unnamed));
         }
     }
     c.Rollback();
