@@ -28,6 +28,10 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+const char* const kDeletedMessage = "这个案例已被另一个打开的软件删除！";
+}  // namespace
+
 std::string TFrmMain::GetCommentText() const {
     std::string t = rich_text_file::PlainTextCrlf(*RedtPingYu->document());
     t.erase(std::remove(t.begin(), t.end(), '\''), t.end());
@@ -187,7 +191,9 @@ void TFrmMain::pop_ming_paiClick() {
     if (readFrom.Valid() && (!readFrom.SameFile(treeStamp) || readFrom.lastId < treeStamp.lastId))
         return RefuseAsReplaced();
     TRecordData record;
-    if (LoadNodeCase(Tree->currentItem(), id, &record, &readFrom) <= 0) return;
+    const int read = LoadNodeCase(Tree->currentItem(), id, &record, &readFrom);
+    if (read == 0) return RefuseAsDeleted();
+    if (read < 0) return;
     if (!readFrom.SameFile(treeStamp) || readFrom.lastId < treeStamp.lastId) return RefuseAsReplaced();
     if (bChartValid && !bCaseStored) AddUnsavedChart();
     // A comment the user wants kept and that could not be stored keeps the shown case.
@@ -300,10 +306,8 @@ void TFrmMain::MoveCaseClick(QAction* sender) {
     const int id = GetNodeCaseId(node);
     TRecordData record;
     const int read = LoadNodeCase(node, id, &record);
-    if (read <= 0) {
-        if (read == 0) dialogs().showMessage(RecordBase->lastMessage);
-        return;
-    }
+    if (read == 0) return RefuseAsDeleted();
+    if (read < 0) return;
     const TCaseIdentity readAs = TCaseIdentity::Of(record);
     record.className = target;
     if (const TWriteResult r = RecordBase->UpdateRecord(id, &record, treeStamp, readAs); !r) {
@@ -328,7 +332,12 @@ void TFrmMain::MoveCaseClick(QAction* sender) {
 
 int TFrmMain::LoadNodeCase(QTreeWidgetItem* node, int id, TRecordData* record, TStoreStamp* stamp) {
     TRecordData read;
-    if (!RecordBase->LoadRecord(id, &read, stamp)) return 0;
+    bool gone = false;
+    if (!RecordBase->LoadRecord(id, &read, stamp, &gone)) {
+        if (gone) return 0;
+        dialogs().showMessage(RecordBase->lastMessage);
+        return -1;
+    }
     if (TCaseIdentity::Of(read) != NodeCaseIdentity(node)) {
         RefuseAsReplaced();
         return -1;
@@ -341,6 +350,11 @@ int TFrmMain::LoadNodeCase(QTreeWidgetItem* node, int id, TRecordData* record, T
 
 void TFrmMain::RefuseAsReplaced() {
     dialogs().showMessage(store_stamp::kReplacedMessage);
+    ShowNewestCases();
+}
+
+void TFrmMain::RefuseAsDeleted() {
+    dialogs().showMessage(kDeletedMessage);
     ShowNewestCases();
 }
 

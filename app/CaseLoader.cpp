@@ -3,6 +3,7 @@
 // window as queued calls, and only the window builds the tree. While it runs the tree is busy and
 // every command on the store or the tree waits; closing stops it and joins it.
 #include <QThread>
+#include <algorithm>
 #include <memory>
 
 #include "app/CaseTree.h"
@@ -16,8 +17,12 @@ struct LoadResult {
     std::vector<TCusTreeItem> entries;
     std::vector<std::string> categories;
     bool complete = false;
+    int last = -1;        // the file's last id, read with the cases
     std::string failure;  // why a read that was not stopped failed
 };
+
+const char* const kNoCases = "没有记录，无从显示。";
+
 }  // namespace
 
 bool TFrmMain::TreeBusyRefused() {
@@ -30,12 +35,13 @@ bool TFrmMain::LoaderRunning() const { return hLoadThread && hLoadThread->isRunn
 
 void TFrmMain::pop_s_fullClick() {
     if (TreeBusyRefused() || !RecordBase) return;
-    const int n = RecordBase->LastId();
-    if (n == 0) {
-        dialogs().showMessage("没有记录，无从显示。");
-        return;
-    }
-    if (n > 2000) dialogs().showMessage("记录总数有点多，确定后请等待操作完成！");
+    MRecordBase* store = RecordBase;
+    // Taken before the read: should the file be replaced meanwhile, the ids are refused, not misread.
+    // One another program kept locked past the wait is read with the cases, on the worker. The cases
+    // are those up to the last id read with them: another instance's newest are among them.
+    loaderStamp_ = store->Stamp();
+    if (std::max<long long>(store->LastId(), loaderStamp_.lastId) > 2000)
+        dialogs().showMessage("记录总数有点多，确定后请等待操作完成！");
     if (hLoadThread) {
         hLoadThread->wait();
         delete hLoadThread;
@@ -46,17 +52,10 @@ void TFrmMain::pop_s_fullClick() {
     setWindowTitle("加载.....");
     const int generation = ++loaderGeneration_;
     const int sort = treeSort;
-    MRecordBase* store = RecordBase;
-    // Taken before the read: should the file be replaced meanwhile, the ids are refused, not misread.
-    // One another program kept locked past the wait is read with the cases, on the worker.
-    loaderStamp_ = store->Stamp();
     TStoreStamp* stamp = &loaderStamp_;
-    hLoadThread = QThread::create([this, n, sort, store, generation, stamp] {
-        std::vector<int> ids;
-        ids.reserve(static_cast<size_t>(n));
-        for (int id = n; id >= 1; --id) ids.push_back(id);
+    hLoadThread = QThread::create([this, sort, store, generation, stamp] {
         auto result = std::make_shared<LoadResult>();
-        result->complete = case_tree::ReadTreeItems(*store, ids, sort, &bStopLoading, result->entries,
+        result->complete = case_tree::ReadTreeItems(*store, TCaseIds::Newest(), sort, &bStopLoading, result->entries,
                                                     result->categories, [this, generation] {
                                                         QMetaObject::invokeMethod(
                                                             this,
@@ -66,8 +65,9 @@ void TFrmMain::pop_s_fullClick() {
                                                             },
                                                             Qt::QueuedConnection);
                                                     },
-                                                    stamp);
+                                                    stamp, &result->last);
         if (!result->complete && !bStopLoading) result->failure = store->lastMessage;
+        if (result->complete && result->last == 0) result->failure = kNoCases;
         QMetaObject::invokeMethod(
             this,
             [this, generation, result] {
@@ -93,8 +93,8 @@ void TFrmMain::LoaderFinished(bool complete, const std::vector<TCusTreeItem>& en
     }
     treeBusy = false;
     setWindowTitle(kMainCaption);
-    // The tree stays as it was, on the file it was read from.
-    if (!complete && !failure.empty()) dialogs().showMessage(failure);
+    // Unread, the tree stays as it was, on the file it was read from.
+    if (!failure.empty()) dialogs().showMessage(failure);
 }
 
 void TFrmMain::StopLoader() {

@@ -129,9 +129,9 @@ bool MakeTreeItem(const TRecordData& r, int sort, MYiDateEx& calendar, const ImC
     return true;
 }
 
-bool ReadTreeItems(MRecordBase& store, const std::vector<int>& ids, int sort, const std::atomic<bool>* stop,
+bool ReadTreeItems(MRecordBase& store, const TCaseIds& ids, int sort, const std::atomic<bool>* stop,
                    std::vector<TCusTreeItem>& entries, std::vector<std::string>& categories,
-                   const std::function<void()>& started, TStoreStamp* stamp) {
+                   const std::function<void()>& started, TStoreStamp* stamp, int* last) {
     MYiDateEx calendar;
     ImCode pinyin;
     std::vector<std::string> stored;
@@ -139,7 +139,7 @@ bool ReadTreeItems(MRecordBase& store, const std::vector<int>& ids, int sort, co
     std::vector<int> counts(stored.size(), 0);
     if (started) started();
     entries.clear();
-    entries.reserve(ids.size());
+    entries.reserve(ids.listed.size());
     categories.clear();
     store.OpenSession();
     bool complete = true;
@@ -159,7 +159,7 @@ bool ReadTreeItems(MRecordBase& store, const std::vector<int>& ids, int sort, co
                 break;
             }
         return true;
-    }, stamp);
+    }, stamp, last);
     store.CloseSession();
     // A stamp that could not be read with the rows names no file: nothing of the read is kept.
     if (!complete || (stamp && !stamp->Valid() && !read)) return false;
@@ -267,7 +267,7 @@ std::vector<int> TFrmMain::GetTreeCaseIds() const {
     return ids;
 }
 
-bool TFrmMain::BuildTreeItems(const std::vector<int>& ids, int sort, std::vector<TCusTreeItem>& entries,
+bool TFrmMain::BuildTreeItems(const TCaseIds& ids, int sort, std::vector<TCusTreeItem>& entries,
                               std::vector<std::string>& categories) {
     return case_tree::ReadTreeItems(*RecordBase, ids, sort, nullptr, entries, categories, [this] {
         setWindowTitle("数据处理.....");
@@ -327,7 +327,7 @@ void TFrmMain::BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const st
     }
 }
 
-void TFrmMain::FillTree(const std::vector<int>& ids) {
+void TFrmMain::FillTree(const TCaseIds& ids) {
     // Reading the records already lets window messages through; commands must find the tree busy.
     treeBusy = true;
     // Taken before the read: should the file be replaced meanwhile, the ids are refused, not misread.
@@ -349,9 +349,7 @@ void TFrmMain::FillTree(const std::vector<int>& ids) {
 
 void TFrmMain::ShowNewestCases() {
     if (!RecordBase) return;
-    std::vector<int> ids;
-    for (int id = RecordBase->LastId(); id >= 1 && ids.size() < 1000; --id) ids.push_back(id);
-    FillTree(ids);
+    FillTree(TCaseIds::Newest(1000));
 }
 
 void TFrmMain::ShowStyleClick(QAction* sender) {

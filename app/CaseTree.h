@@ -14,6 +14,7 @@
 class ImCode;
 class MRecordBase;
 class MYiDateEx;
+struct TCaseIds;
 
 // One case to show.
 struct TCusTreeItem {
@@ -54,8 +55,9 @@ bool MakeTreeItem(const TRecordData& record, int sort, MYiDateEx& calendar, cons
 // stored categories that are in use, in stored order. A set stop flag ends the read at the next
 // record and the result is false. started runs once the categories are read. A stamp that is not
 // Valid is read with the records (MRecordBase::StampedRead); the result is false when it cannot be.
-bool ReadTreeItems(MRecordBase& store, const std::vector<int>& ids, int sort, const std::atomic<bool>* stop,
+// last, when given, takes the file's last id a read of every case found.
+bool ReadTreeItems(MRecordBase& store, const TCaseIds& ids, int sort, const std::atomic<bool>* stop,
                    std::vector<TCusTreeItem>& entries, std::vector<std::string>& categories,
-                   const std::function<void()>& started = {}, TStoreStamp* stamp = nullptr);
+                   const std::function<void()>& started = {}, TStoreStamp* stamp = nullptr, int* last = nullptr);
 
 }  // namespace case_tree

@@ -153,7 +153,13 @@ void TFrmMain::N2Click() {
 
 void TFrmMain::N18Click() {
     if (TreeBusyRefused() || !RecordBase) return;
-    if (RecordBase->LastId() < 500) {
+    // As the file has it now: another instance may have stored many cases since.
+    const int last = RecordBase->StoredLastId();
+    if (last < 0) {
+        dialogs().showMessage(RecordBase->lastMessage);
+        return;
+    }
+    if (last < 500) {
         dialogs().showMessage("案例数据过少，无需整理！");
         return;
     }

@@ -712,10 +712,11 @@ void TFrmMain::FormShow() {
         TeravEx->AttachView(imgCanvas_.get(), redtPane_.get(), chartFontSize, chartFontName, CboPanStyle->currentIndex());
 
     if (RecordBase) {
-        if (RecordBase->Open(AppDir + "dat/" + kRecordBaseName + ".db", true) != 0)
-            dialogs().showMessage(RecordBase->lastMessage);
+        const int opened = RecordBase->Open(AppDir + "dat/" + kRecordBaseName + ".db", true);
+        if (opened != 0) dialogs().showMessage(RecordBase->lastMessage);
+        // A store that cannot be opened has said why; its tree stays empty.
         const int last = RecordBase->LastId();
-        ShowNewestCases();
+        if (opened >= 0) ShowNewestCases();
         if (last > 1000) {
             QTextCursor c(RedtPingYu->document());
             c.movePosition(QTextCursor::End);

@@ -223,7 +223,7 @@ public:
 
     // --- case tree
     using TCusTreeItem = ::TCusTreeItem;
-    void FillTree(const std::vector<int>& ids);
+    void FillTree(const TCaseIds& ids);
     // The newest saved cases, as many as the start shows.
     void ShowNewestCases();
     // Shows why a write to the store failed; when it was refused (another instance replaced the file
@@ -231,7 +231,7 @@ public:
     void ReportStoreWriteFailure(const TWriteResult& result);
     // Reads the cases of ids for the tree, and treeStamp with them when it could not be read before;
     // false when that read failed (lastMessage says why).
-    bool BuildTreeItems(const std::vector<int>& ids, int sort, std::vector<TCusTreeItem>& entries,
+    bool BuildTreeItems(const TCaseIds& ids, int sort, std::vector<TCusTreeItem>& entries,
                         std::vector<std::string>& categories);
     void BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const std::vector<std::string>& categories);
     static std::string MakeNodeCaption(const TRecordData& record);
@@ -243,13 +243,16 @@ public:
     static void SetNodeCase(QTreeWidgetItem* node, int id, const TCaseIdentity& identity);
     static std::optional<TCaseIdentity> NodeCaseIdentity(const QTreeWidgetItem* node);
     // Reads the case of a tree node by its id: 1 read, the node showing the row as read; 0 no row
-    // under the id (lastMessage says why when the read failed); -1 the row no longer is the node's
-    // case (NodeCaseIdentity: the file went back to an older copy of itself and the id was handed out
-    // again, or another instance renamed the case): said, and the tree read again, the node with it.
-    // A stamp that is not Valid is read with the row (MRecordBase::StampedRead).
+    // under the id (another instance deleted the case); -1 the read failed (said, with why), or the
+    // row no longer is the node's case (NodeCaseIdentity: the file went back to an older copy of
+    // itself and the id was handed out again, or another instance renamed the case): said, and the
+    // tree read again, the node with it. A stamp that is not Valid is read with the row
+    // (MRecordBase::StampedRead).
     int LoadNodeCase(QTreeWidgetItem* node, int id, TRecordData* record, TStoreStamp* stamp = nullptr);
     // Says that the store's file is another one now (or the case another) and reads the tree again.
     void RefuseAsReplaced();
+    // Says that another program deleted the node's case and reads the tree again.
+    void RefuseAsDeleted();
     std::vector<int> GetTreeCaseIds() const;
     int GetSelectedCaseId() const;
     // A node at the case level (level 1 by category, 0 as a list).

@@ -55,7 +55,11 @@ bool MRecordBase::ReadRowsOn(sqldb::Connection& c, long long first, long long la
 }
 
 bool MRecordBase::ReadAllRecords(std::vector<TRecordData>& out) {
-    return ReadRowsOn(Conn(), 1, primaryId, out);
+    sqldb::Connection& c = Conn();
+    OneRead read(*this, c);
+    if (!read.Begun()) return false;
+    const int last = StoredLastId(c);
+    return last >= 0 && ReadRowsOn(c, 1, last, out);
 }
 
 // ---- Remark files ----

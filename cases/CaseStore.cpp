@@ -54,8 +54,11 @@ TWriteResult MRecordBase::DeleteRecord(int id) {
     return DeleteOn(Conn(), id);
 }
 
-bool MRecordBase::LoadRecord(int id, TRecordData* record, TStoreStamp* stamp) {
-    return StampedRead(stamp, [&] { return LoadOn(Conn(), id, record); });
+bool MRecordBase::LoadRecord(int id, TRecordData* record, TStoreStamp* stamp, bool* gone) {
+    int read = -1;
+    const bool ok = StampedRead(stamp, [&] { return record && (read = LoadRow(Conn(), id, record)) == 1; });
+    if (gone) *gone = read == 0;
+    return ok;
 }
 
 int MRecordBase::AddRecordInSession(TRecordData* record) { return AddOn(SessionConn(), record); }
@@ -270,11 +273,50 @@ int MRecordBase::AddRecords(std::vector<TRecordData>& records) {
     return static_cast<int>(records.size());
 }
 
-bool MRecordBase::ReadRecords(const std::vector<int>& ids, const std::function<bool(const TRecordData&)>& each,
-                              TStoreStamp* stamp) {
-    if (ids.empty()) return true;
-    if (stamp && !stamp->Valid()) return StampedRead(stamp, [&] { return ReadRecords(ids, each); });
+MRecordBase::OneRead::OneRead(MRecordBase& store, sqldb::Connection& c) : c_(c) {
+    if (c.IsOpen() && c.InTransaction()) {
+        begun_ = true;
+        return;
+    }
+    own_ = begun_ = c.Begin() == SQLITE_OK;
+    if (!begun_) store.lastMessage = c.ErrorText();
+}
+
+MRecordBase::OneRead::~OneRead() {
+    if (own_) c_.Rollback();
+}
+
+int MRecordBase::StoredLastId() {
     sqldb::Connection& c = inSession ? conn : Conn();
+    OneRead read(*this, c);
+    return read.Begun() ? StoredLastId(c) : -1;
+}
+
+int MRecordBase::StoredLastId(sqldb::Connection& c) {
+    const int last = ReadLastId(c);
+    if (last < 0) return -1;
+    primaryId = std::max(last, MaxStoredId(c));
+    return primaryId;
+}
+
+bool MRecordBase::ReadRecords(const TCaseIds& which, const std::function<bool(const TRecordData&)>& each,
+                              TStoreStamp* stamp, int* lastRead) {
+    const std::vector<int>& ids = which.listed;
+    const bool every = which.every != TCaseIds::Every::No;
+    if (!every && ids.empty()) return true;
+    if (stamp && !stamp->Valid()) return StampedRead(stamp, [&] { return ReadRecords(which, each, nullptr, lastRead); });
+    sqldb::Connection& c = inSession ? conn : Conn();
+    if (every) {
+        // The last id and the rows in one read: what another instance stored a moment ago is there.
+        OneRead read(*this, c);
+        if (!read.Begun()) return false;
+        const int last = StoredLastId(c);
+        if (last < 0) return false;
+        if (lastRead) *lastRead = last;
+        const bool down = which.every == TCaseIds::Every::Descending;
+        const int first = down && which.newest > 0 && last > which.newest ? last - which.newest + 1 : 1;
+        return last < 1 || ReadRange(c, first, last, down, nullptr, each);
+    }
     bool down = true, up = true;
     for (size_t i = 1; i < ids.size(); ++i) {
         if (ids[i] >= ids[i - 1]) down = false;
@@ -282,7 +324,7 @@ bool MRecordBase::ReadRecords(const std::vector<int>& ids, const std::function<b
     }
     const auto [lo, hi] = std::minmax_element(ids.begin(), ids.end());
     if ((down || up) && static_cast<long long>(*hi) - *lo + 1 <= 2 * static_cast<long long>(ids.size()))
-        return ReadRange(c, *lo, *hi, down, ids, each);
+        return ReadRange(c, *lo, *hi, down, &ids, each);
     for (int id : ids) {
         TRecordData r;
         const int got = LoadRow(c, id, &r);
@@ -292,7 +334,7 @@ bool MRecordBase::ReadRecords(const std::vector<int>& ids, const std::function<b
     return true;
 }
 
-bool MRecordBase::ReadRange(sqldb::Connection& c, int first, int last, bool descending, const std::vector<int>& ids,
+bool MRecordBase::ReadRange(sqldb::Connection& c, int first, int last, bool descending, const std::vector<int>* listed,
                             const std::function<bool(const TRecordData&)>& each) {
     sqlite3_stmt* stmt = c.Cached(descending ? kSqlRangeDown : kSqlRangeUp);
     if (!stmt) {
@@ -306,11 +348,14 @@ bool MRecordBase::ReadRange(sqldb::Connection& c, int first, int last, bool desc
     size_t next = 0;
     while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         rc = SQLITE_OK;
-        const long long id = sqlite3_column_int64(stmt, columns[0]);
-        while (next < ids.size() && (descending ? ids[next] > id : ids[next] < id)) ++next;
-        if (next == ids.size()) return true;
-        if (ids[next] != id) continue;
-        ++next;
+        if (listed) {
+            const std::vector<int>& ids = *listed;
+            const long long id = sqlite3_column_int64(stmt, columns[0]);
+            while (next < ids.size() && (descending ? ids[next] > id : ids[next] < id)) ++next;
+            if (next == ids.size()) return true;
+            if (ids[next] != id) continue;
+            ++next;
+        }
         TRecordData r;
         StringsToRecord(RowTexts(stmt, columns), &r);
         if (!each(r)) return true;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <string_view>
@@ -59,6 +60,31 @@ private:
     std::string message_;
 };
 
+// The cases a read of many takes: the ids listed, in their order; or every stored case in the order
+// of the ids, the oldest or the newest first (with newest, only the ids among the newest that many),
+// up to the last id the read itself finds in the file, so the cases another instance or program
+// stored a moment ago are among them.
+struct TCaseIds {
+    enum class Every { No, Ascending, Descending };
+    std::vector<int> listed;
+    Every every = Every::No;
+    int newest = 0;  // of Descending: how many of the newest ids (0: all)
+
+    TCaseIds() = default;
+    TCaseIds(std::vector<int> ids) : listed(std::move(ids)) {}
+    TCaseIds(std::initializer_list<int> ids) : listed(ids) {}
+    static TCaseIds Oldest() { return Of(Every::Ascending, 0); }
+    static TCaseIds Newest(int count = 0) { return Of(Every::Descending, count); }
+
+private:
+    static TCaseIds Of(Every every, int newest) {
+        TCaseIds ids;
+        ids.every = every;
+        ids.newest = newest;
+        return ids;
+    }
+};
+
 class MRecordBase {
 public:
     // With a remark writer the store writes remark files from remark texts (imports, restores, the
@@ -72,8 +98,13 @@ public:
     // does not exist and adding whichever table an existing file lacks. 0 when usable, -1 on failure
     // (lastMessage says why), 1 when a legacy record file was converted (lastMessage holds the notice).
     int Open(const std::string& path, bool convertLegacy);
-    // The highest case id given out so far (0 for an empty or unopened store).
+    // The highest case id given out so far as this store last read it from the file (0 for an empty
+    // or unopened store): another instance or program may have stored cases since. Reads of every
+    // case (TCaseIds) take the file's own, read with the rows.
     int LastId() const { return primaryId; }
+    // The file's last id as it stands now, also kept as LastId(); -1 when it cannot be read
+    // (lastMessage says why).
+    int StoredLastId();
 
     // Stores the record as a new case with id LastId() + 1, sets record->id and returns the id; -1 on
     // failure. The row and the new last id are written together or not at all. addedTo, when given,
@@ -88,10 +119,10 @@ public:
     // the searches kept of its remark. The remark file is the caller's.
     TWriteResult DeleteRecord(int id);
     // Reads the row with that id into every field of the record. False, with record and lastMessage
-    // unchanged, when there is no such row; false with SQLite's text when the read fails. With a
-    // stamp that is not Valid (Stamp could not read it), the stamp is read first in one read with
-    // the row (StampedRead).
-    bool LoadRecord(int id, TRecordData* record, TStoreStamp* stamp = nullptr);
+    // unchanged, when there is no such row (gone, when given, then set); false with SQLite's text when
+    // the read fails. With a stamp that is not Valid (Stamp could not read it), the stamp is read
+    // first in one read with the row (StampedRead).
+    bool LoadRecord(int id, TRecordData* record, TStoreStamp* stamp = nullptr, bool* gone = nullptr);
 
     // The file the store reads now (cases/StoreStamp.h); not Valid when none can be opened, or when
     // another program kept the file locked past the wait. Taken before cases are read, it names the
@@ -150,12 +181,13 @@ public:
     // Adds the records as new cases in one transaction, all or none; each record's id is set. Returns
     // the number added, or -1 (nothing stored, lastMessage says why).
     int AddRecords(std::vector<TRecordData>& records);
-    // Hands the rows of the ids to each, in the order of the ids; ids without a row are skipped. A list
-    // that runs up or down and fills most of its id range (the newest cases, all cases) is read with
-    // one select, other lists id by id. each returns false to stop early. False when a read fails
-    // (lastMessage takes SQLite's text). A stamp that is not Valid is read with the rows (StampedRead).
-    bool ReadRecords(const std::vector<int>& ids, const std::function<bool(const TRecordData&)>& each,
-                     TStoreStamp* stamp = nullptr);
+    // Hands the rows of the ids to each, in the order of the ids; ids without a row are skipped. Every
+    // case, and a list that runs up or down and fills most of its id range, is read with one select,
+    // other lists id by id. each returns false to stop early. False when a read fails (lastMessage
+    // takes SQLite's text). A stamp that is not Valid is read with the rows (StampedRead). last, when
+    // given, takes the file's last id that a read of every case found, before the first row comes.
+    bool ReadRecords(const TCaseIds& ids, const std::function<bool(const TRecordData&)>& each,
+                     TStoreStamp* stamp = nullptr, int* last = nullptr);
     // Closes the kept connection (the next operation opens it again): for work that replaces or
     // rewrites the file itself. Not while a session or a transaction is open.
     void CloseConnection();
@@ -332,7 +364,8 @@ private:
     // Rolls back a hot journal of the live file and closes the kept connection, so the file can be
     // replaced or removed without a stale journal left beside it.
     bool SettleLiveFile();
-    // All cases of the file, in id order; false when a read fails (lastMessage set).
+    // All cases of the file, in id order, up to its last id read with them; false when a read fails
+    // (lastMessage set).
     bool ReadAllRecords(std::vector<TRecordData>& out);
     bool ReadRowsOn(sqldb::Connection& c, long long first, long long last, std::vector<TRecordData>& out);
     // Writes the remark files of the records that are missing from folder (with a trailing '/');
@@ -362,6 +395,26 @@ private:
     bool CreateExtraTable(sqldb::Connection& c, int lastId);
     int ReadLastId(sqldb::Connection& c);
     int MaxStoredId(sqldb::Connection& c);
+    // The last id of the file as the connection reads it now: the one case_extra records, or the
+    // highest a row has when another program stored one without recording it. Kept as primaryId; -1
+    // when it cannot be read (lastMessage set).
+    int StoredLastId(sqldb::Connection& c);
+    // One read of the file for the reads within its scope (a transaction begun unless one is open),
+    // so they see the file at one moment; ended however the scope ends.
+    class OneRead {
+    public:
+        OneRead(MRecordBase& store, sqldb::Connection& c);
+        ~OneRead();
+        OneRead(const OneRead&) = delete;
+        OneRead& operator=(const OneRead&) = delete;
+        // False when no read could begin (lastMessage says why).
+        bool Begun() const { return begun_; }
+
+    private:
+        sqldb::Connection& c_;
+        bool own_ = false;
+        bool begun_ = false;
+    };
 
     int AddOn(sqldb::Connection& c, TRecordData* record, TStoreStamp* addedTo = nullptr);
     TWriteResult UpdateOn(sqldb::Connection& c, int id, const TRecordData* record, const ByIdCheck* check = nullptr);
@@ -408,7 +461,8 @@ private:
     // The kept connection inside a session; a closed one outside it, so a session form outside a
     // session fails.
     sqldb::Connection& SessionConn() { return inSession ? conn : noConnection; }
-    bool ReadRange(sqldb::Connection& c, int first, int last, bool descending, const std::vector<int>& ids,
+    // The rows from first to last of the ids (every row between them without), in the order asked.
+    bool ReadRange(sqldb::Connection& c, int first, int last, bool descending, const std::vector<int>* ids,
                    const std::function<bool(const TRecordData&)>& each);
     // The positions of the 14 columns in a statement's result (-1 for a missing one) and a row's texts
     // at them: what RowToStrings gives, without building the row's map.
@@ -430,6 +484,7 @@ private:
     kept_texts_db::Writer keptFile;  // the kept texts' file, open for the store's writes
     bool keptDamaged = false;  // the kept texts' file failed as a database: it goes before the next write
     bool keptOwed = false;     // a copy of the kept texts' WAL into the file waits for a reader to let go
+    bool keptDropOwed = false;  // and the WAL may hold a dropped text: the file goes when the store lets go
     FileIdentity keptChecked;  // the kept texts' file whose pages were last found sound
     std::vector<std::string> keptDrops;  // stems whose kept remark texts go when the write under way commits
     sqldb::Connection noConnection;  // never opened

@@ -181,10 +181,8 @@ void TFrmEditClass::BuildIndex() {
     if (!store_) return;
     readFrom_ = store_->Stamp();
     readAs_.clear();
-    std::vector<int> ids;
-    for (int id = 1; id <= store_->LastId(); ++id) ids.push_back(id);
     // A stamp another program kept locked past the wait is read with the cases.
-    store_->ReadRecords(ids, [this](const TRecordData& r) {
+    store_->ReadRecords(TCaseIds::Oldest(), [this](const TRecordData& r) {
         readAs_[r.id] = TCaseIdentity::Of(r);
         auto it = classIndex.find(r.className);
         if (it != classIndex.end()) {

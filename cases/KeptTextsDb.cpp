@@ -321,6 +321,17 @@ int Writer::Begin() {
 
 int Writer::Commit() { return c_.Commit(); }
 
+int Writer::Flush() {
+    if (!IsOpen() || !wal_) return SQLITE_OK;
+    // The WAL's file itself: its commits are written unflushed (synchronous=off), and a flush of every
+    // commit (synchronous=full) would flush the WAL's new header too, one flush more.
+    sqlite3_file* wal = nullptr;
+    if (sqlite3_file_control(c_.Handle(), "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK || !wal ||
+        !wal->pMethods)
+        return SQLITE_IOERR_FSYNC;
+    return wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL);
+}
+
 void Writer::Rollback() { c_.Rollback(); }
 
 bool Writer::Create() { return c_.ExecKept(kCreate.c_str()) == SQLITE_OK; }

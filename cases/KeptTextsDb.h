@@ -9,14 +9,15 @@
 // write lock, which every writer of the file takes first: a case's kept text is dropped in a commit of
 // the kept file ahead of the case's own, so a process killed at any moment leaves no case gone with
 // its text kept (it may leave the text dropped with the case still there, which a search reads afresh).
-// - On a local file system the file is in WAL mode, its commits unflushed. After each commit the WAL
-//   is copied into the file and emptied (Settle), flushed before the copy and the file after it, so a
-//   dropped text's page is overwritten in the file (secure_delete) and no older copy of it stays in
-//   the WAL, and a power cut damages nothing (it can lose the last commits, and a drop lost so leaves
-//   a row no case names, which the next search drops). The copy never waits: a reader of another
-//   connection that still uses the WAL (a search, another program) keeps it from being emptied, and
-//   the copy is owed, made again once the reader lets go. A copy that fails for what the files hold (a
-//   WAL of another page size put beside it) says the file is damaged.
+// - On a local file system the file is in WAL mode, its commits unflushed but for those that drop a
+//   case's text, flushed (Flush) ahead of the case's own commit, so no power cut leaves a case gone
+//   with its text kept. After each commit the WAL is copied into the file and emptied (Settle),
+//   flushed before the copy and the file after it, so a dropped text's page is overwritten in the
+//   file (secure_delete) and no older copy of it stays in the WAL, and a power cut damages nothing (it
+//   can lose a search's last commits, which the next search makes again). The copy never waits: a
+//   reader of another connection that still uses the WAL (a search, another program) keeps it from
+//   being emptied, and the copy is owed, made again once the reader lets go. A copy that fails for
+//   what the files hold (a WAL of another page size put beside it) says the file is damaged.
 // - On a network file system (where a WAL's shared memory does not reach the other machines) it is in
 //   the rollback journal's delete mode; a commit there that a reader holds up fails at once.
 // The searches read the file on a connection of their own (Read).
@@ -104,6 +105,9 @@ public:
     int Begin();
     int Commit();
     void Rollback();
+    // Flushes the committed WAL to the disk (the rollback journal's commits are flushed already), for
+    // a commit that must outlast a power cut; SQLite's result code.
+    int Flush();
     // Makes the table in an empty file, inside a transaction.
     bool Create();
     // Writes or drops the row of a stem; SQLite's result code.

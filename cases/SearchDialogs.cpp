@@ -254,10 +254,6 @@ bool TFrmSearch::RunSearch() {
     c.remark = text::cutGbk(text::trimControls(ss(EdtComment->text())), case_search::kRemarkBytes);
     c.bRemark = c.remark.empty() ? 0 : 1;
 
-    if (store->LastId() == 0) {
-        dialogs().showMessage("没有记录，无从查找。");
-        return false;
-    }
     running_ = true;
     for (QPushButton* b : {BtoAll, BtnSearch, BtoCancel}) b->setEnabled(false);
     Animate1->show();
@@ -271,7 +267,9 @@ bool TFrmSearch::RunSearch() {
     if (!complete) dialogs().showMessage(store->lastMessage);
     if (!foundIds.empty()) return true;
     if (!complete) return false;
-    dialogs().message(kNothingFound, "信息", MsgButtons::Ok, MsgIcon::Information);
+    // The search read the file's last id with its cases.
+    if (store->LastId() == 0) dialogs().showMessage("没有记录，无从查找。");
+    else dialogs().message(kNothingFound, "信息", MsgButtons::Ok, MsgIcon::Information);
     return false;
 }
 
@@ -448,11 +446,6 @@ bool TFrmSearchEx::CheckSelection() {
 
 void TFrmSearchEx::BtnSearchClick() {
     if (running_ || !CheckSelection() || !store) return;
-    const int last = store->LastId();
-    if (last < 1) {
-        dialogs().showMessage("没有命例记录，无法查找！");
-        return;
-    }
     std::unique_ptr<MTeravEx> own;
     MTeravEx* e = engine;
     if (!e) {
@@ -462,17 +455,17 @@ void TFrmSearchEx::BtnSearchClick() {
     running_ = true;
     stopRequested = false;
     BtnSearch->setEnabled(false);
-    ProgSearch->setRange(0, last);
+    ProgSearch->setRange(0, 0);
     ProgSearch->setValue(0);
     ProgSearch->show();
     foundIds.clear();
-    std::vector<int> ids;
-    ids.reserve(static_cast<size_t>(last));
-    for (int id = 1; id <= last; ++id) ids.push_back(id);
     const TChartCondition cond = *condition;
     int tested = 0;
+    // Every case up to the file's last id, read with them.
+    int last = 0;
     store->OpenSession();
-    store->ReadRecords(ids, [&](const TRecordData& r) {
+    const bool read = store->ReadRecords(TCaseIds::Oldest(), [&](const TRecordData& r) {
+        if (tested == 0) ProgSearch->setRange(0, last);
         // Every case is tested on its 天盘 in the modern style, whatever it was stored with.
         TMlInfo person = r;
         person.iPanShi = 0;
@@ -483,7 +476,7 @@ void TFrmSearchEx::BtnSearchClick() {
             QApplication::processEvents();
         }
         return !stopRequested;
-    });
+    }, nullptr, &last);
     store->CloseSession();
     ProgSearch->hide();
     BtnSearch->setEnabled(true);
@@ -492,6 +485,16 @@ void TFrmSearchEx::BtnSearchClick() {
         // A stopped search finds nothing; the ticks stay for another run.
         stopRequested = false;
         foundIds.clear();
+        return;
+    }
+    // A read that failed found nothing it could vouch for: it says why instead.
+    if (!read) {
+        foundIds.clear();
+        dialogs().showMessage(store->lastMessage);
+        return;
+    }
+    if (last < 1) {
+        dialogs().showMessage("没有命例记录，无法查找！");
         return;
     }
     if (foundIds.empty()) {

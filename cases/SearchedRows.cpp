@@ -312,8 +312,15 @@ void MRecordBase::AddSearchedRowFunction(sqlite3* db) {
 }
 
 bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData&)>& each, bool withRemarks) {
-    if (primaryId < 1) return true;
     sqldb::Connection& c = inSession ? conn : Conn();
+    // The last id and the rows in one read of the file: the cases another instance or program stored
+    // since this store last looked are searched too.
+    OneRead read(*this, c);
+    if (!read.Begun() || StoredLastId(c) < 0) {
+        lastMessage = store_files::WithDetail(kSearchFailed, lastMessage);
+        return false;
+    }
+    if (primaryId < 1) return true;
     const long long dataVersion = DataVersion(c);
     if (dataVersion < 0) {
         lastMessage = store_files::WithDetail(kSearchFailed, c.ErrorText());
@@ -408,8 +415,8 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
         lastRead = bad;
         from = static_cast<long long>(bad) + 1;
     }
-    const bool read = stopped || rc == SQLITE_DONE;
-    if (read) {
+    const bool done = stopped || rc == SQLITE_DONE;
+    if (done) {
         kept.valid = !stopped && skipped.empty();
         kept.connOpens = connOpens;
         kept.changes = changes;
@@ -420,14 +427,14 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
         kept.valid = false;
         lastMessage = store_files::WithDetail(kSearchFailed, c.ErrorText());
     }
-    if (read && !skipped.empty()) {
+    if (done && !skipped.empty()) {
         std::string list;
         for (size_t k = 0; k < skipped.size() && k < 20; ++k) list += (k ? ", " : "") + std::to_string(skipped[k]);
         if (skipped.size() > 20) list += " …";
         lastMessage = strfmt("有 %zu 个案例无法读取，查找结果不含这些案例（编号 %s）！", skipped.size(), list.c_str());
         return false;
     }
-    return read;
+    return done;
 }
 
 long long MRecordBase::DataVersion(sqldb::Connection& c) {

@@ -63,7 +63,10 @@ sqldb::Connection& MRecordBase::Conn() {
 void MRecordBase::CloseConnection() {
     inSession = false;
     // What a reader held up of the kept texts' copy is tried once more as the program lets go of it.
+    // A dropped text the reader still holds in the file goes with the whole file: a reader that only
+    // reads copies nothing in as it ends, and the program would not again before its next start.
     SettleKeptTexts();
+    if (keptOwed && keptDropOwed) RemoveKeptFile(false, false);
     keptFile.Close();
     conn.Close();
 }

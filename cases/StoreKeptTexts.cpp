@@ -2,8 +2,8 @@
 // of its own (keptFile) only while the store holds the case database's write lock, which every writer
 // of the file takes first: the drops of a delete and the rows a search writes never pass each other,
 // and a file found removed or replaced under the lock is opened again. A write that drops a case's
-// kept text commits the drop ahead of the case's own commit; a file whose rows cannot be dropped goes
-// whole, as it is only a copy. Once the write lets go of the lock, the kept file's WAL is copied in
+// kept text commits the drop, flushed, ahead of the case's own commit; a file whose rows cannot be
+// dropped goes whole, as it is only a copy. Once the write lets go of the lock, the kept file's WAL is copied in
 // without waiting for anyone: a copy a reader holds up stays owed (keptOwed) and is made at the next
 // write, at a start and a close, and from the window's timer (SettleKeptTexts), so a deleted case's
 // words leave every file under dat/ soon after the last reader lets go.
@@ -91,6 +91,7 @@ bool MRecordBase::SettleKeptTexts() {
         if (keptFile.IsOpen() && keptFile.Moved()) keptFile.Close();
         const kept_texts_db::Copy copy = keptFile.IsOpen() ? keptFile.Settle() : kept_texts_db::CopyIn(KeptPath());
         keptOwed = copy == kept_texts_db::Copy::Owed;
+        keptDropOwed = keptDropOwed && keptOwed;
         keptDamaged = copy == kept_texts_db::Copy::Damaged;
     }
     // A damaged file goes (with the words a copy could not take out of it) once the lock is free.
@@ -122,7 +123,7 @@ bool MRecordBase::RemoveKeptFile(bool forgetTexts, bool wait) {
         keptDamaged = keptDamaged || locked;
         return false;
     }
-    keptDamaged = keptOwed = false;
+    keptDamaged = keptOwed = keptDropOwed = false;
     if (forgetTexts) remarkTexts.Clear();
     else remarkTexts.FileRemoved();
     return true;
@@ -183,6 +184,9 @@ bool MRecordBase::DropKept(std::vector<int64_t> keys) {
     int rc = shape == State::Ours ? SQLITE_OK : SQLITE_ERROR;
     for (size_t i = 0; rc == SQLITE_OK && i < keys.size(); ++i) rc = keptFile.DropRow(keys[i]);
     if (rc == SQLITE_OK) rc = keptFile.Commit();
+    // On the disk before the case's own commit: a power cut after that one must not bring the rows
+    // back. Rows whose drop cannot be flushed go with the file.
+    if (rc == SQLITE_OK) rc = keptFile.Flush();
     if (rc != SQLITE_OK) {
         keptFile.Rollback();
         // No table: an empty file, which keeps nothing.
@@ -193,7 +197,7 @@ bool MRecordBase::DropKept(std::vector<int64_t> keys) {
         return RemoveKeptFile(false);
     }
     // Copied in once the write has let go of the lock (SettleKeptTexts), which it holds no longer for it.
-    keptOwed = true;
+    keptOwed = keptDropOwed = true;
     return true;
 }
 
@@ -204,26 +208,23 @@ bool MRecordBase::PruneKeptTexts() {
         lastMessage = c.ErrorText();
         return false;
     }
+    // The kept rows first: without any, no case's stem need be read.
+    bool ok = true;
+    const State opened = keptDamaged ? State::Damaged : OpenKeptFile(false);
+    std::vector<kept_texts_db::Writer::Row> rows;
     std::vector<std::string> cases;
-    bool ok = ReadStems(c, cases);
-    if (ok && keptDamaged) {
+    if (opened == State::Damaged) {
         ok = RemoveKeptFile(false);
-    } else if (ok) {
-        const State opened = OpenKeptFile(false);
-        std::vector<kept_texts_db::Writer::Row> rows;
-        if (opened == State::Damaged) {
+    } else if (keptFile.IsOpen() && keptFile.Shape() == State::Ours) {
+        if (!keptFile.Rows(rows)) {
             ok = RemoveKeptFile(false);
-        } else if (keptFile.IsOpen() && keptFile.Shape() == State::Ours) {
-            if (!keptFile.Rows(rows)) {
-                ok = RemoveKeptFile(false);
-            } else {
-                // Rows of stems no case names, and rows whose stem damage changed.
-                const std::unordered_set<std::string_view> named(cases.begin(), cases.end());
-                std::vector<int64_t> unnamed;
-                for (const auto& row : rows)
-                    if (!named.count(row.stem) || kept_texts_db::KeyOf(row.stem) != row.key) unnamed.push_back(row.key);
-                ok = unnamed.empty() || DropKept(std::move(unnamed));
-            }
+        } else if (!rows.empty() && (ok = ReadStems(c, cases))) {
+            // Rows of stems no case names, and rows whose stem damage changed.
+            const std::unordered_set<std::string_view> named(cases.begin(), cases.end());
+            std::vector<int64_t> unnamed;
+            for (const auto& row : rows)
+                if (!named.count(row.stem) || kept_texts_db::KeyOf(row.stem) != row.key) unnamed.push_back(row.key);
+            ok = unnamed.empty() || DropKept(std::move(unnamed));
         }
     }
     c.Rollback();

@@ -50,7 +50,7 @@ const std::vector<std::string>& MRecordBase::DefaultCategories() {
 
 int MRecordBase::Open(const std::string& path, bool convertLegacy) {
     CloseConnection();
-    keptDamaged = keptOwed = false;
+    keptDamaged = keptOwed = keptDropOwed = false;
     dbPath = path;
     appFolder = app_paths::AppDir();
     // SQLite opens a journal it finds beside the file to see whether it must roll it back: a pipe
@@ -122,7 +122,7 @@ int MRecordBase::Open(const std::string& path, bool convertLegacy) {
     primaryId = std::max(last, MaxStoredId(c));
     // What a reader of the kept texts held up when the program last let go of them (a deleted case's
     // dropped text among it) is copied in now.
-    keptOwed = kept_texts_db::WalHolds(KeptPath());
+    keptOwed = keptDropOwed = kept_texts_db::WalHolds(KeptPath());
     SettleKeptTexts();
 
     if (!convertLegacy) return 0;

@@ -83,7 +83,8 @@ void FillAll(benchmark::State& state) {
                 if (counts[k] > 0) categories.push_back(stored[k]);
             w.BuildTreeNodes(entries, categories);
         } else {
-            w.FillTree(ids);
+            // As 显示全部 reads them: every case up to the last id read with the rows.
+            w.FillTree(TCaseIds::Newest());
         }
         if (w.caseCount != kCases) state.SkipWithError("the tree does not hold every case");
     }

@@ -1245,6 +1245,49 @@ TEST_F(StoreFixture, ReadRecordsGivesTheRowsInTheOrderOfTheIds) {
     EXPECT_TRUE(read({}).empty());
 }
 
+// Every case, as 显示全部, the tree, the searches and the exports read them: up to the last id the
+// file holds as they read, never the one this store last saw, so the cases another instance stored
+// since are among them, and one another program stored without recording its id too; the newest
+// that many ids down from it.
+TEST_F(StoreFixture, ReadsOfEveryCaseRunToTheLastIdTheFileHoldsNow) {
+    ASSERT_EQ(store.Open(path, false), 0);
+    std::vector<TRecordData> batch(4, sampleCase());
+    for (size_t i = 0; i < batch.size(); ++i) batch[i].name = "案" + std::to_string(i + 1);
+    ASSERT_EQ(store.AddRecords(batch), 4);
+    ASSERT_TRUE(store.DeleteRecord(2));
+    {
+        MRecordBase other;
+        ASSERT_EQ(other.Open(path, false), 0);
+        TRecordData r = sampleCase();
+        r.name = "案5";
+        ASSERT_EQ(other.AddRecord(&r), 5);
+    }
+    RawDb(path).exec("insert into case_data(id, name) values (6, '案6');");
+    ASSERT_EQ(store.LastId(), 4);
+    using V = std::vector<int>;
+    auto read = [&](const TCaseIds& which, int* last = nullptr) {
+        V got;
+        EXPECT_TRUE(store.ReadRecords(which, [&](const TRecordData& r) {
+            got.push_back(r.id);
+            return true;
+        }, nullptr, last)) << store.lastMessage;
+        return got;
+    };
+    int last = 0;
+    EXPECT_EQ(read(TCaseIds::Newest(), &last), (V{6, 5, 4, 3, 1}));
+    EXPECT_EQ(last, 6);
+    EXPECT_EQ(read(TCaseIds::Oldest()), (V{1, 3, 4, 5, 6}));
+    EXPECT_EQ(read(TCaseIds::Newest(3)), (V{6, 5, 4}));
+    EXPECT_EQ(store.LastId(), 6);
+
+    RawDb(path).exec("insert into case_data(id, name) values (7, '案7');");
+    V found;
+    EXPECT_TRUE(store.FuzzySearch({"案"}, found)) << store.lastMessage;
+    EXPECT_EQ(found, (V{1, 3, 4, 5, 6, 7}));
+    TRecordData r = sampleCase();
+    EXPECT_EQ(store.AddRecord(&r), 8);
+}
+
 TEST_F(StoreFixture, TheKeptConnectionFollowsTheFileAtThePath) {
     ASSERT_EQ(store.Open(path, false), 0);
     TRecordData r = sampleCase();

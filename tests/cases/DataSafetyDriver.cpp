@@ -9,6 +9,9 @@
 //               write <id>|new (the same for that case, or a new one it stores first, printing
 //               "shown <id>"; on the byte saved, moved to another category, deleted),
 //               add <n> (another instance storing n new cases one by one),
+//               save <name> (another instance's 存新: the remark file "<name>的独有评语", then the case),
+//               delete <id>[,<id>...] (one case deleted from the tree, by id with the stamp and the
+//               case read, or several in one transaction, as a category's 删除; then their remark files),
 //               churn (searches over every remark between deletes alone and in a transaction, and a
 //               save of a changed remark, as a user works with cases 1..30 of a folder),
 //               use <tag> (a window in ordinary use of cases of its own, named <tag>…: it stores some,
@@ -23,6 +26,7 @@
 //   steps is written as it ends)
 // Prints "<result>\t<lastMessage>"; exits 0 when the operation succeeded.
 #include <QGuiApplication>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -182,6 +186,7 @@ int main(int argc, char** argv) {
     if (argc < 3) return 2;
     std::atexit(writePeak);
     if (const char* at = std::getenv("DRIVER_KILL_AT_STEP")) io_kill_switch::Install(std::atol(at));
+    else if (const char* cut = std::getenv("DRIVER_CUT_POWER_AT_STEP")) io_kill_switch::Install(std::atol(cut), true);
     else if (std::getenv("DRIVER_STEPS_FILE")) io_kill_switch::Install(0);
     std::atexit(writeSteps);
     const std::string home = argv[1], op = argv[2], arg = argc > 3 ? argv[3] : "";
@@ -251,6 +256,42 @@ int main(int argc, char** argv) {
             if (store.AddRecord(&r) < 0) ok = false;
         }
         result = store.LastId();
+    } else if (op == "save") {
+        TRecordData r;
+        r.name = arg;
+        r.className = "家人";
+        const int16_t born[] = {1975, 3, 15, 8, 30};
+        std::copy(std::begin(born), std::end(born), r.date);
+        r.remarkText = arg + "的独有评语";
+        store.MakeRemarkFileName(&r, r.remarkFile);
+        std::ofstream(store.RemarkFilePath(r.remarkFile), std::ios::binary) << remark_rtf::Writer().ToRtf(r.remarkText);
+        result = store.AddRecord(&r);
+        ok = result > 0;
+    } else if (op == "delete") {
+        std::vector<int> ids;
+        for (size_t at = 0; at < arg.size();) {
+            const size_t end = std::min(arg.find(',', at), arg.size());
+            ids.push_back(std::atoi(arg.substr(at, end - at).c_str()));
+            at = end + 1;
+        }
+        std::vector<std::string> files;
+        if (ids.size() == 1) {
+            const TStoreStamp readFrom = store.Stamp();
+            TRecordData r;
+            ok = store.LoadRecord(ids[0], &r) && store.DeleteRecord(ids[0], readFrom, TCaseIdentity::Of(r));
+            files.push_back(store.RemarkFilePath(r.remarkFile));
+        } else {
+            MRecordBase::Transaction t(store);
+            for (int id : ids) {
+                TRecordData r;
+                if (store.LoadRecord(id, &r)) files.push_back(store.RemarkFilePath(r.remarkFile));
+                ok = t.Active() && store.DeleteRecord(id) && ok;
+            }
+            ok = t.Commit() && ok;
+        }
+        if (ok)
+            for (const std::string& file : files) std::filesystem::remove(file);
+        result = ok;
     } else if (op == "churn") {
         // The remark files were written just before: a clock an hour on, so the searches keep them.
         const ClockAt clock;

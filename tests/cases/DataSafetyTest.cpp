@@ -1634,7 +1634,8 @@ TEST_F(DataSafety, DeletesAndSearchesKilledAtAnyMomentLeaveNoDeletedCasesWords) 
 
 // A copy of the kept texts' WAL into the file that a reader held up (a delete's drop among it), made
 // by the next start: killed before each of its steps, it leaves both files whole, the following start
-// makes it, and then no file under dat/ holds the deleted case's words.
+// makes it, and then no file under dat/ holds the deleted case's words. (The program quit while the
+// reader read and another instance wrote, so the kept file could not go with it.)
 TEST_F(DataSafety, AnOwedCopyOfTheKeptTextsKilledAtEachStepIsMadeByTheNextStart) {
     TempAppDir work;
     const std::string root = work.path();
@@ -1644,6 +1645,7 @@ TEST_F(DataSafety, AnOwedCopyOfTheKeptTextsKilledAtEachStepIsMadeByTheNextStart)
     fs::create_directories(owed + "Terav_f");
     setenv("TERAV_HOME", owed.c_str(), 1);
     sqlite3* reader = nullptr;
+    sqlite3* writer = nullptr;
     {
         const ClockAt clock;
         MRecordBase s;
@@ -1660,7 +1662,11 @@ TEST_F(DataSafety, AnOwedCopyOfTheKeptTextsKilledAtEachStepIsMadeByTheNextStart)
         ASSERT_TRUE(s.LoadRecord(kDeleted, &r));
         ASSERT_TRUE(s.DeleteRecord(kDeleted)) << s.lastMessage;
         fs::remove(owed + "Terav_f/" + r.remarkFile + ".rtf");
+        ASSERT_EQ(sqlite3_open((owed + "dat/Terav.db").c_str(), &writer), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(writer, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
     }
+    sqlite3_exec(writer, "rollback;", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
     sqlite3_exec(reader, "rollback;", nullptr, nullptr, nullptr);
     sqlite3_close(reader);
     ASSERT_EQ(datFilesHolding(owed, uniqueWord(kDeleted)), std::vector<std::string>{"Terav_f.db"}) << "the copy is owed";
@@ -1684,6 +1690,62 @@ TEST_F(DataSafety, AnOwedCopyOfTheKeptTextsKilledAtEachStepIsMadeByTheNextStart)
         EXPECT_FALSE(run.finished) << run.output;
         ASSERT_NO_FATAL_FAILURE(ExpectChurnLeftNoWords(home, kCases));
         fs::remove_all(home);
+    }
+}
+
+// What this guards against: a delete dropped the case's kept text in a commit of the kept file that
+// went to its WAL unflushed, and then committed the case's own delete, flushed: a power cut after
+// that left the case gone with its text kept (in a row and in the file's pages) until the next
+// search. Here the power is cut before each step of a delete that changes a database file (every
+// file put back to its last flush, what was written since undone): one case from the tree, and a
+// category's cases in one transaction. After the next start no file under dat/ holds the words of a
+// case that is gone.
+TEST_F(DataSafety, APowerCutAtEachStepOfADeleteLeavesNoDeletedCasesWords) {
+    TempAppDir work;
+    const std::string root = work.path();
+    constexpr int kCases = 6;
+    const std::string kept = root + "kept/";
+    fs::create_directories(kept + "dat");
+    fs::create_directories(kept + "Terav_f");
+    setenv("TERAV_HOME", kept.c_str(), 1);
+    {
+        const ClockAt clock;
+        MRecordBase s;
+        ASSERT_EQ(s.Open(kept + "dat/Terav.db", false), 0);
+        ASSERT_NO_FATAL_FAILURE(AddChurnCases(s, kept, kCases));
+        std::vector<int> ids;
+        ASSERT_TRUE(s.FuzzySearch({"唯一"}, ids));
+        ASSERT_EQ(ids.size(), static_cast<size_t>(kCases));
+    }
+    ASSERT_FALSE(datFilesHolding(kept, uniqueWord(2)).empty()) << "a search kept the texts";
+    const struct {
+        const char* what;
+        const char* ids;
+    } ways[] = {{"one case from the tree", "2"}, {"a category's cases in one transaction", "3,4,5"}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        // The steps of the delete, run whole.
+        long steps = 0;
+        {
+            const std::string home = root + "whole/";
+            fs::copy(kept, home, fs::copy_options::recursive);
+            const DriverRun run = runDriver(home, "delete", way.ids, -1, {{"DRIVER_STEPS_FILE", home + "steps"}});
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            steps = std::atol(readBytes(home + "steps").c_str());
+            ASSERT_GT(steps, 4);
+            fs::remove(home + "steps");
+            ASSERT_NO_FATAL_FAILURE(ExpectChurnLeftNoWords(home, kCases));
+            fs::remove_all(home);
+        }
+        for (long at = 1; at <= steps; ++at) {
+            SCOPED_TRACE(strfmt("power cut before step %ld of %ld", at, steps));
+            const std::string home = root + strfmt("cut%ld/", at);
+            fs::copy(kept, home, fs::copy_options::recursive);
+            const DriverRun run = runDriver(home, "delete", way.ids, -1, {{"DRIVER_CUT_POWER_AT_STEP", std::to_string(at)}});
+            EXPECT_FALSE(run.finished) << run.output;
+            ASSERT_NO_FATAL_FAILURE(ExpectChurnLeftNoWords(home, kCases));
+            fs::remove_all(home);
+        }
     }
 }
 

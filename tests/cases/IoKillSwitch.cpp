@@ -12,17 +12,21 @@ namespace {
 
 std::atomic<long> steps{0};
 long killAt = 0;
+bool powerCut = false;
 
 void step() {
     const long n = ++steps;
-    if (killAt > 0 && n >= killAt) raise(SIGKILL);
+    if (killAt <= 0 || n < killAt) return;
+    if (powerCut) sqlite_file_layer::UndoUnflushed();
+    raise(SIGKILL);
 }
 
 }  // namespace
 
-void Install(long at) {
+void Install(long at, bool cutPower) {
     killAt = at;
-    sqlite_file_layer::Install("io-kill-switch", {nullptr, step});
+    powerCut = cutPower;
+    sqlite_file_layer::Install("io-kill-switch", {nullptr, step, cutPower});
 }
 
 long Steps() { return steps; }

@@ -378,12 +378,14 @@ TEST_F(RemarkTextsTest, AWalAKilledWriterLeftIsCopiedInBeforeASearchReads) {
 
 // A delete and a save of a changed remark while another program reads the kept file: neither waits
 // for the reader, the copy of their drops into the file is owed, and once the reader lets go it is
-// made at the next chance the program has (its timer, its next write, or the next start when it quit
-// first), with no search: then no file under dat/ holds the deleted case's words.
+// made at the next chance the program has (its timer, its next write), with no search: then no file
+// under dat/ holds the deleted case's words. A program that quits while the reader still reads takes
+// the kept file away with it: a reader that only reads copies nothing in as it ends, and the words
+// would stay in the file until the program's next start.
 TEST_F(RemarkTextsTest, AReaderOfTheKeptFileHoldsNoWriteAndItsWordsGoOnceItLetsGo) {
     struct Way {
         const char* what;
-        bool quitFirst;  // the program ends while the reader still reads
+        bool quitFirst;  // the program ends while the reader still reads, which reads only
         std::function<void(MRecordBase& run)> after;  // once the reader let go
     };
     const Way ways[] = {
@@ -394,7 +396,7 @@ TEST_F(RemarkTextsTest, AReaderOfTheKeptFileHoldsNoWriteAndItsWordsGoOnceItLetsG
              r.name = "新人";
              EXPECT_GT(run.AddRecord(&r), 0) << run.lastMessage;
          }},
-        {"the next start, the program having quit first", true,
+        {"the program's close, the reader still reading", true,
          [this](MRecordBase&) {
              MRecordBase next;
              ASSERT_EQ(next.Open(dir.dat("Terav.db"), false), 0);
@@ -412,7 +414,7 @@ TEST_F(RemarkTextsTest, AReaderOfTheKeptFileHoldsNoWriteAndItsWordsGoOnceItLetsG
         ASSERT_EQ(keptRows(dir).size(), 3u);
         std::optional<MRecordBase> run(std::in_place);
         ASSERT_EQ(run->Open(dir.dat("Terav.db"), false), 0);
-        KeptFileReader reader(dir.dat("Terav_f.db"));
+        KeptFileReader reader(dir.dat("Terav_f.db"), way.quitFirst);
         const unsigned long long keptWaits = kept_texts_db::Waits();
         waits = 0;
         EXPECT_TRUE(run->DeleteRecord(2)) << run->lastMessage;
@@ -426,12 +428,19 @@ TEST_F(RemarkTextsTest, AReaderOfTheKeptFileHoldsNoWriteAndItsWordsGoOnceItLetsG
         EXPECT_EQ(kept_texts_db::Waits(), keptWaits);
         EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{"Terav_f.db"}) << "owed while read";
         EXPECT_TRUE(run->SettleKeptTexts());
-        if (way.quitFirst) run.reset();
+        if (way.quitFirst) {
+            run.reset();
+            EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{}) << "gone as the program closed";
+        }
         reader.LetGo();
         ASSERT_NO_FATAL_FAILURE(way.after(*run));
         EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
-        EXPECT_EQ(keptRows(dir), (Rows{{"r3", "评语3"}}));
-        EXPECT_EQ(integrity(dir.dat("Terav_f.db")), "ok");
+        if (way.quitFirst) {
+            EXPECT_FALSE(fs::exists(dir.dat("Terav_f.db")));
+        } else {
+            EXPECT_EQ(keptRows(dir), (Rows{{"r3", "评语3"}}));
+            EXPECT_EQ(integrity(dir.dat("Terav_f.db")), "ok");
+        }
         // The cases as they were, for the next way.
         run.reset();
         sql(dir.dat("Terav.db"), "delete from case_data where id > 3; insert into case_data(id, name, remarkFile, "
