@@ -17,6 +17,7 @@
 #include "app/UiFontScaler.h"
 #include "cases/CaseDialogs.h"
 #include "cases/CaseStore.h"
+#include "cases/StoreWait.h"
 #include "platform/Format.h"
 #include "platform/ModalRunner.h"
 #include "platform/QtText.h"
@@ -53,6 +54,7 @@ bool TFrmMain::WriteCommentFile(const std::string& path) {
 }
 
 int TFrmMain::SaveCase() {
+    const store_wait::Operation op;
     if (TreeBusyRefused()) return -1;
     if (!bChartValid) {
         dialogs().message("请先排一个正确的盘后再保存", "提示", MsgButtons::Ok, MsgIcon::Information);
@@ -104,7 +106,7 @@ int TFrmMain::SaveCase() {
         // its case and the next save takes the same stem.
         std::error_code ec;
         fs::remove(path, ec);
-        dialogs().showMessage(RecordBase->lastMessage);
+        if (!store_wait::GivenUp()) dialogs().showMessage(RecordBase->lastMessage);
         return -1;
     }
     CommentFile = path;
@@ -174,6 +176,7 @@ bool TFrmMain::SaveEditedComment() {
 }
 
 void TFrmMain::pop_ming_paiClick() {
+    const store_wait::Operation op;
     if (TreeBusyRefused()) return;
     const int id = GetSelectedCaseId();
     if (id == -1) {
@@ -184,6 +187,7 @@ void TFrmMain::pop_ming_paiClick() {
     // has not gone back to an older copy of itself. A stamp another program kept locked past the wait
     // is read with the case.
     TStoreStamp readFrom = RecordBase->Stamp();
+    if (store_wait::GivenUp()) return;
     if (readFrom.Valid() && (!readFrom.SameFile(treeStamp) || readFrom.lastId < treeStamp.lastId))
         return RefuseAsReplaced();
     TRecordData record;
@@ -246,6 +250,7 @@ void TFrmMain::pop_ming_paiClick() {
 }
 
 void TFrmMain::pop_ming_deleteClick() {
+    const store_wait::Operation op;
     if (TreeBusyRefused()) return;
     const int id = GetSelectedCaseId();
     if (id == -1) {
@@ -293,6 +298,7 @@ void TFrmMain::pop_ming_deleteClick() {
 }
 
 void TFrmMain::MoveCaseClick(QAction* sender) {
+    const store_wait::Operation op;
     if (TreeBusyRefused()) return;
     QTreeWidgetItem* node = Tree->currentItem();
     if (!sender || !node || treeStyle != 0 || !node->parent()) return;
@@ -301,7 +307,7 @@ void TFrmMain::MoveCaseClick(QAction* sender) {
     TRecordData record;
     const int read = LoadNodeCase(node, id, &record);
     if (read <= 0) {
-        if (read == 0) dialogs().showMessage(RecordBase->lastMessage);
+        if (read == 0 && !store_wait::GivenUp()) dialogs().showMessage(RecordBase->lastMessage);
         return;
     }
     const TCaseIdentity readAs = TCaseIdentity::Of(record);
@@ -345,6 +351,8 @@ void TFrmMain::RefuseAsReplaced() {
 }
 
 void TFrmMain::ReportStoreWriteFailure(const TWriteResult& result) {
+    // A wait the user gave up ends the command without a word.
+    if (store_wait::GivenUp()) return;
     dialogs().showMessage(result.Message());
     if (result.Refused()) ShowNewestCases();
 }

@@ -8,6 +8,7 @@
 #include "app/CaseTree.h"
 #include "app/MainWindow.h"
 #include "cases/CaseStore.h"
+#include "cases/StoreWait.h"
 #include "platform/QtText.h"
 #include "platform/UiDialogs.h"
 
@@ -47,11 +48,13 @@ void TFrmMain::pop_s_fullClick() {
     const int generation = ++loaderGeneration_;
     const int sort = treeSort;
     MRecordBase* store = RecordBase;
-    // Taken before the read: should the file be replaced meanwhile, the ids are refused, not misread.
-    // One another program kept locked past the wait is read with the cases, on the worker.
-    loaderStamp_ = store->Stamp();
+    // Read with the cases, in one read on the worker: should the file be replaced meanwhile, the ids
+    // are refused, not misread; and the window waits for no lock.
+    loaderStamp_ = TStoreStamp{};
     TStoreStamp* stamp = &loaderStamp_;
     hLoadThread = QThread::create([this, n, sort, store, generation, stamp] {
+        // One wait for the read, given up at once when the loader is stopped.
+        const store_wait::Operation op(&bStopLoading);
         std::vector<int> ids;
         ids.reserve(static_cast<size_t>(n));
         for (int id = n; id >= 1; --id) ids.push_back(id);
