@@ -90,6 +90,7 @@ int TFrmMain::SaveCase() {
 
     std::vector<std::string> categories;
     RecordBase->ReadCategories(categories);
+    if (store_wait::GivenUp()) return 0;
     TFrmFenLei dlg(this, UiFont);
     dlg.SetCategories(categories);
     if (modal::exec(&dlg) != QDialog::Accepted) return 0;
@@ -275,7 +276,7 @@ void TFrmMain::pop_ming_deleteClick() {
         readAs = storedRecord;
     } else {
         const int read = LoadNodeCase(node, id, &readAs);
-        if (read < 0) return;
+        if (read < 0 || store_wait::GivenUp()) return;
         if (read > 0) file = RecordBase->RemarkFilePath(readAs.remarkFile);
     }
     // The row goes first: when it cannot be deleted, its comment file and node stay.

@@ -1,10 +1,14 @@
 // The window's cases while another program holds the case file locked: the tree and a case read
-// during the hold reach their cases afterwards, and a write's long wait shows as it goes on and ends
-// in a plain message.
+// during the hold reach their cases afterwards; a command waits once, the busy timeout in all; the
+// window paints while it waits, shows the wait and offers 取消, which ends the command changing
+// nothing; and a long wait ends in a plain message.
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -13,10 +17,16 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <filesystem>
+#include <latch>
+#include <mutex>
 
 #include "app/StoreWaitView.h"
+#include "cases/CaseDialogs.h"
+#include "cases/StoreWait.h"
 #include "platform/QtText.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/cases/PassedTime.h"
 
 namespace {
 
@@ -191,4 +201,239 @@ TEST_F(MainWindowTest, ALongWaitShowsInTheWindowAndEndsInAPlainMessage) {
     fake->messageAnswers = {MsgResult::Yes};
     EXPECT_EQ(w.SaveCase(), 1);
     EXPECT_EQ(fake->texts().back(), "已保存编辑后的命例。");
+}
+
+namespace {
+
+// Another program's exclusive hold of the case file for as long as it lives, past any wait.
+class FileHeld {
+public:
+    explicit FileHeld(const std::string& db) {
+        EXPECT_EQ(sqlite3_open(db.c_str(), &db_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_, "begin exclusive;", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~FileHeld() {
+        sqlite3_exec(db_, "rollback;", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    // Whether it still holds the file: another connection cannot read it.
+    static bool Holds(const std::string& db) {
+        sqlite3* probe = nullptr;
+        sqlite3_open(db.c_str(), &probe);
+        const bool held = sqlite3_exec(probe, "select count(*) from case_data;", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+        sqlite3_close(probe);
+        return held;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Every case of the file as "id name category remark|", and the remark files: what a command that
+// changed nothing leaves as it was.
+std::string storeContents(const std::string& home) {
+    std::string all;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((home + "dat/Terav.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "select id, name, className, remarkText from case_data order by id;", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int k = 0; k < 4; ++k) {
+            const unsigned char* t = sqlite3_column_text(st, k);
+            all += std::string(t ? reinterpret_cast<const char*>(t) : "") + (k == 3 ? "|" : " ");
+        }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(home + "Terav_f", ec)) all += e.path().filename().string() + "|";
+    return all;
+}
+
+// The commands of the window that read or write the store, as the user gives them: 存新 (its hold
+// begins as the category is chosen, so the add is what waits), 存旧 of the shown case 1, 删除 of case
+// 3, opening case 4, and the tree read again.
+struct StoreCommand {
+    const char* what;
+    std::vector<std::string> asked;  // the questions it asks before it waits, answered Yes
+    std::function<void(TFrmMain&)> run;
+};
+
+std::vector<StoreCommand> storeCommands() {
+    return {
+        {"存新", {}, [](TFrmMain& w) { EXPECT_EQ(w.SaveCase(), -1); }},
+        {"存旧", {"要修改“人1”这条记录吗？"}, [](TFrmMain& w) { EXPECT_EQ(w.SaveCase(), -1); }},
+        {"删除", {"确定要删除“人3”这个命例吗？"},
+         [](TFrmMain& w) {
+             select(w, 3);
+             w.pop_ming_deleteClick();
+         }},
+        {"打开", {},
+         [](TFrmMain& w) {
+             select(w, 4);
+             w.pop_ming_paiClick();
+         }},
+        {"树", {}, [](TFrmMain& w) { w.ShowNewestCases(); }},
+    };
+}
+
+}  // namespace
+
+// A store of four cases in a window showing case 1, with an unsaved chart cast for 存新 first; hold
+// starts another program's hold of the file when 存新's category is chosen.
+class StoreCommandTest : public MainWindowTest {
+protected:
+    TFrmMain& startWithCases(const std::function<void()>& hold) {
+        seedCases(4);
+        TFrmMain& w = start();
+        select(w, 1);
+        w.pop_ming_paiClick();
+        EXPECT_EQ(w.iCaseId, 1);
+        modal::setHook("FrmFenLei", [hold](QDialog* d) {
+            auto* f = static_cast<TFrmFenLei*>(d);
+            f->FormShow();
+            f->BtnokClick();
+            hold();
+            return f->result();
+        });
+        return w;
+    }
+    // Before each command: 存新 needs a chart cast and not stored, the rest case 1 shown.
+    void prepare(TFrmMain& w, const StoreCommand& c) {
+        if (std::string(c.what) == "存新") {
+            w.ResetCase();
+            castWorked(w);
+        } else if (!w.bCaseStored || w.iCaseId != 1) {
+            select(w, 1);
+            w.pop_ming_paiClick();
+        }
+        ASSERT_EQ(w.bCaseStored, std::string(c.what) != "存新");
+        fake->calls.clear();
+        fake->messageAnswers.assign(c.asked.size(), MsgResult::Yes);
+    }
+};
+
+// What this guards against: each read and write of a command waited the whole busy timeout on its
+// own, so a tree read or a case load while another program held the file past it took the stamp's
+// wait and then the read's. Each command now waits the busy timeout in all (passed here without
+// spending it), says so plainly where it says anything, and changes nothing.
+TEST_F(StoreCommandTest, EachCommandWaitsTheBusyTimeoutInAll) {
+    std::unique_ptr<FileHeld> holds;
+    auto hold = [&] {
+        if (!holds) holds = std::make_unique<FileHeld>(dir->dat("Terav.db"));
+    };
+    TFrmMain& w = startWithCases(hold);
+    const std::vector<int> tree = w.GetTreeCaseIds();
+    const std::string before = storeContents(dir->path());
+    const auto whole = std::chrono::milliseconds(sqldb::kBusyTimeoutMs);
+    for (const StoreCommand& c : storeCommands()) {
+        SCOPED_TRACE(c.what);
+        prepare(w, c);
+        if (std::string(c.what) != "存新") hold();
+        {
+            PassedTime time;
+            c.run(w);
+            EXPECT_EQ(time.Passed(), whole);
+        }
+        holds.reset();
+        for (const FakeUiDialogs::Call& call : fake->calls) {
+            if (call.kind != "showMessage") continue;
+            EXPECT_NE(call.text.find("等了10秒"), std::string::npos) << call.text;
+        }
+        EXPECT_EQ(storeContents(dir->path()), before);
+        EXPECT_EQ(w.GetTreeCaseIds(), tree);
+        QApplication::processEvents();
+    }
+}
+
+// While a command waits for another program's hold, the window goes on painting (a part of it
+// asked to paint as the wait begins is painted before the wait ends), the user's clicks start no
+// other command inside it, and after a moment a small window shows the wait with 取消, which ends
+// the command without a word, having changed nothing; the cursor and the caption are as before.
+TEST_F(StoreCommandTest, TheWindowPaintsWhileACommandWaitsAndCancelEndsItChangingNothing) {
+    std::unique_ptr<FileHeld> holds;
+    auto hold = [&] {
+        if (!holds) holds = std::make_unique<FileHeld>(dir->dat("Terav.db"));
+    };
+    TFrmMain& w = startWithCases(hold);
+    const std::vector<int> tree = w.GetTreeCaseIds();
+    const std::string before = storeContents(dir->path());
+    const QString caption = w.windowTitle();
+
+    // As the wait begins, part of the window is asked to paint; when the small window shows, the
+    // user clicks 存旧 and then 取消.
+    struct Watch : QObject {
+        QWidget* painted = nullptr;
+        QWidget* button = nullptr;
+        bool paintedWhileWaiting = false;
+        QString shown;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint && o == painted && store_wait::Pausing()) paintedWhileWaiting = true;
+            if (e->type() == QEvent::Show) {
+                if (auto* dialog = qobject_cast<QProgressDialog*>(o)) {
+                    shown = dialog->labelText();
+                    const QPoint at = button->rect().center();
+                    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                        QCoreApplication::postEvent(button, new QMouseEvent(t, at, button->mapToGlobal(at), Qt::LeftButton,
+                                                                            t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                                            Qt::NoModifier));
+                    QMetaObject::invokeMethod(dialog->findChild<QPushButton*>(), "click", Qt::QueuedConnection);
+                }
+            }
+            return false;
+        }
+    } watch;
+    watch.painted = w.Tree->viewport();
+    watch.button = w.BtoSave;
+    qApp->installEventFilter(&watch);
+    bool asked = false;
+    sqldb::SetWaitObserver([&] {
+        if (asked) return;
+        asked = true;
+        watch.painted->update();
+    });
+    for (const StoreCommand& c : storeCommands()) {
+        SCOPED_TRACE(c.what);
+        prepare(w, c);
+        if (std::string(c.what) != "存新") hold();
+        asked = false;
+        watch.paintedWhileWaiting = false;
+        watch.shown.clear();
+        c.run(w);
+        EXPECT_TRUE(watch.paintedWhileWaiting);
+        EXPECT_TRUE(watch.shown.startsWith("等待另一个程序放开案例数据……已等")) << qPrintable(watch.shown);
+        // Only the questions before the wait: no message after 取消, and the click on 存旧 during the
+        // wait asked nothing.
+        EXPECT_EQ(fake->texts(), c.asked);
+        holds.reset();
+        EXPECT_EQ(storeContents(dir->path()), before);
+        EXPECT_EQ(w.GetTreeCaseIds(), tree);
+        EXPECT_EQ(w.iCaseId, 1);
+        QApplication::processEvents();
+        EXPECT_EQ(w.findChildren<QProgressDialog*>().size(), 0u);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(w.windowTitle(), caption);
+    }
+    sqldb::SetWaitObserver({});
+    qApp->removeEventFilter(&watch);
+}
+
+// What this guards against: 显示全部's read waited for another program's hold on a thread the
+// window then joined as it closed, for as long as the wait lasted. Stopped, the loader ends its
+// wait at once (here one that would never run out).
+TEST_F(MainWindowTest, AStoppedLoaderEndsItsWaitAtOnce) {
+    seedCases(3);
+    TFrmMain& w = start();
+    const std::vector<int> shown = w.GetTreeCaseIds();
+    const FileHeld holds(dir->dat("Terav.db"));
+    std::latch waits(1);
+    std::once_flag once;
+    sqldb::SetWaitObserver([&] { std::call_once(once, [&] { waits.count_down(); }); });
+    PassedTime time;
+    w.pop_s_fullClick();
+    waits.wait();
+    w.StopLoader();
+    sqldb::SetWaitObserver({});
+    EXPECT_TRUE(FileHeld::Holds(dir->dat("Terav.db")));
+    EXPECT_FALSE(w.treeBusy);
+    EXPECT_EQ(w.GetTreeCaseIds(), shown);
 }
