@@ -278,25 +278,40 @@ std::vector<StoreCommand> storeCommands() {
 
 }  // namespace
 
-// A store of four cases in a window showing case 1, with an unsaved chart cast for 存新 first; hold
-// starts another program's hold of the file when 存新's category is chosen.
+// A store of four cases in a window showing case 1, the tree and the store as they were then, and
+// another program's hold of the file, begun for 存新 as its category is chosen.
 class StoreCommandTest : public MainWindowTest {
 protected:
-    TFrmMain& startWithCases(const std::function<void()>& hold) {
+    TFrmMain& startWithCases() {
         seedCases(4);
         TFrmMain& w = start();
         select(w, 1);
         w.pop_ming_paiClick();
         EXPECT_EQ(w.iCaseId, 1);
-        modal::setHook("FrmFenLei", [hold](QDialog* d) {
+        modal::setHook("FrmFenLei", [this](QDialog* d) {
             auto* f = static_cast<TFrmFenLei*>(d);
             f->FormShow();
             f->BtnokClick();
-            hold();
+            Hold();
             return f->result();
         });
+        tree = w.GetTreeCaseIds();
+        before = storeContents(dir->path());
         return w;
     }
+    void Hold() {
+        if (!holds) holds = std::make_unique<FileHeld>(dir->dat("Terav.db"));
+    }
+    // What the command left: nothing changed, the hold let go.
+    void ExpectNothingChanged(TFrmMain& w) {
+        holds.reset();
+        EXPECT_EQ(storeContents(dir->path()), before);
+        EXPECT_EQ(w.GetTreeCaseIds(), tree);
+        EXPECT_EQ(w.iCaseId, 1);
+    }
+    std::unique_ptr<FileHeld> holds;
+    std::vector<int> tree;
+    std::string before;
     // Before each command: 存新 needs a chart cast and not stored, the rest case 1 shown.
     void prepare(TFrmMain& w, const StoreCommand& c) {
         if (std::string(c.what) == "存新") {
@@ -317,30 +332,22 @@ protected:
 // wait and then the read's. Each command now waits the busy timeout in all (passed here without
 // spending it), says so plainly where it says anything, and changes nothing.
 TEST_F(StoreCommandTest, EachCommandWaitsTheBusyTimeoutInAll) {
-    std::unique_ptr<FileHeld> holds;
-    auto hold = [&] {
-        if (!holds) holds = std::make_unique<FileHeld>(dir->dat("Terav.db"));
-    };
-    TFrmMain& w = startWithCases(hold);
-    const std::vector<int> tree = w.GetTreeCaseIds();
-    const std::string before = storeContents(dir->path());
+    TFrmMain& w = startWithCases();
     const auto whole = std::chrono::milliseconds(sqldb::kBusyTimeoutMs);
     for (const StoreCommand& c : storeCommands()) {
         SCOPED_TRACE(c.what);
         prepare(w, c);
-        if (std::string(c.what) != "存新") hold();
+        if (std::string(c.what) != "存新") Hold();
         {
             PassedTime time;
             c.run(w);
             EXPECT_EQ(time.Passed(), whole);
         }
-        holds.reset();
         for (const FakeUiDialogs::Call& call : fake->calls) {
             if (call.kind != "showMessage") continue;
             EXPECT_NE(call.text.find("等了10秒"), std::string::npos) << call.text;
         }
-        EXPECT_EQ(storeContents(dir->path()), before);
-        EXPECT_EQ(w.GetTreeCaseIds(), tree);
+        ExpectNothingChanged(w);
         QApplication::processEvents();
     }
 }
@@ -350,13 +357,7 @@ TEST_F(StoreCommandTest, EachCommandWaitsTheBusyTimeoutInAll) {
 // other command inside it, and after a moment a small window shows the wait with 取消, which ends
 // the command without a word, having changed nothing; the cursor and the caption are as before.
 TEST_F(StoreCommandTest, TheWindowPaintsWhileACommandWaitsAndCancelEndsItChangingNothing) {
-    std::unique_ptr<FileHeld> holds;
-    auto hold = [&] {
-        if (!holds) holds = std::make_unique<FileHeld>(dir->dat("Terav.db"));
-    };
-    TFrmMain& w = startWithCases(hold);
-    const std::vector<int> tree = w.GetTreeCaseIds();
-    const std::string before = storeContents(dir->path());
+    TFrmMain& w = startWithCases();
     const QString caption = w.windowTitle();
 
     // As the wait begins, part of the window is asked to paint; when the small window shows, the
@@ -394,7 +395,7 @@ TEST_F(StoreCommandTest, TheWindowPaintsWhileACommandWaitsAndCancelEndsItChangin
     for (const StoreCommand& c : storeCommands()) {
         SCOPED_TRACE(c.what);
         prepare(w, c);
-        if (std::string(c.what) != "存新") hold();
+        if (std::string(c.what) != "存新") Hold();
         asked = false;
         watch.paintedWhileWaiting = false;
         watch.shown.clear();
@@ -404,10 +405,7 @@ TEST_F(StoreCommandTest, TheWindowPaintsWhileACommandWaitsAndCancelEndsItChangin
         // Only the questions before the wait: no message after 取消, and the click on 存旧 during the
         // wait asked nothing.
         EXPECT_EQ(fake->texts(), c.asked);
-        holds.reset();
-        EXPECT_EQ(storeContents(dir->path()), before);
-        EXPECT_EQ(w.GetTreeCaseIds(), tree);
-        EXPECT_EQ(w.iCaseId, 1);
+        ExpectNothingChanged(w);
         QApplication::processEvents();
         EXPECT_EQ(w.findChildren<QProgressDialog*>().size(), 0u);
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
