@@ -205,12 +205,15 @@ TEST_F(MainWindowTest, ALongWaitShowsInTheWindowAndEndsInAPlainMessage) {
 
 namespace {
 
-// Another program's exclusive hold of the case file for as long as it lives, past any wait.
+// Another program's hold of the case file for as long as it lives, past any wait: an exclusive one,
+// or a read (which holds up only a write's commit).
 class FileHeld {
 public:
-    explicit FileHeld(const std::string& db) {
+    explicit FileHeld(const std::string& db, bool reading = false) {
         EXPECT_EQ(sqlite3_open(db.c_str(), &db_), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db_, "begin exclusive;", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_, reading ? "begin; select count(*) from case_data;" : "begin exclusive;", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
     }
     ~FileHeld() {
         sqlite3_exec(db_, "rollback;", nullptr, nullptr, nullptr);
@@ -251,11 +254,13 @@ std::string storeContents(const std::string& home) {
 
 // The commands of the window that read or write the store, as the user gives them: 存新 (its hold
 // begins as the category is chosen, so the add is what waits), 存旧 of the shown case 1, 删除 of case
-// 3, opening case 4, and the tree read again.
+// 3, opening case 4, and the tree read again; 存旧 and 删除 also while another program only reads
+// the file, when it is their commit that waits.
 struct StoreCommand {
     const char* what;
     std::vector<std::string> asked;  // the questions it asks before it waits, answered Yes
     std::function<void(TFrmMain&)> run;
+    bool reading = false;  // the other program holds a read, not the file
 };
 
 std::vector<StoreCommand> storeCommands() {
@@ -273,6 +278,13 @@ std::vector<StoreCommand> storeCommands() {
              w.pop_ming_paiClick();
          }},
         {"树", {}, [](TFrmMain& w) { w.ShowNewestCases(); }},
+        {"存旧，另一个程序在读", {"要修改“人1”这条记录吗？"}, [](TFrmMain& w) { EXPECT_EQ(w.SaveCase(), -1); }, true},
+        {"删除，另一个程序在读", {"确定要删除“人3”这个命例吗？"},
+         [](TFrmMain& w) {
+             select(w, 3);
+             w.pop_ming_deleteClick();
+         },
+         true},
     };
 }
 
@@ -299,8 +311,8 @@ protected:
         before = storeContents(dir->path());
         return w;
     }
-    void Hold() {
-        if (!holds) holds = std::make_unique<FileHeld>(dir->dat("Terav.db"));
+    void Hold(bool reading = false) {
+        if (!holds) holds = std::make_unique<FileHeld>(dir->dat("Terav.db"), reading);
     }
     // What the command left: nothing changed, the hold let go.
     void ExpectNothingChanged(TFrmMain& w) {
@@ -337,7 +349,7 @@ TEST_F(StoreCommandTest, EachCommandWaitsTheBusyTimeoutInAll) {
     for (const StoreCommand& c : storeCommands()) {
         SCOPED_TRACE(c.what);
         prepare(w, c);
-        if (std::string(c.what) != "存新") Hold();
+        if (std::string(c.what) != "存新") Hold(c.reading);
         {
             PassedTime time;
             c.run(w);
@@ -395,7 +407,7 @@ TEST_F(StoreCommandTest, TheWindowPaintsWhileACommandWaitsAndCancelEndsItChangin
     for (const StoreCommand& c : storeCommands()) {
         SCOPED_TRACE(c.what);
         prepare(w, c);
-        if (std::string(c.what) != "存新") Hold();
+        if (std::string(c.what) != "存新") Hold(c.reading);
         asked = false;
         watch.paintedWhileWaiting = false;
         watch.shown.clear();
