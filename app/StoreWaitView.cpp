@@ -113,10 +113,27 @@ void StoreWaitView::QueueEnd() {
     });
 }
 
+namespace {
+
+// Deletes a wait's small window once no window has it as its parent: a box the command showed after
+// the wait, while the small window was the active one, is its child and must outlive it.
+void takeDown(QWidget* dialog) {
+    for (QObject* child : dialog->children())
+        if (child->isWidgetType() && static_cast<QWidget*>(child)->isWindow()) {
+            QObject::connect(child, &QObject::destroyed, dialog, [dialog] { takeDown(dialog); }, Qt::QueuedConnection);
+            return;
+        }
+    delete dialog;
+}
+
+}  // namespace
+
 void StoreWaitView::End() {
     if (dialog_) {
         dialog_->disconnect(this);
-        delete dialog_;
+        // Hiding it leaves its child windows shown.
+        dialog_->hide();
+        takeDown(dialog_);
         dialog_ = nullptr;
     }
     if (cursor_) QApplication::restoreOverrideCursor();

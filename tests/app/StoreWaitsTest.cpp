@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 #include <sqlite3.h>
 
@@ -25,6 +27,7 @@
 #include "cases/CaseDialogs.h"
 #include "cases/StoreWait.h"
 #include "platform/QtText.h"
+#include "platform/QtUiDialogs.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/cases/PassedTime.h"
 
@@ -201,6 +204,64 @@ TEST_F(MainWindowTest, ALongWaitShowsInTheWindowAndEndsInAPlainMessage) {
     fake->messageAnswers = {MsgResult::Yes};
     EXPECT_EQ(w.SaveCase(), 1);
     EXPECT_EQ(fake->texts().back(), "已保存编辑后的命例。");
+}
+
+// The window's own message boxes for what a command shows after its wait (made as the program makes
+// them, parented to the active window, and answered as soon as the window's thread runs their loop);
+// its questions answered as the fake answers them.
+class RealMessageBoxes : public FakeUiDialogs {
+public:
+    void showMessage(const std::string& text) override {
+        FakeUiDialogs::showMessage(text);
+        // Queued after whatever the command queued before it.
+        QTimer::singleShot(0, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+        });
+        real_.showMessage(text);
+    }
+
+private:
+    QtUiDialogs real_;
+};
+
+// What this guards against: a command's wait shows a small window, the active window as the wait
+// ends; the message the command showed next (the wait ran out, or the save done) took it as its
+// parent, and taking the small window down, queued for the window's next event loop, deleted the box
+// the command was showing (a crash). The message is shown and answered, and the small window goes.
+TEST_F(MainWindowTest, AMessageShownAfterAWaitOutlivesTheWaitsSmallWindow) {
+    seedCases(1);
+    TFrmMain& w = start();
+    select(w, 1);
+    w.pop_ming_paiClick();
+    ASSERT_TRUE(w.bCaseStored);
+    const auto boxes = std::make_shared<RealMessageBoxes>();
+    setDialogs(boxes);
+    // The other program lets go as the small window shows, or never.
+    struct LetGoOnShow : QObject {
+        AnotherProgramHolds* holds = nullptr;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show && holds && qobject_cast<QProgressDialog*>(o)) holds->LetGo();
+            return false;
+        }
+    } letGo;
+    qApp->installEventFilter(&letGo);
+    for (const bool letsGo : {false, true}) {
+        SCOPED_TRACE(letsGo ? "let go" : "held");
+        AnotherProgramHolds holds(dir->dat("Terav.db"), 0);
+        sqldb::SetBusyTimeout(letsGo ? sqldb::kBusyTimeoutMs : StoreWaitView::kWindowAfterMs + 300);
+        letGo.holds = letsGo ? &holds : nullptr;
+        boxes->calls.clear();
+        boxes->messageAnswers = {MsgResult::Yes};
+        EXPECT_EQ(w.SaveCase(), letsGo ? 1 : -1);
+        ASSERT_EQ(boxes->texts().size(), 2u);
+        EXPECT_EQ(boxes->texts()[1].rfind(letsGo ? "已保存编辑后的命例。" : "无法修改案例！\n数据库文件被另一个程序占用着，", 0), 0u)
+            << boxes->texts()[1];
+        QApplication::processEvents();
+        EXPECT_EQ(w.findChildren<QProgressDialog*>().size(), 0u);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    qApp->removeEventFilter(&letGo);
+    setDialogs(fake);
 }
 
 namespace {
