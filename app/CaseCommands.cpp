@@ -17,6 +17,7 @@
 #include "app/UiFontScaler.h"
 #include "cases/CaseDialogs.h"
 #include "cases/CaseStore.h"
+#include "cases/StoreWait.h"
 #include "platform/Format.h"
 #include "platform/ModalRunner.h"
 #include "platform/QtText.h"
@@ -57,6 +58,7 @@ bool TFrmMain::WriteCommentFile(const std::string& path) {
 }
 
 int TFrmMain::SaveCase() {
+    const store_wait::Operation op;
     if (TreeBusyRefused()) return -1;
     if (!bChartValid) {
         dialogs().message("请先排一个正确的盘后再保存", "提示", MsgButtons::Ok, MsgIcon::Information);
@@ -92,6 +94,7 @@ int TFrmMain::SaveCase() {
 
     std::vector<std::string> categories;
     RecordBase->ReadCategories(categories);
+    if (store_wait::GivenUp()) return 0;
     TFrmFenLei dlg(this, UiFont);
     dlg.SetCategories(categories);
     if (modal::exec(&dlg) != QDialog::Accepted) return 0;
@@ -108,7 +111,7 @@ int TFrmMain::SaveCase() {
         // its case and the next save takes the same stem.
         std::error_code ec;
         fs::remove(path, ec);
-        dialogs().showMessage(RecordBase->lastMessage);
+        if (!store_wait::GivenUp()) dialogs().showMessage(RecordBase->lastMessage);
         return -1;
     }
     CommentFile = path;
@@ -178,6 +181,7 @@ bool TFrmMain::SaveEditedComment() {
 }
 
 void TFrmMain::pop_ming_paiClick() {
+    const store_wait::Operation op;
     if (TreeBusyRefused()) return;
     const int id = GetSelectedCaseId();
     if (id == -1) {
@@ -188,6 +192,7 @@ void TFrmMain::pop_ming_paiClick() {
     // has not gone back to an older copy of itself. A stamp another program kept locked past the wait
     // is read with the case.
     TStoreStamp readFrom = RecordBase->Stamp();
+    if (store_wait::GivenUp()) return;
     if (readFrom.Valid() && (!readFrom.SameFile(treeStamp) || readFrom.lastId < treeStamp.lastId))
         return RefuseAsReplaced();
     TRecordData record;
@@ -252,6 +257,7 @@ void TFrmMain::pop_ming_paiClick() {
 }
 
 void TFrmMain::pop_ming_deleteClick() {
+    const store_wait::Operation op;
     if (TreeBusyRefused()) return;
     const int id = GetSelectedCaseId();
     if (id == -1) {
@@ -276,7 +282,7 @@ void TFrmMain::pop_ming_deleteClick() {
         readAs = storedRecord;
     } else {
         const int read = LoadNodeCase(node, id, &readAs);
-        if (read < 0) return;
+        if (read < 0 || store_wait::GivenUp()) return;
         if (read > 0) file = RecordBase->RemarkFilePath(readAs.remarkFile);
     }
     // The row goes first: when it cannot be deleted, its comment file and node stay.
@@ -299,6 +305,7 @@ void TFrmMain::pop_ming_deleteClick() {
 }
 
 void TFrmMain::MoveCaseClick(QAction* sender) {
+    const store_wait::Operation op;
     if (TreeBusyRefused()) return;
     QTreeWidgetItem* node = Tree->currentItem();
     if (!sender || !node || treeStyle != 0 || !node->parent()) return;
@@ -335,7 +342,8 @@ int TFrmMain::LoadNodeCase(QTreeWidgetItem* node, int id, TRecordData* record, T
     bool gone = false;
     if (!RecordBase->LoadRecord(id, &read, stamp, &gone)) {
         if (gone) return 0;
-        dialogs().showMessage(RecordBase->lastMessage);
+        // A wait the user gave up ends the command without a word.
+        if (!store_wait::GivenUp()) dialogs().showMessage(RecordBase->lastMessage);
         return -1;
     }
     if (TCaseIdentity::Of(read) != NodeCaseIdentity(node)) {
@@ -359,6 +367,8 @@ void TFrmMain::RefuseAsDeleted() {
 }
 
 void TFrmMain::ReportStoreWriteFailure(const TWriteResult& result) {
+    // A wait the user gave up ends the command without a word.
+    if (store_wait::GivenUp()) return;
     dialogs().showMessage(result.Message());
     if (result.Refused()) ShowNewestCases();
 }

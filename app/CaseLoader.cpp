@@ -3,12 +3,12 @@
 // window as queued calls, and only the window builds the tree. While it runs the tree is busy and
 // every command on the store or the tree waits; closing stops it and joins it.
 #include <QThread>
-#include <algorithm>
 #include <memory>
 
 #include "app/CaseTree.h"
 #include "app/MainWindow.h"
 #include "cases/CaseStore.h"
+#include "cases/StoreWait.h"
 #include "platform/QtText.h"
 #include "platform/UiDialogs.h"
 
@@ -36,12 +36,9 @@ bool TFrmMain::LoaderRunning() const { return hLoadThread && hLoadThread->isRunn
 void TFrmMain::pop_s_fullClick() {
     if (TreeBusyRefused() || !RecordBase) return;
     MRecordBase* store = RecordBase;
-    // Taken before the read: should the file be replaced meanwhile, the ids are refused, not misread.
-    // One another program kept locked past the wait is read with the cases, on the worker. The cases
-    // are those up to the last id read with them: another instance's newest are among them.
-    loaderStamp_ = store->Stamp();
-    if (std::max<long long>(store->LastId(), loaderStamp_.lastId) > 2000)
-        dialogs().showMessage("记录总数有点多，确定后请等待操作完成！");
+    // The count warned of is the one this instance knows; the cases read are those up to the last id
+    // read with them, another instance's newest among them.
+    if (store->LastId() > 2000) dialogs().showMessage("记录总数有点多，确定后请等待操作完成！");
     if (hLoadThread) {
         hLoadThread->wait();
         delete hLoadThread;
@@ -52,8 +49,13 @@ void TFrmMain::pop_s_fullClick() {
     setWindowTitle("加载.....");
     const int generation = ++loaderGeneration_;
     const int sort = treeSort;
+    // Read with the cases, in one read on the worker: should the file be replaced meanwhile, the ids
+    // are refused, not misread; and the window waits for no lock.
+    loaderStamp_ = TStoreStamp{};
     TStoreStamp* stamp = &loaderStamp_;
     hLoadThread = QThread::create([this, sort, store, generation, stamp] {
+        // One wait for the read, given up at once when the loader is stopped.
+        const store_wait::Operation op(&bStopLoading);
         auto result = std::make_shared<LoadResult>();
         result->complete = case_tree::ReadTreeItems(*store, TCaseIds::Newest(), sort, &bStopLoading, result->entries,
                                                     result->categories, [this, generation] {

@@ -17,6 +17,7 @@
 #include "app/Pinyin.h"
 #include "calendar/CalendarDate.h"
 #include "cases/CaseStore.h"
+#include "cases/StoreWait.h"
 #include "platform/Format.h"
 #include "platform/QtText.h"
 #include "platform/Text.h"
@@ -328,6 +329,7 @@ void TFrmMain::BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const st
 }
 
 void TFrmMain::FillTree(const TCaseIds& ids) {
+    const store_wait::Operation op;
     // Reading the records already lets window messages through; commands must find the tree busy.
     treeBusy = true;
     // Taken before the read: should the file be replaced meanwhile, the ids are refused, not misread.
@@ -341,7 +343,7 @@ void TFrmMain::FillTree(const TCaseIds& ids) {
         treeStamp = before;
         treeBusy = false;
         setWindowTitle(kMainCaption);
-        dialogs().showMessage(RecordBase->lastMessage);
+        if (!store_wait::GivenUp()) dialogs().showMessage(RecordBase->lastMessage);
         return;
     }
     BuildTreeNodes(entries, categories);

@@ -15,11 +15,11 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <filesystem>
 #include <memory>
 
+#include "app/InputPause.h"
 #include "app/MainWindow.h"
 #include "app/UiFontScaler.h"
 #include "platform/DocumentJudge.h"
@@ -105,46 +105,6 @@ public:
                                                                             : QAbstractSlider::SliderToMaximum);
         return true;
     }
-};
-
-// While a document is judged the windows repaint and the small window's 取消 answers, but no other
-// input is taken: a click or a key could open another document, or close the window the judge is
-// waited for in.
-class InputPause : public QObject {
-public:
-    explicit InputPause(QProgressDialog* const* allowed) : allowed_(allowed) { qApp->installEventFilter(this); }
-    ~InputPause() override { qApp->removeEventFilter(this); }
-
-    bool eventFilter(QObject* o, QEvent* e) override {
-        switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::ContextMenu:
-        case QEvent::Close:
-            break;
-        default:
-            return false;
-        }
-        if (!e->spontaneous() && e->type() == QEvent::Close) return false;
-        if (const QWidget* dialog = *allowed_) {
-            if (o == dialog->windowHandle()) return false;
-            if (o->isWidgetType()) {
-                const auto* w = static_cast<QWidget*>(o);
-                if (w == dialog || dialog->isAncestorOf(w)) return false;
-            }
-        }
-        e->ignore();
-        return true;
-    }
-
-private:
-    QProgressDialog* const* allowed_;
 };
 
 }  // namespace
@@ -284,6 +244,8 @@ document_judge::Verdict TFrmHtml::judge(const document_judge::Request& request, 
         // The window repaints while the judge works, under a busy cursor, and after a moment a small
         // window's 取消 gives up.
         QApplication::setOverrideCursor(Qt::BusyCursor);
+        // No input but the small window's: a click or a key could open another document, or close the
+        // window the judge is waited for in.
         InputPause pause(&judging_);
         QTimer poll;
         connect(&poll, &QTimer::timeout, &loop, [&] {

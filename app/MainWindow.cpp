@@ -46,6 +46,7 @@
 #include "cases/SearchDialogs.h"
 #include "cases/CaseStore.h"
 #include "cases/RemarkRtf.h"
+#include "cases/StoreWait.h"
 #include "entry/CommonPlace.h"
 #include "entry/PerpetualCalendar.h"
 #include "platform/AppPaths.h"
@@ -113,6 +114,8 @@ double RoundTo(double value, int n) {
 // Construction
 
 void TFrmMain::guarded(const std::function<void()>& handler) {
+    // A command waits for other programs' locks once, however many it meets.
+    const store_wait::Operation op;
     // No exception may leave an event handler: it is shown and the program goes on.
     try {
         handler();
@@ -332,8 +335,9 @@ void TFrmMain::buildLayout() {
     KeptTextsTimer->setObjectName("KeptTextsTimer");
     KeptTextsTimer->setInterval(2000);
     connect(KeptTextsTimer, &QTimer::timeout, this, [this] {
-        // Not while the loader reads the store on its thread.
-        if (RecordBase && !treeBusy && !LoaderRunning()) guarded([] { RecordBase->SettleKeptTexts(); });
+        // Not while the loader reads the store on its thread, nor in the middle of a command's wait.
+        if (RecordBase && !treeBusy && !LoaderRunning() && !store_wait::Pausing())
+            guarded([] { RecordBase->SettleKeptTexts(); });
     });
     KeptTextsTimer->start();
 }

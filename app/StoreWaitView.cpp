@@ -1,23 +1,22 @@
 #include "app/StoreWaitView.h"
 
 #include <QApplication>
-#include <QThread>
+#include <QEventLoop>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
 
-#include "cases/SqlDb.h"
+#include <thread>
 
-StoreWaitView::StoreWaitView(QWidget* window) : QObject(window), window_(window) {
-    // Told on whichever thread waits; only the window's own waits are shown, and a wait of another
-    // thread never touches this object, which the window's thread alone may delete.
-    QThread* const own = thread();
-    sqldb::SetWaitDisplay([this, own](int waitedMs) {
-        if (QThread::currentThread() == own) Waiting(waitedMs);
-    });
-}
+#include "app/InputPause.h"
+
+using store_wait::Clock;
+
+StoreWaitView::StoreWaitView(QWidget* window)
+    : QObject(window), window_(window), before_(store_wait::SetPauser(this)) {}
 
 StoreWaitView::~StoreWaitView() {
-    sqldb::SetWaitDisplay({});
+    store_wait::SetPauser(before_);
     // The window is being taken down around this: only the cursor is put back.
     if (cursor_) QApplication::restoreOverrideCursor();
 }
@@ -26,28 +25,117 @@ QString StoreWaitView::Line(int waitedMs) {
     return QStringLiteral("等待另一个程序放开案例数据……已等%1秒").arg(waitedMs / 1000);
 }
 
-void StoreWaitView::Waiting(int waitedMs) {
+bool StoreWaitView::Pause(int waitedMs, Clock::time_point until) {
+    // Before the window is shown (the start reads the store), or inside a pause: the thread sleeps,
+    // as any other does, waking often enough to see a Wake.
+    if (!window_->isVisible() || loop_) {
+        while (!woken_.exchange(false) && store_wait::Now() < until)
+            std::this_thread::sleep_for(std::min<Clock::duration>(until - store_wait::Now(), std::chrono::milliseconds(2)));
+        return true;
+    }
+    Show(waitedMs);
+    givenUp_ = false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - store_wait::Now());
+    if (!woken_.exchange(false) && left.count() > 0) {
+        QEventLoop loop;
+        loop_ = &loop;
+        quit_ = false;
+        QTimer::singleShot(left, &loop, [this] { Quit(); });
+        {
+            const InputPause pause(&dialog_);
+            loop.exec();
+        }
+        loop_ = nullptr;
+        // The program is ending (its event loops were all told to end): nothing more is waited for.
+        if (!quit_) givenUp_ = true;
+    }
+    if (givenUp_) {
+        End();
+        return false;
+    }
+    QueueEnd();
+    return true;
+}
+
+void StoreWaitView::Wake() {
+    woken_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (loop_) Quit();
+        },
+        Qt::QueuedConnection);
+}
+
+void StoreWaitView::Quit() {
+    quit_ = true;
+    if (loop_) loop_->quit();
+}
+
+void StoreWaitView::Show(int waitedMs) {
     if (waitedMs < kCursorAfterMs) return;
     if (!cursor_) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         cursor_ = true;
     }
+    const QString line = Line(waitedMs);
+    if (waitedMs >= kWindowAfterMs) {
+        if (!dialog_) {
+            dialog_ = new QProgressDialog(line, QStringLiteral("取消"), 0, 0, window_);
+            dialog_->setWindowTitle(line_ ? caption_ : window_->windowTitle());
+            dialog_->setWindowModality(Qt::ApplicationModal);
+            dialog_->setAutoClose(false);
+            dialog_->setAutoReset(false);
+            dialog_->setMinimumDuration(0);
+            connect(dialog_, &QProgressDialog::canceled, this, [this] {
+                givenUp_ = true;
+                Quit();
+            });
+            dialog_->show();
+        } else if (dialog_->labelText() != line) {
+            dialog_->setLabelText(line);
+        }
+    }
     if (waitedMs >= kLineAfterMs) {
         if (!line_) caption_ = window_->windowTitle();
         line_ = true;
-        // The window's thread is held by the wait: the caption goes to the window system at once,
-        // with no event handled meanwhile (a click must not start another command inside this one).
-        const QString line = Line(waitedMs);
         if (line != shownLine_) window_->setWindowTitle(shownLine_ = line);
-    }
-    if (!endQueued_) {
-        endQueued_ = true;
-        QTimer::singleShot(0, this, &StoreWaitView::End);
     }
 }
 
+void StoreWaitView::QueueEnd() {
+    if (endQueued_) return;
+    endQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        endQueued_ = false;
+        // Inside the next pause of the same command: that pause queues it again.
+        if (!loop_) End();
+    });
+}
+
+namespace {
+
+// Deletes a wait's small window once no window has it as its parent: a box the command showed after
+// the wait, while the small window was the active one, is its child and must outlive it.
+void takeDown(QWidget* dialog) {
+    for (QObject* child : dialog->children())
+        if (child->isWidgetType() && static_cast<QWidget*>(child)->isWindow()) {
+            QObject::connect(child, &QObject::destroyed, dialog, [dialog] { takeDown(dialog); }, Qt::QueuedConnection);
+            return;
+        }
+    delete dialog;
+}
+
+}  // namespace
+
 void StoreWaitView::End() {
-    endQueued_ = false;
+    if (dialog_) {
+        dialog_->disconnect(this);
+        // Hiding it leaves its child windows shown.
+        dialog_->hide();
+        takeDown(dialog_);
+        dialog_ = nullptr;
+    }
     if (cursor_) QApplication::restoreOverrideCursor();
     cursor_ = false;
     // Unless the command has put a caption of its own since.

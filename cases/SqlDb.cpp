@@ -24,17 +24,10 @@ namespace {
 
 std::mutex waitObserverMutex;
 std::function<void()> waitObserver;
-std::function<void(int)> waitDisplay;
 std::atomic<int> busyTimeoutMs{kBusyTimeoutMs};
-
-using SteadyClock = std::chrono::steady_clock;
 
 // Seconds to a tenth, as "10" or "0.3".
 std::string secondsText(int ms) { return strfmt("%g", std::round(ms / 100.0) / 10.0); }
-
-int msSince(SteadyClock::time_point since) {
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - since).count());
-}
 
 }  // namespace
 
@@ -46,56 +39,48 @@ void SetWaitObserver(std::function<void()> observer) {
     waitObserver = std::move(observer);
 }
 
-void SetWaitDisplay(std::function<void(int)> display) {
-    std::lock_guard<std::mutex> lock(waitObserverMutex);
-    waitDisplay = std::move(display);
-}
-
-void NoteWait(int waitedMs) {
+void NoteWait() {
     std::function<void()> observer;
-    std::function<void(int)> display;
     {
         std::lock_guard<std::mutex> lock(waitObserverMutex);
-        if (waitedMs == 0) observer = waitObserver;
-        display = waitDisplay;
+        observer = waitObserver;
     }
     if (observer) observer();
-    if (display) display(waitedMs);
 }
 
 int Connection::WaitForLock(void* connection, int count) {
     // A connection opened elsewhere (WaitForLocks) keeps its wait in the waiting thread.
-    thread_local Wait elsewhere;
-    Wait& w = connection ? static_cast<Connection*>(connection)->wait_ : elsewhere;
+    thread_local LockWait elsewhere;
+    LockWait& w = connection ? static_cast<Connection*>(connection)->wait_ : elsewhere;
     // SQLite's own steps: quick tries first, for a lock held a moment.
     static const int delaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
     constexpr int kSteps = static_cast<int>(std::size(delaysMs));
     if (count == 0) {
-        w.began = SteadyClock::now();
-        w.gaveUpAfterMs = -1;
+        w.wait.emplace();
+        w.ended = LockWait::End::None;
+        NoteWait();
     }
-    const int waited = msSince(w.began);
-    NoteWait(count == 0 ? 0 : std::max(1, waited));
-    // Time really waited, which a busy machine makes longer than the sum of the steps.
-    SteadyClock::time_point end = w.began + std::chrono::milliseconds(BusyTimeoutMs());
-    if (w.deadline != SteadyClock::time_point{}) end = std::min(end, w.deadline);
-    const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now()).count());
-    if (left <= 0) {
-        w.gaveUpAfterMs = waited;
+    store_wait::Wait& wait = *w.wait;
+    if (wait.Over()) {
+        // An operation that has waited all its time still tries a lock it meets once more at once;
+        // one given up tries nothing more.
+        if (count == 0 && !wait.GivenUp()) return 1;
+        w.ended = wait.GivenUp() ? LockWait::End::GivenUp : LockWait::End::RanOut;
         return 0;
     }
     // Tried again at once after another instance's write the wait was let in behind.
-    if (connection && static_cast<Connection*>(connection)->PassTurn(end)) return 1;
-    sqlite3_sleep(std::min(delaysMs[count < kSteps ? count : kSteps - 1], left));
-    return 1;
+    if (connection && static_cast<Connection*>(connection)->PassTurn(wait)) return 1;
+    if (wait.Pause(std::chrono::milliseconds(delaysMs[count < kSteps ? count : kSteps - 1]))) return 1;
+    w.ended = wait.GivenUp() ? LockWait::End::GivenUp : LockWait::End::RanOut;
+    return 0;
 }
 
-bool Connection::PassTurn(SteadyClock::time_point deadline) {
+bool Connection::PassTurn(store_wait::Wait& wait) {
     // A write of this connection has the turn already: it waits for readers, not for writers.
     if (turnPath_.empty() || (turn_ && turn_->Held())) return false;
     if (!turn_) turn_ = std::make_unique<write_turn::Turn>(turnPath_);
     bool waited = false;
-    if (turn_->Take(deadline, &waited) != write_turn::Turn::Got::Held) return false;
+    if (turn_->Take(wait, &waited) != write_turn::Turn::Got::Held) return false;
     turn_->Give();
     return waited;
 }
@@ -181,8 +166,9 @@ void Connection::GiveTurn() {
 }
 
 std::string Connection::BusyText() const {
+    if (wait_.ended == LockWait::End::GivenUp) return kGivenUpText;
     return strfmt("数据库文件被另一个程序占用着，等了%s秒它还没有放开。请等它用完或者把它关掉，然后再试一次",
-                  secondsText(wait_.gaveUpAfterMs >= 0 ? wait_.gaveUpAfterMs : BusyTimeoutMs()).c_str());
+                  secondsText(BusyTimeoutMs()).c_str());
 }
 
 namespace {
@@ -196,7 +182,7 @@ std::string Connection::ErrorText() const {
     if (tx_ == Tx::Left) return leftText(leftWhy_);
     if (!refusal_.empty()) return refusal_;
     // A wait for another's lock that ran out: how long it waited and what to do.
-    if ((sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY && wait_.gaveUpAfterMs >= 0) return BusyText();
+    if ((sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY && wait_.ended != LockWait::End::None) return BusyText();
     return Cause(db_);
 }
 
@@ -211,7 +197,7 @@ bool Connection::TransactionLeft() {
 }
 
 bool Connection::Refused() {
-    wait_.gaveUpAfterMs = -1;  // a wait that ran out is told only with the statement it failed
+    wait_.ended = LockWait::End::None;  // a wait that ran out is told only with the statement it failed
     if (!TransactionLeft()) {
         refusal_.clear();
         return false;
@@ -237,18 +223,22 @@ int Connection::Begin(const char* sql) {
 
 int Connection::BeginWriting() {
     if (!db_) return SQLITE_MISUSE;
-    const SteadyClock::time_point deadline = SteadyClock::now() + std::chrono::milliseconds(BusyTimeoutMs());
+    // The turn and the lock in one wait.
+    const store_wait::Operation op;
     if (!turnPath_.empty() && !InTransaction()) {
         if (!turn_) turn_ = std::make_unique<write_turn::Turn>(turnPath_);
-        if (turn_->Take(deadline) == write_turn::Turn::Got::TimedOut) {
-            refusal_ = strfmt("另一个打开的软件正在写入案例数据，等了%s秒它还没有写完，请稍后再试一次",
-                              secondsText(BusyTimeoutMs()).c_str());
-            return SQLITE_BUSY;
+        store_wait::Wait wait;
+        switch (turn_->Take(wait)) {
+            case write_turn::Turn::Got::TimedOut:
+                refusal_ = strfmt("另一个打开的软件正在写入案例数据，等了%s秒它还没有写完，请稍后再试一次",
+                                  secondsText(BusyTimeoutMs()).c_str());
+                return SQLITE_BUSY;
+            case write_turn::Turn::Got::GivenUp: refusal_ = kGivenUpText; return SQLITE_BUSY;
+            case write_turn::Turn::Got::Held:
+            case write_turn::Turn::Got::Unavailable: break;
         }
     }
-    wait_.deadline = deadline;
     const int rc = Begin("begin immediate;");
-    wait_.deadline = {};
     if (rc != SQLITE_OK) GiveTurn();
     return rc;
 }

@@ -7,9 +7,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cases/StoreWait.h"
 #include "cases/WriteTurn.h"
 
 struct sqlite3;
@@ -37,9 +39,10 @@ struct TSqlValue {
 
 namespace sqldb {
 
-// How long a statement waits for a lock another connection holds before it fails, and a write for
-// its turn and the lock together. Long enough for another program's ordinary transaction; a wait that
-// runs long is shown (SetWaitDisplay), and one that runs out says so plainly.
+// How long an operation waits for the locks other connections hold, however many it meets (the
+// turn, SQLite's locks of the case file and of the kept texts' file, the data lock), before it fails.
+// Long enough for another program's ordinary transaction; the window shows a wait that runs long and
+// offers 取消 (cases/StoreWait.h), and one that runs out says so plainly.
 constexpr int kBusyTimeoutMs = 10000;
 // The bound every wait keeps to now: kBusyTimeoutMs, unless a test set a shorter one (0 restores it),
 // so a test of a lock held past the wait need not hold it that long.
@@ -56,12 +59,10 @@ constexpr int kMaxValueBytes = 32 << 20;
 // holds, or a write for its turn (cases/WriteTurn.h); an empty function stops it. Tests release the
 // lock from it, so the wait is really taken.
 void SetWaitObserver(std::function<void()> observer);
-// Calls display (on the waiting thread) as such a wait goes on, at least every tenth of a second,
-// with the time waited so far in milliseconds (0 as it begins): the window shows a long one. It must
-// not use the store. An empty function stops it.
-void SetWaitDisplay(std::function<void(int waitedMs)> display);
-// Tells the observer (at 0) and the display of a wait of this thread.
-void NoteWait(int waitedMs);
+// Tells the observer that a wait of this thread begins.
+void NoteWait();
+// What a wait given up by the user leaves as the failure's text.
+inline constexpr const char* kGivenUpText = "已取消等待另一个程序放开案例数据";
 
 // Whether the rollback journal beside a database file, if there is one, is a regular file. SQLite
 // opens a journal it finds to see whether it must roll it back, and a pipe there blocks that open for
@@ -112,8 +113,10 @@ public:
     // why SQLite left) and Commit fails, until Commit or Rollback ends the transaction.
     // Begin runs sql ("begin;", "begin immediate;"); each returns the SQLite result code.
     int Begin(const char* sql = "begin;");
-    // "begin immediate", after the turn when the connection takes turns: the wait for both keeps to
-    // one busy timeout. SQLITE_BUSY, ErrorText saying so, when the turn stayed another's all that time.
+    // "begin immediate", after the turn when the connection takes turns: the waits for both keep to
+    // one busy timeout, with the commit's for readers to let go when the caller's operation spans it.
+    // SQLITE_BUSY, ErrorText saying so, when the turn stayed another's all that time or the wait was
+    // given up.
     int BeginWriting();
     int Commit();
     void Rollback();
@@ -139,8 +142,7 @@ private:
     void NoteFailure();
 
     // SQLite's busy handler (connection: a Connection, or null for one opened elsewhere): waits for a
-    // lock in SQLite's steps, bounded by the busy timeout (and by the deadline of a write's turn),
-    // telling the observer and the display.
+    // lock in SQLite's steps, within the operation's wait (cases/StoreWait.h), telling the observer.
     static int WaitForLock(void* connection, int count);
     friend void WaitForLocks(sqlite3* db, std::atomic<unsigned long long>* counted);
     // The text of a failure with SQLITE_BUSY: what the wait was, in plain words.
@@ -151,7 +153,7 @@ private:
     // pause would find it taken each time, so the read queues for the turn behind the writer and lets
     // it go at once, to be let in between the writes. True when it had to wait for the turn (the
     // lock is free now: try again at once).
-    bool PassTurn(std::chrono::steady_clock::time_point deadline);
+    bool PassTurn(store_wait::Wait& wait);
 
     sqlite3* db_ = nullptr;
     int openRc_ = 0;
@@ -162,12 +164,12 @@ private:
     std::string refusal_;  // the error text of a refused statement or commit, until the next statement
     std::string turnPath_;
     std::unique_ptr<write_turn::Turn> turn_;  // held from BeginWriting to the transaction's end
-    struct Wait {
-        std::chrono::steady_clock::time_point began{};     // of the wait under way
-        std::chrono::steady_clock::time_point deadline{};  // of the write begun, while it waits for the lock
-        int gaveUpAfterMs = -1;                            // the wait that ran out, how long it waited
+    // The wait for a lock under way in the busy handler, and how the last one ended.
+    struct LockWait {
+        std::optional<store_wait::Wait> wait;
+        enum class End { None, RanOut, GivenUp } ended = End::None;
     };
-    Wait wait_;
+    LockWait wait_;
 };
 
 // Resets a statement and lets go of its values when the scope ends, however it ends: a kept statement

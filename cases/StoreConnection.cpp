@@ -11,6 +11,7 @@
 #include "cases/CaseStore.h"
 #include "cases/StoreFiles.h"
 #include "cases/StoreStamp.h"
+#include "cases/StoreWait.h"
 #include "cases/WriteTurn.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +104,8 @@ TWriteResult MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const 
         lastMessage = store_stamp::kReplacedMessage;
         return TWriteResult::Refuse(lastMessage);
     };
+    // The turn, the case file's lock and the kept texts' in one wait.
+    const store_wait::Operation op;
     // Inside an open transaction (SQLite may have left it: its statements then fail) the check and
     // the write join it; its commit drops the kept texts first.
     const bool own = !c.InTransaction();

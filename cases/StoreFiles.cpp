@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -21,6 +22,7 @@
 #include "cases/SqlCause.h"
 #include "cases/SqlDb.h"
 #include "cases/SqlSideFiles.h"
+#include "cases/StoreWait.h"
 #include "platform/Format.h"
 #include "platform/SystemCause.h"
 #include "platform/Text.h"
@@ -201,14 +203,16 @@ bool CopyDatabase(sqlite3* source, const std::string& target, std::string* error
         if (!b) {
             rc = sqlite3_errcode(dest);
         } else {
-            // A lock another program keeps is waited for as long as any wait, not for ever.
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(sqldb::BusyTimeoutMs());
+            // A lock another program keeps is waited for as any wait is, not for ever.
+            std::optional<store_wait::Wait> wait;
             do {
                 rc = sqlite3_backup_step(b, -1);
-                if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && std::chrono::steady_clock::now() < giveUp)
-                    sqlite3_sleep(50);
-                else if (rc != SQLITE_OK)
+                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                    if (!wait) wait.emplace();
+                    if (!wait->Pause(std::chrono::milliseconds(50))) break;
+                } else if (rc != SQLITE_OK) {
                     break;
+                }
             } while (true);
             sqlite3_backup_finish(b);
             if (rc == SQLITE_DONE) rc = sqlite3_errcode(dest);
@@ -523,10 +527,12 @@ bool DataLock::Acquire(int waitMs) {
     if (held_) return true;
     busy_ = false;
     error_.clear();
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    // Within the operation's wait, and no longer than waitMs.
+    store_wait::Wait wait;
+    const auto giveUp = store_wait::Now() + std::chrono::milliseconds(waitMs);
     // A lock file that keeps leaving the path while it is locked counts as one another holder keeps.
     int reopened = 0;
-    for (useconds_t pause = 1000;; pause = std::min<useconds_t>(pause * 2, 50000)) {
+    for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(50))) {
         if (fd_ < 0 && !OpenFile()) return false;
         if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
             if (!AtPath()) {
@@ -543,11 +549,10 @@ bool DataLock::Acquire(int waitMs) {
         } else if (errno != EWOULDBLOCK && errno != EINTR) {
             return Fail();
         }
-        if (std::chrono::steady_clock::now() >= giveUp) {
+        if (store_wait::Now() >= giveUp || !wait.Pause(std::min(store_wait::Now() + pause, giveUp))) {
             busy_ = true;
             return false;
         }
-        ::usleep(pause);
     }
 }
 

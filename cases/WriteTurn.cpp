@@ -4,8 +4,6 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,35 +11,35 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 #include "cases/CaseStore.h"
 #include "cases/SqlDb.h"
+#include "cases/StoreWait.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace write_turn {
 
 namespace {
 
-// The bytes of the turn file locked: the turn itself, and the queue, held shared by every instance
-// from asking for the turn until it has it. The file's first eight bytes count the times the turn
-// was had, so one that lets a waiter go first sees when it has had it, however briefly.
-constexpr off_t kTurnByte = 0;
-constexpr off_t kQueueByte = 1;
-// How long one lets an instance that asked before it take the turn: far longer than a woken process
-// takes to run on a busy machine, and short for the only case it is spent whole, a waiter that is
-// stopped.
-constexpr auto kHandOver = std::chrono::milliseconds(500);
-// How often a wait looks at its deadline and says how long it has waited.
-constexpr long kTickNs = 50'000'000;
+// The bytes the instances lock: the draw's, and ticket t's at kFirstTicket + t. Far into the file,
+// clear of the first bytes a user's or another program's lock would name; a byte apart, so the draw's
+// lock and a ticket's held through one open never join into one lock of two bytes.
+constexpr off_t kDrawByte = off_t(1) << 30;
+constexpr off_t kFirstTicket = kDrawByte + 2;
+// How often a wait for a lock looks at the wait's time and 取消, and a wait for another thread of the
+// process taking the turn at whether it has.
+constexpr auto kLook = std::chrono::milliseconds(100);
+constexpr auto kThreadLook = std::chrono::milliseconds(2);
 
 std::mutex takenMutex;
 std::function<void(int64_t, int64_t)> takenObserver;
 
-int64_t nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 int lockByte(int fd, short type, off_t at, bool wait) {
     struct flock f {};
@@ -52,174 +50,245 @@ int lockByte(int fd, short type, off_t at, bool wait) {
     return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &f);
 }
 
-// Whether another open of the file holds a lock on the byte that an exclusive lock would meet.
-bool othersHold(int fd, off_t at) {
-    struct flock f {};
-    f.l_type = F_WRLCK;
-    f.l_whence = SEEK_SET;
-    f.l_start = at;
-    f.l_len = 1;
-    return ::fcntl(fd, F_OFD_GETLK, &f) == 0 && f.l_type != F_UNLCK;
+// The highest lock another open holds in [from, to) (to 0: to the end), by what it is: none, an
+// instance's (one byte, exclusive), or another program's (anything else met there), or the look failed.
+struct Found {
+    enum Kind { None, Instance, Foreign, Failed } kind = None;
+    off_t at = -1;
+};
+
+Found highest(int fd, off_t from, off_t to) {
+    Found found;
+    // The kernel names one of the locks in the range; looking again past it ends at the highest.
+    for (off_t at = from; to == 0 || at < to;) {
+        struct flock f {};
+        f.l_type = F_WRLCK;
+        f.l_whence = SEEK_SET;
+        f.l_start = at;
+        f.l_len = to == 0 ? 0 : to - at;
+        if (::fcntl(fd, F_OFD_GETLK, &f) != 0) return {Found::Failed};
+        if (f.l_type == F_UNLCK) break;
+        if (f.l_type != F_WRLCK || f.l_len != 1 || f.l_start < from) return {Found::Foreign, f.l_start};
+        found = {Found::Instance, f.l_start};
+        at = f.l_start + 1;
+    }
+    return found;
 }
 
-// The signal that ends a blocked lock's wait at each tick: its handler does nothing, and it is
-// installed without SA_RESTART, so the wait returns EINTR.
-int tickSignal() { return SIGRTMIN + 7; }
+// The signal that ends a waiting thread's lock wait when the wait is over: its handler does nothing,
+// and it is installed without SA_RESTART, so the wait returns EINTR.
+int interruptSignal() { return SIGRTMIN + 7; }
 
-void installTickHandler() {
+void installInterruptHandler() {
     static std::once_flag once;
     std::call_once(once, [] {
         struct sigaction sa {};
         sa.sa_handler = [](int) {};
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = 0;
-        sigaction(tickSignal(), &sa, nullptr);
+        sigaction(interruptSignal(), &sa, nullptr);
     });
 }
 
-// A timer that sends the tick signal to the calling thread every tick while it lives, with the signal
-// let through for that thread.
-class Ticker {
+// A lock on a byte waited for in the kernel on a thread of its own, which wakes the wait once it
+// has the lock. Finish ends the kernel's wait if it still goes on, and joins the thread.
+class LockWaiter {
 public:
-    Ticker() {
-        installTickHandler();
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, tickSignal());
-        pthread_sigmask(SIG_UNBLOCK, &set, &oldMask_);
-        struct sigevent ev {};
-        ev.sigev_notify = SIGEV_THREAD_ID;
-        ev.sigev_signo = tickSignal();
-        ev._sigev_un._tid = static_cast<pid_t>(::syscall(SYS_gettid));
-        if (timer_create(CLOCK_MONOTONIC, &ev, &timer_) != 0) return;
-        armed_ = true;
-        struct itimerspec every {};
-        every.it_value.tv_nsec = kTickNs;
-        every.it_interval.tv_nsec = kTickNs;
-        timer_settime(timer_, 0, &every, nullptr);
+    LockWaiter(int fd, off_t byte, store_wait::Wait& wait) {
+        installInterruptHandler();
+        thread_ = std::thread([this, fd, byte, &wait] {
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, interruptSignal());
+            pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+            int result = 0;
+            for (;;) {
+                if (stop_.load()) {
+                    result = EINTR;
+                    break;
+                }
+                if (lockByte(fd, F_WRLCK, byte, true) == 0) break;
+                if (errno != EINTR) {
+                    result = errno;
+                    break;
+                }
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                result_ = result;
+                done_ = true;
+            }
+            ended_.notify_all();
+            wait.Wake();
+        });
     }
-    ~Ticker() {
-        if (armed_) timer_delete(timer_);
-        pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
+    ~LockWaiter() { Finish(); }
+
+    bool Done() {
+        std::lock_guard<std::mutex> lock(m_);
+        return done_;
     }
-    bool Armed() const { return armed_; }
-    // Runs told with the tick held back, so nothing it calls (the window's display) is broken off by
-    // it; a tick that came meanwhile ends the next wait at once.
-    template <class F>
-    void HeldBack(F&& told) {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, tickSignal());
-        pthread_sigmask(SIG_BLOCK, &set, nullptr);
-        told();
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    // 0 when the lock is held, else why not (EINTR: the wait was ended).
+    int Finish() {
+        if (!thread_.joinable()) return result_;
+        stop_ = true;
+        {
+            std::unique_lock<std::mutex> lock(m_);
+            // Again until it ends: a signal that came just before the kernel's wait began ended nothing.
+            while (!done_) {
+                pthread_kill(thread_.native_handle(), interruptSignal());
+                ended_.wait_for(lock, std::chrono::milliseconds(1));
+            }
+        }
+        thread_.join();
+        return result_;
     }
 
 private:
-    timer_t timer_{};
-    bool armed_ = false;
-    sigset_t oldMask_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::mutex m_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    int result_ = 0;
 };
-
-int waitedMs(Clock::time_point since) {
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
-}
 
 }  // namespace
 
-// One turn file in this process: its open, and how many of the process's writers have the turn now.
+// One turn file in this process: its opens, the ticket drawn, and how many of the process's writers
+// have the turn now.
 struct Turn::Shared {
     std::string path;
     std::mutex m;
-    std::condition_variable changed;
-    int fd = -1;
+    int fd = -1;     // holds the ticket
+    int probe = -1;  // takes the draw's lock and the locks waited for: never one lock with the ticket's
     bool unusable = false;  // no turn can be taken through this file
     int holders = 0;
-    bool taking = false;    // a thread of the process is getting the turn from the kernel
+    bool taking = false;  // a thread of the process is getting the turn from the kernel
+    off_t ticket = -1;
 
-    ~Shared() {
+    ~Shared() { Close(); }
+
+    void Close() {
         if (fd >= 0) ::close(fd);
+        if (probe >= 0) ::close(probe);
+        fd = probe = -1;
+    }
+
+    // Never through a link, never blocking on a pipe put at the name; a write lock needs a file open
+    // for writing (nothing is written).
+    static int OpenFile(const std::string& path, int create) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | create, 0666);
+        struct stat st {};
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
     }
 
     bool Open() {
         if (fd >= 0) return true;
         if (unusable) return false;
-        // Never through a link, never blocking on a pipe put at the name; a write lock needs a file
-        // open for writing.
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
-        struct stat st {};
-        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd);
-            fd = -1;
-        }
-        unusable = fd < 0;
-        return !unusable;
-    }
-
-    // Gets the turn from the kernel (no other thread of the process is at it).
-    Got TakeFromKernel(Clock::time_point deadline, bool* waited) {
-        if (!Open()) return Got::Unavailable;
-        const Clock::time_point began = Clock::now();
-        // Another instance asked for the turn before this one and has not had it yet: when the
-        // turn is free it was woken as the turn was let go and has yet to run. It goes first.
-        const bool before = othersHold(fd, kQueueByte);
-        if (lockByte(fd, F_RDLCK, kQueueByte, false) != 0) return Failed();
-        const int64_t beganNs = nowNs();  // from here on the others see this one asking
-        if (before) {
-            const uint64_t had = TimesHad();
-            while (othersHold(fd, kQueueByte) && !othersHold(fd, kTurnByte) && TimesHad() == had &&
-                   Clock::now() - began < kHandOver && Clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-        std::optional<Ticker> ticker;
-        const Got got = Lock(kTurnByte, began, deadline, ticker, waited);
-        ticker.reset();
-        if (fd >= 0) lockByte(fd, F_UNLCK, kQueueByte, false);
-        if (got == Got::Held) {
-            const uint64_t times = TimesHad() + 1;
-            (void)!::pwrite(fd, &times, sizeof times, 0);
-            std::function<void(int64_t, int64_t)> observer;
-            {
-                std::lock_guard<std::mutex> lock(takenMutex);
-                observer = takenObserver;
-            }
-            if (observer) observer(beganNs, nowNs());
-        }
-        return got;
-    }
-
-    // How many times the turn has been had, as the holders count in the file's first bytes.
-    uint64_t TimesHad() const {
-        uint64_t times = 0;
-        return ::pread(fd, &times, sizeof times, 0) == static_cast<ssize_t>(sizeof times) ? times : 0;
-    }
-
-    // Takes the lock on a byte, waiting in the kernel's queue for it when another holds it and
-    // looking at the deadline at every tick; the first wait tells the observers it began.
-    Got Lock(off_t byte, Clock::time_point began, Clock::time_point deadline, std::optional<Ticker>& ticker,
-             bool* waited) {
-        if (lockByte(fd, F_WRLCK, byte, false) == 0) return Got::Held;
-        if (errno != EAGAIN && errno != EACCES) return Failed();
-        if (!ticker) {
-            if (waited) *waited = true;
-            sqldb::NoteWait(0);
-            ticker.emplace();
-        }
-        if (!ticker->Armed()) return Got::Unavailable;  // a wait with no bound is no turn to wait for
-        for (;;) {
-            if (lockByte(fd, F_WRLCK, byte, true) == 0) return Got::Held;
-            if (errno != EINTR) return Failed();
-            if (Clock::now() >= deadline) return Got::TimedOut;
-            ticker->HeldBack([&] { sqldb::NoteWait(std::max(1, waitedMs(began))); });
-        }
+        fd = OpenFile(path, O_CREAT);
+        probe = fd < 0 ? -1 : OpenFile(path, 0);
+        struct stat a {}, b {};
+        if (probe >= 0 && ::fstat(fd, &a) == 0 && ::fstat(probe, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+            return true;
+        Unusable();
+        return false;
     }
 
     // A lock the file system refuses: no turns through this file from now on.
-    Got Failed() {
+    Got Unusable() {
         unusable = true;
-        ::close(fd);
-        fd = -1;
+        Close();
         return Got::Unavailable;
+    }
+
+    // Waits in the kernel for the probe's lock on a byte another open holds, within wait.
+    Got Block(off_t byte, store_wait::Wait& wait, bool& waited) {
+        if (lockByte(probe, F_WRLCK, byte, false) == 0) return Got::Held;
+        if (errno != EAGAIN && errno != EACCES) return Unusable();
+        if (wait.Over()) return wait.GivenUp() ? Got::GivenUp : Got::TimedOut;
+        if (!waited) {
+            waited = true;
+            sqldb::NoteWait();
+        }
+        LockWaiter waiter(probe, byte, wait);
+        while (!waiter.Done())
+            if (!wait.Pause(kLook)) break;
+        const int result = waiter.Finish();
+        if (result == 0 && !wait.GivenUp()) return Got::Held;
+        if (result == 0) lockByte(probe, F_UNLCK, byte, false);
+        if (result != 0 && result != EINTR) return Unusable();
+        return wait.GivenUp() ? Got::GivenUp : Got::TimedOut;
+    }
+
+    // Draws a ticket: the next number past every ticket held, under the draw's lock. asked takes the
+    // time, read while no other instance can draw.
+    Got Draw(store_wait::Wait& wait, bool& waited, int64_t& asked) {
+        for (;;) {
+            if (lockByte(probe, F_WRLCK, kDrawByte, false) == 0) break;
+            if (errno != EAGAIN && errno != EACCES) return Unusable();
+            const Found holder = highest(fd, kDrawByte, kDrawByte + 1);
+            if (holder.kind == Found::Failed) return Unusable();
+            // Another program's lock: the write goes on without the turn, at once.
+            if (holder.kind == Found::Foreign) return Got::Unavailable;
+            if (holder.kind == Found::None) continue;  // let go since
+            // An instance draws now: a moment's wait.
+            const Got got = Block(kDrawByte, wait, waited);
+            if (got != Got::Held) return got;
+            break;
+        }
+        const Found top = highest(fd, kFirstTicket, 0);
+        bool failed = top.kind == Found::Failed;
+        if (top.kind == Found::Instance || top.kind == Found::None) {
+            ticket = top.kind == Found::Instance ? top.at + 1 : kFirstTicket;
+            if (lockByte(fd, F_WRLCK, ticket, false) == 0) asked = nowNs();
+            else {
+                failed = errno != EAGAIN && errno != EACCES;
+                ticket = -1;
+            }
+        }
+        lockByte(probe, F_UNLCK, kDrawByte, false);
+        if (failed) return Unusable();
+        return ticket >= 0 ? Got::Held : Got::Unavailable;
+    }
+
+    void LetTicketGo() {
+        if (fd >= 0 && ticket >= 0) lockByte(fd, F_UNLCK, ticket, false);
+        ticket = -1;
+    }
+
+    // Gets the turn from the kernel (no other thread of the process is at it).
+    Got TakeFromKernel(store_wait::Wait& wait, bool& waited) {
+        if (!Open()) return Got::Unavailable;
+        int64_t asked = 0;
+        const Got drawn = Draw(wait, waited, asked);
+        if (drawn != Got::Held) return drawn;
+        for (;;) {
+            const Found before = highest(fd, kFirstTicket, ticket);
+            if (before.kind == Found::None) break;
+            if (before.kind != Found::Instance) {
+                LetTicketGo();
+                return before.kind == Found::Failed ? Unusable() : Got::Unavailable;
+            }
+            // Its byte is let go as its holder writes and lets the turn go, gives up or ends.
+            const Got got = Block(before.at, wait, waited);
+            if (got != Got::Held) {
+                LetTicketGo();
+                return got;
+            }
+            lockByte(probe, F_UNLCK, before.at, false);
+        }
+        std::function<void(int64_t, int64_t)> observer;
+        {
+            std::lock_guard<std::mutex> lock(takenMutex);
+            observer = takenObserver;
+        }
+        if (observer) observer(asked, nowNs());
+        return Got::Held;
     }
 };
 
@@ -240,14 +309,13 @@ std::string PathFor(const std::string& dbPath) {
     return (folder / (std::string(kRecordBaseName) + ".turn")).string();
 }
 
-Turn::Turn(std::string path) {
+Turn::Turn(std::string path, bool apart) {
     std::lock_guard<std::mutex> lock(registryMutex);
-    std::weak_ptr<Shared>& slot = registry[path];
-    shared_ = slot.lock();
+    if (!apart) shared_ = registry[path].lock();
     if (!shared_) {
         shared_ = std::make_shared<Shared>();
-        shared_->path = std::move(path);
-        slot = shared_;
+        shared_->path = path;
+        if (!apart) registry[path] = shared_;
     }
 }
 
@@ -260,8 +328,9 @@ Turn::~Turn() {
     if (it != registry.end() && it->second.expired()) registry.erase(it);
 }
 
-Turn::Got Turn::Take(Clock::time_point deadline, bool* waited) {
-    if (waited) *waited = false;
+Turn::Got Turn::Take(store_wait::Wait& wait, bool* waitedOut) {
+    bool waited = false;
+    if (waitedOut) *waitedOut = false;
     if (held_) return Got::Held;
     Shared& s = *shared_;
     std::unique_lock<std::mutex> lock(s.m);
@@ -273,20 +342,23 @@ Turn::Got Turn::Take(Clock::time_point deadline, bool* waited) {
             return Got::Held;
         }
         if (!s.taking) break;
-        if (s.changed.wait_until(lock, deadline) == std::cv_status::timeout && s.taking && s.holders == 0)
-            return Got::TimedOut;
+        // Another thread of the process is getting it.
+        lock.unlock();
+        const bool goOn = wait.Pause(kThreadLook);
+        lock.lock();
+        if (!goOn && s.taking) return wait.GivenUp() ? Got::GivenUp : Got::TimedOut;
     }
     if (s.unusable) return Got::Unavailable;
     s.taking = true;
     lock.unlock();
-    const Got got = s.TakeFromKernel(deadline, waited);
+    const Got got = s.TakeFromKernel(wait, waited);
     lock.lock();
     s.taking = false;
     if (got == Got::Held) {
         s.holders = 1;
         held_ = true;
     }
-    s.changed.notify_all();
+    if (waitedOut) *waitedOut = waited;
     return got;
 }
 
@@ -295,7 +367,7 @@ void Turn::Give() {
     held_ = false;
     Shared& s = *shared_;
     std::lock_guard<std::mutex> lock(s.m);
-    if (--s.holders == 0 && s.fd >= 0) lockByte(s.fd, F_UNLCK, kTurnByte, false);
+    if (--s.holders == 0) s.LetTicketGo();
 }
 
 void SetTakenObserver(std::function<void(int64_t, int64_t)> observer) {

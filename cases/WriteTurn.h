@@ -1,28 +1,36 @@
-// The turn of the program's instances at writing the case file: a writer first takes a lock on a
-// byte of dat/Terav.turn, and only then SQLite's write lock ("begin immediate"), so writers wait in
-// the kernel and the one waiting is woken the moment the lock is let go. SQLite's own waiting only
-// tries again after a pause (up to 100 ms), so an instance that lets go and writes again a few
-// milliseconds later would keep the lock from one that waits, and so it would here too, as the
-// kernel wakes a waiter but lets whoever runs first take the lock. So every instance that asks for the
-// turn is seen asking (a second byte, held shared until it has the turn), and one that finds another
-// asked before it, with the turn free, lets that one have it first. A read that finds the file locked
-// by another instance's write passes through the same queue (sqldb::Connection), so it is let in
-// between that instance's writes instead of finding the lock taken at every try.
+// The turn of the program's instances at writing the case file: a writer first takes the turn, kept
+// in the locks of dat/Terav.turn, and only then SQLite's write lock, so writers are served in the order
+// they asked however many wait and however busy the machine is. Each that asks draws a ticket, the
+// number one past the highest ticket held, and holds a lock on the ticket's byte of the file while it
+// waits and writes; it has the turn once no byte of a lower ticket is locked, and until then waits in
+// the kernel for the highest lower byte that is (only its successor waits on a byte, so letting go
+// wakes exactly the one next in line). Drawing takes a moment under a lock of its own, so no two draw
+// the same number. A reader that finds the file locked by another instance's write queues the same
+// way (sqldb::Connection), so it is let in between that instance's writes.
 //
-// The locks are the kernel's open-file-description locks: they belong to the open file, so the
-// system drops them when a process ends however it ends, and two opens of the file exclude each
-// other even in one process. Within one process all connections share one turn (a writer there
+// The locks are the kernel's open-file-description locks: they belong to the open file, so the system
+// drops them when a process ends however it ends, and a waiter that gives up or dies just lets its
+// byte go. No byte of the file is ever written: a file that is not the program's own (a link to a
+// user's file) keeps every byte. Instances only ever lock single bytes far into the file, with
+// exclusive locks; any other lock met there is another program's, and writes then go on without the
+// turn at once (SQLite's lock still keeps every write whole), as they do where no turn can be taken
+// at all (the file cannot be made or opened for writing, the file system takes no such locks).
+//
+// The kernel's wait runs on a thread of its own, so the waiting thread passes its time as every wait
+// of the store does (cases/StoreWait.h): the window keeps painting, and 取消 or the end of the busy
+// timeout ends the wait at once. Within one process all connections share one turn (a writer there
 // whose process already has it goes on at once): writes of one instance are kept apart by SQLite's
-// lock as before, and no write can wait for a turn its own thread holds. Where no turn can be taken
-// (the file cannot be made or opened for writing, the file system takes no such locks) writers go
-// on without one: SQLite's lock still keeps every write whole.
+// lock, and no write waits for a turn its own thread holds.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+namespace store_wait {
+class Wait;
+}
 
 namespace write_turn {
 
@@ -33,17 +41,19 @@ std::string PathFor(const std::string& dbPath);
 
 class Turn {
 public:
-    explicit Turn(std::string path);
+    // apart: the turn through an open of the file of its own, as another instance takes it (tests);
+    // otherwise through the process's one.
+    explicit Turn(std::string path, bool apart = false);
     ~Turn();
     Turn(const Turn&) = delete;
     Turn& operator=(const Turn&) = delete;
 
-    enum class Got { Held, Unavailable, TimedOut };
-    // Waits for the turn until deadline: Held once it is this one's; Unavailable when no turn can
-    // be taken here (go on without it); TimedOut when another instance kept it all that time.
-    // While it waits it tells sqldb's wait observers, as SQLite's waits do. waited, when given, says
-    // whether it had to wait for another instance.
-    Got Take(std::chrono::steady_clock::time_point deadline, bool* waited = nullptr);
+    enum class Got { Held, Unavailable, TimedOut, GivenUp };
+    // Waits for the turn within wait: Held once it is this one's; Unavailable when no turn can be
+    // taken here (go on without it); TimedOut when others kept it all the wait's time; GivenUp when
+    // the wait was given up. The first time it has to wait in the kernel it tells sqldb's wait
+    // observers; waited, when given, says whether it did.
+    Got Take(store_wait::Wait& wait, bool* waited = nullptr);
     // Lets go of a turn Take gave (nothing when it gave none).
     void Give();
     bool Held() const { return held_; }
@@ -56,10 +66,11 @@ private:
     bool held_ = false;
 };
 
-// Tests: called in the taking thread each time this process takes the turn from the kernel, with
-// the times (steady clock, nanoseconds) from which the others saw it asking and at which it had the
-// turn; the second is read while the turn is held, so the times of all instances show the order
-// they had it in. An empty function stops it.
-void SetTakenObserver(std::function<void(int64_t beganNs, int64_t takenNs)> observer);
+// Tests: called in the taking thread each time this process takes the turn from the kernel, with the
+// times (steady clock, nanoseconds) at which it drew its ticket and at which it had the turn. Both are
+// read under a lock (the first while no other instance can draw, the second while the turn is held),
+// so the times of all instances show the order they asked in and the order they had it in. An empty
+// function stops it.
+void SetTakenObserver(std::function<void(int64_t askedNs, int64_t takenNs)> observer);
 
 }  // namespace write_turn

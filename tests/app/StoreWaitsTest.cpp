@@ -1,22 +1,35 @@
 // The window's cases while another program holds the case file locked: the tree and a case read
-// during the hold reach their cases afterwards, and a write's long wait shows as it goes on and ends
-// in a plain message.
+// during the hold reach their cases afterwards; a command waits once, the busy timeout in all; the
+// window paints while it waits, shows the wait and offers 取消, which ends the command changing
+// nothing; and a long wait ends in a plain message.
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 #include <sqlite3.h>
 
 #include <atomic>
+#include <filesystem>
+#include <latch>
+#include <mutex>
 
 #include "app/StoreWaitView.h"
+#include "cases/CaseDialogs.h"
+#include "cases/StoreWait.h"
 #include "platform/QtText.h"
+#include "platform/QtUiDialogs.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/cases/PassedTime.h"
 
 namespace {
 
@@ -191,4 +204,307 @@ TEST_F(MainWindowTest, ALongWaitShowsInTheWindowAndEndsInAPlainMessage) {
     fake->messageAnswers = {MsgResult::Yes};
     EXPECT_EQ(w.SaveCase(), 1);
     EXPECT_EQ(fake->texts().back(), "已保存编辑后的命例。");
+}
+
+// The window's own message boxes for what a command shows after its wait (made as the program makes
+// them, parented to the active window, and answered as soon as the window's thread runs their loop);
+// its questions answered as the fake answers them.
+class RealMessageBoxes : public FakeUiDialogs {
+public:
+    void showMessage(const std::string& text) override {
+        FakeUiDialogs::showMessage(text);
+        // Queued after whatever the command queued before it.
+        QTimer::singleShot(0, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+        });
+        real_.showMessage(text);
+    }
+
+private:
+    QtUiDialogs real_;
+};
+
+// What this guards against: a command's wait shows a small window, the active window as the wait
+// ends; the message the command showed next (the wait ran out, or the save done) took it as its
+// parent, and taking the small window down, queued for the window's next event loop, deleted the box
+// the command was showing (a crash). The message is shown and answered, and the small window goes.
+TEST_F(MainWindowTest, AMessageShownAfterAWaitOutlivesTheWaitsSmallWindow) {
+    seedCases(1);
+    TFrmMain& w = start();
+    select(w, 1);
+    w.pop_ming_paiClick();
+    ASSERT_TRUE(w.bCaseStored);
+    const auto boxes = std::make_shared<RealMessageBoxes>();
+    setDialogs(boxes);
+    // The other program lets go as the small window shows, or never.
+    struct LetGoOnShow : QObject {
+        AnotherProgramHolds* holds = nullptr;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show && holds && qobject_cast<QProgressDialog*>(o)) holds->LetGo();
+            return false;
+        }
+    } letGo;
+    qApp->installEventFilter(&letGo);
+    for (const bool letsGo : {false, true}) {
+        SCOPED_TRACE(letsGo ? "let go" : "held");
+        AnotherProgramHolds holds(dir->dat("Terav.db"), 0);
+        sqldb::SetBusyTimeout(letsGo ? sqldb::kBusyTimeoutMs : StoreWaitView::kWindowAfterMs + 300);
+        letGo.holds = letsGo ? &holds : nullptr;
+        boxes->calls.clear();
+        boxes->messageAnswers = {MsgResult::Yes};
+        EXPECT_EQ(w.SaveCase(), letsGo ? 1 : -1);
+        ASSERT_EQ(boxes->texts().size(), 2u);
+        EXPECT_EQ(boxes->texts()[1].rfind(letsGo ? "已保存编辑后的命例。" : "无法修改案例！\n数据库文件被另一个程序占用着，", 0), 0u)
+            << boxes->texts()[1];
+        QApplication::processEvents();
+        EXPECT_EQ(w.findChildren<QProgressDialog*>().size(), 0u);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    qApp->removeEventFilter(&letGo);
+    setDialogs(fake);
+}
+
+namespace {
+
+// Another program's hold of the case file for as long as it lives, past any wait: an exclusive one,
+// or a read (which holds up only a write's commit).
+class FileHeld {
+public:
+    explicit FileHeld(const std::string& db, bool reading = false) {
+        EXPECT_EQ(sqlite3_open(db.c_str(), &db_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_, reading ? "begin; select count(*) from case_data;" : "begin exclusive;", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    ~FileHeld() {
+        sqlite3_exec(db_, "rollback;", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    // Whether it still holds the file: another connection cannot read it.
+    static bool Holds(const std::string& db) {
+        sqlite3* probe = nullptr;
+        sqlite3_open(db.c_str(), &probe);
+        const bool held = sqlite3_exec(probe, "select count(*) from case_data;", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+        sqlite3_close(probe);
+        return held;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Every case of the file as "id name category remark|", and the remark files: what a command that
+// changed nothing leaves as it was.
+std::string storeContents(const std::string& home) {
+    std::string all;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((home + "dat/Terav.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "select id, name, className, remarkText from case_data order by id;", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int k = 0; k < 4; ++k) {
+            const unsigned char* t = sqlite3_column_text(st, k);
+            all += std::string(t ? reinterpret_cast<const char*>(t) : "") + (k == 3 ? "|" : " ");
+        }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(home + "Terav_f", ec)) all += e.path().filename().string() + "|";
+    return all;
+}
+
+// The commands of the window that read or write the store, as the user gives them: 存新 (its hold
+// begins as the category is chosen, so the add is what waits), 存旧 of the shown case 1, 删除 of case
+// 3, opening case 4, and the tree read again; 存旧 and 删除 also while another program only reads
+// the file, when it is their commit that waits.
+struct StoreCommand {
+    const char* what;
+    std::vector<std::string> asked;  // the questions it asks before it waits, answered Yes
+    std::function<void(TFrmMain&)> run;
+    bool reading = false;  // the other program holds a read, not the file
+};
+
+std::vector<StoreCommand> storeCommands() {
+    return {
+        {"存新", {}, [](TFrmMain& w) { EXPECT_EQ(w.SaveCase(), -1); }},
+        {"存旧", {"要修改“人1”这条记录吗？"}, [](TFrmMain& w) { EXPECT_EQ(w.SaveCase(), -1); }},
+        {"删除", {"确定要删除“人3”这个命例吗？"},
+         [](TFrmMain& w) {
+             select(w, 3);
+             w.pop_ming_deleteClick();
+         }},
+        {"打开", {},
+         [](TFrmMain& w) {
+             select(w, 4);
+             w.pop_ming_paiClick();
+         }},
+        {"树", {}, [](TFrmMain& w) { w.ShowNewestCases(); }},
+        {"存旧，另一个程序在读", {"要修改“人1”这条记录吗？"}, [](TFrmMain& w) { EXPECT_EQ(w.SaveCase(), -1); }, true},
+        {"删除，另一个程序在读", {"确定要删除“人3”这个命例吗？"},
+         [](TFrmMain& w) {
+             select(w, 3);
+             w.pop_ming_deleteClick();
+         },
+         true},
+    };
+}
+
+}  // namespace
+
+// A store of four cases in a window showing case 1, the tree and the store as they were then, and
+// another program's hold of the file, begun for 存新 as its category is chosen.
+class StoreCommandTest : public MainWindowTest {
+protected:
+    TFrmMain& startWithCases() {
+        seedCases(4);
+        TFrmMain& w = start();
+        select(w, 1);
+        w.pop_ming_paiClick();
+        EXPECT_EQ(w.iCaseId, 1);
+        modal::setHook("FrmFenLei", [this](QDialog* d) {
+            auto* f = static_cast<TFrmFenLei*>(d);
+            f->FormShow();
+            f->BtnokClick();
+            Hold();
+            return f->result();
+        });
+        tree = w.GetTreeCaseIds();
+        before = storeContents(dir->path());
+        return w;
+    }
+    void Hold(bool reading = false) {
+        if (!holds) holds = std::make_unique<FileHeld>(dir->dat("Terav.db"), reading);
+    }
+    // What the command left: nothing changed, the hold let go.
+    void ExpectNothingChanged(TFrmMain& w) {
+        holds.reset();
+        EXPECT_EQ(storeContents(dir->path()), before);
+        EXPECT_EQ(w.GetTreeCaseIds(), tree);
+        EXPECT_EQ(w.iCaseId, 1);
+    }
+    std::unique_ptr<FileHeld> holds;
+    std::vector<int> tree;
+    std::string before;
+    // Before each command: 存新 needs a chart cast and not stored, the rest case 1 shown.
+    void prepare(TFrmMain& w, const StoreCommand& c) {
+        if (std::string(c.what) == "存新") {
+            w.ResetCase();
+            castWorked(w);
+        } else if (!w.bCaseStored || w.iCaseId != 1) {
+            select(w, 1);
+            w.pop_ming_paiClick();
+        }
+        ASSERT_EQ(w.bCaseStored, std::string(c.what) != "存新");
+        fake->calls.clear();
+        fake->messageAnswers.assign(c.asked.size(), MsgResult::Yes);
+    }
+};
+
+// What this guards against: each read and write of a command waited the whole busy timeout on its
+// own, so a tree read or a case load while another program held the file past it took the stamp's
+// wait and then the read's. Each command now waits the busy timeout in all (passed here without
+// spending it), says so plainly where it says anything, and changes nothing.
+TEST_F(StoreCommandTest, EachCommandWaitsTheBusyTimeoutInAll) {
+    TFrmMain& w = startWithCases();
+    const auto whole = std::chrono::milliseconds(sqldb::kBusyTimeoutMs);
+    for (const StoreCommand& c : storeCommands()) {
+        SCOPED_TRACE(c.what);
+        prepare(w, c);
+        if (std::string(c.what) != "存新") Hold(c.reading);
+        {
+            PassedTime time;
+            c.run(w);
+            EXPECT_EQ(time.Passed(), whole);
+        }
+        for (const FakeUiDialogs::Call& call : fake->calls) {
+            if (call.kind != "showMessage") continue;
+            EXPECT_NE(call.text.find("等了10秒"), std::string::npos) << call.text;
+        }
+        ExpectNothingChanged(w);
+        QApplication::processEvents();
+    }
+}
+
+// While a command waits for another program's hold, the window goes on painting (a part of it
+// asked to paint as the wait begins is painted before the wait ends), the user's clicks start no
+// other command inside it, and after a moment a small window shows the wait with 取消, which ends
+// the command without a word, having changed nothing; the cursor and the caption are as before.
+TEST_F(StoreCommandTest, TheWindowPaintsWhileACommandWaitsAndCancelEndsItChangingNothing) {
+    TFrmMain& w = startWithCases();
+    const QString caption = w.windowTitle();
+
+    // As the wait begins, part of the window is asked to paint; when the small window shows, the
+    // user clicks 存旧 and then 取消.
+    struct Watch : QObject {
+        QWidget* painted = nullptr;
+        QWidget* button = nullptr;
+        bool paintedWhileWaiting = false;
+        QString shown;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint && o == painted && store_wait::Pausing()) paintedWhileWaiting = true;
+            if (e->type() == QEvent::Show) {
+                if (auto* dialog = qobject_cast<QProgressDialog*>(o)) {
+                    shown = dialog->labelText();
+                    const QPoint at = button->rect().center();
+                    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                        QCoreApplication::postEvent(button, new QMouseEvent(t, at, button->mapToGlobal(at), Qt::LeftButton,
+                                                                            t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                                            Qt::NoModifier));
+                    QMetaObject::invokeMethod(dialog->findChild<QPushButton*>(), "click", Qt::QueuedConnection);
+                }
+            }
+            return false;
+        }
+    } watch;
+    watch.painted = w.Tree->viewport();
+    watch.button = w.BtoSave;
+    qApp->installEventFilter(&watch);
+    bool asked = false;
+    sqldb::SetWaitObserver([&] {
+        if (asked) return;
+        asked = true;
+        watch.painted->update();
+    });
+    for (const StoreCommand& c : storeCommands()) {
+        SCOPED_TRACE(c.what);
+        prepare(w, c);
+        if (std::string(c.what) != "存新") Hold(c.reading);
+        asked = false;
+        watch.paintedWhileWaiting = false;
+        watch.shown.clear();
+        c.run(w);
+        EXPECT_TRUE(watch.paintedWhileWaiting);
+        EXPECT_TRUE(watch.shown.startsWith("等待另一个程序放开案例数据……已等")) << qPrintable(watch.shown);
+        // Only the questions before the wait: no message after 取消, and the click on 存旧 during the
+        // wait asked nothing.
+        EXPECT_EQ(fake->texts(), c.asked);
+        ExpectNothingChanged(w);
+        QApplication::processEvents();
+        EXPECT_EQ(w.findChildren<QProgressDialog*>().size(), 0u);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(w.windowTitle(), caption);
+    }
+    sqldb::SetWaitObserver({});
+    qApp->removeEventFilter(&watch);
+}
+
+// What this guards against: 显示全部's read waited for another program's hold on a thread the
+// window then joined as it closed, for as long as the wait lasted. Stopped, the loader ends its
+// wait at once (here one that would never run out).
+TEST_F(MainWindowTest, AStoppedLoaderEndsItsWaitAtOnce) {
+    seedCases(3);
+    TFrmMain& w = start();
+    const std::vector<int> shown = w.GetTreeCaseIds();
+    const FileHeld holds(dir->dat("Terav.db"));
+    std::latch waits(1);
+    std::once_flag once;
+    sqldb::SetWaitObserver([&] { std::call_once(once, [&] { waits.count_down(); }); });
+    PassedTime time;
+    w.pop_s_fullClick();
+    waits.wait();
+    w.StopLoader();
+    sqldb::SetWaitObserver({});
+    EXPECT_TRUE(FileHeld::Holds(dir->dat("Terav.db")));
+    EXPECT_FALSE(w.treeBusy);
+    EXPECT_EQ(w.GetTreeCaseIds(), shown);
 }

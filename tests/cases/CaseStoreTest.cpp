@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <latch>
 #include <mutex>
 #include <optional>
@@ -18,8 +22,11 @@
 #include "cases/SqlCause.h"
 #include "cases/SqlDb.h"
 #include "cases/StoreFiles.h"
+#include "cases/StoreWait.h"
+#include "cases/WriteTurn.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
+#include "tests/cases/PassedTime.h"
 #include "tests/support/TempAppDir.h"
 
 namespace fs = std::filesystem;
@@ -108,26 +115,18 @@ struct ShortWaits {
     ~ShortWaits() { sqldb::SetBusyTimeout(0); }
 };
 
-// Another instance's hold on the write turn of the store's folder: the lock it takes on the turn
-// file, through an open of its own (two opens exclude each other even in one process).
+// Another instance's hold on the write turn of the store's folder: the turn taken through an open of
+// the file of its own, as another process takes it.
 class TurnHeld {
 public:
-    explicit TurnHeld(const std::string& turnPath) {
-        fd_ = ::open(turnPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        struct flock f {};
-        f.l_type = F_WRLCK;
-        f.l_whence = SEEK_SET;
-        f.l_len = 1;
-        EXPECT_EQ(::fcntl(fd_, F_OFD_SETLK, &f), 0);
+    explicit TurnHeld(const std::string& turnPath) : turn_(turnPath, true) {
+        store_wait::Wait wait;
+        EXPECT_EQ(turn_.Take(wait), write_turn::Turn::Got::Held);
     }
-    ~TurnHeld() { LetGo(); }
-    void LetGo() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
+    void LetGo() { turn_.Give(); }
 
 private:
-    int fd_ = -1;
+    write_turn::Turn turn_;
 };
 
 // Opens a latch the first time a connection of the process begins to wait for another's lock.
@@ -682,6 +681,177 @@ TEST_F(StoreFixture, WritesGoOnWhereNoTurnCanBeTaken) {
         EXPECT_TRUE(store.UpdateRecord(id, &r)) << store.lastMessage;
         EXPECT_TRUE(store.DeleteRecord(id)) << store.lastMessage;
     }
+}
+
+// What this guards against: the turn counted the turns had in the first bytes of whatever file had
+// its name (a hard link there to a user's file was rewritten at every write), and another program's
+// lock on its first byte held every write of every instance for the whole wait, then refused it. No
+// byte of the file is written, and a lock no instance of the program holds costs a write no wait.
+TEST_F(StoreFixture, TheTurnFileKeepsEveryByteAndAnotherProgramsLockOnItHoldsUpNoWrite) {
+    ASSERT_EQ(store.Open(path, false), 0);
+    const std::string turn = dir.dat("Terav.turn");
+    const std::string text = "The user's own notes, every byte of them.\n";
+    dir.writeFile("notes.txt", text);
+    store.CloseConnection();
+    fs::remove(turn);
+    fs::create_hard_link(dir.path() + "notes.txt", turn);
+    struct stat before {};
+    ASSERT_EQ(::stat(turn.c_str(), &before), 0);
+    int waits = 0;
+    sqldb::SetWaitObserver([&] { ++waits; });
+    auto writes = [&] {
+        TRecordData r = sampleCase();
+        const int id = store.AddRecord(&r);
+        ASSERT_GT(id, 0) << store.lastMessage;
+        r.name = "改过";
+        EXPECT_TRUE(store.UpdateRecord(id, &r)) << store.lastMessage;
+        EXPECT_TRUE(store.DeleteRecord(id)) << store.lastMessage;
+    };
+    writes();
+    writes();
+    std::ifstream in(dir.path() + "notes.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+    struct stat after {};
+    ASSERT_EQ(::stat(turn.c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    // Locks of another program on the file, held through all the writes.
+    const struct {
+        const char* what;
+        short type;
+        off_t start, length;
+    } locks[] = {
+        {"its first byte", F_WRLCK, 0, 1},
+        {"the whole file", F_WRLCK, 0, 0},
+        {"the whole file, shared", F_RDLCK, 0, 0},
+        {"from its fifth kilobyte on", F_WRLCK, 4096, 0},
+    };
+    for (const auto& lock : locks) {
+        SCOPED_TRACE(lock.what);
+        const int fd = ::open(turn.c_str(), O_RDWR | O_CLOEXEC);
+        struct flock f {};
+        f.l_type = lock.type;
+        f.l_whence = SEEK_SET;
+        f.l_start = lock.start;
+        f.l_len = lock.length;
+        ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &f), 0);
+        waits = 0;
+        writes();
+        EXPECT_EQ(waits, 0);
+        ::close(fd);
+    }
+    sqldb::SetWaitObserver({});
+}
+
+// What this guards against: each read or write of an operation waited the whole busy timeout on its
+// own, so a tree read while another program held the file took the stamp's wait and then the read's
+// (20 s). However many locks an operation meets, it waits the busy timeout in all, and once that has
+// run out it waits no more; outside an operation each call is one.
+TEST_F(StoreFixture, AnOperationWaitsTheBusyTimeoutInAllHoweverManyLocksItMeets) {
+    ASSERT_EQ(store.Open(path, false), 0);
+    TRecordData r = sampleCase();
+    ASSERT_EQ(store.AddRecord(&r), 1);
+    RawDb other(path);
+    other.exec("begin exclusive");
+    PassedTime time;
+    const auto whole = std::chrono::milliseconds(sqldb::kBusyTimeoutMs);
+    {
+        const store_wait::Operation op;
+        // The tree's read: the stamp, the categories and the rows with the stamp read again.
+        TStoreStamp stamp = store.Stamp();
+        EXPECT_FALSE(stamp.Valid());
+        std::vector<std::string> categories;
+        EXPECT_FALSE(store.ReadCategories(categories));
+        TRecordData read;
+        EXPECT_FALSE(store.LoadRecord(1, &read, &stamp));
+        EXPECT_EQ(store.lastMessage.rfind("数据库文件被另一个程序占用着，等了10秒它还没有放开。", 0), 0u) << store.lastMessage;
+        r.name = "等不到";
+        EXPECT_FALSE(store.UpdateRecord(1, &r));
+        EXPECT_FALSE(store_wait::GivenUp());
+    }
+    EXPECT_EQ(time.Passed(), whole);
+    time.Reset();
+    EXPECT_FALSE(store.Stamp().Valid());
+    EXPECT_EQ(time.Passed(), whole);
+    other.exec("rollback");
+    EXPECT_EQ(other.value("select name from case_data where id=1"), "王小明");
+}
+
+// Instances (here opens of the turn file of their own, as processes have) that take the turn back to
+// back have it in the order they asked, however the threads are scheduled: the times each drew its
+// ticket and had the turn, read under the locks, run in the same order.
+TEST_F(StoreFixture, TurnsAreHadInTheOrderTheyWereAskedFor) {
+    const std::string turnPath = dir.dat("Terav.turn");
+    std::mutex m;
+    std::vector<std::pair<int64_t, int64_t>> turns;
+    write_turn::SetTakenObserver([&](int64_t asked, int64_t taken) {
+        std::lock_guard<std::mutex> lock(m);
+        turns.emplace_back(asked, taken);
+    });
+    constexpr int kInstances = 8, kTurns = 200;
+    std::latch start(kInstances);
+    std::vector<std::thread> instances;
+    std::atomic<int> held{0};
+    for (int k = 0; k < kInstances; ++k)
+        instances.emplace_back([&] {
+            write_turn::Turn turn(turnPath, true);
+            start.arrive_and_wait();
+            for (int i = 0; i < kTurns; ++i) {
+                store_wait::Wait wait;
+                if (turn.Take(wait) == write_turn::Turn::Got::Held) ++held;
+                turn.Give();
+            }
+        });
+    for (std::thread& t : instances) t.join();
+    write_turn::SetTakenObserver({});
+    EXPECT_EQ(held, kInstances * kTurns);
+    ASSERT_EQ(turns.size(), static_cast<size_t>(kInstances * kTurns));
+    std::sort(turns.begin(), turns.end());
+    for (size_t i = 1; i < turns.size(); ++i)
+        ASSERT_LT(turns[i - 1].second, turns[i].second) << "turn " << i << " of the order asked came earlier";
+}
+
+// A waiter that gives up (a window's 取消, a worker told to stop) ends its wait at once and keeps no
+// one waiting: the one who asked after it has the turn as soon as the holder lets it go.
+TEST_F(StoreFixture, AWaiterThatGivesUpEndsAtOnceAndKeepsNoOneWaiting) {
+    const std::string turnPath = dir.dat("Terav.turn");
+    write_turn::Turn holder(turnPath, true), quitter(turnPath, true), next(turnPath, true);
+    {
+        store_wait::Wait wait;
+        ASSERT_EQ(holder.Take(wait), write_turn::Turn::Got::Held);
+    }
+    // The latch of each waiter opens as it begins to wait in the kernel.
+    std::latch quitterWaits(1), nextWaits(1);
+    std::atomic<std::thread::id> quitterId, nextId;
+    sqldb::SetWaitObserver([&] {
+        if (std::this_thread::get_id() == quitterId.load()) quitterWaits.count_down();
+        if (std::this_thread::get_id() == nextId.load()) nextWaits.count_down();
+    });
+    std::atomic<bool> stop{false};
+    write_turn::Turn::Got quitterGot{}, nextGot{};
+    std::thread quitting([&] {
+        quitterId = std::this_thread::get_id();
+        const store_wait::Operation op(&stop);
+        store_wait::Wait wait;
+        quitterGot = quitter.Take(wait);
+    });
+    quitterWaits.wait();
+    std::thread after([&] {
+        nextId = std::this_thread::get_id();
+        store_wait::Wait wait;
+        nextGot = next.Take(wait);
+    });
+    nextWaits.wait();
+    stop = true;
+    quitting.join();
+    EXPECT_EQ(quitterGot, write_turn::Turn::Got::GivenUp);
+    EXPECT_FALSE(quitter.Held());
+    holder.Give();
+    after.join();
+    EXPECT_EQ(nextGot, write_turn::Turn::Got::Held);
+    sqldb::SetWaitObserver({});
 }
 
 // What this guards against: the stamp of a read made while another program held the file past the

@@ -18,12 +18,12 @@
 //               then saves, renames, moves, deletes and stores them at random, back to back, as the
 //               window does it, by id with the stamp and the case it read; it prints each write that
 //               does not succeed, then "expect <id>\t<name>\t<category>\t<remark>" for each case it
-//               keeps, "turn <began> <had>" for each time it took the write turn (steady clock, ns),
+//               keeps, "turn <asked> <had>" for each time it took the write turn (steady clock, ns),
 //               "longest <ms>" (the longest a write took) and "writes <n>")
 //   environment: DRIVER_FILE_LIMIT=<bytes>, DRIVER_UID=<uid>, DRIVER_PEAK_FILE=<file> (where its peak
 //   resident memory in kB is written as it ends), DRIVER_KILL_AT_STEP=<n> (killed just before the
 //   n-th step that changes a database file), DRIVER_STEPS_FILE=<file> (where the number of those
-//   steps is written as it ends)
+//   steps is written as it ends), DRIVER_WRITES=<n> (the writes of "use", 2,000 unless given)
 // Prints "<result>\t<lastMessage>"; exits 0 when the operation succeeded.
 #include <QGuiApplication>
 #include <algorithm>
@@ -124,9 +124,11 @@ int OrdinaryUse(MRecordBase& store, const std::string& tag) {
         }
         cases[id] = {r, TCaseIdentity::Of(r), stamp};
     };
+    const char* const count = std::getenv("DRIVER_WRITES");
+    const int total = count ? std::atoi(count) : 2000;
     for (int i = 0; i < 20; ++i) add();
-    // Back to back, with no pause: the other instance still gets its turn.
-    while (writes < 2000) {
+    // Back to back, with no pause: the other instances still get their turns.
+    while (writes < total) {
         if (cases.empty() || pick(8) == 0) {
             add();
             continue;

@@ -1044,36 +1044,48 @@ TEST_F(DataSafety, WritesByIdAfterAnOlderCopyWasPutBackReachTheShownCaseOrAreRef
     }
 }
 
-// Ordinary use of two windows of two instances on one folder: each saves, renames, moves, deletes and
+// Ordinary use of windows of n instances on one folder: each saves, renames, moves, deletes and
 // stores cases of its own at random, back to back with no pause, by id with the stamp and the case it
-// read, as the window does (2,000 writes each; names over 20 GBK bytes, which a load cuts, among
-// them). What this guards against: SQLite's waits try again only after a pause, so an instance that
-// kept writing kept the lock from the other, whose write failed once its wait ran out. Now every
-// write succeeds, the writers take the write turn in turn (while one waits, the other has it at
-// most once), and the file holds each instance's cases as it left them, the cases neither touched
+// read, as the window does (names over 20 GBK bytes, which a load cuts, among them). What this guards
+// against: SQLite's waits try again only after a pause, so an instance that kept writing kept the lock
+// from the others, whose writes failed once their waits ran out; and the turn's waiters were put back
+// in the kernel's queue by a timer of their own, or passed over when not run soon enough after a
+// hand-over, so with three or more the turns came out of order. Now every write succeeds, the
+// writers have the write turn in the order they asked for it (told by the times each drew its ticket
+// and had the turn, each read under a lock, so the order shown is the order there was, however late
+// an instance ran), and the file holds each instance's cases as it left them, the cases none touched
 // as they were.
-TEST_F(DataSafety, TwoInstancesInOrdinaryUseAreRefusedNothingAndReachOnlyTheirOwnCases) {
+void instancesInOrdinaryUse(int n, int writesEach) {
     TempAppDir dir;
-    ASSERT_TRUE(FillStore(dir.path(), 100, "丙", &remark_rtf::Writer()));
+    ASSERT_TRUE(FillStore(dir.path(), 100, "子", &remark_rtf::Writer()));
     const StoreState before = ReadState(dir.path());
-    const Driver first = startDriver(dir.path(), "use", "甲"), second = startDriver(dir.path(), "use", "乙");
-    const DriverRun runs[] = {finishDriver(first), finishDriver(second)};
+    static const char* const tags[] = {"甲", "乙", "丙", "丁", "戊", "己", "庚", "辛"};
+    std::vector<Driver> drivers;
+    for (int k = 0; k < n; ++k)
+        drivers.push_back(startDriver(dir.path(), "use", tags[k], {{"DRIVER_WRITES", std::to_string(writesEach)}}));
+    std::vector<DriverRun> runs;
+    for (const Driver& d : drivers) runs.push_back(finishDriver(d));
     struct Expected {
         std::string name, category, remark;
     };
     std::map<int, Expected> expected;
-    int writes = 0, writesOf[2] = {0, 0};
+    int writes = 0;
     long long longest = 0;
-    std::vector<std::pair<long long, long long>> turns[2];  // when each took the turn and had it
-    for (int k = 0; k < 2; ++k) {
+    std::vector<std::pair<long long, long long>> turns;  // when each asked for the turn and had it
+    for (int k = 0; k < n; ++k) {
         const DriverRun& run = runs[k];
         EXPECT_EQ(run.exitCode, 0) << run.output.substr(0, 2000);
+        int writesOf = 0;
+        size_t turnsOf = 0;
         std::istringstream lines(run.output);
         for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("writes ", 0) == 0) writes += writesOf[k] = std::atoi(line.c_str() + 7);
+            if (line.rfind("writes ", 0) == 0) writes += writesOf = std::atoi(line.c_str() + 7);
             if (line.rfind("longest ", 0) == 0) longest = std::max(longest, std::atoll(line.c_str() + 8));
-            long long began = 0, had = 0;
-            if (std::sscanf(line.c_str(), "turn %lld %lld", &began, &had) == 2) turns[k].emplace_back(began, had);
+            long long asked = 0, had = 0;
+            if (std::sscanf(line.c_str(), "turn %lld %lld", &asked, &had) == 2) {
+                turns.emplace_back(asked, had);
+                ++turnsOf;
+            }
             if (line.rfind("expect ", 0) != 0) continue;
             std::vector<std::string> f;
             for (size_t at = 7, end;; at = end + 1) {
@@ -1084,35 +1096,26 @@ TEST_F(DataSafety, TwoInstancesInOrdinaryUseAreRefusedNothingAndReachOnlyTheirOw
             ASSERT_EQ(f.size(), 4u) << line;
             EXPECT_TRUE(expected.emplace(std::atoi(f[0].c_str()), Expected{f[1], f[2], f[3]}).second) << line;
         }
+        EXPECT_GE(writesOf, writesEach);
+        // The instance had the turn for every write of its own (and a read waiting behind another's
+        // writes passes through it).
+        EXPECT_GE(turnsOf, static_cast<size_t>(writesOf)) << "instance " << k;
     }
+    std::sort(turns.begin(), turns.end());
     long long longestTurnWait = 0;
-    for (const auto& taken : turns)
-        for (const auto& [began, had] : taken) longestTurnWait = std::max(longestTurnWait, had - began);
-    std::printf("two instances: %d writes, the longest took %lld ms, the longest wait for the turn %lld ms\n", writes,
-                longest, longestTurnWait / 1'000'000);
-    EXPECT_GE(writes, 4000);
-    // Each instance had the turn for every write of its own (and a read waiting behind the other's
-    // writes passes through it); while it waited for it, the other had it at most once (the write it
-    // was at): a waiter is let in as the turn is let go.
-    for (int k = 0; k < 2; ++k) {
-        EXPECT_GE(turns[k].size(), static_cast<size_t>(writesOf[k]));
-        const auto& other = turns[1 - k];
-        int most = 0;
-        std::string worst;
-        for (const auto& [began, had] : turns[k]) {
-            const auto from = std::upper_bound(other.begin(), other.end(), std::make_pair(0LL, began),
-                                               [](const auto& a, const auto& b) { return a.second < b.second; });
-            int meanwhile = 0;
-            std::string seen;
-            for (auto it = from; it != other.end() && it->second < had; ++it) {
-                ++meanwhile;
-                seen += strfmt(" (%+.3f %+.3f)", (it->first - began) / 1e6, (it->second - began) / 1e6);
-            }
-            if (meanwhile > most) worst = strfmt("waited %.3f ms, the other's takes in ms from then:", (had - began) / 1e6) + seen;
-            most = std::max(most, meanwhile);
-        }
-        EXPECT_LE(most, 1) << "instance " << k << ": " << worst;
+    size_t outOfOrder = 0;
+    std::string first;
+    for (size_t i = 0; i < turns.size(); ++i) {
+        longestTurnWait = std::max(longestTurnWait, turns[i].second - turns[i].first);
+        if (i == 0 || turns[i].second > turns[i - 1].second) continue;
+        if (outOfOrder++ == 0)
+            first = strfmt("asked %.3f ms after the one before, had it %.3f ms before it", (turns[i].first - turns[i - 1].first) / 1e6,
+                           (turns[i - 1].second - turns[i].second) / 1e6);
     }
+    std::printf("%d instances: %d writes, the longest took %lld ms, the longest wait for the turn %lld ms\n", n, writes,
+                longest, longestTurnWait / 1'000'000);
+    EXPECT_GE(writes, n * writesEach);
+    EXPECT_EQ(outOfOrder, 0u) << "of " << turns.size() << " turns; the first: " << first;
     setenv("TERAV_HOME", dir.path().c_str(), 1);
     MRecordBase store;
     ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
@@ -1134,6 +1137,14 @@ TEST_F(DataSafety, TwoInstancesInOrdinaryUseAreRefusedNothingAndReachOnlyTheirOw
     }
     EXPECT_EQ(others.size(), expected.size());
 }
+
+TEST_F(DataSafety, TwoInstancesInOrdinaryUseAreRefusedNothingAndReachOnlyTheirOwnCases) {
+    instancesInOrdinaryUse(2, 2000);
+}
+
+TEST_F(DataSafety, FourInstancesWritingBackToBackHaveTheTurnInTheOrderAsked) { instancesInOrdinaryUse(4, 400); }
+
+TEST_F(DataSafety, EightInstancesWritingBackToBackHaveTheTurnInTheOrderAsked) { instancesInOrdinaryUse(8, 200); }
 
 // What killed whole-store work leaves beside the live data, and which a start removes under the lock.
 const std::vector<std::string> kLeftovers = {"dat/Terav_restore.db", "Terav_f_restore", "dat/Terav_back.db",

@@ -10,7 +10,8 @@
 #   CPU=$(nproc)           busy loops of the CPU load
 #   DISK=2                 writers of the disk load: each writes 64 MB and flushes it, over and over,
 #                          in the temporary folder the tests make their program folders in
-# Prints each round's result and the longest write of the two-instance test; exits 1 when a round failed.
+# Prints each round's result and the longest write of the tests of instances writing back to back;
+# exits 1 when a round failed.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 rounds=${1:-5}
@@ -58,7 +59,7 @@ for ((round = 1; round <= rounds; round++)); do
         grep -E "Failed|\*\*\*|Failure" "$scratch/round.log" | head -20
         echo "the output of every test: $kept"
     fi
-    longest=$(grep -ho "two instances: .*" "$BUILD_DIR/Testing/Temporary/LastTest.log" 2>/dev/null | tail -1)
+    longest=$(grep -ho "[a-z0-9]* instances: .*" "$BUILD_DIR/Testing/Temporary/LastTest.log" 2>/dev/null | paste -sd";" -)
     echo "round $round: $result in $(($(date +%s) - start)) s, load $(cut -d' ' -f1-3 /proc/loadavg)${longest:+; $longest}"
 done
 echo "$passed of $rounds rounds passed"
