@@ -1,5 +1,6 @@
 #include "app/DocumentViewer.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -11,7 +12,9 @@
 #include <QProgressDialog>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTextCursor>
 #include <QStackedWidget>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -196,6 +199,7 @@ TFrmHtml::TFrmHtml(QWidget* parent) : QDialog(parent) {
     auto* keys = new TopAndFootKeys(this);
     Browser->installEventFilter(keys);
     PdfView->installEventFilter(keys);
+    Browser->viewport()->installEventFilter(this);
 }
 
 TFrmHtml::~TFrmHtml() = default;
@@ -217,17 +221,11 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
         path_ = path;
         return true;
     }
+    rejudging_.reset();
     // The document is built, and laid out for a judge, away from the window, at the width the browser
     // has or will have once shown: a browser lays out what it is given.
     auto* browser = static_cast<DocumentBrowser*>(Browser);
-    document_judge::Request request;
-    request.kind = kind == Kind::Html ? document_judge::Kind::Html : document_judge::Kind::Rich;
-    request.path = path;
-    request.root = ResourceRoot(qs(path));
-    request.view = judgedView();
-    request.font = browser->current()->defaultFont();
-    request.option = browser->current()->defaultTextOption();
-    request.pixelRatio = Browser->devicePixelRatioF();
+    const document_judge::Request request = requestFor(path);
     std::unique_ptr<QTextDocument> doc;
     double height = 0;
     switch (judge(request, &doc, &height)) {
@@ -247,26 +245,94 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
     case document_judge::Verdict::Cancelled:
         return fail("");
     }
-    // The browser owns it from now on, and deletes it once it shows another.
-    doc->setParent(Browser);
     browser->root = request.root;
     Browser->setSearchPaths({QFileInfo(qs(path)).absolutePath()});
-    // A document longer than the view gets its scroll bar before it is laid out: one that came with
-    // the first screen would narrow the page, and the browser would lay it all out again.
-    Browser->setVerticalScrollBarPolicy(height > request.view.height() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
-    browser->take(std::move(doc));
+    giveBrowser(std::move(doc), request, height);
     WebPan->setCurrentWidget(Browser);
     path_ = path;
     return true;
 }
 
+document_judge::Request TFrmHtml::requestFor(const std::string& path) {
+    const QTextDocument* shown = static_cast<DocumentBrowser*>(Browser)->current();
+    document_judge::Request request;
+    request.kind = KindOf(path) == Kind::Html ? document_judge::Kind::Html : document_judge::Kind::Rich;
+    request.path = path;
+    request.root = ResourceRoot(qs(path));
+    request.view = judgedView();
+    request.font = shown->defaultFont();
+    request.option = shown->defaultTextOption();
+    request.pixelRatio = Browser->devicePixelRatioF();
+    return request;
+}
+
+void TFrmHtml::giveBrowser(std::unique_ptr<QTextDocument> doc, const document_judge::Request& request, double height) {
+    // The browser owns it from now on, and deletes it once it shows another.
+    doc->setParent(Browser);
+    // Laid out at the width judged, whatever the window's; a document longer than the view gets its
+    // scroll bar before it is laid out: one that came with the first screen would narrow the page,
+    // and the browser would lay it all out again.
+    Browser->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    Browser->setLineWrapColumnOrWidth(static_cast<int>(request.view.width()));
+    Browser->setVerticalScrollBarPolicy(height > request.view.height() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    static_cast<DocumentBrowser*>(Browser)->take(std::move(doc));
+}
+
+int TFrmHtml::LaidOutWidth() const { return Browser->lineWrapColumnOrWidth(); }
+
+void TFrmHtml::pageWidthChanged() {
+    if (path_.empty() || WebPan->currentWidget() != Browser || !Browser->isVisible()) return;
+    const QSizeF view = judgedView();
+    if (static_cast<int>(view.width()) == LaidOutWidth()) {
+        rejudging_.reset();
+        return;
+    }
+    if (rejudging_ && static_cast<int>(rejudgedWidth_) == static_cast<int>(view.width())) return;
+    rejudgedWidth_ = view.width();
+    const int number = ++rejudgings_;
+    // The verdict is taken up once the call that tells it is over, as the judgement goes with it.
+    rejudging_ = std::make_unique<document_judge::Judgement>(requestFor(path_), [this, number] {
+        QMetaObject::invokeMethod(this, [this, number] { rejudged(number); }, Qt::QueuedConnection);
+    });
+}
+
+void TFrmHtml::rejudged(int number) {
+    if (!rejudging_ || number != rejudgings_) return;
+    if (rejudging_->Poll() != document_judge::Verdict::Shown) {
+        rejudging_.reset();
+        return;
+    }
+    // The place read stays at the top, where the browser can show it within a step.
+    const int place = Browser->cursorForPosition(QPoint(0, 0)).position();
+    if (rejudging_->WorkTo(place) <= document_judge::StepSeconds) {
+        document_judge::Request request = requestFor(path_);
+        request.view = QSizeF(rejudgedWidth_, judgedView().height());
+        const double height = rejudging_->figures().height;
+        std::unique_ptr<QTextDocument> doc = rejudging_->TakeDocument();
+        QTextDocument* shown = doc.get();
+        giveBrowser(std::move(doc), request, height);
+        if (place > 0) {
+            const QRectF at = shown->documentLayout()->blockBoundingRect(shown->findBlock(place));
+            Browser->verticalScrollBar()->setValue(static_cast<int>(at.top()));
+        }
+    }
+    rejudging_.reset();
+}
+
+bool TFrmHtml::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == Browser->viewport() && e->type() == QEvent::Resize) pageWidthChanged();
+    return QDialog::eventFilter(watched, e);
+}
+
+void TFrmHtml::hideEvent(QHideEvent* e) {
+    rejudging_.reset();
+    QDialog::hideEvent(e);
+}
+
 QSizeF TFrmHtml::judgedView() {
     // The page less the scroll bar a document longer than the window gets.
     const int bar = Browser->verticalScrollBar()->sizeHint().width();
-    if (Browser->isVisible()) {
-        const QSize view = Browser->viewport()->size();
-        return QSizeF(view.width() - (Browser->verticalScrollBar()->isVisible() ? 0 : bar), view.height());
-    }
+    if (Browser->isVisible()) return QSizeF(Browser->contentsRect().width() - bar, Browser->viewport()->height());
     // Not shown yet: the viewer takes the size it is shown at first; the browser fills it.
     FormShow();
     ensurePolished();
@@ -285,11 +351,6 @@ document_judge::Verdict TFrmHtml::judge(const document_judge::Request& request, 
         // window's 取消 gives up.
         QApplication::setOverrideCursor(Qt::BusyCursor);
         InputPause pause(&judging_);
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (judgement.Poll() != Verdict::Waiting) loop.quit();
-        });
-        poll.start(20);
         cancelJudging_ = [&] {
             judgement.Cancel();
             loop.quit();
