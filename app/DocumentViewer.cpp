@@ -227,8 +227,8 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
     auto* browser = static_cast<DocumentBrowser*>(Browser);
     const document_judge::Request request = requestFor(path);
     std::unique_ptr<QTextDocument> doc;
-    double height = 0;
-    switch (judge(request, &doc, &height)) {
+    document_judge::Figures figures;
+    switch (judge(request, &doc, &figures)) {
     case document_judge::Verdict::Shown:
         break;
     case document_judge::Verdict::Unreadable:
@@ -247,7 +247,7 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
     }
     browser->root = request.root;
     Browser->setSearchPaths({QFileInfo(qs(path)).absolutePath()});
-    giveBrowser(std::move(doc), request, height);
+    giveBrowser(std::move(doc), request, figures);
     WebPan->setCurrentWidget(Browser);
     path_ = path;
     return true;
@@ -266,7 +266,8 @@ document_judge::Request TFrmHtml::requestFor(const std::string& path) {
     return request;
 }
 
-void TFrmHtml::giveBrowser(std::unique_ptr<QTextDocument> doc, const document_judge::Request& request, double height) {
+void TFrmHtml::giveBrowser(std::unique_ptr<QTextDocument> doc, const document_judge::Request& request, const document_judge::Figures& figures) {
+    judged_ = figures;
     // The browser owns it from now on, and deletes it once it shows another.
     doc->setParent(Browser);
     // Laid out at the width judged, whatever the window's; a document longer than the view gets its
@@ -274,7 +275,7 @@ void TFrmHtml::giveBrowser(std::unique_ptr<QTextDocument> doc, const document_ju
     // and the browser would lay it all out again.
     Browser->setLineWrapMode(QTextEdit::FixedPixelWidth);
     Browser->setLineWrapColumnOrWidth(static_cast<int>(request.view.width()));
-    Browser->setVerticalScrollBarPolicy(height > request.view.height() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    Browser->setVerticalScrollBarPolicy(figures.height > request.view.height() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     static_cast<DocumentBrowser*>(Browser)->take(std::move(doc));
 }
 
@@ -307,10 +308,9 @@ void TFrmHtml::rejudged(int number) {
     if (rejudging_->WorkTo(place) <= document_judge::StepSeconds) {
         document_judge::Request request = requestFor(path_);
         request.view = QSizeF(rejudgedWidth_, judgedView().height());
-        const double height = rejudging_->figures().height;
         std::unique_ptr<QTextDocument> doc = rejudging_->TakeDocument();
         QTextDocument* shown = doc.get();
-        giveBrowser(std::move(doc), request, height);
+        giveBrowser(std::move(doc), request, rejudging_->figures());
         if (place > 0) {
             const QRectF at = shown->documentLayout()->blockBoundingRect(shown->findBlock(place));
             Browser->verticalScrollBar()->setValue(static_cast<int>(at.top()));
@@ -341,7 +341,7 @@ QSizeF TFrmHtml::judgedView() {
     return QSizeF(width() - 2 * frame - bar, height() - 2 * frame);
 }
 
-document_judge::Verdict TFrmHtml::judge(const document_judge::Request& request, std::unique_ptr<QTextDocument>* doc, double* height) {
+document_judge::Verdict TFrmHtml::judge(const document_judge::Request& request, std::unique_ptr<QTextDocument>* doc, document_judge::Figures* figures) {
     using document_judge::Verdict;
     QEventLoop loop;
     document_judge::Judgement judgement(request, [&loop] { loop.quit(); });
@@ -372,7 +372,7 @@ document_judge::Verdict TFrmHtml::judge(const document_judge::Request& request, 
         verdict = judgement.Poll();
     }
     if (verdict == Verdict::Shown) *doc = judgement.TakeDocument();
-    *height = judgement.figures().height;
+    *figures = judgement.figures();
     return verdict;
 }
 

@@ -16,11 +16,7 @@ class QTextBrowser;
 class QTextDocument;
 class QUrl;
 
-namespace document_judge {
-class Judgement;
-struct Request;
-enum class Verdict;
-}  // namespace document_judge
+#include "platform/DocumentJudge.h"
 
 class TFrmHtml : public QDialog {
     Q_OBJECT
@@ -45,8 +41,10 @@ public:
     void CancelJudging();
     // The document shown in the browser, or to be shown there once the viewer is shown.
     QTextDocument* Document() const;
-    // The width the browser's document is laid out at: one the judge saw.
+    // The width the browser's document is laid out at: one the judge saw; and what the judge counted
+    // there.
     int LaidOutWidth() const;
+    document_judge::Figures Judged() const { return judged_; }
     // Whether a judge of the document at a new width is going.
     bool Rejudging() const { return rejudging_ != nullptr; }
     void FormShow();
@@ -68,17 +66,18 @@ private:
     // The judgement numbered so has given its verdict.
     void rejudged(int number);
     document_judge::Request requestFor(const std::string& path);
-    // Gives the browser the document judged at request's width, height high.
-    void giveBrowser(std::unique_ptr<QTextDocument> doc, const document_judge::Request& request, double height);
+    // Gives the browser the document judged at request's width.
+    void giveBrowser(std::unique_ptr<QTextDocument> doc, const document_judge::Request& request, const document_judge::Figures& figures);
     // The size of the browser's page (its width) and view, now or once it is shown.
     QSizeF judgedView();
-    // The verdict, the document when shown, and its height at the judged width.
-    document_judge::Verdict judge(const document_judge::Request& request, std::unique_ptr<QTextDocument>* doc, double* height);
+    // The verdict, the document when shown, and what the judge counted.
+    document_judge::Verdict judge(const document_judge::Request& request, std::unique_ptr<QTextDocument>* doc, document_judge::Figures* figures);
 
     std::string path_;
     std::unique_ptr<document_judge::Judgement> rejudging_;
     qreal rejudgedWidth_ = 0;
     int rejudgings_ = 0;
+    document_judge::Figures judged_;
     bool scaled_ = false;
     std::function<void()> cancelJudging_;
     QProgressDialog* judging_ = nullptr;

@@ -537,7 +537,8 @@ std::string SlowText() {
 }
 
 std::string PicturesText() {
-    return strfmt("图片太多或太大：按显示的大小，全部图片不能超过 %lld MB，图片文件合计不能超过 %lld 亿像素，解码不能超过 %.1f 秒",
+    return strfmt("图片太多或太大：按显示的大小，全部图片不能超过 %lld MB，图片文件合计不能超过 %lld 亿像素，"
+                  "解码也不能占去显示第一屏的 %.1f 秒中的大半",
                   document_pictures::MaxBytes >> 20, document_pictures::MaxSourcePixels / 100000000, FirstScreenSeconds);
 }
 
