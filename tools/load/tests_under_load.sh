@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
-# Runs the data-safety tests many at once, as `ctest -j` runs them, beside a CPU and disk load of its
-# own, round after round, and says how many rounds passed: a test that fails only when the machine is
-# busy fails here. Not run by CI (a round takes minutes and loads the whole machine); run it before a
-# change to the case store's files or locks is merged.
-#   tools/load/data_safety_under_load.sh [rounds]        (default 5)
+# Runs some of the tests many at once, as `ctest -j` runs them, beside a CPU and disk load of its own,
+# round after round, and says how many rounds passed: a test that fails only when the machine is busy
+# fails here. Not run by CI (a round takes minutes and loads the whole machine); run before a change to
+# what the tests cover is merged, through the scripts beside it that name the tests
+# (data_safety_under_load.sh, document_viewer_under_load.sh).
+#   tools/load/tests_under_load.sh [rounds]   (default 5)
+#   TESTS                  the ctest regex of the tests run (needed)
 #   BUILD_DIR=build        the build whose tests run (built beforehand)
-#   TESTS='^DataSafety\.'  the ctest regex of the tests run
 #   JOBS=$(nproc)          how many tests run at once
 #   CPU=$(nproc)           busy loops of the CPU load
-#   DISK=2                 writers of the disk load: each writes 64 MB and flushes it, over and over,
+#   DISK=0                 writers of the disk load: each writes 64 MB and flushes it, over and over,
 #                          in the temporary folder the tests make their program folders in
-# Prints each round's result and the longest write of the two-instance test; exits 1 when a round failed.
+#   REPORT=                a pattern whose last match in the tests' output each round's line shows
+# Prints each round's result; exits 1 when a round failed.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 rounds=${1:-5}
 BUILD_DIR=$(realpath "${BUILD_DIR:-build}")
-TESTS=${TESTS:-'^DataSafety\.'}
+TESTS=${TESTS:?the ctest regex of the tests to run}
 JOBS=${JOBS:-$(nproc)}
 CPU=${CPU:-$(nproc)}
-DISK=${DISK:-2}
+DISK=${DISK:-0}
+REPORT=${REPORT:-}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/terav-load.XXXXXX")
 
 load=()
@@ -58,8 +61,9 @@ for ((round = 1; round <= rounds; round++)); do
         grep -E "Failed|\*\*\*|Failure" "$scratch/round.log" | head -20
         echo "the output of every test: $kept"
     fi
-    longest=$(grep -ho "two instances: .*" "$BUILD_DIR/Testing/Temporary/LastTest.log" 2>/dev/null | tail -1)
-    echo "round $round: $result in $(($(date +%s) - start)) s, load $(cut -d' ' -f1-3 /proc/loadavg)${longest:+; $longest}"
+    reported=""
+    [[ -n $REPORT ]] && reported=$(grep -ho "$REPORT" "$BUILD_DIR/Testing/Temporary/LastTest.log" 2>/dev/null | tail -1)
+    echo "round $round: $result in $(($(date +%s) - start)) s, load $(cut -d' ' -f1-3 /proc/loadavg)${reported:+; $reported}"
 done
 echo "$passed of $rounds rounds passed"
 [[ $passed -eq $rounds ]]
