@@ -28,15 +28,18 @@ namespace document_pictures {
 
 namespace {
 
-// What decoding costs on an ordinary machine (Qt 6.4's readers, photos): opening a file and reading
-// its header; a JPEG's every pixel, read at any reduced size, and each pixel its decoder makes at that
-// size, scaling the rest of the way included; any other format's every pixel, and scaling each down
-// when it is shown smaller.
+// What decoding costs on an ordinary machine (Qt 6.4's readers, photos and noise): opening a file and
+// reading its header; a JPEG's every byte (its decoder undoes the compression of all of it at any
+// reduced size), its every pixel, and each pixel its decoder makes at the reduced size, scaling the rest
+// of the way included; any other format's every byte and pixel, and scaling each pixel down when it is
+// shown smaller.
 constexpr double FileSeconds = 50e-6;
-constexpr double JpegPixelSeconds = 2.5e-9;
+constexpr double JpegByteSeconds = 10e-9;
+constexpr double JpegPixelSeconds = 0.5e-9;
 constexpr double JpegMadePixelSeconds = 5e-9;
-constexpr double WholePixelSeconds = 18e-9;
-constexpr double ScaledPixelSeconds = 15e-9;
+constexpr double ByteSeconds = 3e-9;
+constexpr double WholePixelSeconds = 10e-9;
+constexpr double ScaledPixelSeconds = 7e-9;
 
 // A picture's bytes as the image reader reads them: inline data, or a regular file read where the
 // reader asks, each read told and none made once the reading is to stop (the reader then fails).
@@ -279,6 +282,7 @@ bool Pictures::ReadSizes() {
             QImageReader reader(source.get());
             f.natural = reader.size();
             f.reduces = reader.format() == "jpeg";
+            f.bytes = source->size();
         }
         if (reads_.stop && reads_.stop()) return false;
         f.readable = f.natural.isValid() && !f.natural.isEmpty();
@@ -313,10 +317,12 @@ bool Pictures::ReadSizes() {
         if (f.reduces) {
             const QSize made = reducedOnTheWay(f.natural, f.decoded);
             if (made != f.decoded) passingBytes_ = std::max(passingBytes_, bytesOf(made));
-            work_ += JpegPixelSeconds * pixels + JpegMadePixelSeconds * made.width() * made.height();
+            work_ += JpegByteSeconds * static_cast<double>(f.bytes) + JpegPixelSeconds * static_cast<double>(pixels) +
+                     JpegMadePixelSeconds * made.width() * made.height();
         } else {
             if (f.decoded != f.natural) passingBytes_ = std::max(passingBytes_, bytesOf(f.natural));
-            work_ += (WholePixelSeconds + (f.decoded != f.natural ? ScaledPixelSeconds : 0)) * pixels;
+            work_ += ByteSeconds * static_cast<double>(f.bytes) +
+                     (WholePixelSeconds + (f.decoded != f.natural ? ScaledPixelSeconds : 0)) * static_cast<double>(pixels);
         }
     }
     return true;

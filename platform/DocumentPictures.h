@@ -81,8 +81,8 @@ public:
     bool ReadSizes();
     // Once the sizes are read: the pixels of the files, the bytes their pictures take decoded (with the
     // largest whole picture a decoder makes on the way), and the work of decoding them, in seconds of
-    // an ordinary machine: a JPEG by its file's pixels and more by those it is decoded at, any other
-    // format by its file's pixels.
+    // an ordinary machine: a JPEG by its file's bytes and pixels and more by those it is decoded at, any
+    // other format by its file's bytes and pixels.
     long long SourcePixels() const { return sourcePixels_; }
     long long Bytes() const { return heldBytes_ + passingBytes_; }
     long long DecodedBytes() const { return heldBytes_; }
@@ -106,6 +106,7 @@ private:
         QString key;
         QUrl url;             // the first name it was asked by
         QSize natural;        // of the file's header; the missing sign's when it has none
+        qint64 bytes = 0;     // of the file
         bool readable = false;
         bool reduces = false; // decoded at a reduced size by its decoder
         bool background = false;

@@ -601,7 +601,8 @@ TEST(DocumentViewer, AResizeLaysTheDocumentOutOnlyAtAWidthTheJudgeSaw) {
     ASSERT_TRUE(v.Navigate(x + "prose.html"));
     v.show();
     settle(v);
-    HeldJudge held;
+    // Held once it has built the document.
+    HeldJudge held([](double worked, bool reading) { return !reading && worked > 0; });
     v.resize(400, v.height());
     held.WaitUntilHeld();
     EXPECT_TRUE(v.Rejudging());
@@ -609,6 +610,7 @@ TEST(DocumentViewer, AResizeLaysTheDocumentOutOnlyAtAWidthTheJudgeSaw) {
     EXPECT_FALSE(v.Rejudging());
     held.Release();
     document_judge::WaitForAll();
+    // The check that finds it given up, and its end.
     EXPECT_LE(held.PassedAfter(), 2);
     EXPECT_LE(held.MostWorkedAfter(), held.Worked() + 0.1);
 }

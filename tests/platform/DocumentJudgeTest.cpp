@@ -471,7 +471,8 @@ TEST(DocumentJudge, AJudgementGivenUpStopsAtOnce) {
         else j->Cancel();
         held.Release();
         document_judge::WaitForAll();
-        EXPECT_LE(held.PassedAfter(), 2);
+        // The check that finds it given up, one on the way out of a picture's decoding, and its end.
+        EXPECT_LE(held.PassedAfter(), 3);
         EXPECT_LE(held.MostWorkedAfter(), held.Worked() + 0.1);
         if (j) {
             EXPECT_EQ(j->Poll(), Verdict::Cancelled);
