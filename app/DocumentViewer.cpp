@@ -55,15 +55,20 @@ public:
     using QTextBrowser::QTextBrowser;
     QString root;
 
-    // Shows the document from its start, now or, while the browser is hidden, once it is shown: laid
-    // out before, it would be laid out at the width of a browser not yet placed (a hundred pixels, a
-    // few letters a line) and then again.
-    void take(std::unique_ptr<QTextDocument> doc) {
-        if (isVisible()) install(std::move(doc));
-        else pending_ = std::move(doc);
+    // Shows the document from its start, laid out at width whatever the browser's, now or, while the
+    // browser is hidden, once it is shown: laid out before, it would be laid out at the width of a
+    // browser not yet placed (a hundred pixels, a few letters a line) and then again.
+    void take(std::unique_ptr<QTextDocument> doc, int width) {
+        if (isVisible()) {
+            install(std::move(doc), width);
+        } else {
+            pending_ = std::move(doc);
+            pendingWidth_ = width;
+        }
     }
-    // The document shown, or to be shown.
+    // The document shown, or to be shown, and the width it is laid out at.
     QTextDocument* current() const { return pending_ ? pending_.get() : document(); }
+    int laidOutWidth() const { return pending_ ? pendingWidth_ : lineWrapColumnOrWidth(); }
 
     // Documents the viewer built take their resources themselves (platform/DocumentJudge.h); this is for
     // the browser's own, empty one.
@@ -74,22 +79,29 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override {
-        if (pending_) install(std::move(pending_));
+        if (pending_) install(std::move(pending_), pendingWidth_);
         QTextBrowser::showEvent(e);
     }
 
 private:
     // Given whole, the document shows from its start: the browser's cursor stands there, and the
     // layout goes on a step at a time while the window answers.
-    void install(std::unique_ptr<QTextDocument> doc) {
+    void install(std::unique_ptr<QTextDocument> doc, int width) {
         // The browser deletes the document it made itself; the ones given it are ours, deleted once
         // the event that followed a link in one is over.
         QTextDocument* old = document()->parent() == this ? document() : nullptr;
+        // The width changes while the browser holds nothing: no document is ever laid out at a width
+        // not judged for it, the one shown before included.
+        setDocument(&blank_);
+        setLineWrapMode(QTextEdit::FixedPixelWidth);
+        setLineWrapColumnOrWidth(width);
         setDocument(doc.release());
         if (old) old->deleteLater();
     }
 
+    QTextDocument blank_;
     std::unique_ptr<QTextDocument> pending_;
+    int pendingWidth_ = 0;
 };
 
 // Home and End, with Ctrl or without, take the view to the document's top and foot: the browser's text
@@ -273,13 +285,11 @@ void TFrmHtml::giveBrowser(std::unique_ptr<QTextDocument> doc, const document_ju
     // Laid out at the width judged, whatever the window's; a document longer than the view gets its
     // scroll bar before it is laid out: one that came with the first screen would narrow the page,
     // and the browser would lay it all out again.
-    Browser->setLineWrapMode(QTextEdit::FixedPixelWidth);
-    Browser->setLineWrapColumnOrWidth(static_cast<int>(request.view.width()));
     Browser->setVerticalScrollBarPolicy(figures.height > request.view.height() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
-    static_cast<DocumentBrowser*>(Browser)->take(std::move(doc));
+    static_cast<DocumentBrowser*>(Browser)->take(std::move(doc), static_cast<int>(request.view.width()));
 }
 
-int TFrmHtml::LaidOutWidth() const { return Browser->lineWrapColumnOrWidth(); }
+int TFrmHtml::LaidOutWidth() const { return static_cast<DocumentBrowser*>(Browser)->laidOutWidth(); }
 
 void TFrmHtml::pageWidthChanged() {
     if (path_.empty() || WebPan->currentWidget() != Browser || !Browser->isVisible()) return;

@@ -580,7 +580,9 @@ TEST(DocumentViewer, AResizeLaysTheDocumentOutOnlyAtAWidthTheJudgeSaw) {
         TFrmHtml v;
         ASSERT_TRUE(v.Navigate(x + name));
         v.show();
-        settle(v);
+        // Shown at the width it was judged at: nothing to judge again.
+        QApplication::processEvents();
+        EXPECT_FALSE(v.Rejudging());
         const int wide = v.LaidOutWidth();
         EXPECT_GT(wide, 600);
         const QTextDocument* before = v.Document();
