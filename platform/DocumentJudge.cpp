@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QFileInfo>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -369,68 +370,87 @@ Outcome Judgement::State::judge() {
 
     // The layout, piece by piece, as the browser will lay it out at this width: it lays out what its
     // first screen needs at once, then the rest a step at a time. A word longer than a line is broken
-    // anywhere at once here: what the browser's line breaker goes over for it is counted.
+    // anywhere at once here: what the browser's line breaker goes over for it is counted. Past the
+    // first screen, paragraphs without a word that could take a line are counted without laying them
+    // out: their lines matter little.
     QTextOption anywhere = r.option;
     anywhere.setWrapMode(QTextOption::WrapAnywhere);
     doc->setDefaultTextOption(anywhere);
     doc->setPageSize(QSizeF(r.view.width(), -1));
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    const double lineHeight = QFontMetricsF(r.font).height();
+    const double lineCharacters = std::max(1.0, r.view.width() / lineHeight);
     QTextFrame* root = doc->rootFrame();
-    const int end = root->lastPosition();
     const double before = fig.firstScreen;
     bool firstScreen = false;
     double firstLayout = 0;
     Steps steps;
-    for (int at = 0;;) {
+    for (QTextFrame::iterator it = root->begin(); !it.atEnd();) {
         if (stopped()) return cancelled();
-        const QTextBlock block = doc->findBlock(std::min(at + PieceCharacters, end));
-        // What the root frame holds there is laid out whole: a paragraph, or a table or frame.
-        QTextFrame* unit = doc->frameAt(block.position());
-        while (unit && unit != root && unit->parentFrame() != root) unit = unit->parentFrame();
-        const bool whole = unit && unit != root;
-        const int next = whole ? unit->lastPosition() + 1 : block.position() + block.length();
-        // The piece's paragraphs, and the frame whose paragraphs and cells it is.
+        // The root frame's next paragraphs, up to PieceCharacters of them, or its next table or frame,
+        // which Qt lays out whole.
+        QTextFrame* frame = it.currentFrame();
         std::vector<std::pair<QTextBlock, int>> blocks;
         double least = 0;
-        if (whole) {
-            const int tables = qobject_cast<QTextTable*>(unit) ? 1 : 0;
-            eachBlock(unit, tables, [&](const QTextBlock& b, int t) { blocks.emplace_back(b, t); });
-            least += CellSeconds * cells(unit, tables);
+        int start, next;
+        if (frame) {
+            const int tables = qobject_cast<QTextTable*>(frame) ? 1 : 0;
+            eachBlock(frame, tables, [&](const QTextBlock& b, int t) { blocks.emplace_back(b, t); });
+            least += CellSeconds * cells(frame, tables);
+            start = frame->firstPosition();
+            next = frame->lastPosition() + 1;
+            ++it;
         } else {
-            for (QTextBlock b = doc->findBlock(at); b.isValid() && b.position() < next; b = b.next()) blocks.emplace_back(b, 0);
+            start = it.currentBlock().position();
+            for (int characters = 0; !it.atEnd() && !it.currentFrame() && characters < PieceCharacters; ++it) {
+                blocks.emplace_back(it.currentBlock(), 0);
+                characters += it.currentBlock().length();
+            }
+            next = blocks.back().first.position() + blocks.back().first.length();
         }
-        for (const auto& [b, t] : blocks) least += leastWork(b, t);
+        const double cellWork = least;
+        bool wordsFit = !frame;
+        std::vector<document_work::Lines> unlaid;
+        for (const auto& [b, t] : blocks) {
+            least += leastWork(b, t);
+            if (!wordsFit) continue;
+            unlaid.push_back(document_work::Unlaid(b));
+            wordsFit = unlaid.back().longestWord * 2 < lineCharacters;
+        }
         // Refused before it is laid out when even its least work would pass the time.
-        if (steps.with(at, least) > StepSeconds) return refused(Verdict::TooSlow);
+        if (steps.with(start, least) > StepSeconds) return refused(Verdict::TooSlow);
         if (!firstScreen && before + firstLayout + least > FirstScreenSeconds) {
             fig.firstScreen = before + firstLayout + least;
             return slow();
         }
-        qreal bottom;
-        if (whole) {
-            layout->blockBoundingRect(doc->findBlock(unit->lastPosition()));
-            bottom = layout->frameBoundingRect(unit).bottom();
+        double work = cellWork;
+        qreal bottom = 0;
+        if (firstScreen && wordsFit) {
+            for (const document_work::Lines& l : unlaid) {
+                const double lines = std::ceil(l.characters / lineCharacters);
+                work += ParagraphSeconds + CharacterSeconds * l.characters + ItemSeconds * l.items + LineSeconds * lines +
+                        PassedSeconds * (l.characters + lines * l.longestWord) + PassedItemSeconds * (l.items + lines);
+            }
         } else {
-            bottom = layout->blockBoundingRect(block).bottom();
+            const QTextBlock last = frame ? doc->findBlock(frame->lastPosition()) : blocks.back().first;
+            bottom = layout->blockBoundingRect(last).bottom();
+            if (frame) bottom = layout->frameBoundingRect(frame).bottom();
+            for (const auto& [b, t] : blocks) work += laidOutWork(b, t);
+            fig.height = std::max(fig.height, bottom);
         }
-        double work = whole ? CellSeconds * cells(unit, qobject_cast<QTextTable*>(unit) ? 1 : 0) : 0;
-        for (const auto& [b, t] : blocks) work += laidOutWork(b, t);
         worked += work;
         fig.layout += work;
-        o.pieces.emplace_back(at, fig.layout);
-        fig.height = std::max(fig.height, bottom);
-        fig.longestStep = std::max(fig.longestStep, steps.with(at, work));
-        steps.add(at, work);
+        o.pieces.emplace_back(start, fig.layout);
+        fig.longestStep = std::max(fig.longestStep, steps.with(start, work));
+        steps.add(start, work);
         if (!firstScreen) {
             firstLayout += work;
             fig.firstScreen = before + firstLayout;
-            firstScreen = (bottom >= r.view.height() && next >= FirstStepCharacters) || next > end;
+            firstScreen = (bottom >= r.view.height() && next >= FirstStepCharacters) || it.atEnd();
             fig.longestStep = std::max(fig.longestStep, firstLayout);
         }
         if (fig.firstScreen > FirstScreenSeconds) return slow();
         if (fig.longestStep > StepSeconds) return refused(Verdict::TooSlow);
-        if (next > end) break;
-        at = next;
     }
     // The layout is dropped (the browser lays the document out again at its own width) and none is
     // made until the browser has it.

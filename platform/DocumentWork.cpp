@@ -288,33 +288,55 @@ bool TextWithin(const QString& text) {
     return true;
 }
 
+namespace {
+
+// A paragraph's text, its items and words: a word ends at a blank, or where the line breaker may
+// break; a blank is a word of its own, of nothing.
+struct Words {
+    QString s;
+    int n;
+    std::vector<int> starts;  // of its items after the first
+    std::vector<int> wordStart, wordEnd;
+    int longest = 0;
+
+    explicit Words(const QTextBlock& block) : s(block.text()), n(static_cast<int>(s.size())), wordStart(n), wordEnd(n) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) starts.push_back(it.fragment().position() - block.position());
+        itemsOf(s, starts);
+        std::vector<char> breakBefore(static_cast<size_t>(n) + 1, 0);
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, s);
+        for (qsizetype b = breaks.toNextBoundary(); b > 0 && b <= n; b = breaks.toNextBoundary()) breakBefore[b] = 1;
+        for (int i = 0; i < n; ++i)
+            wordStart[i] = endsWord(s[i]) || i == 0 || breakBefore[i] || endsWord(s[i - 1]) ? i : wordStart[i - 1];
+        for (int i = n - 1; i >= 0; --i) {
+            wordEnd[i] = endsWord(s[i]) ? i : i + 1 == n || breakBefore[i + 1] || endsWord(s[i + 1]) ? i + 1 : wordEnd[i + 1];
+            longest = std::max(longest, wordEnd[i] - wordStart[i]);
+        }
+    }
+    Lines counted() const {
+        Lines w;
+        w.characters = n;
+        w.items = static_cast<double>(starts.size() + 1);
+        w.longestWord = longest;
+        return w;
+    }
+};
+
+}  // namespace
+
+Lines Unlaid(const QTextBlock& block) { return Words(block).counted(); }
+
 Lines LaidOut(const QTextBlock& block) {
-    Lines w;
-    const QString s = block.text();
-    const int n = static_cast<int>(s.size());
-    std::vector<int> starts;
-    for (auto it = block.begin(); !it.atEnd(); ++it) starts.push_back(it.fragment().position() - block.position());
-    itemsOf(s, starts);
-    w.characters = n;
-    w.items = static_cast<double>(starts.size() + 1);
+    const Words words(block);
+    Lines w = words.counted();
+    const QString& s = words.s;
+    const int n = words.n;
+    const std::vector<int>& starts = words.starts;
+    const std::vector<int>& wordStart = words.wordStart;
+    const std::vector<int>& wordEnd = words.wordEnd;
     const QTextLayout* layout = block.layout();
     const int lines = layout ? layout->lineCount() : 0;
     w.lines = lines;
     if (lines == 0) return w;
-    // The word each character is in: a word ends at a blank, or where the line breaker may break; a
-    // blank is a word of its own, of nothing.
-    std::vector<char> breakBefore(static_cast<size_t>(n) + 1, 0);
-    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, s);
-    for (qsizetype b = breaks.toNextBoundary(); b > 0 && b <= n; b = breaks.toNextBoundary()) breakBefore[b] = 1;
-    std::vector<int> wordStart(n), wordEnd(n);
-    for (int i = 0; i < n; ++i) {
-        const bool blank = endsWord(s[i]);
-        wordStart[i] = blank || i == 0 || breakBefore[i] || endsWord(s[i - 1]) ? i : wordStart[i - 1];
-    }
-    for (int i = n - 1; i >= 0; --i) {
-        const bool blank = endsWord(s[i]);
-        wordEnd[i] = blank ? i : i + 1 == n || breakBefore[i + 1] || endsWord(s[i + 1]) ? i + 1 : wordEnd[i + 1];
-    }
     auto itemsBefore = [&](int p) { return static_cast<double>(std::lower_bound(starts.begin(), starts.end(), p) - starts.begin()); };
     auto itemsIn = [&](int from, int to) { return 1 + itemsBefore(to) - itemsBefore(from + 1); };
     for (int i = 0; i < lines; ++i) {

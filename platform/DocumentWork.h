@@ -50,7 +50,10 @@ struct Lines {
     double broken = 0;
     double passed = 0;
     double passedItems = 0;
+    int longestWord = 0;  // UTF-16 units
 };
 Lines LaidOut(const QTextBlock& block);
+// Of a paragraph not laid out: its characters, items and longest word only.
+Lines Unlaid(const QTextBlock& block);
 
 }  // namespace document_work
