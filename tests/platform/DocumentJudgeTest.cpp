@@ -88,6 +88,12 @@ std::string table(int rows, int columns) {
     return s + "</table>";
 }
 
+// Paragraphs of prose in a table in a table …, levels deep.
+std::string nested(int levels, int paragraphs = 20) {
+    return repeated("<table><tr><td>", levels) + repeated("<p>" + repeated("紫微星入命宫，格局端正。Notes: see p.12 ", 8) + "</p>", paragraphs) +
+           repeated("</td></tr></table>", levels);
+}
+
 // Cells 10 pixels wide, each holding one word of letters, cells to a row and one table a row.
 std::string narrowCells(int cells, int letters, int tables = 1) {
     return repeated("<table><tr>" + repeated("<td width=\"10\">" + std::string(letters, 'a') + "</td>", cells) + "</tr></table>", tables);
@@ -173,6 +179,10 @@ TEST(DocumentJudge, TheShapesThatTakeLongAreJudgedByTheWorkTheyAsk) {
         // One plain table of one-letter cells, 100 columns: Qt lays it out whole.
         {"a table of 20 rows", table(20, 100), Verdict::Shown},
         {"a table of 600 rows", table(600, 100), Verdict::TooSlow},
+        // Each level of tables lays its cells out twice, the prose within too.
+        {"prose six tables deep", nested(6), Verdict::Shown},
+        {"prose eight tables deep", nested(8), Verdict::TooSlow},
+        {"a short page ten tables deep", nested(10, 3), Verdict::TooSlow},
         // Words in cells 10 pixels wide: Qt breaks them a letter or two a line, going over the rest of
         // the word for every line.
         {"a word of 2,000 letters in a narrow cell", narrowCells(1, 2000), Verdict::Shown},
