@@ -7,8 +7,11 @@
 #include <QFontMetricsF>
 #include <QFileInfo>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLength>
 #include <QTextTable>
 #include <QThread>
 #include <QUrl>
@@ -56,8 +59,11 @@ constexpr double BrokenLineSeconds = 12e-6;
 constexpr double PassedSeconds = 12e-9;
 constexpr double PassedItemSeconds = 0.45e-6;
 
-// The layout is counted a piece at a time: this many characters, or the paragraph or table they end in.
+// The layout is counted a piece at a time: this many characters of paragraphs, or a table whole.
 constexpr int PieceCharacters = 2000;
+// A table whose least work is more is counted off what it holds, not laid out here: its layout could
+// not be left before its end.
+constexpr double TableLaidOutSeconds = 0.05;
 // Qt's browser lays out this much at once before its first screen, besides what fills the view.
 constexpr int FirstStepCharacters = 1000;
 
@@ -130,14 +136,99 @@ double cells(QTextFrame* frame, int tables) {
     return n;
 }
 
+// A document a piece of the judged one is copied into and laid out, as the judged one would be: the
+// pieces are laid out one by one, so none waits for a table before it; pictures have their sizes in
+// their formats and none is loaded.
+class Scratch : public QTextDocument {
+public:
+    explicit Scratch(const QTextDocument& from) {
+        setUndoRedoEnabled(false);
+        setDefaultFont(from.defaultFont());
+        setDefaultTextOption(from.defaultTextOption());
+        setDocumentMargin(from.documentMargin());
+        setIndentWidth(from.indentWidth());
+        setUseDesignMetrics(from.useDesignMetrics());
+        rootFrame()->setFrameFormat(from.rootFrame()->frameFormat());
+        setPageSize(QSizeF(0, 0));
+    }
+    // Lays out the judged document's text from start to end (its paragraphs but the last one's end, or
+    // a table or frame whole) at width; its height.
+    qreal layOut(const QTextDocument& from, int start, int end, qreal width) {
+        setPageSize(QSizeF(0, 0));
+        QTextCursor all(this);
+        all.select(QTextCursor::Document);
+        all.removeSelectedText();
+        QTextCursor part(const_cast<QTextDocument*>(&from));
+        part.setPosition(start);
+        part.setPosition(end, QTextCursor::KeepAnchor);
+        QTextCursor(this).insertFragment(part.selection());
+        setPageSize(QSizeF(width, -1));
+        return documentLayout()->documentSize().height();
+    }
+
+protected:
+    QVariant loadResource(int type, const QUrl&) override {
+        return type == QTextDocument::ImageResource ? QVariant(document_pictures::MissingPicture()) : QVariant(QByteArray());
+    }
+};
+
 // The work of one paragraph tables deep: the least before it is laid out, all of it after.
 double leastWork(const QTextBlock& b, int tables) {
     return std::pow(TableFactor, tables) * (ParagraphSeconds + CharacterSeconds * b.length() + ItemSeconds);
 }
-double laidOutWork(const QTextBlock& b, int tables) {
-    const document_work::Lines l = document_work::LaidOut(b);
+double work(const document_work::Lines& l, int tables) {
     return std::pow(TableFactor, tables) * (ParagraphSeconds + CharacterSeconds * l.characters + ItemSeconds * l.items) +
            LineSeconds * l.lines + BrokenLineSeconds * l.broken + PassedSeconds * l.passed + PassedItemSeconds * l.passedItems;
+}
+double laidOutWork(const QTextBlock& b, int tables) { return work(document_work::LaidOut(b), tables); }
+// A paragraph not laid out, in lines of lineCharacters characters as wide as an ideograph: each line
+// goes over the longest word once more, and a word longer than a line breaks every line.
+double unlaidWork(const QTextBlock& b, int tables, double lineCharacters) {
+    document_work::Lines l = document_work::Unlaid(b);
+    l.lines = std::max(1.0, std::ceil(l.characters / std::max(1.0, lineCharacters)));
+    l.broken = l.longestWord > lineCharacters ? l.lines : 0;
+    l.passed = l.characters + l.lines * l.longestWord;
+    l.passedItems = l.items + l.lines;
+    return work(l, tables);
+}
+
+// The work of a table or frame width wide, tables deep, counted off what it holds: its cells, and its
+// paragraphs in lines as wide as the columns may be (a width the table gives a column, fixed or in
+// per cent, and the rest shared by the others).
+double unlaidFrameWork(QTextFrame* frame, int tables, double width, double em) {
+    auto* table = qobject_cast<QTextTable*>(frame);
+    std::vector<double> columns;
+    double w = 0;
+    if (table) {
+        w += CellSeconds * std::pow(TableFactor, tables) * table->rows() * table->columns();
+        const QList<QTextLength> given = table->format().columnWidthConstraints();
+        columns.assign(static_cast<size_t>(std::max(table->columns(), 1)), -1);
+        double taken = 0;
+        int shared = 0;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const QTextLength l = i < static_cast<size_t>(given.size()) ? given[static_cast<qsizetype>(i)] : QTextLength();
+            if (l.type() == QTextLength::FixedLength) columns[i] = l.rawValue();
+            else if (l.type() == QTextLength::PercentageLength) columns[i] = width * l.rawValue() / 100;
+            if (columns[i] >= 0) taken += columns[i];
+            else ++shared;
+        }
+        for (double& c : columns)
+            if (c < 0) c = std::max(width - taken, 0.0) / std::max(shared, 1);
+    }
+    auto widthAt = [&](int position) {
+        if (!table) return width;
+        const QTextTableCell cell = table->cellAt(position);
+        double sum = 0;
+        for (int c = cell.column(); c < cell.column() + cell.columnSpan() && c < static_cast<int>(columns.size()); ++c) sum += columns[static_cast<size_t>(c)];
+        return std::max(sum, em);
+    };
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame* child = it.currentFrame())
+            w += unlaidFrameWork(child, tables + (qobject_cast<QTextTable*>(child) ? 1 : 0), widthAt(child->firstPosition()), em);
+        else
+            w += unlaidWork(it.currentBlock(), tables, widthAt(it.currentBlock().position()) / em);
+    }
+    return w;
 }
 
 // The steps of the browser's layout, piece by piece: the most work any stretch of StepCharacters takes,
@@ -369,17 +460,17 @@ Outcome Judgement::State::judge() {
     doc->judgedBy(nullptr);
 
     // The layout, piece by piece, as the browser will lay it out at this width: it lays out what its
-    // first screen needs at once, then the rest a step at a time. A word longer than a line is broken
-    // anywhere at once here: what the browser's line breaker goes over for it is counted. Past the
-    // first screen, paragraphs without a word that could take a line are counted without laying them
-    // out: their lines matter little.
+    // first screen needs at once, then the rest a step at a time. Each piece is laid out on its own, in
+    // a copy, a word longer than a line broken anywhere at once: what the browser's line breaker goes
+    // over for it is counted. A table too large to lay out here at once, and past the first screen a
+    // paragraph whose words fit well in a line, are counted without being laid out.
     QTextOption anywhere = r.option;
     anywhere.setWrapMode(QTextOption::WrapAnywhere);
     doc->setDefaultTextOption(anywhere);
-    doc->setPageSize(QSizeF(r.view.width(), -1));
-    QAbstractTextDocumentLayout* layout = doc->documentLayout();
-    const double lineHeight = QFontMetricsF(r.font).height();
-    const double lineCharacters = std::max(1.0, r.view.width() / lineHeight);
+    Scratch scratch(*doc);
+    doc->setDefaultTextOption(r.option);
+    const double em = QFontMetricsF(r.font).height();
+    const double lineCharacters = std::max(1.0, r.view.width() / em);
     QTextFrame* root = doc->rootFrame();
     const double before = fig.firstScreen;
     bool firstScreen = false;
@@ -397,7 +488,7 @@ Outcome Judgement::State::judge() {
             const int tables = qobject_cast<QTextTable*>(frame) ? 1 : 0;
             eachBlock(frame, tables, [&](const QTextBlock& b, int t) { blocks.emplace_back(b, t); });
             least += CellSeconds * cells(frame, tables);
-            start = frame->firstPosition();
+            start = frame->firstPosition() - 1;
             next = frame->lastPosition() + 1;
             ++it;
         } else {
@@ -408,55 +499,48 @@ Outcome Judgement::State::judge() {
             }
             next = blocks.back().first.position() + blocks.back().first.length();
         }
-        const double cellWork = least;
-        bool wordsFit = !frame;
-        std::vector<document_work::Lines> unlaid;
-        for (const auto& [b, t] : blocks) {
-            least += leastWork(b, t);
-            if (!wordsFit) continue;
-            unlaid.push_back(document_work::Unlaid(b));
-            wordsFit = unlaid.back().longestWord * 2 < lineCharacters;
-        }
+        for (const auto& [b, t] : blocks) least += leastWork(b, t);
         // Refused before it is laid out when even its least work would pass the time.
         if (steps.with(start, least) > StepSeconds) return refused(Verdict::TooSlow);
         if (!firstScreen && before + firstLayout + least > FirstScreenSeconds) {
             fig.firstScreen = before + firstLayout + least;
             return slow();
         }
-        double work = cellWork;
-        qreal bottom = 0;
-        if (firstScreen && wordsFit) {
-            for (const document_work::Lines& l : unlaid) {
-                const double lines = std::ceil(l.characters / lineCharacters);
-                work += ParagraphSeconds + CharacterSeconds * l.characters + ItemSeconds * l.items + LineSeconds * lines +
-                        PassedSeconds * (l.characters + lines * l.longestWord) + PassedItemSeconds * (l.items + lines);
-            }
-        } else {
-            const QTextBlock last = frame ? doc->findBlock(frame->lastPosition()) : blocks.back().first;
-            bottom = layout->blockBoundingRect(last).bottom();
-            if (frame) bottom = layout->frameBoundingRect(frame).bottom();
-            for (const auto& [b, t] : blocks) work += laidOutWork(b, t);
-            fig.height = std::max(fig.height, bottom);
+        bool layOut = !firstScreen;
+        if (frame) {
+            layOut = least <= TableLaidOutSeconds;
+        } else if (!layOut) {
+            for (const auto& [b, t] : blocks) layOut = layOut || document_work::Unlaid(b).longestWord * 2 >= lineCharacters;
         }
+        double work = 0;
+        qreal height = 0;
+        if (layOut) {
+            height = scratch.layOut(*doc, start, frame ? next : next - 1, r.view.width());
+            QTextFrame* copied = scratch.rootFrame();
+            eachBlock(copied, 0, [&](const QTextBlock& b, int t) { work += laidOutWork(b, t); });
+            work += CellSeconds * cells(copied, 0);
+        } else if (frame) {
+            work = unlaidFrameWork(frame, qobject_cast<QTextTable*>(frame) ? 1 : 0, r.view.width(), em);
+        } else {
+            for (const auto& [b, t] : blocks) work += unlaidWork(b, 0, lineCharacters);
+        }
+        work = std::max(work, least);
         worked += work;
         fig.layout += work;
+        fig.height += height;
         o.pieces.emplace_back(start, fig.layout);
         fig.longestStep = std::max(fig.longestStep, steps.with(start, work));
         steps.add(start, work);
         if (!firstScreen) {
             firstLayout += work;
             fig.firstScreen = before + firstLayout;
-            firstScreen = (bottom >= r.view.height() && next >= FirstStepCharacters) || it.atEnd();
+            // A table not laid out here ends it: the browser lays it out whole before it shows any.
+            firstScreen = (fig.height >= r.view.height() && next >= FirstStepCharacters) || !layOut || it.atEnd();
             fig.longestStep = std::max(fig.longestStep, firstLayout);
         }
         if (fig.firstScreen > FirstScreenSeconds) return slow();
         if (fig.longestStep > StepSeconds) return refused(Verdict::TooSlow);
     }
-    // The layout is dropped (the browser lays the document out again at its own width) and none is
-    // made until the browser has it.
-    doc->setDocumentLayout(nullptr);
-    doc->setPageSize(QSizeF(0, 0));
-    doc->setDefaultTextOption(r.option);
     o.verdict = Verdict::Shown;
     return o;
 }
