@@ -1,22 +1,24 @@
 // The judge of a document the viewer is to show: the work Qt will do with it, counted and never timed,
 // so a document gets the same verdict on a fast machine, a slow one, a loaded one and under the
 // sanitizers. The document is built on a thread of its own, its pictures decoded there at the size they
-// are shown (platform/DocumentPictures.h), and laid out there at the view's width to its end, a few
-// thousand characters at a time. What each piece asked of Qt is counted off what Qt made of it (its
+// are shown (platform/DocumentPictures.h), and counted there at the view's width, a piece at a time (a
+// few thousand characters of paragraphs, or a table whole, as Qt lays a table out at once): each piece
+// is copied and laid out on its own, and what it asked of Qt is counted off what Qt made of it (its
 // paragraphs, their items and lines, what the line breaker went over to end each line, table cells and
-// the levels of tables: platform/DocumentWork.h), and priced, with the building of the document and
-// the decoding of its pictures, in seconds of an ordinary machine. A document is shown when its first
-// screen comes within FirstScreenSeconds of that work (building it, its pictures, and the browser's
-// layout of its first screen) and no step the browser's layout takes (any StepCharacters of it, with
-// the paragraph or table the step ends in: a table is laid out whole) takes more than StepSeconds;
-// otherwise it is refused, a piece whose least work would already pass before it is laid out. The
-// judge's own layout breaks a word longer than a line anywhere at once (the browser's line breaker
-// goes over the rest of the word for every line: that is counted, not done), so its pieces are short.
-// The cheap filters come first and may refuse at once (platform/HtmlBounds.h,
-// platform/DocumentWork.h). The window waits on its own event loop meanwhile. A judgement given up
-// stops at its next piece, read or stretch of a picture's decoding; a thread held in a read by the
-// file system is left to it. The documents of the accepted are handed to the waiting thread, not laid
-// out (the browser lays them out again, a step at a time).
+// the levels of tables: platform/DocumentWork.h); a table too large to lay out at once, and past the
+// first screen a paragraph whose words fit well in a line, are counted off what they hold without
+// being laid out. The judge's own layout breaks a word longer than a line anywhere at once (the
+// browser's line breaker goes over the rest of the word for every line: that is counted, not done), so
+// no piece takes it long. The counts, and the building of the document and the decoding of its
+// pictures, are priced in seconds of an ordinary machine. A document is shown when its first screen
+// comes within FirstScreenSeconds of that work (building it, its pictures, and the browser's layout of
+// its first screen) and no step the browser's layout takes (any StepCharacters of it, with the paragraph
+// or table the step ends in) takes more than StepSeconds; otherwise it is refused, a piece whose least
+// work would already pass before it is laid out. The cheap filters come first and may refuse at once
+// (platform/HtmlBounds.h, platform/DocumentWork.h). The window waits on its own event loop meanwhile.
+// A judgement given up stops at its next piece, read or stretch of a picture's decoding; a thread held
+// in a read by the file system is left to it. The documents of the accepted are handed to the waiting
+// thread, not laid out.
 #pragma once
 
 #include <QFont>
