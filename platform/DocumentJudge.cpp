@@ -84,8 +84,12 @@ void checkpoint(double worked, bool reading) {
 // shows is among its resources or in its formats.
 class ViewedDocument : public QTextDocument {
 public:
-    ViewedDocument(document_pictures::Folder folder, const document_pictures::Reads& reads) : folder_(std::move(folder)), reads_(reads) {}
-    void judgedBy(document_pictures::Pictures* pictures) { pictures_ = pictures; }
+    ViewedDocument(document_pictures::Folder folder, document_pictures::Reads reads) : folder_(std::move(folder)), reads_(std::move(reads)) {}
+    // Null once the judge is done: what the judge's thread would answer is gone with it.
+    void judgedBy(document_pictures::Pictures* pictures) {
+        pictures_ = pictures;
+        if (!pictures) reads_ = {};
+    }
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override {
@@ -98,7 +102,7 @@ protected:
 
 private:
     const document_pictures::Folder folder_;
-    const document_pictures::Reads& reads_;
+    document_pictures::Reads reads_;
     document_pictures::Pictures* pictures_ = nullptr;
 };
 
@@ -183,8 +187,7 @@ double work(const document_work::Lines& l, int tables) {
 double laidOutWork(const QTextBlock& b, int tables) { return work(document_work::LaidOut(b), tables); }
 // A paragraph not laid out, in lines of lineCharacters characters as wide as an ideograph: each line
 // goes over the longest word once more, and a word longer than a line breaks every line.
-double unlaidWork(const QTextBlock& b, int tables, double lineCharacters) {
-    document_work::Lines l = document_work::Unlaid(b);
+double unlaidWork(document_work::Lines l, int tables, double lineCharacters) {
     l.lines = std::max(1.0, std::ceil(l.characters / std::max(1.0, lineCharacters)));
     l.broken = l.longestWord > lineCharacters ? l.lines : 0;
     l.passed = l.characters + l.lines * l.longestWord;
@@ -226,7 +229,7 @@ double unlaidFrameWork(QTextFrame* frame, int tables, double width, double em) {
         if (QTextFrame* child = it.currentFrame())
             w += unlaidFrameWork(child, tables + (qobject_cast<QTextTable*>(child) ? 1 : 0), widthAt(child->firstPosition()), em);
         else
-            w += unlaidWork(it.currentBlock(), tables, widthAt(it.currentBlock().position()) / em);
+            w += unlaidWork(document_work::Unlaid(it.currentBlock()), tables, widthAt(it.currentBlock().position()) / em);
     }
     return w;
 }
@@ -507,10 +510,14 @@ Outcome Judgement::State::judge() {
             return slow();
         }
         bool layOut = !firstScreen;
+        std::vector<document_work::Lines> unlaid;
         if (frame) {
             layOut = least <= TableLaidOutSeconds;
         } else if (!layOut) {
-            for (const auto& [b, t] : blocks) layOut = layOut || document_work::Unlaid(b).longestWord * 2 >= lineCharacters;
+            for (const auto& [b, t] : blocks) {
+                unlaid.push_back(document_work::Unlaid(b));
+                layOut = layOut || unlaid.back().longestWord * 2 >= lineCharacters;
+            }
         }
         double work = 0;
         qreal height = 0;
@@ -522,7 +529,7 @@ Outcome Judgement::State::judge() {
         } else if (frame) {
             work = unlaidFrameWork(frame, qobject_cast<QTextTable*>(frame) ? 1 : 0, r.view.width(), em);
         } else {
-            for (const auto& [b, t] : blocks) work += unlaidWork(b, 0, lineCharacters);
+            for (const document_work::Lines& l : unlaid) work += unlaidWork(l, 0, lineCharacters);
         }
         work = std::max(work, least);
         worked += work;
