@@ -1,5 +1,6 @@
 #include "app/DocumentViewer.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -11,7 +12,9 @@
 #include <QProgressDialog>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTextCursor>
 #include <QStackedWidget>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -52,15 +55,20 @@ public:
     using QTextBrowser::QTextBrowser;
     QString root;
 
-    // Shows the document from its start, now or, while the browser is hidden, once it is shown: laid
-    // out before, it would be laid out at the width of a browser not yet placed (a hundred pixels, a
-    // few letters a line) and then again.
-    void take(std::unique_ptr<QTextDocument> doc) {
-        if (isVisible()) install(std::move(doc));
-        else pending_ = std::move(doc);
+    // Shows the document from its start, laid out at width whatever the browser's, now or, while the
+    // browser is hidden, once it is shown: laid out before, it would be laid out at the width of a
+    // browser not yet placed (a hundred pixels, a few letters a line) and then again.
+    void take(std::unique_ptr<QTextDocument> doc, int width) {
+        if (isVisible()) {
+            install(std::move(doc), width);
+        } else {
+            pending_ = std::move(doc);
+            pendingWidth_ = width;
+        }
     }
-    // The document shown, or to be shown.
+    // The document shown, or to be shown, and the width it is laid out at.
     QTextDocument* current() const { return pending_ ? pending_.get() : document(); }
+    int laidOutWidth() const { return pending_ ? pendingWidth_ : lineWrapColumnOrWidth(); }
 
     // Documents the viewer built take their resources themselves (platform/DocumentJudge.h); this is for
     // the browser's own, empty one.
@@ -71,22 +79,29 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override {
-        if (pending_) install(std::move(pending_));
+        if (pending_) install(std::move(pending_), pendingWidth_);
         QTextBrowser::showEvent(e);
     }
 
 private:
     // Given whole, the document shows from its start: the browser's cursor stands there, and the
     // layout goes on a step at a time while the window answers.
-    void install(std::unique_ptr<QTextDocument> doc) {
+    void install(std::unique_ptr<QTextDocument> doc, int width) {
         // The browser deletes the document it made itself; the ones given it are ours, deleted once
         // the event that followed a link in one is over.
         QTextDocument* old = document()->parent() == this ? document() : nullptr;
+        // The width changes while the browser holds nothing: no document is ever laid out at a width
+        // not judged for it, the one shown before included.
+        setDocument(&blank_);
+        setLineWrapMode(QTextEdit::FixedPixelWidth);
+        setLineWrapColumnOrWidth(width);
         setDocument(doc.release());
         if (old) old->deleteLater();
     }
 
+    QTextDocument blank_;
     std::unique_ptr<QTextDocument> pending_;
+    int pendingWidth_ = 0;
 };
 
 // Home and End, with Ctrl or without, take the view to the document's top and foot: the browser's text
@@ -156,6 +171,7 @@ TFrmHtml::TFrmHtml(QWidget* parent) : QDialog(parent) {
     auto* keys = new TopAndFootKeys(this);
     Browser->installEventFilter(keys);
     PdfView->installEventFilter(keys);
+    Browser->viewport()->installEventFilter(this);
 }
 
 TFrmHtml::~TFrmHtml() = default;
@@ -177,20 +193,14 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
         path_ = path;
         return true;
     }
+    rejudging_.reset();
     // The document is built, and laid out for a judge, away from the window, at the width the browser
     // has or will have once shown: a browser lays out what it is given.
     auto* browser = static_cast<DocumentBrowser*>(Browser);
-    document_judge::Request request;
-    request.kind = kind == Kind::Html ? document_judge::Kind::Html : document_judge::Kind::Rich;
-    request.path = path;
-    request.root = ResourceRoot(qs(path));
-    request.view = judgedView();
-    request.font = browser->current()->defaultFont();
-    request.option = browser->current()->defaultTextOption();
-    request.pixelRatio = Browser->devicePixelRatioF();
+    const document_judge::Request request = requestFor(path);
     std::unique_ptr<QTextDocument> doc;
-    double height = 0;
-    switch (judge(request, &doc, &height)) {
+    document_judge::Figures figures;
+    switch (judge(request, &doc, &figures)) {
     case document_judge::Verdict::Shown:
         break;
     case document_judge::Verdict::Unreadable:
@@ -207,26 +217,92 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
     case document_judge::Verdict::Cancelled:
         return fail("");
     }
-    // The browser owns it from now on, and deletes it once it shows another.
-    doc->setParent(Browser);
     browser->root = request.root;
     Browser->setSearchPaths({QFileInfo(qs(path)).absolutePath()});
-    // A document longer than the view gets its scroll bar before it is laid out: one that came with
-    // the first screen would narrow the page, and the browser would lay it all out again.
-    Browser->setVerticalScrollBarPolicy(height > request.view.height() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
-    browser->take(std::move(doc));
+    giveBrowser(std::move(doc), request, figures);
     WebPan->setCurrentWidget(Browser);
     path_ = path;
     return true;
 }
 
+document_judge::Request TFrmHtml::requestFor(const std::string& path) {
+    const QTextDocument* shown = static_cast<DocumentBrowser*>(Browser)->current();
+    document_judge::Request request;
+    request.kind = KindOf(path) == Kind::Html ? document_judge::Kind::Html : document_judge::Kind::Rich;
+    request.path = path;
+    request.root = ResourceRoot(qs(path));
+    request.view = judgedView();
+    request.font = shown->defaultFont();
+    request.option = shown->defaultTextOption();
+    request.pixelRatio = Browser->devicePixelRatioF();
+    return request;
+}
+
+void TFrmHtml::giveBrowser(std::unique_ptr<QTextDocument> doc, const document_judge::Request& request, const document_judge::Figures& figures) {
+    judged_ = figures;
+    // The browser owns it from now on, and deletes it once it shows another.
+    doc->setParent(Browser);
+    // Laid out at the width judged, whatever the window's; a document longer than the view gets its
+    // scroll bar before it is laid out: one that came with the first screen would narrow the page,
+    // and the browser would lay it all out again.
+    Browser->setVerticalScrollBarPolicy(figures.height > request.view.height() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    static_cast<DocumentBrowser*>(Browser)->take(std::move(doc), static_cast<int>(request.view.width()));
+}
+
+int TFrmHtml::LaidOutWidth() const { return static_cast<DocumentBrowser*>(Browser)->laidOutWidth(); }
+
+void TFrmHtml::pageWidthChanged() {
+    if (path_.empty() || WebPan->currentWidget() != Browser || !Browser->isVisible()) return;
+    const QSizeF view = judgedView();
+    if (static_cast<int>(view.width()) == LaidOutWidth()) {
+        rejudging_.reset();
+        return;
+    }
+    if (rejudging_ && static_cast<int>(rejudgedWidth_) == static_cast<int>(view.width())) return;
+    rejudgedWidth_ = view.width();
+    const int number = ++rejudgings_;
+    // The verdict is taken up once the call that tells it is over, as the judgement goes with it.
+    rejudging_ = std::make_unique<document_judge::Judgement>(requestFor(path_), [this, number] {
+        QMetaObject::invokeMethod(this, [this, number] { rejudged(number); }, Qt::QueuedConnection);
+    });
+}
+
+void TFrmHtml::rejudged(int number) {
+    if (!rejudging_ || number != rejudgings_) return;
+    if (rejudging_->Poll() != document_judge::Verdict::Shown) {
+        rejudging_.reset();
+        return;
+    }
+    // The place read stays at the top, where the browser can show it within a step.
+    const int place = Browser->cursorForPosition(QPoint(0, 0)).position();
+    if (rejudging_->WorkTo(place) <= document_judge::StepSeconds) {
+        document_judge::Request request = requestFor(path_);
+        request.view = QSizeF(rejudgedWidth_, judgedView().height());
+        std::unique_ptr<QTextDocument> doc = rejudging_->TakeDocument();
+        QTextDocument* shown = doc.get();
+        giveBrowser(std::move(doc), request, rejudging_->figures());
+        if (place > 0) {
+            const QRectF at = shown->documentLayout()->blockBoundingRect(shown->findBlock(place));
+            Browser->verticalScrollBar()->setValue(static_cast<int>(at.top()));
+        }
+    }
+    rejudging_.reset();
+}
+
+bool TFrmHtml::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == Browser->viewport() && e->type() == QEvent::Resize) pageWidthChanged();
+    return QDialog::eventFilter(watched, e);
+}
+
+void TFrmHtml::hideEvent(QHideEvent* e) {
+    rejudging_.reset();
+    QDialog::hideEvent(e);
+}
+
 QSizeF TFrmHtml::judgedView() {
     // The page less the scroll bar a document longer than the window gets.
     const int bar = Browser->verticalScrollBar()->sizeHint().width();
-    if (Browser->isVisible()) {
-        const QSize view = Browser->viewport()->size();
-        return QSizeF(view.width() - (Browser->verticalScrollBar()->isVisible() ? 0 : bar), view.height());
-    }
+    if (Browser->isVisible()) return QSizeF(Browser->contentsRect().width() - bar, Browser->viewport()->height());
     // Not shown yet: the viewer takes the size it is shown at first; the browser fills it.
     FormShow();
     ensurePolished();
@@ -235,7 +311,7 @@ QSizeF TFrmHtml::judgedView() {
     return QSizeF(width() - 2 * frame - bar, height() - 2 * frame);
 }
 
-document_judge::Verdict TFrmHtml::judge(const document_judge::Request& request, std::unique_ptr<QTextDocument>* doc, double* height) {
+document_judge::Verdict TFrmHtml::judge(const document_judge::Request& request, std::unique_ptr<QTextDocument>* doc, document_judge::Figures* figures) {
     using document_judge::Verdict;
     QEventLoop loop;
     document_judge::Judgement judgement(request, [&loop] { loop.quit(); });
@@ -247,11 +323,6 @@ document_judge::Verdict TFrmHtml::judge(const document_judge::Request& request, 
         // No input but the small window's: a click or a key could open another document, or close the
         // window the judge is waited for in.
         InputPause pause(&judging_);
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (judgement.Poll() != Verdict::Waiting) loop.quit();
-        });
-        poll.start(20);
         cancelJudging_ = [&] {
             judgement.Cancel();
             loop.quit();
@@ -273,7 +344,7 @@ document_judge::Verdict TFrmHtml::judge(const document_judge::Request& request, 
         verdict = judgement.Poll();
     }
     if (verdict == Verdict::Shown) *doc = judgement.TakeDocument();
-    *height = judgement.figures().height;
+    *figures = judgement.figures();
     return verdict;
 }
 

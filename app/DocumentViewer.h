@@ -16,10 +16,7 @@ class QTextBrowser;
 class QTextDocument;
 class QUrl;
 
-namespace document_judge {
-struct Request;
-enum class Verdict;
-}  // namespace document_judge
+#include "platform/DocumentJudge.h"
 
 class TFrmHtml : public QDialog {
     Q_OBJECT
@@ -35,12 +32,21 @@ public:
     // cannot be shown here, and an empty error when the user gave up waiting. The document is built and
     // laid out away from the window, at the browser's width, by a judge that refuses it when its layout
     // would hold the window (platform/DocumentJudge.h); the window answers meanwhile. While the viewer
-    // is hidden, the browser gets the document when it is shown.
+    // is hidden, the browser gets the document when it is shown. The browser lays it out only at a
+    // width the judge saw: when the page's width changes it is judged again at the new one, quietly,
+    // and until that judge has taken it (and the place read can be shown within a step) the text keeps
+    // the width it had.
     bool Navigate(const std::string& path, std::string* error = nullptr);
     // Gives up the document being judged, as 取消 does.
     void CancelJudging();
     // The document shown in the browser, or to be shown there once the viewer is shown.
     QTextDocument* Document() const;
+    // The width the browser's document is laid out at: one the judge saw; and what the judge counted
+    // there.
+    int LaidOutWidth() const;
+    document_judge::Figures Judged() const { return judged_; }
+    // Whether a judge of the document at a new width is going.
+    bool Rejudging() const { return rejudging_ != nullptr; }
     void FormShow();
 
     QStackedWidget* WebPan = nullptr;
@@ -50,15 +56,28 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void linkClicked(const QUrl& url);
+    // The browser's page has the width given: the document is judged again at it.
+    void pageWidthChanged();
+    // The judgement numbered so has given its verdict.
+    void rejudged(int number);
+    document_judge::Request requestFor(const std::string& path);
+    // Gives the browser the document judged at request's width.
+    void giveBrowser(std::unique_ptr<QTextDocument> doc, const document_judge::Request& request, const document_judge::Figures& figures);
     // The size of the browser's page (its width) and view, now or once it is shown.
     QSizeF judgedView();
-    // The verdict, the document when shown, and its height at the judged width.
-    document_judge::Verdict judge(const document_judge::Request& request, std::unique_ptr<QTextDocument>* doc, double* height);
+    // The verdict, the document when shown, and what the judge counted.
+    document_judge::Verdict judge(const document_judge::Request& request, std::unique_ptr<QTextDocument>* doc, document_judge::Figures* figures);
 
     std::string path_;
+    std::unique_ptr<document_judge::Judgement> rejudging_;
+    qreal rejudgedWidth_ = 0;
+    int rejudgings_ = 0;
+    document_judge::Figures judged_;
     bool scaled_ = false;
     std::function<void()> cancelJudging_;
     QProgressDialog* judging_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 
 #include <algorithm>
@@ -120,11 +121,9 @@ struct TextWork {
     bool wordsWithin = true;
 };
 
-// The work of one paragraph's text, given where its format runs start; its words and their pieces
-// against the bounds.
-TextWork paragraphWork(QStringView s, std::vector<int>& starts) {
-    TextWork r;
-    if (s.isEmpty()) return r;
+// Where the items of a paragraph's text start after its first, in order, given where its format runs
+// start (in starts, which takes the rest).
+void itemsOf(QStringView s, std::vector<int>& starts) {
     const int n = static_cast<int>(s.size());
     itemStarts(s, starts);
     std::sort(starts.begin(), starts.end());
@@ -142,6 +141,19 @@ TextWork paragraphWork(QStringView s, std::vector<int>& starts) {
         starts.insert(starts.end(), cuts.begin(), cuts.end());
         std::sort(starts.begin(), starts.end());
     }
+}
+
+// Qt's line breaker ends a word at a blank, a break allowed there or not; not at a blank that does not
+// break (a no-break space).
+bool endsWord(QChar c) { return c.isSpace() && c.decompositionTag() != QChar::NoBreak; }
+
+// The work of one paragraph's text, given where its format runs start; its words and their pieces
+// against the bounds.
+TextWork paragraphWork(QStringView s, std::vector<int>& starts) {
+    TextWork r;
+    if (s.isEmpty()) return r;
+    const int n = static_cast<int>(s.size());
+    itemsOf(s, starts);
     r.work = n + ItemWork * static_cast<double>(starts.size() + 1);
 
     QTextBoundaryFinder lines(QTextBoundaryFinder::Line, s.data(), s.size());
@@ -165,10 +177,7 @@ TextWork paragraphWork(QStringView s, std::vector<int>& starts) {
             endWord(i);
             nextBreak = lines.toNextBoundary();
         }
-        // Qt's line breaker ends a word at a blank, a break allowed there or not; not at a blank that
-        // does not break (a no-break space).
-        const QChar c = s[i];
-        if (c.isSpace() && c.decompositionTag() != QChar::NoBreak) {
+        if (endsWord(s[i])) {
             endWord(i);
             continue;
         }
@@ -277,6 +286,78 @@ bool TextWithin(const QString& text) {
         from = i + 1;
     }
     return true;
+}
+
+namespace {
+
+// A paragraph's text, its items and words: a word ends at a blank, or where the line breaker may
+// break; a blank is a word of its own, of nothing.
+struct Words {
+    QString s;
+    int n;
+    std::vector<int> starts;  // of its items after the first
+    std::vector<int> wordStart, wordEnd;
+    int longest = 0;
+
+    explicit Words(const QTextBlock& block) : s(block.text()), n(static_cast<int>(s.size())), wordStart(n), wordEnd(n) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) starts.push_back(it.fragment().position() - block.position());
+        itemsOf(s, starts);
+        std::vector<char> breakBefore(static_cast<size_t>(n) + 1, 0);
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, s);
+        for (qsizetype b = breaks.toNextBoundary(); b > 0 && b <= n; b = breaks.toNextBoundary()) breakBefore[b] = 1;
+        for (int i = 0; i < n; ++i)
+            wordStart[i] = endsWord(s[i]) || i == 0 || breakBefore[i] || endsWord(s[i - 1]) ? i : wordStart[i - 1];
+        for (int i = n - 1; i >= 0; --i) {
+            wordEnd[i] = endsWord(s[i]) ? i : i + 1 == n || breakBefore[i + 1] || endsWord(s[i + 1]) ? i + 1 : wordEnd[i + 1];
+            longest = std::max(longest, wordEnd[i] - wordStart[i]);
+        }
+    }
+    Lines counted() const {
+        Lines w;
+        w.characters = n;
+        w.items = static_cast<double>(starts.size() + 1);
+        w.longestWord = longest;
+        return w;
+    }
+};
+
+}  // namespace
+
+Lines Unlaid(const QTextBlock& block) { return Words(block).counted(); }
+
+Lines LaidOut(const QTextBlock& block) {
+    const Words words(block);
+    Lines w = words.counted();
+    const QString& s = words.s;
+    const int n = words.n;
+    const std::vector<int>& starts = words.starts;
+    const std::vector<int>& wordStart = words.wordStart;
+    const std::vector<int>& wordEnd = words.wordEnd;
+    const QTextLayout* layout = block.layout();
+    const int lines = layout ? layout->lineCount() : 0;
+    w.lines = lines;
+    if (lines == 0) return w;
+    auto itemsBefore = [&](int p) { return static_cast<double>(std::lower_bound(starts.begin(), starts.end(), p) - starts.begin()); };
+    auto itemsIn = [&](int from, int to) { return 1 + itemsBefore(to) - itemsBefore(from + 1); };
+    for (int i = 0; i < lines; ++i) {
+        const int from = std::clamp(layout->lineAt(i).textStart(), 0, n);
+        const int next = i + 1 < lines ? std::clamp(layout->lineAt(i + 1).textStart(), from, n) : n;
+        const int to = next < n ? wordEnd[next] : n;
+        if (next < n && wordStart[next] < next) ++w.broken;
+        w.passed += to - from;
+        w.passedItems += itemsIn(from, to);
+        // A line broken within a word takes longer the longer the word before that one is (as Qt
+        // 6.4's line breaker does).
+        if (from > 0 && from < n && wordStart[from] < from) {
+            int before = wordStart[from] - 1;
+            while (before >= 0 && endsWord(s[before])) --before;
+            if (before >= 0) {
+                w.passed += before + 1 - wordStart[before];
+                w.passedItems += itemsIn(wordStart[before], before + 1);
+            }
+        }
+    }
+    return w;
 }
 
 }  // namespace document_work

@@ -6,10 +6,13 @@
 // break, and at a blank; its pieces are the items Qt's itemiser shapes one by one, a new one at each
 // change of format, of script as Qt assigns it (common characters and combining marks go with the
 // letters before them), of writing direction, at a tab, a picture or a line break, and every 4,096
-// characters. The bounds are those of platform/TextBounds.h.
+// characters. The bounds are those of platform/TextBounds.h. Once a paragraph is laid out, what
+// Qt's line breaker did with it is counted off its lines (LaidOut): the judge of the document viewer
+// prices that (platform/DocumentJudge.h).
 #pragma once
 
 class QString;
+class QTextBlock;
 class QTextDocument;
 
 namespace document_work {
@@ -33,5 +36,24 @@ bool Within(const Shape& shape);
 // A plain text, as one document would hold it in one format: paragraphs end at '\n', '\r' and
 // U+2029.
 bool TextWithin(const QString& text);
+
+// What laying out one paragraph asks of Qt, counted: its characters and the items its itemiser shapes
+// one by one, and, once it is laid out (block.layout() holding its lines), its lines, those of them
+// that end within a word (a word longer than a line), and what the line breaker goes over to end each:
+// from the line's start to the end of the word the next line starts in (a line's own text and the word
+// that did not fit; for a word longer than a line, the rest of the word, again for every line in it,
+// and the word before it), with the items there.
+struct Lines {
+    double characters = 0;
+    double items = 0;
+    double lines = 0;
+    double broken = 0;
+    double passed = 0;
+    double passedItems = 0;
+    int longestWord = 0;  // UTF-16 units
+};
+Lines LaidOut(const QTextBlock& block);
+// Of a paragraph not laid out: its characters, items and longest word only.
+Lines Unlaid(const QTextBlock& block);
 
 }  // namespace document_work

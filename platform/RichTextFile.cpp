@@ -33,6 +33,16 @@ bool WithinBounds(const QTextDocument& doc) { return document_work::Within(docum
 
 bool Load(const std::string& path, QTextDocument* doc, file_write::ReadStatus* status) {
     using file_write::ReadStatus;
+    std::string bytes;
+    const ReadStatus s = file_write::readRegularFile(path, text_bounds::MaxBytes, &bytes);
+    if (s == ReadStatus::Read) return LoadBytes(std::move(bytes), doc, status);
+    doc->clear();
+    if (status) *status = s;
+    return false;
+}
+
+bool LoadBytes(std::string bytes, QTextDocument* doc, file_write::ReadStatus* status) {
+    using file_write::ReadStatus;
     // Nothing is laid out while the document is filled and measured: a page size of nothing stops the
     // layout of a window's document too, until it is given back.
     const QSizeF pageSize = doc->pageSize();
@@ -44,9 +54,6 @@ bool Load(const std::string& path, QTextDocument* doc, file_write::ReadStatus* s
         doc->setPageSize(pageSize);
         return s == ReadStatus::Read;
     };
-    std::string bytes;
-    if (const ReadStatus s = file_write::readRegularFile(path, text_bounds::MaxBytes, &bytes); s != ReadStatus::Read)
-        return done(s);
     if (rtf::LooksLikeRtf(bytes)) {
         bool limited = false;
         rtf::Read(bytes, doc, &limited);

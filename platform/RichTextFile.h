@@ -25,6 +25,8 @@ std::string PlainTextCrlf(const QTextDocument& doc);
 // document is measured before anything lays it out (platform/DocumentWork.h), a window's too. The
 // cursors on it (a text edit's) end after the text.
 bool Load(const std::string& path, QTextDocument* doc, file_write::ReadStatus* status = nullptr);
+// As Load, from the bytes of a file already read.
+bool LoadBytes(std::string bytes, QTextDocument* doc, file_write::ReadStatus* status = nullptr);
 
 // True when a text, or a document, stays within the bounds a window takes: lines, characters,
 // paragraph length, format runs (each fragment of a document is one), words, and for a document the

@@ -1,17 +1,21 @@
-// The document viewer on the worst files it takes: for each shape its cost model priced far below Qt's
-// layout (many big pictures shown small, one plain table of many cells, long words in narrow cells) and
-// for the bounds of size, the largest file the viewer accepts, found by asking the viewer itself. Each
-// is opened in the real viewer from a real program folder's doc/, as the 紫斗知识 menu opens it, and
-// timed to its first screen drawn (the judge's work included); the window's event loop is watched from
-// before the file is opened until the layout has reached its end, and the longest time it was blocked
-// is kept, with the most memory the process held meanwhile. Beside them an ordinary document of 400 KB,
-// shown the same way in the same run: the closing table gives each figure as a ratio of its, and the
-// load the run saw. Goal: at a load under 2, the first screen within a second and no block longer than
-// half a second. The screen is the smallest the program is made for, 1366 x 768.
+// The document viewer on the worst files it takes: for each shape that takes Qt long (many big
+// pictures shown small, one plain table of many cells, long words in narrow cells) and for the bounds
+// of size, the largest file the viewer accepts, found by asking the viewer itself. Each is opened in the
+// real viewer from a real program folder's doc/, as the 紫斗知识 menu opens it, and timed to its first
+// screen drawn (the judge's work included); the window's event loop is watched from before the file is
+// opened until the layout has reached its end, and the longest time it was blocked is kept, with the
+// most memory the process held meanwhile and what the judge counted for the first screen and the
+// longest step. Beside them an ordinary document of 400 KB, shown the same way in the same run: the
+// closing table gives each figure as a ratio of its, and the load the run saw. Goal: at a load under 2,
+// the first screen within a second and no block longer than half a second. Then the verdicts: each
+// family at its largest accepted size and one more, opened five times each (they are counted, so a run
+// under load gives the same); and how long a judge's thread runs on after a refusal, a 取消 and the
+// window's close. The screen is the smallest the program is made for, 1366 x 768.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QEventLoop>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -79,13 +83,21 @@ struct File {
 
 std::string pathOf(const std::string& name) { return folder().path() + "doc/基准/" + name; }
 
-bool accepted(const File& f, int n) {
+// Opens make(n) in a viewer; the message of a refusal, or nothing.
+std::string verdict(const File& f, int n) {
     folder().writeFile("doc/基准/" + std::string(f.name), f.make(n));
     TFrmHtml v;
-    const bool ok = v.Navigate(pathOf(f.name));
-    // A refused one's judge may still be in a piece it cannot leave: the next measure waits for it.
+    std::string error;
+    const bool ok = v.Navigate(pathOf(f.name), &error);
     document_judge::WaitForAll();
-    return ok;
+    return ok ? std::string() : error.empty() ? std::string("取消") : error;
+}
+bool accepted(const File& f, int n) { return verdict(f, n).empty(); }
+
+// What a verdict's message begins with: the kind of refusal.
+std::string head(const std::string& text) {
+    if (text.empty()) return "shown";
+    return text.substr(0, std::min(text.find("："), text.find("（")));
 }
 
 int largestAccepted(const File& f) {
@@ -106,6 +118,8 @@ struct Figures {
     double firstScreen = 0;  // seconds, the best of the iterations
     double blocked = 0;      // seconds, the longest of the best iteration's blocks
     double peakMb = 0;       // the most resident memory the process held while the file was opened, of any iteration
+    document_judge::Figures counted;  // what the judge counted
+    std::string verdicts;    // of the sizes opened again and again
 };
 std::map<std::string, Figures>& figures() {
     static std::map<std::string, Figures> f;
@@ -156,6 +170,7 @@ void Open(benchmark::State& state, const File& file) {
         probe.start(0);
         TFrmHtml v;
         if (!v.Navigate(pathOf(file.name))) return false;
+        fig.counted = v.Judged();
         v.show();
         // Drawn: the browser's page has been painted and the paint has returned.
         struct PaintSpy : QObject {
@@ -199,6 +214,15 @@ void Open(benchmark::State& state, const File& file) {
     state.counters["count"] = n;
     state.counters["blocked_ms"] = fig.blocked * 1e3;
     state.counters["peak_MB"] = fig.peakMb;
+    // The verdicts at the edge: the size accepted and one more, five openings each.
+    fig.verdicts.clear();
+    for (const int size : file.most ? std::vector<int>{n} : std::vector<int>{n, n + 1}) {
+        std::map<std::string, int> seen;
+        for (int i = 0; i < 5; ++i) ++seen[verdict(file, size)];
+        fig.verdicts += (fig.verdicts.empty() ? "" : "; ") + std::to_string(size) + ":";
+        for (const auto& [text, times] : seen)
+            fig.verdicts += " " + head(text) + " x" + std::to_string(times);
+    }
 }
 
 using text_bounds::MaxParagraph, text_bounds::MaxWord, text_bounds::MaxWordPieces;
@@ -246,6 +270,10 @@ const QByteArray& photo() {
     static const QByteArray bytes = Encoded(PhotoLike(QSize(4000, 3000)), "JPEG", 60);
     return bytes;
 }
+const QByteArray& pngPhoto() {
+    static const QByteArray bytes = Encoded(PhotoLike(QSize(4000, 3000)), "PNG");
+    return bytes;
+}
 const QByteArray& bigPng() {
     static const QByteArray bytes = Encoded(PhotoLike(QSize(5000, 5000)), "PNG");
     return bytes;
@@ -277,6 +305,7 @@ const File kFiles[] = {
     {"照片.html", [](int n) { return picturePage(n, photo(), ".jpg", "width=\"100\" height=\"75\""); }},
     {"照片64.html", [](int) { return picturePage(64, photo(), ".jpg", "width=\"100\" height=\"75\""); }, 64},
     {"大图.html", [](int n) { return picturePage(n, bigPng(), ".png", "width=\"60\" height=\"60\""); }},
+    {"PNG照片.html", [](int n) { return picturePage(n, pngPhoto(), ".png", "width=\"100\" height=\"75\""); }},
     {"表格.html", [](int n) {
          std::string s = "<table>";
          for (int r = 0; r < n; ++r) s += "<tr>" + repeated("<td>x</td>", 100) + "</tr>";
@@ -307,6 +336,111 @@ const File kFiles[] = {
     {"表格嵌套.html", [](int n) { return repeated(kCaption, n) + repeated("<p>" + prose(200) + "</p>", 10); }},
 };
 
+// How long a judge's thread runs on, in milliseconds: from a refusal (the viewer's answer), a 取消 (the
+// small window's, once the judge has worked 150 ms) and the viewer's close (while it judges the
+// document again for a narrower window, 150 ms in) to the end of the thread.
+struct Stop {
+    std::string what;
+    double ms;
+};
+std::vector<Stop>& stops() {
+    static std::vector<Stop> s;
+    return s;
+}
+
+double untilEnded(const QElapsedTimer& clock, qint64 from) {
+    document_judge::WaitForAll();
+    return (clock.nsecsElapsed() - from) / 1e6;
+}
+
+void refusal(const std::string& what, const std::string& name, const std::string& page) {
+    folder().writeFile("doc/基准/" + name, page);
+    TFrmHtml v;
+    QElapsedTimer clock;
+    clock.start();
+    std::string error;
+    if (v.Navigate(pathOf(name), &error)) {
+        stops().push_back({what + " (shown)", 0});
+        return;
+    }
+    const qint64 answered = clock.nsecsElapsed();
+    stops().push_back({what + "：" + head(error), untilEnded(clock, answered)});
+}
+
+void cancel(const std::string& what, const std::string& name, const std::string& page) {
+    folder().writeFile("doc/基准/" + name, page);
+    TFrmHtml v;
+    QElapsedTimer clock;
+    qint64 cancelled = -1;
+    QTimer::singleShot(150, [&] {
+        cancelled = clock.nsecsElapsed();
+        v.CancelJudging();
+    });
+    clock.start();
+    if (v.Navigate(pathOf(name)) || cancelled < 0) {
+        stops().push_back({what + " (judged within 150 ms)", 0});
+        document_judge::WaitForAll();
+        return;
+    }
+    stops().push_back({what, untilEnded(clock, cancelled)});
+}
+
+void close(const std::string& what, const std::string& name, const std::string& page) {
+    folder().writeFile("doc/基准/" + name, page);
+    TFrmHtml v;
+    if (!v.Navigate(pathOf(name))) {
+        stops().push_back({what + " (refused)", 0});
+        return;
+    }
+    v.show();
+    QApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    v.resize(v.width() * 2 / 3, v.height());
+    QEventLoop loop;
+    QTimer::singleShot(150, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (!v.Rejudging()) {
+        stops().push_back({what + " (judged within 150 ms)", 0});
+        return;
+    }
+    const qint64 closed = clock.nsecsElapsed();
+    v.close();
+    stops().push_back({what, untilEnded(clock, closed)});
+}
+
+const File* fileNamed(const char* name) {
+    for (const File& f : kFiles)
+        if (std::strcmp(f.name, name) == 0) return &f;
+    return nullptr;
+}
+
+void Stops() {
+    // The pages whose judges ran on for seconds to minutes: one PNG of 8000 x 8000 behind 200
+    // paragraphs, one of 4000 x 3000 behind 2,000 cells, five narrow cells of 9,999 letters, and a table
+    // of 600 rows of 100 cells.
+    {
+        QImage flat(8000, 8000, QImage::Format_RGB32);
+        flat.fill(QColor(90, 120, 40));
+        folder().writeFile("doc/基准/e.png", Encoded(flat, "PNG").toStdString());
+    }
+    folder().writeFile("doc/基准/cell.png", Encoded(PhotoLike(QSize(4000, 3000)), "PNG").toStdString());
+    refusal("200 段落背景 8000² PNG", "背景.html", repeated("<p style=\"background-image:url(e.png)\">段</p>", 200));
+    refusal("2000 格子背景 4000×3000 PNG", "格子背景.html",
+            "<table>" + repeated("<tr>" + repeated("<td background=\"cell.png\">x</td>", 20) + "</tr>", 100) + "</table>");
+    refusal("5 窄格 9999 字母", "窄格5.html", "<table><tr>" + repeated("<td width=\"10\">" + std::string(9999, 'a') + "</td>", 5) + "</tr></table>");
+    refusal("表格 600 行", "表格600.html", "<table>" + repeated("<tr>" + repeated("<td>x</td>", 100) + "</tr>", 600) + "</table>");
+    // The largest accepted of the families whose judges work longest: pictures, a long page, a table.
+    for (const char* name : {"照片.html", "最多字.html", "表格.html"}) {
+        const File* f = fileNamed(name);
+        const auto fig = figures().find(name);
+        if (!f || fig == figures().end() || fig->second.count == 0) continue;
+        const std::string page = f->make(fig->second.count);
+        cancel(std::string("取消 ") + name, std::string("取消") + name, page);
+        close(std::string("关闭 ") + name, std::string("关闭") + name, page);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -320,10 +454,11 @@ int main(int argc, char** argv) {
             ->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    Stops();
     const auto ordinary = figures().find(kFiles[0].name);
     std::printf("\nLoad after: %s\n", loadAverage().c_str());
-    std::printf("%-16s %8s %7s %12s %8s %12s %8s %9s  goal at a load under 2: first screen 1 s, blocked 0.5 s\n", "file",
-                "KB", "count", "first screen", "ratio", "blocked", "ratio", "peak MB");
+    std::printf("%-16s %8s %7s %12s %8s %12s %8s %9s %15s  goal at a load under 2: first screen 1 s, blocked 0.5 s\n", "file",
+                "KB", "count", "first screen", "ratio", "blocked", "ratio", "peak MB", "counted");
     for (const std::string& name : order()) {
         const Figures& f = figures()[name];
         if (f.firstScreen > 1e8) {
@@ -332,9 +467,14 @@ int main(int argc, char** argv) {
         }
         const double base = ordinary != figures().end() ? ordinary->second.firstScreen : 0;
         const double baseBlocked = ordinary != figures().end() ? std::max(ordinary->second.blocked, 1e-3) : 0;
-        std::printf("%-16s %8.0f %7d %9.0f ms %7.1fx %9.0f ms %7.1fx %9.0f%s\n", name.c_str(), f.kb, f.count, f.firstScreen * 1e3,
-                    base > 0 ? f.firstScreen / base : 0, f.blocked * 1e3, baseBlocked > 0 ? f.blocked / baseBlocked : 0, f.peakMb,
+        std::printf("%-16s %8.0f %7d %9.0f ms %7.1fx %9.0f ms %7.1fx %9.0f %6.0f/%4.0f ms%s\n", name.c_str(), f.kb, f.count,
+                    f.firstScreen * 1e3, base > 0 ? f.firstScreen / base : 0, f.blocked * 1e3,
+                    baseBlocked > 0 ? f.blocked / baseBlocked : 0, f.peakMb, f.counted.firstScreen * 1e3, f.counted.longestStep * 1e3,
                     f.firstScreen > 1 || f.blocked > 0.5 ? "  over" : "");
     }
+    std::printf("\nVerdicts, five openings of each size:\n");
+    for (const std::string& name : order()) std::printf("%-16s %s\n", name.c_str(), figures()[name].verdicts.c_str());
+    std::printf("\nFrom a refusal, a 取消 or a close to the end of the judge's thread:\n");
+    for (const Stop& stop : stops()) std::printf("%-40s %8.1f ms\n", stop.what.c_str(), stop.ms);
     return 0;
 }

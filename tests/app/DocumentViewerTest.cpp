@@ -34,7 +34,7 @@
 #include "platform/Shell.h"
 #include "platform/Text.h"
 #include "platform/TextBounds.h"
-#include "tests/support/JudgeClocks.h"
+#include "tests/support/JudgeHold.h"
 #include "tests/support/TempAppDir.h"
 
 TEST(DocumentViewer, KindsGoByTheExtensionInAnyCase) {
@@ -139,7 +139,6 @@ QString TopParagraph(const TFrmHtml& v) { return v.Browser->cursorForPosition(To
 // Each kind of document opens at its first line, the cursor there too; showing it lays out no more
 // than the window shows (its end waits for the steps the layout takes while the window answers).
 TEST(DocumentViewer, EveryDocumentOpensAtItsFirstLine) {
-    UntimedJudge untimed;
     TempAppDir dir;
     const std::string x = dir.path() + "doc/x/";
     const std::string body = repeated(kSentence, 10);
@@ -275,7 +274,6 @@ void layOut(TFrmHtml& v) {
 // them (how long their layout takes is not what is tested here).
 TEST(DocumentViewer, HostileDocumentsAreRefusedWithTheReason) {
     namespace fs = std::filesystem;
-    UntimedJudge untimed;
     TempAppDir dir;
     const std::string x = dir.path() + "doc/x/";
     dir.writeFile("doc/x/keep", "");
@@ -391,9 +389,9 @@ TEST(DocumentViewer, ResourcesAreRegularFilesOfTheDocFolder) {
         {"file://" + outside.path() + "away.png", false}, {"missing.png", false},
         {x + "pipe.png", false},   {outside.path() + "pipe.png", false},   {"text.png", false},
     };
-    std::string html = "<link rel=stylesheet href=\"/dev/zero\">";
+    std::string html = "<html><head><link rel=stylesheet href=\"/dev/zero\"></head><body>";
     for (const auto& [src, shown] : sources) html += "<p><img src=\"" + src + "\"></p>";
-    dir.writeFile("doc/x/a.html", html + "<p>格</p>");
+    dir.writeFile("doc/x/a.html", html + "<p>格</p></body></html>");
     TFrmHtml v;
     ASSERT_TRUE(v.Navigate(x + "a.html"));
     layOut(v);  // a single read of the device or the pipe would never end
@@ -432,7 +430,6 @@ int MostWithinWork(const std::function<std::string(int)>& make, bool html) {
 // states the bounds.
 TEST(DocumentViewer, JustPastEachBoundIsRefusedWithTheBounds) {
     using namespace text_bounds;
-    UntimedJudge untimed;
     TempAppDir dir;
     const std::string x = dir.path() + "doc/x/";
     const std::string tooLarge = "文件过大（" + LimitsText() + "）";
@@ -460,24 +457,30 @@ TEST(DocumentViewer, JustPastEachBoundIsRefusedWithTheBounds) {
         std::string at, past;
         std::string reason = "";
         const char* name = "a.txt";
+        // Shown at the bound, or refused by the judge: the work a step may ask of the layout is beyond
+        // what the window can lay out within its time, and so are two hundred thousand paragraphs.
+        bool slowAt = false;
     };
     const Row rows[] = {
         {"characters", characters, characters + "a"},
-        {"lines", std::string(MaxLines - 1, '\n'), std::string(MaxLines, '\n')},
+        {"lines", std::string(MaxLines - 1, '\n'), std::string(MaxLines, '\n'), "", "a.txt", true},
         {"a paragraph", repeated("abcdefghi ", MaxParagraph / 10), repeated("abcdefghi ", MaxParagraph / 10) + "a"},
         {"a word", std::string(MaxWord, 'a'), std::string(MaxWord + 1, 'a')},
         {"a word's pieces", "{\\rtf1 " + repeated("{\\b a}{\\i b}", MaxWordPieces / 2) + "}",
          "{\\rtf1 " + repeated("{\\b a}{\\i b}", MaxWordPieces / 2) + "{\\b c}}", "", "a.rtf"},
         {"format runs", runs(MaxRuns), runs(MaxRuns + 1), "", "a.rtf"},
         {"the work of the layout", longWords(most), longWords(most + 1)},
-        {"the work of a step", table(mostInTable), table(mostInTable + 1), "文档嵌套过深或内容过多", "a.html"},
+        {"the work of a step", table(mostInTable), table(mostInTable + 1), "文档嵌套过深或内容过多", "a.html", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.bound);
         TFrmHtml v;
         std::string error;
         dir.writeFile("doc/x/" + std::string(row.name), row.at);
-        EXPECT_TRUE(v.Navigate(x + row.name, &error)) << error;
+        EXPECT_EQ(v.Navigate(x + row.name, &error), !row.slowAt) << error;
+        if (row.slowAt) {
+            EXPECT_EQ(error, document_judge::SlowText());
+        }
         dir.writeFile("doc/x/" + std::string(row.name), row.past);
         EXPECT_FALSE(v.Navigate(x + row.name, &error));
         EXPECT_EQ(error, row.reason.empty() ? tooLarge : row.reason);
@@ -501,9 +504,12 @@ TEST(DocumentViewer, ADocumentWhoseLayoutPassesTheTimeIsRefused) {
     {
         QImage photo(4000, 3000, QImage::Format_RGB32);
         photo.fill(Qt::darkCyan);
-        ASSERT_TRUE(photo.save(qs(x + "photo.jpg")));
         std::string page;
-        for (int i = 0; i < 30; ++i) page += "<img src=\"photo.jpg?" + std::to_string(i) + "\" width=2000 height=1500>";
+        for (int i = 0; i < 30; ++i) {
+            const std::string name = "photo" + std::to_string(i) + ".jpg";
+            ASSERT_TRUE(photo.save(qs(x + name)));
+            page += "<img src=\"" + name + "\" width=2000 height=1500>";
+        }
         dir.writeFile("doc/x/photos.html", page);
     }
     for (const auto& [name, message] : {std::pair<const char*, std::string>{"table.html", document_judge::SlowText()},
@@ -515,20 +521,13 @@ TEST(DocumentViewer, ADocumentWhoseLayoutPassesTheTimeIsRefused) {
         EXPECT_EQ(error, message);
     }
     EXPECT_NE(document_judge::SlowText().find("表格"), std::string::npos);
-    {
-        HeldJudge held(document_judge::FirstScreenSeconds + 1);
-        TFrmHtml v;
-        std::string error;
-        EXPECT_FALSE(v.Navigate(x + "a.html", &error));
-        EXPECT_EQ(error, document_judge::SlowText());
-    }
     for (const bool button : {false, true}) {
         SCOPED_TRACE(button ? "the small window's 取消" : "given up");
         TFrmHtml v;
         ASSERT_TRUE(v.Navigate(x + "a.html"));
         v.show();
         const QTextDocument* shown = v.Document();
-        HeldJudge held(0);
+        HeldJudge held;
         bool answered = false;
         QTimer giveUp;
         QObject::connect(&giveUp, &QTimer::timeout, [&] {
@@ -560,4 +559,60 @@ TEST(DocumentViewer, ADocumentWhoseLayoutPassesTheTimeIsRefused) {
         EXPECT_TRUE(v.isVisible());
         v.close();
     }
+}
+
+// The browser lays a document out only at a width the judge saw: made narrower, the viewer judges the
+// document again at the new width and takes it there once the judge has; one the judge refuses there
+// (five cells 5 % wide holding words of 5,000 letters: a tenth of the page is a letter or two a line)
+// keeps the width it had, so a resize never holds the window longer than a step. Closing the viewer
+// while it judges gives the judge up at once.
+TEST(DocumentViewer, AResizeLaysTheDocumentOutOnlyAtAWidthTheJudgeSaw) {
+    TempAppDir dir;
+    const std::string x = dir.path() + "doc/x/";
+    dir.writeFile("doc/x/cells.html", "<table><tr>" + repeated("<td width=\"5%\">" + std::string(5000, 'a') + "</td>", 5) + "</tr></table>");
+    dir.writeFile("doc/x/prose.html", repeated("<p>" + repeated(kSentence, 10) + "</p>", 50));
+    auto settle = [](TFrmHtml& v) {
+        QApplication::processEvents();
+        while (v.Rejudging()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    for (const auto& [name, follows] : {std::pair<const char*, bool>{"cells.html", false}, {"prose.html", true}}) {
+        SCOPED_TRACE(name);
+        TFrmHtml v;
+        ASSERT_TRUE(v.Navigate(x + name));
+        v.show();
+        // Shown at the width it was judged at: nothing to judge again.
+        QApplication::processEvents();
+        EXPECT_FALSE(v.Rejudging());
+        const int wide = v.LaidOutWidth();
+        EXPECT_GT(wide, 600);
+        const QTextDocument* before = v.Document();
+        v.resize(300, v.height());
+        settle(v);
+        if (follows) {
+            EXPECT_LT(v.LaidOutWidth(), 300);
+            EXPECT_NE(v.Document(), before);
+        } else {
+            EXPECT_EQ(v.LaidOutWidth(), wide);
+            EXPECT_EQ(v.Document(), before);
+        }
+        EXPECT_EQ(v.Document()->pageSize().width(), v.LaidOutWidth());
+        v.close();
+    }
+
+    TFrmHtml v;
+    ASSERT_TRUE(v.Navigate(x + "prose.html"));
+    v.show();
+    settle(v);
+    // Held once it has built the document.
+    HeldJudge held([](double worked, bool reading) { return !reading && worked > 0; });
+    v.resize(400, v.height());
+    held.WaitUntilHeld();
+    EXPECT_TRUE(v.Rejudging());
+    v.close();
+    EXPECT_FALSE(v.Rejudging());
+    held.Release();
+    document_judge::WaitForAll();
+    // The check that finds it given up, and its end.
+    EXPECT_LE(held.PassedAfter(), 2);
+    EXPECT_LE(held.MostWorkedAfter(), held.Worked() + 0.1);
 }

@@ -1,13 +1,14 @@
-// The judge of the documents the viewer shows: the three shapes the cost model priced far below Qt's
-// layout (big pictures shown small, one plain table of many cells, long words in narrow cells), each
-// accepted or refused as its real layout decides; pictures decoded at the size they are shown (their
-// pixels counted); and the judge's own behaviour through its clock seam: a refusal given while the
-// thread is still in a piece it cannot leave, and 取消.
+// The judge of the documents the viewer shows: the shapes whose layout or pictures take long (big
+// pictures shown small, one plain table of many cells, long words in narrow cells), each accepted or
+// refused by the work it counts, the same in every run on any machine; pictures decoded once a file,
+// at the size they are shown; and the judge's thread, which stops at once when it is given up, its
+// window closes or the application ends, unless a read holds it, which is then left to it.
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
+#include <QSet>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -17,6 +18,8 @@
 #include <QTextObjectInterface>
 #include <QTimer>
 
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,7 +27,7 @@
 #include "platform/DocumentJudge.h"
 #include "platform/DocumentPictures.h"
 #include "platform/QtText.h"
-#include "tests/support/JudgeClocks.h"
+#include "tests/support/JudgeHold.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/TempAppDir.h"
 
@@ -85,6 +88,12 @@ std::string table(int rows, int columns) {
     return s + "</table>";
 }
 
+// Paragraphs of prose in a table in a table …, levels deep.
+std::string nested(int levels, int paragraphs = 20) {
+    return repeated("<table><tr><td>", levels) + repeated("<p>" + repeated("紫微星入命宫，格局端正。Notes: see p.12 ", 8) + "</p>", paragraphs) +
+           repeated("</td></tr></table>", levels);
+}
+
 // Cells 10 pixels wide, each holding one word of letters, cells to a row and one table a row.
 std::string narrowCells(int cells, int letters, int tables = 1) {
     return repeated("<table><tr>" + repeated("<td width=\"10\">" + std::string(letters, 'a') + "</td>", cells) + "</tr></table>", tables);
@@ -107,24 +116,20 @@ std::string photoPage(const TempAppDir& dir, int n, const std::string& size) {
     return page;
 }
 
-// The same photo under n names (a query makes another resource of one file), each decoded.
-std::string photoNames(const TempAppDir& dir, int n, const std::string& size) {
-    dir.writeFile("doc/x/photo.jpg", photo().toStdString());
-    std::string page;
-    for (int i = 0; i < n; ++i) page += "<img src=\"photo.jpg?" + std::to_string(i) + "\" " + size + ">";
-    return page;
+// A phone's photo as a PNG: 4000 x 3000 pixels, made once.
+const QByteArray& pngPhoto() {
+    static const QByteArray bytes = Encoded(PhotoLike(QSize(4000, 3000)), "PNG");
+    return bytes;
 }
 
-// A PNG of 5000 x 5000 pixels under n names.
-std::string bigPngNames(const TempAppDir& dir, int n, const std::string& size) {
-    static const QByteArray png = [] {
-        QImage image(5000, 5000, QImage::Format_RGB32);
-        image.fill(QColor(90, 120, 40));
-        return Encoded(image, "PNG");
-    }();
-    dir.writeFile("doc/x/big.png", png.toStdString());
+// n PNG photos, each its own file, shown as `size`.
+std::string pngPhotoPage(const TempAppDir& dir, int n, const std::string& size) {
     std::string page;
-    for (int i = 0; i < n; ++i) page += "<img src=\"big.png?" + std::to_string(i) + "\" " + size + ">";
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "q" + std::to_string(i) + ".png";
+        dir.writeFile("doc/x/" + name, pngPhoto().toStdString());
+        page += "<img src=\"" + name + "\" " + size + ">";
+    }
     return page;
 }
 
@@ -160,9 +165,10 @@ std::vector<Shown> shownPictures(QTextDocument& doc) {
 }  // namespace
 
 
-// The three shapes the cost model priced far below Qt's layout, at sizes on both sides of the time: the
-// small ones take a tenth of it or less, the large ones several times it, on any machine.
-TEST(DocumentJudge, TheThreeShapesAreJudgedByTheirRealLayout) {
+// The shapes that take Qt long, at sizes on both sides of the time: the small ones take a tenth of it
+// or less, the large ones several times it. The verdicts, and the work counted, are the same in every
+// judgement, whatever the machine does meanwhile.
+TEST(DocumentJudge, TheShapesThatTakeLongAreJudgedByTheWorkTheyAsk) {
     TempAppDir dir;
     struct Row {
         const char* why;
@@ -170,22 +176,27 @@ TEST(DocumentJudge, TheThreeShapesAreJudgedByTheirRealLayout) {
         Verdict verdict;
     };
     const Row rows[] = {
-        // One plain table of one-letter cells, 100 columns: Qt lays it out whole, in time that grows
-        // faster than its rows.
+        // One plain table of one-letter cells, 100 columns: Qt lays it out whole.
         {"a table of 20 rows", table(20, 100), Verdict::Shown},
         {"a table of 600 rows", table(600, 100), Verdict::TooSlow},
-        // Words in cells 10 pixels wide: Qt breaks them a letter or two a line.
+        // Each level of tables lays its cells out twice, the prose within too.
+        {"prose six tables deep", nested(6), Verdict::Shown},
+        {"prose eight tables deep", nested(8), Verdict::TooSlow},
+        {"a short page ten tables deep", nested(10, 3), Verdict::TooSlow},
+        // Words in cells 10 pixels wide: Qt breaks them a letter or two a line, going over the rest of
+        // the word for every line.
         {"a word of 2,000 letters in a narrow cell", narrowCells(1, 2000), Verdict::Shown},
         {"a row of 5 narrow cells of 9,999 letters", narrowCells(5, 9999), Verdict::TooSlow},
         {"20 tables of one such cell each", narrowCells(1, 9999, 20), Verdict::TooSlow},
-        // Phone photos shown as thumbnails, each decoded at the size shown.
+        // Phone photos shown as thumbnails: a JPEG is decoded at the size shown.
         {"12 photos shown 100 x 75", photoPage(dir, 12, "width=\"100\" height=\"75\""), Verdict::Shown},
         // Their files' pixels, read from their headers, are too many to decode in time.
-        {"100 of them", photoNames(dir, 100, "width=\"100\" height=\"75\""), Verdict::TooManyPictures},
+        {"100 of them", photoPage(dir, 100, "width=\"100\" height=\"75\""), Verdict::TooManyPictures},
         // 30 photos shown 2000 x 1500 would take 360 MB decoded.
-        {"30 photos shown large", photoNames(dir, 30, "width=\"2000\" height=\"1500\""), Verdict::TooManyPictures},
-        // A PNG is decoded whole, whatever the size it is shown at.
-        {"20 pictures of 5000 x 5000 shown 60 x 60", bigPngNames(dir, 20, "width=\"60\" height=\"60\""), Verdict::TooSlow},
+        {"30 photos shown large", photoPage(dir, 30, "width=\"2000\" height=\"1500\""), Verdict::TooManyPictures},
+        // A PNG is decoded whole, whatever the size it is shown at: its pixels are its cost.
+        {"a PNG photo shown 100 x 75", pngPhotoPage(dir, 1, "width=\"100\" height=\"75\""), Verdict::Shown},
+        {"6 PNG photos shown 100 x 75", pngPhotoPage(dir, 6, "width=\"100\" height=\"75\""), Verdict::TooManyPictures},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -195,8 +206,13 @@ TEST(DocumentJudge, TheThreeShapesAreJudgedByTheirRealLayout) {
         EXPECT_EQ(j.doc != nullptr, row.verdict == Verdict::Shown);
         // Refused from their headers, before any is decoded.
         if (row.verdict == Verdict::TooManyPictures) {
-            EXPECT_EQ(j.figures.pictures, 0);
+            EXPECT_EQ(j.figures.decoded, 0);
         }
+        const Judged again = judge(dir, "page.html");
+        EXPECT_EQ(again.verdict, j.verdict);
+        EXPECT_EQ(again.figures.firstScreen, j.figures.firstScreen);
+        EXPECT_EQ(again.figures.longestStep, j.figures.longestStep);
+        EXPECT_EQ(again.figures.layout, j.figures.layout);
     }
 }
 
@@ -248,25 +264,6 @@ TEST(DocumentJudge, PicturesAreDecodedAtTheSizeTheyAreShown) {
             }
         }
         EXPECT_EQ(j.figures.pictureBytes, 4 * pixels);
-    }
-}
-
-// The window's reading of the thread's clock refuses a judgement past its time while the thread is
-// still in a piece it cannot leave; the thread, let go, gives no verdict of its own and no document.
-TEST(DocumentJudge, ARefusalComesWhileTheLayoutCannotStop) {
-    TempAppDir dir;
-    dir.writeFile("doc/x/a.html", "<p>紫微</p>");
-    for (const bool past : {false, true}) {
-        SCOPED_TRACE(past);
-        HeldJudge held(past ? document_judge::FirstScreenSeconds + 0.1 : document_judge::FirstScreenSeconds);
-        document_judge::Judgement j(request(dir, "a.html"));
-        held.WaitUntilHeld();
-        EXPECT_EQ(j.Poll(), past ? Verdict::TooSlow : Verdict::Waiting);
-        if (!past) j.Cancel();
-        held.Release();
-        document_judge::WaitForAll();
-        EXPECT_EQ(j.Poll(), past ? Verdict::TooSlow : Verdict::Cancelled);
-        EXPECT_EQ(j.TakeDocument(), nullptr);
     }
 }
 
@@ -387,4 +384,133 @@ TEST(DocumentJudge, GeneratedPagesShowAsQtLaysThemOut) {
         EXPECT_EQ(j.figures.pictureBytes, 4 * pixels);
     }
     EXPECT_GT(shown, 0);
+}
+
+namespace {
+
+// A PNG's file of size pixels that holds no more than its header and the start of its data: its size
+// reads, it never decodes.
+QByteArray pngHeader(QSize size) {
+    auto be32 = [](quint32 v) {
+        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(b, 4);
+    };
+    auto crc32 = [](const QByteArray& data) {
+        quint32 c = 0xFFFFFFFF;
+        for (const char ch : data) {
+            c ^= static_cast<quint8>(ch);
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320 & (0 - (c & 1)));
+        }
+        return ~c;
+    };
+    auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+        return be32(static_cast<quint32>(data.size())) + type + data + be32(crc32(type + data));
+    };
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) +
+           chunk("IHDR", be32(size.width()) + be32(size.height()) + QByteArray("\x08\x02\x00\x00\x00", 5)) +
+           chunk("IDAT", QByteArray("\x78\x9c", 2)) + chunk("IEND", QByteArray());
+}
+
+}  // namespace
+
+// Each picture file of a page is read and decoded once, whatever the names it goes by and the uses it
+// has: pictures, a name with a query, another way to the same file, and the backgrounds Qt asks for
+// again for every element that has one (the page's, a paragraph's, a cell's); every use shows the one
+// picture. Its file's pixels are counted before anything is decoded: a PNG of 8000 x 8000 behind the
+// same uses is refused from its header, undecoded.
+TEST(DocumentJudge, APictureFileIsDecodedOnceWhateverItsUses) {
+    TempAppDir dir;
+    dir.writeFile("doc/x/page.html",
+                  "<html><body background=e.png>" + repeated("<p style=\"background-image:url(e.png)\">段</p>", 200) + "<table>" +
+                      repeated("<tr><td background=\"e.png\">格</td><td background=\"./e.png\">格</td></tr>", 50) + "</table>" +
+                      repeated("<img src=e.png width=40 height=30>", 20) +
+                      repeated("<img src=\"e.png?1\"><img src=\"../x/e.png\" width=400>", 5) + "</body></html>");
+    dir.writeFile("doc/x/e.png", Encoded(PhotoLike(QSize(600, 450)), "PNG").toStdString());
+    const Judged j = judge(dir, "page.html");
+    ASSERT_EQ(j.verdict, Verdict::Shown);
+    EXPECT_EQ(j.figures.pictureFiles, 1);
+    EXPECT_EQ(j.figures.decoded, 1);
+    QSet<qint64> pictures;
+    int backgrounds = 0;
+    for (const QTextFormat& f : j.doc->allFormats()) {
+        if (f.background().style() != Qt::TexturePattern) continue;
+        ++backgrounds;
+        pictures.insert(f.background().textureImage().cacheKey());
+    }
+    for (const Shown& p : shownPictures(*j.doc)) pictures.insert(p.resource.cacheKey());
+    EXPECT_GE(backgrounds, 3);
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_NE(*pictures.begin(), document_pictures::MissingPicture().cacheKey());
+
+    dir.writeFile("doc/x/e.png", pngHeader(QSize(8000, 8000)).toStdString());
+    const Judged big = judge(dir, "page.html");
+    EXPECT_EQ(big.verdict, Verdict::TooManyPictures);
+    EXPECT_EQ(big.figures.pictureFiles, 1);
+    EXPECT_EQ(big.figures.decoded, 0);
+}
+
+// A judgement given up (取消), or whose window closes, stops at once: from the place its thread was
+// held, laying out a long page or decoding its picture, the thread goes on to no more than the next
+// place where it looks whether to stop, and does no more work. One the judge refuses ends there: a
+// table whose least work is already too much is refused before any of it is laid out.
+TEST(DocumentJudge, AJudgementGivenUpStopsAtOnce) {
+    TempAppDir dir;
+    const std::string prose = repeated("<p>" + repeated("紫微星入命宫，格局端正，遇左辅右弼夹命。Notes ", 10) + "</p>", 3000);
+    dir.writeFile("doc/x/prose.html", prose);
+    dir.writeFile("doc/x/picture.html", pngPhotoPage(dir, 1, "width=\"100\" height=\"75\"") + "<p>图</p>");
+    int reads = 0;
+    struct Row {
+        const char* why;
+        const char* page;
+        std::function<bool(double, bool)> at;
+        bool closed;
+    };
+    const Row rows[] = {
+        {"取消 while laying out", "prose.html", [](double worked, bool reading) { return !reading && worked > 0.1; }, false},
+        {"closed while laying out", "prose.html", [](double worked, bool reading) { return !reading && worked > 0.1; }, true},
+        // The twentieth read is within the picture's decoding: its header takes one or two.
+        {"取消 while decoding", "picture.html", [&](double worked, bool reading) { return reading && worked > 0 && ++reads == 20; }, false},
+        {"closed while decoding", "picture.html", [&](double worked, bool reading) { return reading && worked > 0 && ++reads == 40; }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        HeldJudge held(row.at);
+        auto j = std::make_unique<document_judge::Judgement>(request(dir, row.page));
+        held.WaitUntilHeld();
+        if (row.closed) j.reset();
+        else j->Cancel();
+        held.Release();
+        document_judge::WaitForAll();
+        // The check that finds it given up, one on the way out of a picture's decoding, and its end.
+        EXPECT_LE(held.PassedAfter(), 3);
+        EXPECT_LE(held.MostWorkedAfter(), held.Worked() + 0.1);
+        if (j) {
+            EXPECT_EQ(j->Poll(), Verdict::Cancelled);
+            EXPECT_EQ(j->figures().decoded, 0);
+            EXPECT_EQ(j->TakeDocument(), nullptr);
+        }
+    }
+
+    dir.writeFile("doc/x/table.html", prose + table(200, 100));
+    const Judged alone = judge(dir, "prose.html"), refused = judge(dir, "table.html");
+    ASSERT_EQ(alone.verdict, Verdict::Shown);
+    EXPECT_EQ(refused.verdict, Verdict::TooSlow);
+    EXPECT_EQ(refused.figures.layout, alone.figures.layout);
+}
+
+// As the application ends, every judgement is given up; a thread in a read of the system (a file
+// system that does not answer) is left to it and never waited for, one at work is waited for.
+TEST(DocumentJudge, AsTheApplicationEndsAThreadInAReadIsLeftToIt) {
+    TempAppDir dir;
+    dir.writeFile("doc/x/a.html", "<p>紫微</p>");
+    dir.writeFile("doc/x/long.html", repeated("<p>" + repeated("紫微星入命宫，格局端正。", 20) + "</p>", 2000));
+    HeldJudge held(HeldJudge::InARead);
+    document_judge::Judgement reading(request(dir, "a.html"));
+    held.WaitUntilHeld();
+    document_judge::Judgement working(request(dir, "long.html"));
+    EXPECT_EQ(document_judge::EndAll(), 1);
+    EXPECT_EQ(reading.Poll(), Verdict::Cancelled);
+    EXPECT_NE(working.Poll(), Verdict::Waiting);
+    // Its read done, the thread left never goes on.
+    held.Release();
 }
