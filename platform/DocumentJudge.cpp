@@ -30,6 +30,7 @@
 #include "platform/FileWrite.h"
 #include "platform/Format.h"
 #include "platform/HtmlBounds.h"
+#include "platform/HtmlParts.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
 #include "platform/Text.h"
@@ -59,6 +60,10 @@ constexpr double BrokenLineSeconds = 12e-6;
 constexpr double PassedSeconds = 12e-9;
 constexpr double PassedItemSeconds = 0.45e-6;
 
+// A page is built a part at a time where it can be parted (platform/HtmlParts.h), each of about
+// this much work, so a judgement given up stops soon.
+constexpr double PartSeconds = 0.025;
+
 // The layout is counted a piece at a time: this many characters of paragraphs, or a table whole.
 constexpr int PieceCharacters = 2000;
 // A table whose least work is more is counted off what it holds, not laid out here: its layout could
@@ -85,6 +90,17 @@ void checkpoint(double worked, bool reading) {
 class ViewedDocument : public QTextDocument {
 public:
     ViewedDocument(document_pictures::Folder folder, document_pictures::Reads reads) : folder_(std::move(folder)), reads_(std::move(reads)) {}
+    // A document for a part of the page, as this one is set up.
+    std::unique_ptr<ViewedDocument> sibling() const {
+        auto d = std::make_unique<ViewedDocument>(folder_, reads_);
+        d->setUndoRedoEnabled(false);
+        d->setPageSize(QSizeF(0, 0));
+        d->setDefaultFont(defaultFont());
+        d->setDefaultTextOption(defaultTextOption());
+        d->setBaseUrl(baseUrl());
+        d->judgedBy(pictures_);
+        return d;
+    }
     // Null once the judge is done: what the judge's thread would answer is gone with it.
     void judgedBy(document_pictures::Pictures* pictures) {
         pictures_ = pictures;
@@ -121,6 +137,19 @@ double elements(std::string_view html) {
         n += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     }
     return n;
+}
+
+// The building of the page's bytes from start to end.
+double buildWork(std::string_view html) { return HtmlByteSeconds * static_cast<double>(html.size()) + HtmlElementSeconds * elements(html); }
+
+// Builds the page into doc a part at a time where it can be parted, each of about PartSeconds of
+// work; false once built says to stop.
+bool buildPage(ViewedDocument* doc, const std::string& html, const html_bounds::Shape& shape, const std::function<bool(double)>& built) {
+    html_parts::Build how;
+    how.longEnough = [](std::string_view part) { return buildWork(part) >= PartSeconds; };
+    how.partDocument = [doc] { return doc->sibling(); };
+    how.built = [&](std::string_view part) { return built(buildWork(part)); };
+    return html_parts::BuildPage(doc, html, shape, how);
 }
 
 // Calls fn(block, tables) for each paragraph of the frame, tables deep in tables.
@@ -404,34 +433,43 @@ Outcome Judgement::State::judge() {
     doc->setDefaultTextOption(r.option);
     doc->setBaseUrl(QUrl::fromLocalFile(QFileInfo(qs(r.path)).absolutePath() + "/"));
     doc->judgedBy(&pictures);
-    QString html;
+    std::string utf8;
+    html_bounds::Shape shape;
+    auto builtPart = [&](double work) {
+        worked += work;
+        return !stopped();
+    };
     if (r.kind == Kind::Html) {
         // Documents are written in GBK by older tools and in UTF-8 by newer ones.
-        std::string utf8 = text::toUtf8Guess(bytes);
+        utf8 = text::toUtf8Guess(bytes);
         bytes = std::string();
         // A first look at the bytes refuses what would keep the parser itself busy.
-        const html_bounds::Shape shape = html_bounds::Measure(utf8);
+        shape = html_bounds::Measure(utf8);
         if (!html_bounds::HtmlWithinBounds(shape)) return refused(Verdict::TooDeep);
         if (shape.paragraph > text_bounds::MaxParagraph) return refused(Verdict::TooLarge);
-        fig.build = HtmlByteSeconds * static_cast<double>(utf8.size()) + HtmlElementSeconds * elements(utf8);
+        fig.build = buildWork(utf8);
         fig.firstScreen = fig.build;
         if (fig.build > FirstScreenSeconds) return refused(Verdict::TooSlow);
-        html = qs(utf8);
-        utf8 = std::string();
         if (stopped()) return cancelled();
-        doc->setHtml(html);
-        worked = fig.build;
+        if (!buildPage(doc, utf8, shape, builtPart)) return cancelled();
+        const document_work::Shape work = document_work::Measure(*doc, [&] { return !stopped(); });
         if (stopped()) return cancelled();
-        const document_work::Shape work = document_work::Measure(*doc);
         if (!work.textWithin) return refused(Verdict::TooLarge);
         if (!document_work::WorkWithin(work)) return refused(work.tables > 0 ? Verdict::TooDeep : Verdict::TooLarge);
     } else {
         fig.build = RichByteSeconds * static_cast<double>(bytes.size());
         fig.firstScreen = fig.build;
         file_write::ReadStatus built;
-        if (!rich_text_file::LoadBytes(std::move(bytes), doc, &built))
+        const double before = worked;
+        auto going = [&](double done) {
+            worked = before + fig.build * done;
+            return !stopped();
+        };
+        if (!rich_text_file::LoadBytes(std::move(bytes), doc, &built, going)) {
+            if (stopped()) return cancelled();
             return refused(built == file_write::ReadStatus::TooLarge ? Verdict::TooLarge : Verdict::Unreadable);
-        worked = fig.build;
+        }
+        worked = before + fig.build;
         if (fig.build > FirstScreenSeconds) return refused(Verdict::TooSlow);
     }
     if (stopped()) return cancelled();
@@ -454,11 +492,10 @@ Outcome Judgement::State::judge() {
         fig.build *= 2;
         fig.firstScreen += fig.build / 2;
         if (fig.firstScreen > FirstScreenSeconds) return slow();
-        doc->setHtml(html);
-        worked += fig.build / 2;
+        if (!buildPage(doc, utf8, shape, builtPart)) return cancelled();
         if (stopped()) return cancelled();
     }
-    html = QString();
+    utf8 = std::string();
     pictures.Apply(doc);
     doc->judgedBy(nullptr);
 

@@ -16,8 +16,10 @@
 // or table the step ends in) takes more than StepSeconds; otherwise it is refused, a piece whose least
 // work would already pass before it is laid out. The cheap filters come first and may refuse at once
 // (platform/HtmlBounds.h, platform/DocumentWork.h). The window waits on its own event loop meanwhile.
-// A judgement given up stops at its next piece, read or stretch of a picture's decoding; a thread held
-// in a read by the file system is left to it. The documents of the accepted are handed to the waiting
+// A judgement given up stops at its next piece, read, stretch of a picture's decoding or part of the
+// document's building (a page is built a part at a time where it can be parted: platform/HtmlParts.h;
+// a text a stretch of lines or a paragraph at a time); a thread held in a read by the file system is
+// left to it. The documents of the accepted are handed to the waiting
 // thread, not laid out.
 #pragma once
 

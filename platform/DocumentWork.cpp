@@ -189,7 +189,7 @@ TextWork paragraphWork(QStringView s, std::vector<int>& starts) {
 
 class Walk {
 public:
-    explicit Walk(const QTextDocument& doc) {
+    Walk(const QTextDocument& doc, const std::function<bool()>& going) : going_(going) {
         // What the root frame holds, each laid out at once: a paragraph, or a table or frame whole.
         struct Unit {
             int position, length;
@@ -224,7 +224,7 @@ public:
     const Shape& shape() const { return shape_; }
 
 private:
-    bool over() const { return !shape_.textWithin || !tally_.Within() || shape_.work > text_bounds::MaxWork; }
+    bool over() const { return stopped_ || !shape_.textWithin || !tally_.Within() || shape_.work > text_bounds::MaxWork; }
 
     static int tables(QTextFrame* f) { return qobject_cast<QTextTable*>(f) ? 1 : 0; }
 
@@ -240,6 +240,10 @@ private:
     }
 
     double block(const QTextBlock& b, int tables) {
+        if (going_ && !going_()) {
+            stopped_ = true;
+            return 0;
+        }
         if (!first_) tally_.EndParagraph();
         first_ = false;
         starts_.clear();
@@ -263,11 +267,13 @@ private:
     std::vector<int> starts_;
     bool first_ = true;
     int format_ = -1;  // of the text before
+    const std::function<bool()>& going_;
+    bool stopped_ = false;
 };
 
 }  // namespace
 
-Shape Measure(const QTextDocument& doc) { return Walk(doc).shape(); }
+Shape Measure(const QTextDocument& doc, const std::function<bool()>& going) { return Walk(doc, going).shape(); }
 
 bool WorkWithin(const Shape& s) { return s.work <= text_bounds::MaxWork && s.step <= text_bounds::MaxStepWork; }
 

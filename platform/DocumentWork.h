@@ -11,6 +11,8 @@
 // prices that (platform/DocumentJudge.h).
 #pragma once
 
+#include <functional>
+
 class QString;
 class QTextBlock;
 class QTextDocument;
@@ -25,8 +27,9 @@ struct Shape {
     double step = 0;  // the most the layout does at once, as text_bounds::MaxStepWork counts it
 };
 
-// Once a bound is passed the walk stops, so the figures are then only "over".
-Shape Measure(const QTextDocument& doc);
+// Once a bound is passed the walk stops, so the figures are then only "over". going, when given, is
+// asked before each paragraph: once it says no the walk stops too, its figures then of no use.
+Shape Measure(const QTextDocument& doc, const std::function<bool()>& going = {});
 
 // The layout's work within text_bounds::MaxWork and MaxStepWork.
 bool WorkWithin(const Shape& shape);

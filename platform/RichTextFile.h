@@ -3,6 +3,7 @@
 // save returns false and leaves the old file.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/FileWrite.h"
@@ -25,8 +26,11 @@ std::string PlainTextCrlf(const QTextDocument& doc);
 // document is measured before anything lays it out (platform/DocumentWork.h), a window's too. The
 // cursors on it (a text edit's) end after the text.
 bool Load(const std::string& path, QTextDocument* doc, file_write::ReadStatus* status = nullptr);
-// As Load, from the bytes of a file already read.
-bool LoadBytes(std::string bytes, QTextDocument* doc, file_write::ReadStatus* status = nullptr);
+// As Load, from the bytes of a file already read. going, when given, is called as the document is
+// built with the share of it built so far; once it returns false the load stops, leaving the
+// document empty, and fails.
+bool LoadBytes(std::string bytes, QTextDocument* doc, file_write::ReadStatus* status = nullptr,
+               const std::function<bool(double done)>& going = {});
 
 // True when a text, or a document, stays within the bounds a window takes: lines, characters,
 // paragraph length, format runs (each fragment of a document is one), words, and for a document the

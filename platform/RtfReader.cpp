@@ -6,6 +6,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,12 +23,15 @@ namespace {
 // beyond the bounds on, nothing is built and the read is marked as limited.
 class DocumentSink : public scan::Sink {
 public:
-    explicit DocumentSink(QTextDocument* doc) : cursor_(doc) { cursor_.beginEditBlock(); }
+    DocumentSink(QTextDocument* doc, double bytes, const std::function<bool(double)>& going) : cursor_(doc), bytes_(bytes), going_(going) {
+        cursor_.beginEditBlock();
+    }
     ~DocumentSink() override { cursor_.endEditBlock(); }
 
     bool WantsFontNames() const override { return true; }
     bool Limited() const { return limited_; }
-    bool Done() const override { return limited_; }
+    bool Done() const override { return limited_ || stopped_; }
+    void Scanned(size_t bytes) override { scanned_ = static_cast<double>(bytes); }
 
     void Paragraph(const scan::ParaState& p, const std::vector<scan::Run>& runs, const scan::Tables& tables) override {
         if (limited_) return;
@@ -51,6 +56,7 @@ public:
         else cursor_.insertBlock(bf);
         for (const scan::Run& r : runs) cursor_.insertText(QString::fromStdU16String(r.text), charFormat(r.fmt, tables));
         ++paragraphs_;
+        if (going_ && !going_(scanned_ / std::max(bytes_, 1.0))) stopped_ = true;
     }
 
 private:
@@ -81,6 +87,10 @@ private:
     text_bounds::Tally tally_;
     std::optional<scan::CharState> last_;  // the format of the text before
     bool limited_ = false;
+    const double bytes_;
+    const std::function<bool(double)>& going_;
+    double scanned_ = 0;
+    bool stopped_ = false;
 };
 
 // An upper bound of the lines a read makes: the words that end a paragraph or break a line, wherever
@@ -105,14 +115,14 @@ long long lineMarks(std::string_view in) {
 
 }  // namespace
 
-bool Read(std::string_view bytes, QTextDocument* doc, bool* limited) {
+bool Read(std::string_view bytes, QTextDocument* doc, bool* limited, const std::function<bool(double)>& going) {
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
     doc->clear();
     bool ok = LooksLikeRtf(bytes);
     bool cut = ok && lineMarks(bytes) >= text_bounds::MaxLines;
     if (ok && !cut) {
-        DocumentSink sink(doc);
+        DocumentSink sink(doc, static_cast<double>(bytes.size()), going);
         scan::Scan(bytes, sink);
         cut = sink.Limited();
     }

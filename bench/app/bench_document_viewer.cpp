@@ -430,8 +430,9 @@ void Stops() {
             "<table>" + repeated("<tr>" + repeated("<td background=\"cell.png\">x</td>", 20) + "</tr>", 100) + "</table>");
     refusal("5 窄格 9999 字母", "窄格5.html", "<table><tr>" + repeated("<td width=\"10\">" + std::string(9999, 'a') + "</td>", 5) + "</tr></table>");
     refusal("表格 600 行", "表格600.html", "<table>" + repeated("<tr>" + repeated("<td>x</td>", 100) + "</tr>", 600) + "</table>");
-    // The largest accepted of the families whose judges work longest: pictures, a long page, a table.
-    for (const char* name : {"照片.html", "最多字.html", "表格.html"}) {
+    // The largest accepted of the families whose judges work longest: pictures, a long page and text,
+    // a table.
+    for (const char* name : {"照片.html", "最多字.html", "最多字.txt", "最多字.rtf", "表格.html"}) {
         const File* f = fileNamed(name);
         const auto fig = figures().find(name);
         if (!f || fig == figures().end() || fig->second.count == 0) continue;

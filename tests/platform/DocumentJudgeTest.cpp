@@ -26,6 +26,7 @@
 
 #include "platform/DocumentJudge.h"
 #include "platform/DocumentPictures.h"
+#include "platform/HtmlBounds.h"
 #include "platform/QtText.h"
 #include "tests/support/JudgeHold.h"
 #include "tests/support/TestPictures.h"
@@ -420,11 +421,13 @@ QByteArray pngHeader(QSize size) {
 // same uses is refused from its header, undecoded.
 TEST(DocumentJudge, APictureFileIsDecodedOnceWhateverItsUses) {
     TempAppDir dir;
-    dir.writeFile("doc/x/page.html",
-                  "<html><body background=e.png>" + repeated("<p style=\"background-image:url(e.png)\">段</p>", 200) + "<table>" +
-                      repeated("<tr><td background=\"e.png\">格</td><td background=\"./e.png\">格</td></tr>", 50) + "</table>" +
-                      repeated("<img src=e.png width=40 height=30>", 20) +
-                      repeated("<img src=\"e.png?1\"><img src=\"../x/e.png\" width=400>", 5) + "</body></html>");
+    const std::string page =
+        "<html><body background=e.png><table>" + repeated("<tr><td background=\"e.png\">格</td><td background=\"./e.png\">格</td></tr>", 50) +
+        "</table>" + repeated("<img src=e.png width=40 height=30>", 20) + repeated("<img src=\"e.png?1\"><img src=\"../x/e.png\" width=400>", 5) +
+        repeated("<p style=\"background-image:url(e.png)\">" + repeated("段", 3000) + "</p>", 200) + "</body></html>";
+    // Long enough to be built in parts.
+    ASSERT_GT(html_bounds::Measure(page).breaks.size(), 100u);
+    dir.writeFile("doc/x/page.html", page);
     dir.writeFile("doc/x/e.png", Encoded(PhotoLike(QSize(600, 450)), "PNG").toStdString());
     const Judged j = judge(dir, "page.html");
     ASSERT_EQ(j.verdict, Verdict::Shown);
@@ -439,6 +442,10 @@ TEST(DocumentJudge, APictureFileIsDecodedOnceWhateverItsUses) {
     }
     for (const Shown& p : shownPictures(*j.doc)) pictures.insert(p.resource.cacheKey());
     EXPECT_GE(backgrounds, 3);
+    // Built in parts, each paragraph keeps its background.
+    int paragraphs = 0;
+    for (QTextBlock b = j.doc->begin(); b.isValid(); b = b.next()) paragraphs += b.blockFormat().background().style() == Qt::TexturePattern;
+    EXPECT_EQ(paragraphs, 200);
     ASSERT_EQ(pictures.size(), 1);
     EXPECT_NE(*pictures.begin(), document_pictures::MissingPicture().cacheKey());
 
@@ -458,6 +465,19 @@ TEST(DocumentJudge, AJudgementGivenUpStopsAtOnce) {
     const std::string prose = repeated("<p>" + repeated("紫微星入命宫，格局端正，遇左辅右弼夹命。Notes ", 10) + "</p>", 3000);
     dir.writeFile("doc/x/prose.html", prose);
     dir.writeFile("doc/x/picture.html", pngPhotoPage(dir, 1, "width=\"100\" height=\"75\"") + "<p>图</p>");
+    // Pages that take several tenths of a second to build, in HTML, plain text and RTF.
+    const std::string line = repeated("紫微星入命宫，格局端正，遇左辅右弼夹命。Notes ", 60);
+    dir.writeFile("doc/x/long.html", "<html><head><style>p{margin:6px}</style></head><body>" + repeated("<p>" + line + "</p>\n", 3000) + "</body></html>");
+    dir.writeFile("doc/x/long.txt", repeated(line + "\n", 1500));
+    dir.writeFile("doc/x/long.rtf", "{\\rtf1\\ansi " + repeated(repeated("\\u32043?\\u24494? Notes ", 200) + "\\par\n", 1500) + "}");
+    double builds[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const Judged j = judge(dir, std::string("long.") + (i == 0 ? "html" : i == 1 ? "txt" : "rtf"));
+        builds[i] = j.figures.build;
+        EXPECT_GT(builds[i], 0.2);
+    }
+    // Held within the build, past its first part.
+    auto building = [](double worked, bool reading) { return !reading && worked > 0.02; };
     int reads = 0;
     struct Row {
         const char* why;
@@ -471,6 +491,11 @@ TEST(DocumentJudge, AJudgementGivenUpStopsAtOnce) {
         // The twentieth read is within the picture's decoding: its header takes one or two.
         {"取消 while decoding", "picture.html", [&](double worked, bool reading) { return reading && worked > 0 && ++reads == 20; }, false},
         {"closed while decoding", "picture.html", [&](double worked, bool reading) { return reading && worked > 0 && ++reads == 40; }, true},
+        {"取消 while building a page", "long.html", building, false},
+        {"closed while building a page", "long.html", building, true},
+        {"取消 while building a text", "long.txt", building, false},
+        {"取消 while building an RTF text", "long.rtf", building, false},
+        {"closed while building an RTF text", "long.rtf", building, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -484,6 +509,10 @@ TEST(DocumentJudge, AJudgementGivenUpStopsAtOnce) {
         // The check that finds it given up, one on the way out of a picture's decoding, and its end.
         EXPECT_LE(held.PassedAfter(), 3);
         EXPECT_LE(held.MostWorkedAfter(), held.Worked() + 0.1);
+        const std::string page = row.page;
+        if (page.starts_with("long.")) {
+            EXPECT_LT(held.Worked(), builds[page.ends_with("html") ? 0 : page.ends_with("txt") ? 1 : 2]);
+        }
         if (j) {
             EXPECT_EQ(j->Poll(), Verdict::Cancelled);
             EXPECT_EQ(j->figures().decoded, 0);

@@ -371,3 +371,50 @@ TEST(RichTextFile, OnlyRegularFilesWithinTheBoundsLoad) {
         }
     }
 }
+
+// A text is built a stretch of lines at a time into the document setPlainText builds, however its
+// lines fall on the stretches; a load told to stop, of text or RTF, stops there, fails and leaves the
+// document empty.
+TEST(RichTextFile, ATextBuiltInStretchesIsTheTextSetWhole) {
+    std::mt19937 random(7);
+    const char* const pieces[] = {"紫微", "命宫 ", "abc", "\t", "\xF0\x9F\x98\x80", "\xE2\x80\xA8", "\n", "\n\n", "\xC2\xA0"};
+    for (int text = 0; text < 6; ++text) {
+        std::string t;
+        while (t.size() < 400000) {
+            t += pieces[random() % std::size(pieces)];
+            // Lines up to a few thousand characters: the stretches end inside some of them.
+            if (random() % 500 == 0) t += std::string(random() % 4000, 'x');
+        }
+        QTextDocument whole, built;
+        whole.setPlainText(qs(t));
+        ASSERT_TRUE(rich_text_file::LoadBytes(t, &built));
+        ASSERT_EQ(built.blockCount(), whole.blockCount());
+        ASSERT_EQ(ss(built.toPlainText()), ss(whole.toPlainText()));
+        for (QTextBlock w = whole.begin(), b = built.begin(); w.isValid(); w = w.next(), b = b.next()) {
+            ASSERT_TRUE(w.blockFormat() == b.blockFormat() && w.charFormat() == b.charFormat());
+            for (auto it = b.begin(); !it.atEnd(); ++it) ASSERT_TRUE(it.fragment().charFormat() == w.begin().fragment().charFormat());
+        }
+    }
+
+    const std::string line = "紫微星入命宫，格局端正。Notes\n";
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += line;
+    std::string rtfText = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 20000; ++i) rtfText += "\\u32043?\\u24494? Notes\\par\n";
+    rtfText += "}";
+    for (const std::string* bytes : {&text, &rtfText}) {
+        std::vector<double> asked;
+        QTextDocument doc;
+        file_write::ReadStatus status;
+        EXPECT_FALSE(rich_text_file::LoadBytes(*bytes, &doc, &status, [&](double done) {
+            asked.push_back(done);
+            return done < 0.3;
+        }));
+        EXPECT_TRUE(doc.isEmpty());
+        ASSERT_GE(asked.size(), 2u);
+        // Asked as it went, and never again once told to stop.
+        EXPECT_LT(asked.front(), 0.3);
+        EXPECT_GE(asked.back(), 0.3);
+        EXPECT_LT(asked.back(), 0.5);
+    }
+}
