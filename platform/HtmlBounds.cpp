@@ -140,7 +140,7 @@ public:
                 if (opened_) shape_.breaks.push_back(opened_);
                 opened_ = 0;
                 ended_ = false;
-                clean_ = !open_.empty() && open_.back().id == Id::P && atTop(open_.size() - 1);
+                clean_ = !mixed_ && !open_.empty() && open_.back().id == Id::P && atTop(open_.size() - 1);
             }
             if (lt == std::string_view::npos) break;
             pos_ = lt + 1;
@@ -320,6 +320,8 @@ private:
         if (keep && open_.back().hidden) e.hidden = true;
         if (e.hidden) e.block = false;
         noteHead(e);
+        if (breaksParagraph(e) && inTopParagraph()) mixed_ = true;
+        if (e.id == Id::P && atTop()) mixed_ = false;
         opened_ = e.id == Id::P && (ended_ || ends) && atTop() ? tagStart_ : 0;
         ended_ = clean_ = false;
         if (e.id == Id::Img) shape_.work += weight() * PictureWork;
@@ -350,6 +352,11 @@ private:
         return !body_ || (open > 0 && open_[open - 1].tag == "body");
     }
     bool atTop() const { return atTop(open_.size()); }
+    bool inTopParagraph() const {
+        for (size_t k = 0; k < open_.size(); ++k)
+            if (open_[k].id == Id::P && atTop(k)) return true;
+        return false;
+    }
 
     static bool blank(std::string_view t) {
         for (size_t i = 0; i < t.size();)
@@ -398,10 +405,11 @@ private:
     size_t tagStart_ = 0;
     size_t opened_ = 0;
     bool ended_ = false;
-    // The page ends with a block closed at the top, or with the text of a paragraph open there: Qt ends
-    // a page otherwise (an empty paragraph, text after the last block) differently when it is parsed
-    // from a part.
+    // The page ends with a block closed at the top, or with the text of a paragraph open there and
+    // holding no block (mixed_ otherwise): Qt ends a page otherwise (an empty paragraph, text after the
+    // last block) differently when it is parsed from a part.
     bool clean_ = false;
+    bool mixed_ = false;
     Shape shape_;
 };
 

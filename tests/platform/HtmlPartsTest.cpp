@@ -133,6 +133,7 @@ TEST(HtmlParts, WhereAPageMayBeParted) {
         {"paragraphs never closed", "<p>a<p>b<p>c\n", {4, 8}, 0},
         {"a page ending in an empty paragraph", "<p>a</p><p>b</p><p> ", {}, 0},
         {"a page ending in text", "<p>a</p><p>b</p>c", {}, 0},
+        {"a page ending in text after a block in a paragraph", "<p>a</p><p>b<pre>x</pre>&nbsp;", {}, 0},
         {"a style sheet after the head", "<body><p>a</p><style>p{}</style><p>b</p>", {}, 6},
         {"a head but no body", "<head><title>t</title></head><p>a</p><p>b</p>", {}, 0},
     };
