@@ -137,6 +137,7 @@ public:
             if (cursor_ > 0) shape_.work += weight() * static_cast<double>(end - pos_) / 16;
             text(s_.substr(pos_, end - pos_));
             if (!blank(s_.substr(pos_, end - pos_))) {
+                if (open_.empty() || !open_.back().hidden) content_ = true;
                 if (opened_) shape_.breaks.push_back(opened_);
                 opened_ = 0;
                 ended_ = false;
@@ -336,12 +337,18 @@ private:
             hidden_ = true;
             if (body_ || !shape_.breaks.empty()) splittable_ = false;
         }
-        if (e.tag == "body" && body_) splittable_ = false;
-        if (e.id == Id::Body && !body_ && e.tag == "body" && std::all_of(open_.begin(), open_.end(), [](const Element& o) { return o.tag == "html"; })) {
-            if (!shape_.breaks.empty()) splittable_ = false;
-            body_ = true;
-            shape_.head = pos_;
+        // Only the page's first element may be <html>, and its body only where the head ends.
+        if (e.tag == "html" && elements_ > 0) splittable_ = false;
+        if (e.id == Id::Body) {
+            if (e.tag == "body" && !body_ && !content_ && std::all_of(open_.begin(), open_.end(), [](const Element& o) { return o.tag == "html"; })) {
+                body_ = true;
+                shape_.head = pos_;
+            } else {
+                splittable_ = false;
+            }
         }
+        ++elements_;
+        if (!e.hidden && e.tag != "html" && e.id != Id::Body) content_ = true;
     }
 
     // Nothing open but the page and its body (of the first open elements), no table around the cursor.
@@ -398,6 +405,8 @@ private:
     bool body_ = false;           // a <body> tag seen, the page's head ending at it
     bool hidden_ = false;         // a head, style sheet, title or script seen
     bool splittable_ = true;
+    int elements_ = 0;            // opened so far
+    bool content_ = false;        // text or an element shown, before which the head ends
     // A part may start with the tag of a paragraph at the top (opened_) that ends another there, or
     // follows one ended there past blanks and comments only (ended_), and whose text comes first:
     // parsed after the part before it, followed by a paragraph, as the whole page is. Not after an

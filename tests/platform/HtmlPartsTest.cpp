@@ -136,6 +136,9 @@ TEST(HtmlParts, WhereAPageMayBeParted) {
         {"a page ending in text after a block in a paragraph", "<p>a</p><p>b<pre>x</pre>&nbsp;", {}, 0},
         {"a style sheet after the head", "<body><p>a</p><style>p{}</style><p>b</p>", {}, 6},
         {"a head but no body", "<head><title>t</title></head><p>a</p><p>b</p>", {}, 0},
+        {"a body in the page", "<p>a</p><table><tr><td><body><p>b</p></td></tr></table><p>c</p>", {}, 0},
+        {"a page within the page", "<p>a</p><p>b</p><html><p>c</p>", {}, 0},
+        {"a body after text", "</p>x<p>a</p><body><p>b</p><p>c</p>", {}, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
