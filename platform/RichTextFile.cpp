@@ -32,8 +32,6 @@ bool SavePlainText(const std::string& path, const QTextDocument& doc) {
 
 bool WithinBounds(const QString& text) { return document_work::TextWithin(text); }
 
-bool WithinBounds(const QTextDocument& doc) { return document_work::Within(document_work::Measure(doc)); }
-
 bool Load(const std::string& path, QTextDocument* doc, file_write::ReadStatus* status) {
     using file_write::ReadStatus;
     std::string bytes;

@@ -32,11 +32,9 @@ bool Load(const std::string& path, QTextDocument* doc, file_write::ReadStatus* s
 bool LoadBytes(std::string bytes, QTextDocument* doc, file_write::ReadStatus* status = nullptr,
                const std::function<bool(double done)>& going = {});
 
-// True when a text, or a document, stays within the bounds a window takes: lines, characters,
-// paragraph length, format runs (each fragment of a document is one), words, and for a document the
-// work of its layout.
+// True when a text stays within the bounds a window takes: lines, characters, paragraph length and
+// words (platform/DocumentWork.h).
 bool WithinBounds(const QString& text);
-bool WithinBounds(const QTextDocument& doc);
 
 // The message for a file refused as too large.
 std::string TooLargeMessage(const std::string& path);
