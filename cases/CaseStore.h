@@ -332,8 +332,9 @@ private:
     // or restore may have replaced it; a write to the old file would be lost): if not, the
     // connection is opened on the new file. The pages the connection kept are dropped first: a copy
     // written over the file in place can match what SQLite checks of them, and a write through them
-    // would put their old contents back over other rows. False when no write can begin.
-    bool BeginWrite(sqldb::Connection& c);
+    // would put their old contents back over other rows. False when no write can begin; without
+    // wait, also when another holds the lock now (no turn is taken then).
+    bool BeginWrite(sqldb::Connection& c, bool wait = true);
     // What a write by id checks once the write lock is held.
     struct ByIdCheck {
         const TStoreStamp& readFrom;

@@ -469,13 +469,16 @@ bool KeptRemarkTexts::MayHoldUnnamed(bool casesChanged) const {
 
 bool KeptRemarkTexts::HoldsUnnamed(const std::vector<std::string_view>& caseStems) {
     ExpectNoPass("HoldsUnnamed");
-    checkUnnamed_ = false;
-    return !Unnamed(caseStems).empty();
+    // Found, they are checked again until a write has dropped them.
+    const bool holds = !Unnamed(caseStems).empty();
+    if (!holds) checkUnnamed_ = false;
+    return holds;
 }
 
 int KeptRemarkTexts::Write(Sink& sink, const std::vector<std::string_view>* caseStems, bool fresh) {
     ExpectNoPass("Write");
     dropping_ = outdated_;
+    droppingUnnamed_ = caseStems != nullptr;
     if (caseStems) {
         std::vector<std::string> unnamed = Unnamed(*caseStems);
         dropping_.insert(dropping_.end(), unnamed.begin(), unnamed.end());
@@ -500,6 +503,7 @@ int KeptRemarkTexts::Write(Sink& sink, const std::vector<std::string_view>* case
 void KeptRemarkTexts::Written(bool committed) {
     ExpectNoPass("Written");
     if (committed) {
+        if (droppingUnnamed_) checkUnnamed_ = false;
         outdated_.clear();
         for (const std::string& stem : dropping_)
             if (Entry* e = Find(stem)) e->inDb = false;
@@ -507,6 +511,7 @@ void KeptRemarkTexts::Written(bool committed) {
         damaged_ = false;
     }
     dropping_.clear();
+    droppingUnnamed_ = false;
     putting_.clear();
     unkept_.clear();
 }

@@ -192,6 +192,7 @@ private:
     std::vector<size_t> unkept_;            // entries the last pass answered from that the database lacks
     std::vector<std::string> outdated_;     // stems whose rows no longer hold
     std::vector<std::string> dropping_;     // what the last Write dropped, until Written
+    bool droppingUnnamed_ = false;          // and whether that took in every stem no case names
     std::vector<size_t> putting_;           // and put
     std::deque<std::string> overflow_;      // texts of this Resolve not kept in an entry
 };

@@ -72,13 +72,13 @@ void MRecordBase::CloseConnection() {
     conn.Close();
 }
 
-bool MRecordBase::BeginWrite(sqldb::Connection& c) {
+bool MRecordBase::BeginWrite(sqldb::Connection& c, bool wait) {
     for (int attempt = 0;; ++attempt) {
         // SQLite keeps the pages when the file's change counter and size look as it left them, which
         // an older copy put back and written to by others can match; read afresh, they cost a few
         // reads from the system's cache.
         if (c.IsOpen()) sqlite3_db_release_memory(c.Handle());
-        if (c.BeginWriting() != SQLITE_OK) return false;
+        if ((wait ? c.BeginWriting() : c.BeginWritingIfFree()) != SQLITE_OK) return false;
         if (&c != &conn) return true;
         // A compaction or a restore in another instance may have put a new file at the path since
         // the kept connection opened the old one; it holds the old file's write lock until the new

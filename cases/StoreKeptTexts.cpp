@@ -263,8 +263,10 @@ void MRecordBase::WriteKeptTexts(const std::vector<std::string_view>* searchedSt
             store.conn.Rollback();
         }
     } end{*this};
+    // Nothing here waits, for the turn or for a lock: the search answers from what it read, and what
+    // it learned is left for the next search while another instance or program writes.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if ((keptDamaged || remarkTexts.FileDamaged()) && !RemoveKeptFile(false)) break;
+        if ((keptDamaged || remarkTexts.FileDamaged()) && !RemoveKeptFile(false, false)) break;
         State opened = OpenKeptFile(false);
         if (opened == State::Foreign) break;
         if (opened == State::Damaged) continue;
@@ -279,7 +281,7 @@ void MRecordBase::WriteKeptTexts(const std::vector<std::string_view>* searchedSt
             }
             keptChecked = file;
         }
-        if (!BeginWrite(c)) break;
+        if (!BeginWrite(c, false)) break;
         // Under the lock: the file open must still be the one at the path (another instance may have
         // removed a damaged one); with none there, one is made.
         if (keptFile.IsOpen() && keptFile.Moved()) {

@@ -20,6 +20,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cases/CaseSearch.h"
@@ -121,6 +122,20 @@ private:
     std::string db_;
     std::function<void()> meanwhile_;
     sqlite3* writer_ = nullptr;
+};
+
+// Another instance's work done once, while a search of this one is between its read of the cases and
+// its look at the remark files (the store holds no lock of the file then).
+class AfterTheCasesAreRead {
+public:
+    explicit AfterTheCasesAreRead(std::function<void()> work) {
+        KeptRemarkTexts::SetResolveFault([work = std::move(work), done = false]() mutable {
+            if (!std::exchange(done, true)) work();
+        });
+    }
+    ~AfterTheCasesAreRead() { KeptRemarkTexts::SetResolveFault({}); }
+    AfterTheCasesAreRead(const AfterTheCasesAreRead&) = delete;
+    AfterTheCasesAreRead& operator=(const AfterTheCasesAreRead&) = delete;
 };
 
 // The page size a database file's header gives.
@@ -949,20 +964,21 @@ TEST_F(RemarkTextsTest, TheWatchIsTrustedOnlyWhereItSeesEveryChange) {
 // a later search that did not ask for the file.
 TEST_F(RemarkTextsTest, AnotherInstancesNewRemarkOnANetworkShareKeepsTheOldTextOut) {
     const FolderWatch::FileSystemTypeFor network([](const std::string&) { return 0x6969LL; });
-    // Another instance in the middle of a write when this one's search begins; it lets go, and saves
-    // case 2's new remark, while the search waits to write the texts it read.
+    // Another instance saves case 2's new remark once this search has read the cases; the window
+    // writes the remark file after the row, so the search still reads the old file.
     bool saved = false;
-    AnotherWriter writer(dir.dat("Terav.db"), [&] {
-        MRecordBase other;
-        TRecordData r;
-        saved = other.Open(dir.dat("Terav.db"), false) == 0 && other.LoadRecord(2, &r);
-        r.remarkText = "新的评语";
-        saved = saved && other.UpdateRecord(2, &r);
-        dir.writeFile("Terav_f/r2.rtf", "评语2 新的评语");
-    });
-    ASSERT_TRUE(writer.Take());
-    EXPECT_EQ(fuzzy(store, "秘密"), Ids{2});  // what the file said when the search read it
-    ASSERT_TRUE(saved) << "the search wrote the kept texts without the store's write lock";
+    {
+        const AfterTheCasesAreRead meanwhile([&] {
+            MRecordBase other;
+            TRecordData r;
+            saved = other.Open(dir.dat("Terav.db"), false) == 0 && other.LoadRecord(2, &r);
+            r.remarkText = "新的评语";
+            saved = saved && other.UpdateRecord(2, &r);
+        });
+        EXPECT_EQ(fuzzy(store, "秘密"), Ids{2});  // what the file said when the search read it
+    }
+    ASSERT_TRUE(saved);
+    dir.writeFile("Terav_f/r2.rtf", "评语2 新的评语");
     EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
     // A narrower search of the same instance (only case 3's remark is asked for), whose memory still
     // holds case 2's old text, then one of all.
@@ -975,19 +991,19 @@ TEST_F(RemarkTextsTest, AnotherInstancesNewRemarkOnANetworkShareKeepsTheOldTextO
     EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
 }
 
-// The kept texts' file is written under the store's write lock, against the cases of that moment: a
-// case another instance deletes while a search holds its rows does not come back into it.
+// The kept texts' file is written against the cases as they are when it is written: a case another
+// instance deletes after a search read the cases does not come back into it.
 TEST_F(RemarkTextsTest, ACaseDeletedDuringASearchIsNotWrittenBack) {
     bool deletedMeanwhile = false;
-    // The search waits for the lock to write the kept texts: its rows are read, its texts found.
-    AnotherWriter writer(dir.dat("Terav.db"), [&] {
-        MRecordBase other;
-        deletedMeanwhile = other.Open(dir.dat("Terav.db"), false) == 0 && other.DeleteRecord(2);
-        fs::remove(dir.path() + "Terav_f/r2.rtf");
-    });
-    ASSERT_TRUE(writer.Take());
-    EXPECT_EQ(fuzzy(store, "秘密"), Ids{2});
-    ASSERT_TRUE(deletedMeanwhile) << "the search wrote the kept texts without the store's write lock";
+    {
+        const AfterTheCasesAreRead meanwhile([&] {
+            MRecordBase other;
+            deletedMeanwhile = other.Open(dir.dat("Terav.db"), false) == 0 && other.DeleteRecord(2);
+        });
+        EXPECT_EQ(fuzzy(store, "秘密"), Ids{2});
+    }
+    ASSERT_TRUE(deletedMeanwhile);
+    fs::remove(dir.path() + "Terav_f/r2.rtf");  // as the window does after the row
     EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
     // The next search writes the others' texts.
     EXPECT_EQ(fuzzy(store, "评语"), (Ids{1, 3}));
@@ -1010,24 +1026,24 @@ TEST_F(RemarkTextsTest, AKeptTextsFileThatAppearsWhileADeleteWaitsLosesItsRow) {
     EXPECT_EQ(keptRows(dir).size(), 2u);
 }
 
-// Another instance's compaction puts a new case file in place while a search waits to write the kept
-// texts: the search attaches the kept texts' file again to the new file's connection, and what was
-// kept stays.
-TEST_F(RemarkTextsTest, ACompactionWhileASearchWaitsToWriteKeepsTheKeptTexts) {
+// Another instance's compaction puts a new case file in place while a search is under way: the
+// search attaches the kept texts' file again to the new file's connection, and what was kept stays.
+TEST_F(RemarkTextsTest, ACompactionDuringASearchKeepsTheKeptTexts) {
     ASSERT_NO_FATAL_FAILURE(SearchEveryRemark());
-    int compacted = -1;
-    AnotherWriter writer(dir.dat("Terav.db"), [&] {
-        MRecordBase other;
-        if (other.Open(dir.dat("Terav.db"), false) == 0) compacted = other.Compact({});
-    });
     MRecordBase run;
     ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
     Ids ids;
     ASSERT_TRUE(run.FuzzySearch({"评语"}, ids));  // rows read, the kept texts loaded
     dir.writeFile("Terav_f/r3.rtf", "评语3 新写的");  // a file to read, and a row to write
-    ASSERT_TRUE(writer.Take());
-    EXPECT_EQ(fuzzy(run, "新写的"), Ids{3});
-    ASSERT_EQ(compacted, 3) << "the search did not wait for the lock";
+    int compacted = -1;
+    {
+        const AfterTheCasesAreRead meanwhile([&] {
+            MRecordBase other;
+            if (other.Open(dir.dat("Terav.db"), false) == 0) compacted = other.Compact({});
+        });
+        EXPECT_EQ(fuzzy(run, "新写的"), Ids{3});
+    }
+    ASSERT_EQ(compacted, 3);
     // The changed file's old row went; its new one waits for a search of the cases as they are now.
     EXPECT_EQ(keptRows(dir), (Rows{{"r1", "评语1"}, {"r2", std::string("评语2 ") + kFileWords}}));
     EXPECT_EQ(fuzzy(run, "新写的"), Ids{3});
