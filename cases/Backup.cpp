@@ -32,36 +32,6 @@ std::string MRecordBase::RemarkFolder() const {
     return strfmt("%s%s_f/", appFolder.c_str(), kRecordBaseName);
 }
 
-// ---- Reading every case ----
-
-bool MRecordBase::ReadRowsOn(sqldb::Connection& c, long long first, long long last, std::vector<TRecordData>& out) {
-    out.clear();
-    sqlite3_stmt* stmt = c.Cached("select * from case_data where id between ? and ? order by id;");
-    if (!stmt) {
-        lastMessage = c.ErrorText();
-        return false;
-    }
-    int rc = sqldb::Bind(stmt, {TSqlValue::Int(first), TSqlValue::Int(last)});
-    const std::array<int, 14> columns = ColumnPositions(stmt);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        rc = SQLITE_OK;
-        TRecordData r;
-        StringsToRecord(RowTexts(stmt, columns), &r);
-        out.push_back(std::move(r));
-    }
-    if (rc != SQLITE_DONE) lastMessage = c.ErrorText();
-    sqlite3_reset(stmt);
-    return rc == SQLITE_DONE;
-}
-
-bool MRecordBase::ReadAllRecords(std::vector<TRecordData>& out) {
-    sqldb::Connection& c = Conn();
-    OneRead read(*this, c);
-    if (!read.Begun()) return false;
-    const int last = StoredLastId(c);
-    return last >= 0 && ReadRowsOn(c, 1, last, out);
-}
-
 // ---- Remark files ----
 
 int MRecordBase::WriteMissingRemarks(const std::string& folder, const std::vector<TRecordData>& records,
@@ -82,7 +52,7 @@ int MRecordBase::WriteMissingRemarks(const std::string& folder, const std::vecto
 bool MRecordBase::RebuildRemarkFiles() {
     if (ReadLastId(Conn()) < 0) return false;
     std::vector<TRecordData> records;
-    if (!ReadAllRecords(records)) return true;
+    if (!TakeRecords(TCaseIds::Oldest(), records)) return true;
     std::error_code ec;
     fs::create_directories(RemarkFolder(), ec);
     WriteMissingRemarks(RemarkFolder(), records);
@@ -235,7 +205,7 @@ bool MRecordBase::Restore(const std::string& folder) {
         std::vector<TRecordData> records;
         if (restored.Open(p.stagedDb, false, true) != SQLITE_OK)
             return abandon(store_files::WithDetail("备份的db文件已经损坏，无法还原！", restored.ErrorText()));
-        if (!ReadRowsOn(restored, LLONG_MIN, LLONG_MAX, records))
+        if (!ReadRange(restored, LLONG_MIN, LLONG_MAX, false, nullptr, records))
             return abandon(store_files::WithDetail("备份的db文件已经损坏，无法还原！", lastMessage));
         if (WriteMissingRemarks(staged, records) > 0) return abandon("无法复制评语文件！");
     }

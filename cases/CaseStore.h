@@ -183,9 +183,12 @@ public:
     int AddRecords(std::vector<TRecordData>& records);
     // Hands the rows of the ids to each, in the order of the ids; ids without a row are skipped. Every
     // case, and a list that runs up or down and fills most of its id range, is read with one select,
-    // other lists id by id. each returns false to stop early. False when a read fails (lastMessage
-    // takes SQLite's text). A stamp that is not Valid is read with the rows (StampedRead). last, when
-    // given, takes the file's last id that a read of every case found, before the first row comes.
+    // other lists id by id. The rows are all read, and the read of the file ended, before each is
+    // called for the first: each may take its time without holding up another instance's writes.
+    // each returns false to stop early. False when a read fails (lastMessage takes SQLite's text;
+    // each has had the rows read before the failure). A stamp that is not Valid is read with the rows
+    // (StampedRead). last, when given, takes the file's last id that a read of every case found,
+    // before the first row comes.
     bool ReadRecords(const TCaseIds& ids, const std::function<bool(const TRecordData&)>& each,
                      TStoreStamp* stamp = nullptr, int* last = nullptr);
     // Closes the kept connection (the next operation opens it again): for work that replaces or
@@ -365,10 +368,13 @@ private:
     // Rolls back a hot journal of the live file and closes the kept connection, so the file can be
     // replaced or removed without a stale journal left beside it.
     bool SettleLiveFile();
-    // All cases of the file, in id order, up to its last id read with them; false when a read fails
-    // (lastMessage set).
-    bool ReadAllRecords(std::vector<TRecordData>& out);
-    bool ReadRowsOn(sqldb::Connection& c, long long first, long long last, std::vector<TRecordData>& out);
+    // The rows of the cases of a read of many (ReadRecords), in its order, added to out; false when a
+    // read fails (lastMessage set). Every case is read in one read of the file with its last id.
+    bool TakeRecords(const TCaseIds& which, std::vector<TRecordData>& out, int* last = nullptr);
+    // The rows from first to last of the ids (every row between them without), in the order asked,
+    // added to out.
+    bool ReadRange(sqldb::Connection& c, long long first, long long last, bool descending,
+                   const std::vector<int>* ids, std::vector<TRecordData>& out);
     // Writes the remark files of the records that are missing from folder (with a trailing '/');
     // the number that could not be written. written, when given, takes the paths written.
     int WriteMissingRemarks(const std::string& folder, const std::vector<TRecordData>& records,
@@ -462,9 +468,6 @@ private:
     // The kept connection inside a session; a closed one outside it, so a session form outside a
     // session fails.
     sqldb::Connection& SessionConn() { return inSession ? conn : noConnection; }
-    // The rows from first to last of the ids (every row between them without), in the order asked.
-    bool ReadRange(sqldb::Connection& c, int first, int last, bool descending, const std::vector<int>* ids,
-                   const std::function<bool(const TRecordData&)>& each);
     // The positions of the 14 columns in a statement's result (-1 for a missing one) and a row's texts
     // at them: what RowToStrings gives, without building the row's map.
     static std::array<int, 14> ColumnPositions(sqlite3_stmt* stmt);

@@ -108,7 +108,7 @@ int MRecordBase::ImportDatabase(const std::string& path, const Progress& progres
         !rows.empty())
         last = text::parseInt(rows[0]["lastId"]).value_or(0);
     std::vector<TRecordData> records;
-    if (!ReadRowsOn(source, 1, last, records)) {
+    if (!ReadRange(source, 1, last, false, nullptr, records)) {
         lastMessage = store_files::WithDetail("无法读取导入的数据库文件！", source.ErrorText());
         return 0;
     }
@@ -185,7 +185,7 @@ int MRecordBase::ImportRecords(std::vector<TRecordData>& records, long long last
 int MRecordBase::ExportDatabase(const std::string& path, const std::vector<std::string>& names, bool all,
                                 const Progress& progress) {
     std::vector<TRecordData> records;
-    if (!ReadAllRecords(records)) return 0;
+    if (!TakeRecords(TCaseIds::Oldest(), records)) return 0;
     // Filled under a work name, so a target file is either complete or absent.
     const std::string work = path + ".part";
     store_files::RemoveDatabase(work);
