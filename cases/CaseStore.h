@@ -525,16 +525,16 @@ private:
             int16_t date[4];
             int16_t iProv;
             uint8_t bMale;
-            size_t at;         // name, category, place, remark stem and remark column, one after another in texts
+            const char* at;  // name, category, place, remark stem and remark column, one after another in texts
             uint32_t len[5];
         };
         std::vector<Row> rows;
-        std::string texts;
+        PlacedBytes texts;
         // A row's text k: 0 name, 1 category, 2 place, 3 remark stem, 4 remark column.
         std::string_view Text(const Row& row, size_t k) const {
-            size_t at = row.at;
+            const char* at = row.at;
             for (size_t j = 0; j < k; ++j) at += row.len[j];
-            return std::string_view(texts).substr(at, row.len[k]);
+            return {at, row.len[k]};
         }
     };
     SearchedRows searched;

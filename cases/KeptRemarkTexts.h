@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cases/HugeRoom.h"
 #include "cases/RemarkFileLook.h"
 #include "cases/StemSlots.h"
 #include "platform/FolderWatch.h"
@@ -118,35 +119,6 @@ private:
         bool watchable = false;  // the watch sees every change to the file
         bool inDb = false;       // the kept database holds this identity and text
     };
-    // Room for a first search's hundred thousand entries and texts in huge pages where the system
-    // gives them on request: in small ones the page faults of filling them cost more than reading them.
-    template <typename T>
-    struct HugeRoom {
-        using value_type = T;
-        HugeRoom() = default;
-        template <typename U>
-        HugeRoom(const HugeRoom<U>&) {}
-        T* allocate(size_t n) { return static_cast<T*>(Allocate(n * sizeof(T))); }
-        void deallocate(T* p, size_t) { std::free(p); }
-        bool operator==(const HugeRoom&) const { return true; }
-    };
-    static void* Allocate(size_t bytes);
-    // Bytes placed once and never moved: the stems and loaded texts the entries view.
-    class Blocks {
-    public:
-        std::string_view Put(std::string_view bytes);
-        // Takes over the blocks of another.
-        void Adopt(Blocks&& other);
-        void Clear() { blocks_.clear(), left_ = 0; }
-
-    private:
-        struct Free {
-            void operator()(char* p) const { std::free(p); }
-        };
-        std::vector<std::unique_ptr<char[], Free>> blocks_;
-        char* at_ = nullptr;
-        size_t left_ = 0;
-    };
     struct StemHash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
@@ -178,7 +150,7 @@ private:
     Entries entries_;  // the loaded ones first, in the table's order
     StemSlots loadedSlots_;  // the loaded ones by their stems
     std::unordered_map<std::string_view, size_t, StemHash, std::equal_to<>> added_;  // stem to entry
-    Blocks blocks_;
+    PlacedBytes blocks_;
     size_t textBytes_ = 0;
     FolderWatch watch_;
     unsigned watchRuns_ = 0;

@@ -125,6 +125,8 @@ struct ReadConnection {
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         // Cells that do not fit their page are damage too, found as they are read.
         sqlite3_exec(db, "pragma cell_size_check=on;", nullptr, nullptr, nullptr);
+        // Its rows are read once, in order: a few pages at a time are all it keeps.
+        sqlite3_exec(db, "pragma cache_size=16;", nullptr, nullptr, nullptr);
         return true;
     }
 };
