@@ -28,10 +28,6 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-std::string MRecordBase::RemarkFolder() const {
-    return strfmt("%s%s_f/", appFolder.c_str(), kRecordBaseName);
-}
-
 // ---- Remark files ----
 
 int MRecordBase::WriteMissingRemarks(const std::string& folder, const std::vector<TRecordData>& records,
@@ -75,7 +71,7 @@ bool MRecordBase::Backup(const std::string& folder) {
         lastMessage = store_files::WithDetail("无法复制db文件！", error);
         return false;
     }
-    const std::string target = strfmt("%s%s_f/", folder.c_str(), kRecordBaseName);
+    const std::string target = RemarkFolderIn(folder);
     std::error_code ec;
     if (!fs::is_directory(target, ec) && !fs::create_directory(target, ec)) {
         lastMessage = "无法创建目的评语文件夹！";
@@ -107,7 +103,8 @@ struct RestorePaths {
 static RestorePaths restorePaths(const std::string& dbPath, const std::string& appFolder) {
     RestorePaths p;
     p.stagedDb = store_files::RestoreStagedPath(dbPath);
-    p.live = strfmt("%s%s_f", appFolder.c_str(), kRecordBaseName);
+    p.live = RemarkFolderIn(appFolder);
+    p.live.pop_back();
     p.staged = p.live + "_restore";
     p.old = p.live + "_old";
     return p;
@@ -139,7 +136,7 @@ void MRecordBase::RecoverInterruptedWork() {
 
 bool MRecordBase::Restore(const std::string& folder) {
     const std::string sourceDb = strfmt("%s%s.db", folder.c_str(), kRecordBaseName);
-    const std::string sourceRemarks = strfmt("%s%s_f/", folder.c_str(), kRecordBaseName);
+    const std::string sourceRemarks = RemarkFolderIn(folder);
     std::error_code ec;
     if (!exists(sourceDb)) {
         lastMessage = "没有源db文件！";

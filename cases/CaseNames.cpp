@@ -83,10 +83,10 @@ bool MRecordBase::IsPlainStem(std::string_view stem) {
     return true;
 }
 
+std::string MRecordBase::RemarkFolder() const { return RemarkFolderIn(appFolder.empty() ? app_paths::AppDir() : appFolder); }
+
 std::string MRecordBase::RemarkFilePath(const std::string& stem) const {
-    if (!IsPlainStem(stem)) return {};
-    const std::string folder = appFolder.empty() ? app_paths::AppDir() : appFolder;
-    return strfmt("%s%s_f/%s.rtf", folder.c_str(), kRecordBaseName, stem.c_str());
+    return IsPlainStem(stem) ? RemarkFolder() + stem + ".rtf" : std::string();
 }
 
 

@@ -24,7 +24,6 @@ namespace {
 const char* const kSqlInsertCase =
     "insert into case_data(id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,"
     "remarkFile,tag1,tag2,remarkText) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
-const char* const kSqlStoreLastId = "update case_extra set primaryId=?;";
 const char* const kSqlUpdateCase =
     "update case_data set name=?, sex=?, className=?, dateY=?, dateNum=?, dateStyle=?, addrInd=?, "
     "addrName=?, addrNum=?, remarkFile=?, tag1=?, tag2=?, remarkText=? where id=?;";
@@ -121,10 +120,10 @@ int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record, TStoreStamp* a
     // The file the case goes into, read under the write lock, so later writes of it by id reach it.
     TStoreStamp into{connDevice, connInode};
     if (addedTo && (&c != &conn || !store_stamp::ReadMark(c, &into.mark, &into.lastId))) return fail("无法保存案例！");
-    if ((outer ? c.Commit() : c.ExecKept("release add_case;")) != SQLITE_OK) return fail("无法保存案例！");
+    if ((outer ? CommitWrite(c) != Committed::Done : c.ExecKept("release add_case;") != SQLITE_OK))
+        return fail("无法保存案例！");
     primaryId = newId;
     if (addedTo) *addedTo = into;
-    if (outer) SettleKeptTexts();
     return newId;
 }
 
@@ -233,21 +232,20 @@ bool MRecordBase::Transaction::Commit() {
         Rollback();
         return false;
     }
-    // The kept remark texts of the cases deleted or changed go once for all of them, still under the
-    // write lock, ahead of the commit.
-    if (!store.DropNotedKept()) {
-        store.lastMessage = store.KeptTextsStayMessage("数据没有改动！");
-        Rollback();
-        return false;
+    // The kept remark texts of the cases deleted or changed go once for all of them.
+    switch (store.CommitWrite(store.conn)) {
+        case Committed::Done:
+            active = false;
+            return true;
+        case Committed::KeptTextsStay:
+            store.lastMessage = store.KeptTextsStayMessage("数据没有改动！");
+            break;
+        case Committed::Failed:
+            store.lastMessage = store.conn.ErrorText();
+            break;
     }
-    if (store.conn.Commit() != SQLITE_OK) {
-        store.lastMessage = store.conn.ErrorText();
-        Rollback();
-        return false;
-    }
-    active = false;
-    store.SettleKeptTexts();
-    return true;
+    Rollback();
+    return false;
 }
 
 void MRecordBase::Transaction::Rollback() {

@@ -37,6 +37,9 @@ class DataLock;
 
 // Base name of the store's files: dat/Terav.db, the remark folder Terav_f, backups and work files.
 inline constexpr const char* kRecordBaseName = "Terav";
+// The remark folder of a program folder, or of a backup, home (both with a trailing '/'):
+// home + "Terav_f/".
+inline std::string RemarkFolderIn(const std::string& home) { return home + kRecordBaseName + "_f/"; }
 
 // What became of a write of one case: done; refused, as the row under the id is no longer the case
 // the caller read (another program replaced the file or changed the case: the caller reads its
@@ -324,6 +327,8 @@ private:
     static constexpr int kDataLockWaitMs = 3000;
     static constexpr const char* kBadTables = "数据库文件的表结构不对，无法使用！";
     static constexpr const char* kSqlReadLastId = "select primaryId from case_extra";
+    static constexpr const char* kSqlStoreLastId = "update case_extra set primaryId=?;";
+    static constexpr const char* kSqlReadBaseType = "select baseType from case_extra;";
 
     // The program folder's data lock file, dat/Terav.lock beside the database.
     std::string LockPath() const;
@@ -379,7 +384,9 @@ private:
     // the number that could not be written. written, when given, takes the paths written.
     int WriteMissingRemarks(const std::string& folder, const std::vector<TRecordData>& records,
                             std::vector<std::string>* written = nullptr);
-    std::string RemarkFolder() const;  // with a trailing '/'
+    // The store's remark folder (its program folder's, the running program's before Open), with a
+    // trailing '/'.
+    std::string RemarkFolder() const;
     // The cases an import read, added in one transaction with their remark files and the categories
     // they bring; the number added, or -1 when none stays (lastMessage says why). written takes the
     // stems of the remark files written, whether or not their cases stay.
@@ -441,6 +448,18 @@ private:
     // owed (SettleKeptTexts once the lock is let go), or removes the file when they cannot be dropped.
     // False when the kept file still holds them.
     bool DropNotedKept();
+    // Commits a write transaction of the store's own: DropNotedKept first, then the commit, then,
+    // the lock let go, the kept file's copy (SettleKeptTexts). The transaction stays open, for the
+    // caller to roll back, when the kept texts stay or the commit fails.
+    enum class Committed { Done, KeptTextsStay, Failed };
+    Committed CommitWrite(sqldb::Connection& c);
+    // At a start: what a reader of the kept file held up when the program last let go of it (a
+    // deleted case's dropped text among it) is copied in now.
+    void TakeUpKeptFile();
+    // As the program lets go of the store: what a reader held up of the kept file's copy is tried
+    // once more, and a dropped text the reader still holds goes with the whole file (a reader that
+    // only reads copies nothing in as it ends, and the program would not again before its next start).
+    void LetGoOfKeptFile();
     bool DropKept(std::vector<int64_t> keys);
     // The kept texts' file open on keptFile, still the one at the path (create: an empty database made
     // when there is no file): Ours or None (an empty database, or no file, then left closed), Foreign
@@ -496,7 +515,6 @@ private:
 
     // The remark files' plain texts as the searches read them, kept for this store's folder.
     KeptRemarkTexts remarkTexts;
-    std::string RemarkFolderPath() const;  // with a trailing '/'
     KeptRemarkTexts& RemarkTexts();
     // Ends the remark texts' pass of a search and writes what it left for the kept texts' file.
     void EndRemarks();

@@ -69,7 +69,7 @@ std::string MRecordBase::BatchStem(const TRecordData& record, StemBatch& batch) 
 bool MRecordBase::ReadBaseType(const std::string& expected) {
     sqldb::Connection& c = Conn();
     TContentValues rows;
-    if (c.Query("select baseType from case_extra;", {}, rows) != SQLITE_OK) {
+    if (c.Query(kSqlReadBaseType, {}, rows) != SQLITE_OK) {
         lastMessage = c.ErrorText();
         return false;
     }
@@ -96,7 +96,7 @@ int MRecordBase::ImportDatabase(const std::string& path, const Progress& progres
     }
     TContentValues kind;
     // Tables that are views or compute their columns are no file of this kind.
-    if (!plain || rows.size() < 2 || source.Query("select baseType from case_extra;", {}, kind) != SQLITE_OK || kind.empty() ||
+    if (!plain || rows.size() < 2 || source.Query(kSqlReadBaseType, {}, kind) != SQLITE_OK || kind.empty() ||
         kind[0]["baseType"] != kBaseType) {
         lastMessage = "不是相同的数据库类型，无法导入！";
         return 0;
@@ -277,7 +277,7 @@ long long MRecordBase::CopyRenumbered(const std::string& source) {
                 StringsToRecord(RowToStrings(row), &r);
                 if (!listed(names, r.className)) names.push_back(r.className);
             }
-            if (c.Exec("update case_extra set primaryId=?;", {TSqlValue::Int(copied)}) != SQLITE_OK)
+            if (c.Exec(kSqlStoreLastId, {TSqlValue::Int(copied)}) != SQLITE_OK)
                 lastMessage = c.ErrorText();
             else if (WriteCategories(names) && c.Commit() == SQLITE_OK)
                 count = copied;

@@ -63,12 +63,7 @@ sqldb::Connection& MRecordBase::Conn() {
 
 void MRecordBase::CloseConnection() {
     inSession = false;
-    // What a reader held up of the kept texts' copy is tried once more as the program lets go of it.
-    // A dropped text the reader still holds in the file goes with the whole file: a reader that only
-    // reads copies nothing in as it ends, and the program would not again before its next start.
-    SettleKeptTexts();
-    if (keptOwed && keptDropOwed) RemoveKeptFile(false, false);
-    keptFile.Close();
+    LetGoOfKeptFile();
     conn.Close();
 }
 
@@ -132,11 +127,12 @@ TWriteResult MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const 
     if (first && !first()) return failed();
     if (c.ExecKept(sql, params) != SQLITE_OK) return failed();
     if (!own) return {};
-    if (!DropNotedKept()) {
-        lastMessage = KeptTextsStayMessage(texts.unchanged);
-        return TWriteResult::Fail(lastMessage);
+    switch (CommitWrite(c)) {
+        case Committed::Done: return {};
+        case Committed::KeptTextsStay:
+            lastMessage = KeptTextsStayMessage(texts.unchanged);
+            return TWriteResult::Fail(lastMessage);
+        case Committed::Failed: break;
     }
-    if (c.Commit() != SQLITE_OK) return failed();
-    SettleKeptTexts();
-    return {};
+    return failed();
 }

@@ -430,7 +430,6 @@ TEST_F(RemarkTextsTest, AReaderOfTheKeptFileHoldsNoWriteAndItsWordsGoOnceItLetsG
         std::optional<MRecordBase> run(std::in_place);
         ASSERT_EQ(run->Open(dir.dat("Terav.db"), false), 0);
         KeptFileReader reader(dir.dat("Terav_f.db"), way.quitFirst);
-        const unsigned long long keptWaits = kept_texts_db::Waits();
         waits = 0;
         EXPECT_TRUE(run->DeleteRecord(2)) << run->lastMessage;
         fs::remove(dir.path() + "Terav_f/r2.rtf");
@@ -439,8 +438,7 @@ TEST_F(RemarkTextsTest, AReaderOfTheKeptFileHoldsNoWriteAndItsWordsGoOnceItLetsG
         r.remarkText = "评语1 改过";
         EXPECT_TRUE(run->UpdateRecord(1, &r)) << run->lastMessage;
         dir.writeFile("Terav_f/r1.rtf", "评语1 改过");
-        EXPECT_EQ(waits, 0);
-        EXPECT_EQ(kept_texts_db::Waits(), keptWaits);
+        EXPECT_EQ(waits, 0) << "a write waited, for the reader of the kept file or another lock";
         EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{"Terav_f.db"}) << "owed while read";
         EXPECT_TRUE(run->SettleKeptTexts());
         if (way.quitFirst) {
@@ -480,13 +478,11 @@ TEST_F(RemarkTextsTest, OnANetworkShareADeleteRemovesAKeptFileAReaderHoldsRather
     ASSERT_EQ(dir.readFile("dat/Terav_f.db").substr(18, 2), std::string(2, '\1')) << "the rollback journal's mode";
     int waits = 0;
     sqldb::SetWaitObserver([&] { ++waits; });
-    const unsigned long long keptWaits = kept_texts_db::Waits();
     KeptFileReader reader(dir.dat("Terav_f.db"));
     MRecordBase run;
     ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
     EXPECT_TRUE(run.DeleteRecord(2)) << run.lastMessage;
     EXPECT_EQ(waits, 0);
-    EXPECT_EQ(kept_texts_db::Waits(), keptWaits);
     sqldb::SetWaitObserver({});
     reader.LetGo();
     EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
