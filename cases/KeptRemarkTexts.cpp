@@ -438,10 +438,9 @@ bool KeptRemarkTexts::MayHoldUnnamed(bool casesChanged) const {
 
 bool KeptRemarkTexts::HoldsUnnamed(const std::vector<std::string_view>& caseStems) {
     ExpectNoPass("HoldsUnnamed");
-    // Found, they are checked again until a write has dropped them.
-    const bool holds = !Unnamed(caseStems).empty();
-    if (!holds) checkUnnamed_ = false;
-    return holds;
+    // Found, they are checked for again until a write has dropped them.
+    checkUnnamed_ = !Unnamed(caseStems).empty();
+    return checkUnnamed_;
 }
 
 int KeptRemarkTexts::Write(Sink& sink, const std::vector<std::string_view>* caseStems, bool fresh) {

@@ -6,8 +6,9 @@
 //
 // Between runs the texts live in the kept texts' database (cases/KeptTextsDb.h), which this class reads
 // once a run, beside the search's own work, and never writes: a pass hands what it learned to the
-// store, which writes it under its write lock (Write), and only when no case changed since the pass
-// read the cases, so a text another instance's save or delete took out never comes back. Rows of
+// store, which writes it under its write lock (Write) when that is free at once (else a later pass's
+// write takes it in), and only when no case changed since the pass read the cases, so a text another
+// instance's save or delete took out never comes back. Rows of
 // stems no case names any more (cases deleted by another program) go at the next search that read
 // every case.
 #pragma once

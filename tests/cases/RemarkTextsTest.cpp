@@ -1006,6 +1006,25 @@ TEST_F(RemarkTextsTest, ACaseDeletedDuringASearchIsNotWrittenBack) {
     EXPECT_EQ(keptRows(dir), (Rows{{"r1", "评语1"}, {"r3", "评语3"}}));
 }
 
+// What this guards against: a search that found rows of a case another program deleted, when it
+// could not write at once (another held the file's write lock), left the check for such rows off, so
+// the next searches, the cases unchanged, kept the deleted case's words in the kept file. The other
+// program leaves the remark file where it was, so only that check finds the row.
+TEST_F(RemarkTextsTest, ACaseAnotherProgramDeletedLeavesTheKeptTextsAtTheFirstSearchThatCanWrite) {
+    ASSERT_NO_FATAL_FAILURE(SearchEveryRemark());
+    sql(dir.dat("Terav.db"), "pragma secure_delete=on; delete from case_data where id=2;");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(fuzzy(store, "评语"), (Ids{1, 3}));
+    EXPECT_EQ(keptRows(dir).size(), 3u) << "nothing written while another holds the lock";
+    sqlite3_exec(writer, "rollback;", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_EQ(fuzzy(store, "评语"), (Ids{1, 3}));
+    EXPECT_EQ(keptRows(dir), (Rows{{"r1", "评语1"}, {"r3", "评语3"}}));
+    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
+}
+
 // The kept-texts file is looked at again once a delete holds the write lock: one that another instance
 // put in place while the delete waited for the lock loses the deleted case's row too.
 TEST_F(RemarkTextsTest, AKeptTextsFileThatAppearsWhileADeleteWaitsLosesItsRow) {
