@@ -40,6 +40,18 @@ void cast(TFrmMain& w, const char* year, int month, int day, int hour, int minut
     w.BtnpaiClick();
 }
 
+// Types a free text into the quick entry, reads it with 模糊输入 and answers the confirmation with 是.
+void enterFreeText(TFrmMain& w, FakeUiDialogs& dialogs, const char* text) {
+    dialogs.messageAnswers.push_back(MsgResult::Yes);
+    modal::setHook("FrmFastDate", [text](QDialog* d) {
+        auto* q = static_cast<TFrmFastDate*>(d);
+        q->MeoIn->setPlainText(QString::fromUtf8(text));
+        q->BitBtn3Click();
+        return q->result();
+    });
+    w.BtoFast->click();
+}
+
 }  // namespace
 
 TEST_F(MainWindowTest, CopyWritesTheTaggedLineOfTheChartLastCast) {
@@ -200,17 +212,6 @@ TEST_F(MainWindowTest, QuickEntryByFreeTextCastsANewCase) {
 // The sex a free text names goes into the panel; a text that names none leaves the panel's sex as it was.
 TEST_F(MainWindowTest, QuickEntryByFreeTextKeepsTheSexUnlessTheTextNamesOne) {
     TFrmMain& w = start();
-    auto enter = [&](const char* text) {
-        fake->messageAnswers.push_back(MsgResult::Yes);
-        modal::setHook("FrmFastDate", [text](QDialog* d) {
-            auto* q = static_cast<TFrmFastDate*>(d);
-            q->MeoIn->setPlainText(QString::fromUtf8(text));
-            q->BitBtn3Click();
-            return q->result();
-        });
-        w.BtoFast->click();
-        ASSERT_TRUE(w.bChartValid);
-    };
     struct Row {
         const char* text;
         bool womanBefore;
@@ -229,7 +230,8 @@ TEST_F(MainWindowTest, QuickEntryByFreeTextKeepsTheSexUnlessTheTextNamesOne) {
         SCOPED_TRACE(r.text);
         w.EdtName->setText("某人");
         (r.womanBefore ? w.RdoWoman : w.RdoMan)->setChecked(true);
-        enter(r.text);
+        enterFreeText(w, *fake, r.text);
+        ASSERT_TRUE(w.bChartValid);
         EXPECT_EQ(w.RdoWoman->isChecked(), r.woman);
         EXPECT_EQ(w.inputRecord.bMale, r.woman ? 0 : 1);
         EXPECT_EQ(w.inputRecord.name, r.name);
@@ -360,14 +362,7 @@ TEST_F(MainWindowTest, QuickEntryLeapMonthAndNightHourWithoutItsDay) {
     TFrmMain& w = start();
     auto enter = [&](const char* text) {
         fake->calls.clear();
-        fake->messageAnswers.push_back(MsgResult::Yes);
-        modal::setHook("FrmFastDate", [text](QDialog* d) {
-            auto* q = static_cast<TFrmFastDate*>(d);
-            q->MeoIn->setPlainText(QString::fromUtf8(text));
-            q->BitBtn3Click();
-            return q->result();
-        });
-        w.BtoFast->click();
+        enterFreeText(w, *fake, text);
     };
     enter("王小明 男 农历1990年闰五月廿九日辰时");
     ASSERT_TRUE(w.bChartValid);
