@@ -121,7 +121,8 @@ public:
     void SpeedButton2Click();
     void SelectPlaceByNames(const std::string& prov, const std::string& city, const std::string& county);
     // Fills the panel from a record parsed from free text (fields of -30000 were not given) and casts.
-    void ApplyQuickInput(const TMlInfo* rec);
+    // sexNamed: whether the text named the sex; a text that did not leaves the panel's sex as it is.
+    void ApplyQuickInput(const TMlInfo* rec, bool sexNamed);
     void UpDownHourChangingEx(bool& allow, int newValue, TUpDown::Direction direction);
     void StepBirthHours(int hours);
     // Year of the panel as the year spin holds it, and as shown.
