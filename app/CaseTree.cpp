@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <utility>
+
 #include "app/MainWindow.h"
 #include "app/Pinyin.h"
 #include "calendar/CalendarDate.h"

@@ -154,6 +154,8 @@ void StoreWaitView::Show(int waitedMs, bool cursor) {
             dialog_->setAutoReset(false);
             dialog_->setMinimumDuration(0);
             connect(dialog_, &QProgressDialog::canceled, this, [this] { GiveUp(); });
+            // It goes with the modal window it is over, should that go first.
+            connect(dialog_, &QObject::destroyed, this, [this] { dialog_ = nullptr; });
             dialog_->show();
             dialog_->activateWindow();
         } else if (dialog_->labelText() != line) {

@@ -70,9 +70,6 @@ public:
     std::shared_ptr<Worker> ForWorker(std::atomic<bool>* stop);
     void EndWorkerWait();
 
-    // The small window under way, if any.
-    QProgressDialog* SmallWindow() const { return dialog_; }
-
 signals:
     // The user asked to close the window during a wait, which was given up: the window closes as
     // usual (its questions first) once the command has ended.

@@ -1,7 +1,8 @@
 // The window's cases while another program holds the case file locked: the tree and a case read
 // during the hold reach their cases afterwards; a command waits once, the busy timeout in all; the
 // window paints while it waits, shows the wait and offers 取消, which ends the command changing
-// nothing; and a long wait ends in a plain message.
+// nothing, for every command the user can give (Esc and a close of the window end it too); and a
+// long wait ends in a plain message.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
