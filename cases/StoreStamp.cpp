@@ -125,7 +125,9 @@ MRecordBase::RowCheck MRecordBase::StillCaseOf(sqldb::Connection& c, const ByIdC
         };
         if (rc == SQLITE_ROW) same = identityOf(text(0), text(1)) == identityOf(check.readAs.name, check.readAs.remarkFile);
         else same = rc == SQLITE_DONE && check.rowMayBeGone;
-        gone = rc == SQLITE_DONE && !check.rowMayBeGone;
+        // No row under an id the file has handed out: the case was deleted (an id past its last one
+        // was never this file's: an older copy of it was put back).
+        gone = rc == SQLITE_DONE && !check.rowMayBeGone && check.id <= now.lastId;
         sqlite3_reset(stmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) return RowCheck::Unread;
     }

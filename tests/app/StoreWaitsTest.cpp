@@ -393,22 +393,37 @@ protected:
         EXPECT_EQ(w.GetTreeCaseIds(), tree);
         EXPECT_EQ(w.iCaseId, 1);
     }
+    // What a command given up left: nothing said after the questions before its wait, nothing
+    // changed, the window as before.
+    void ExpectGivenUp(TFrmMain& w, const std::vector<std::string>& asked, const QString& caption) {
+        EXPECT_EQ(fake->texts(), asked);
+        ExpectNothingChanged(w);
+        QApplication::processEvents();
+        EXPECT_EQ(w.findChildren<QProgressDialog*>().size(), 0u);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(w.windowTitle(), caption);
+        EXPECT_FALSE(endedWith.has_value());
+        EXPECT_FALSE(w.bTerminating);
+        EXPECT_FALSE(w.treeBusy);
+    }
     std::unique_ptr<FileHeld> holds;
     std::vector<int> tree;
     std::string before;
-    // Before each command: 存新 needs a chart cast and not stored, the rest case 1 shown.
-    void prepare(TFrmMain& w, const StoreCommand& c) {
-        if (std::string(c.what) == "存新") {
+    // Before each command: 存新 needs a chart cast and not stored, the rest case 1 shown; the
+    // questions it asks before it waits are answered Yes.
+    void prepare(TFrmMain& w, const std::string& what, const std::vector<std::string>& asked) {
+        if (what == "存新") {
             w.ResetCase();
             castWorked(w);
         } else if (!w.bCaseStored || w.iCaseId != 1) {
             select(w, 1);
             w.pop_ming_paiClick();
         }
-        ASSERT_EQ(w.bCaseStored, std::string(c.what) != "存新");
+        ASSERT_EQ(w.bCaseStored, what != "存新");
         fake->calls.clear();
-        fake->messageAnswers.assign(c.asked.size(), MsgResult::Yes);
+        fake->messageAnswers.assign(asked.size(), MsgResult::Yes);
     }
+    void prepare(TFrmMain& w, const StoreCommand& c) { prepare(w, c.what, c.asked); }
 };
 
 // What this guards against: each read and write of a command waited the whole busy timeout on its
@@ -488,12 +503,7 @@ TEST_F(StoreCommandTest, TheWindowPaintsWhileACommandWaitsAndCancelEndsItChangin
         EXPECT_TRUE(watch.shown.startsWith("等待另一个程序放开案例数据……已等")) << qPrintable(watch.shown);
         // Only the questions before the wait: no message after 取消, and the click on 存旧 during the
         // wait asked nothing.
-        EXPECT_EQ(fake->texts(), c.asked);
-        ExpectNothingChanged(w);
-        QApplication::processEvents();
-        EXPECT_EQ(w.findChildren<QProgressDialog*>().size(), 0u);
-        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(w.windowTitle(), caption);
+        ExpectGivenUp(w, c.asked, caption);
     }
     sqldb::SetWaitObserver({});
     qApp->removeEventFilter(&watch);
@@ -644,6 +654,19 @@ protected:
     std::string backup() const { return dir->path() + "bak/"; }
     std::string out() const { return dir->path() + "out/"; }
 
+    // The hook of a search dialog: filled in, the other program's hold begun, 查找 clicked.
+    template <class Dialog>
+    void SearchHook(const char* window, std::function<void(Dialog*)> fill) {
+        modal::setHook(window, [this, fill](QDialog* d) {
+            auto* s = static_cast<Dialog*>(d);
+            s->FormShow();
+            fill(s);
+            Hold();
+            s->BtnSearch->click();
+            return s->result();
+        });
+    }
+
     // Hooks of the dialogs a command shows: the other program's hold begins as the user acts in it.
     std::vector<Command> Commands() {
         auto editor = [this](const char* category, QPushButton* TFrmEditClass::*button) {
@@ -731,25 +754,11 @@ protected:
                  w.pop_search->trigger();
              }},
             {"条件查找", {}, [this](TFrmMain& w) {
-                 modal::setHook("FrmSearch", [this](QDialog* d) {
-                     auto* s = static_cast<TFrmSearch*>(d);
-                     s->FormShow();
-                     s->EdtName->setText("人");
-                     Hold();
-                     s->BtnSearch->click();
-                     return s->result();
-                 });
+                 SearchHook<TFrmSearch>("FrmSearch", [](TFrmSearch* s) { s->EdtName->setText("人"); });
                  w.pop_search->trigger();
              }, false},
             {"命盘查找", {}, [this](TFrmMain& w) {
-                 modal::setHook("FrmSearchEx", [this](QDialog* d) {
-                     auto* s = static_cast<TFrmSearchEx*>(d);
-                     s->FormShow();
-                     s->ChkLuoGong->item(0)->setChecked(true);
-                     Hold();
-                     s->BtnSearch->click();
-                     return s->result();
-                 });
+                 SearchHook<TFrmSearchEx>("FrmSearchEx", [](TFrmSearchEx* s) { s->ChkLuoGong->item(0)->setChecked(true); });
                  w.N12->trigger();
              }, false},
             {"编辑类别", {}, [editor](TFrmMain& w) {
@@ -810,31 +819,10 @@ protected:
         };
     }
 
-    // Before a command: case 1 shown (a new chart cast for 存新), the store as it was.
+    // Before a command: as prepare, and the file held when the command's hold begins at its start.
     void Prepare(TFrmMain& w, const Command& c) {
-        if (std::string(c.what) == "存新") {
-            w.ResetCase();
-            castWorked(w);
-        } else if (!w.bCaseStored || w.iCaseId != 1) {
-            node(w, 1);
-            w.pop_ming_paiClick();
-        }
-        ASSERT_EQ(w.bCaseStored, std::string(c.what) != "存新");
-        fake->calls.clear();
-        fake->messageAnswers.assign(c.asked.size(), MsgResult::Yes);
+        prepare(w, c.what, c.asked);
         if (c.heldFromStart) Hold();
-    }
-    // What a command given up left: nothing said after the wait, nothing changed, the window as before.
-    void ExpectGivenUp(TFrmMain& w, const Command& c, const QString& caption) {
-        EXPECT_EQ(fake->texts(), c.asked);
-        ExpectNothingChanged(w);
-        QApplication::processEvents();
-        EXPECT_EQ(w.findChildren<QProgressDialog*>().size(), 0u);
-        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(w.windowTitle(), caption);
-        EXPECT_FALSE(endedWith.has_value());
-        EXPECT_FALSE(w.bTerminating);
-        EXPECT_FALSE(w.treeBusy);
     }
 };
 
@@ -855,7 +843,7 @@ TEST_F(EveryCommandTest, EveryCommandShowsItsWaitAndItsCancelEndsItChangingNothi
         watch.shown.clear();
         c.give(w);
         EXPECT_TRUE(watch.shown.startsWith("等待另一个程序放开案例数据……已等")) << qPrintable(watch.shown);
-        ExpectGivenUp(w, c, caption);
+        ExpectGivenUp(w, c.asked, caption);
     }
 }
 
@@ -889,7 +877,7 @@ TEST_F(EveryCommandTest, EscEndsTheWaitAsCancelDoes) {
             watch.answer = where.press;
             c.give(w);
             EXPECT_FALSE(watch.shown.isEmpty());
-            ExpectGivenUp(w, c, caption);
+            ExpectGivenUp(w, c.asked, caption);
         }
 }
 
@@ -935,7 +923,7 @@ TEST_F(EveryCommandTest, ACloseOfTheWindowDuringAWaitGivesItUpThenAsks) {
         QApplication::processEvents();
         c.asked.push_back("确定要关闭软件吗？");
         EXPECT_EQ(w.isVisible(), k.closing == MsgResult::No);
-        if (k.closing == MsgResult::No) ExpectGivenUp(w, c, caption);
+        if (k.closing == MsgResult::No) ExpectGivenUp(w, c.asked, caption);
         else EXPECT_EQ(fake->texts(), c.asked);
         holds.reset();
         EXPECT_EQ(storeContents(dir->path()), before);
