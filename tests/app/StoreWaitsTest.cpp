@@ -90,13 +90,23 @@ struct CaptionWatch : QObject {
         bool busy;
     };
     std::vector<Seen> seen;
+    std::function<void()> changed;  // after each change
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::WindowTitleChange) {
             const QCursor* c = QGuiApplication::overrideCursor();
             seen.push_back({static_cast<QWidget*>(o)->windowTitle(), c && c->shape() == Qt::WaitCursor});
+            if (changed) changed();
         }
         return false;
     }
+};
+
+// A busy timeout no wait of a test runs out of, however slow the machine: a wait ends when the test
+// lets it (取消, the other program letting go, a timeout shortened once the test has seen the wait).
+constexpr int kNeverRunsOutMs = 3600 * 1000;
+struct WaitsNeverRunOut {
+    WaitsNeverRunOut() { sqldb::SetBusyTimeout(kNeverRunsOutMs); }
+    ~WaitsNeverRunOut() { sqldb::SetBusyTimeout(0); }
 };
 
 }  // namespace
@@ -191,10 +201,12 @@ TEST_F(MainWindowTest, ALongWaitShowsInTheWindowAndEndsInAPlainMessage) {
     ASSERT_TRUE(w.bCaseStored);
     const QString caption = w.windowTitle();
     CaptionWatch watch;
+    // Once the line shows, the wait's time is over.
+    watch.changed = [] { sqldb::SetBusyTimeout(StoreWaitView::kLineAfterMs); };
     w.installEventFilter(&watch);
     {
         AnotherProgramHolds holds(dir->dat("Terav.db"), 0);
-        sqldb::SetBusyTimeout(StoreWaitView::kLineAfterMs + 200);
+        sqldb::SetBusyTimeout(kNeverRunsOutMs);
         fake->calls.clear();
         fake->messageAnswers = {MsgResult::Yes};
         EXPECT_EQ(w.SaveCase(), -1);
@@ -247,11 +259,13 @@ TEST_F(MainWindowTest, AMessageShownAfterAWaitOutlivesTheWaitsSmallWindow) {
     ASSERT_TRUE(w.bCaseStored);
     const auto boxes = std::make_shared<RealMessageBoxes>();
     setDialogs(boxes);
-    // The other program lets go as the small window shows, or never.
+    // The other program lets go as the small window shows, or never: the wait's time is over then.
     struct LetGoOnShow : QObject {
         AnotherProgramHolds* holds = nullptr;
         bool eventFilter(QObject* o, QEvent* e) override {
-            if (e->type() == QEvent::Show && holds && qobject_cast<QProgressDialog*>(o)) holds->LetGo();
+            if (e->type() != QEvent::Show || !qobject_cast<QProgressDialog*>(o)) return false;
+            if (holds) holds->LetGo();
+            else sqldb::SetBusyTimeout(StoreWaitView::kWindowAfterMs);
             return false;
         }
     } letGo;
@@ -259,7 +273,7 @@ TEST_F(MainWindowTest, AMessageShownAfterAWaitOutlivesTheWaitsSmallWindow) {
     for (const bool letsGo : {false, true}) {
         SCOPED_TRACE(letsGo ? "let go" : "held");
         AnotherProgramHolds holds(dir->dat("Terav.db"), 0);
-        sqldb::SetBusyTimeout(letsGo ? sqldb::kBusyTimeoutMs : StoreWaitView::kWindowAfterMs + 300);
+        sqldb::SetBusyTimeout(kNeverRunsOutMs);
         letGo.holds = letsGo ? &holds : nullptr;
         boxes->calls.clear();
         boxes->messageAnswers = {MsgResult::Yes};
@@ -456,6 +470,7 @@ TEST_F(StoreCommandTest, EachCommandWaitsTheBusyTimeoutInAll) {
 // other command inside it, and after a moment a small window shows the wait with 取消, which ends
 // the command without a word, having changed nothing; the cursor and the caption are as before.
 TEST_F(StoreCommandTest, TheWindowPaintsWhileACommandWaitsAndCancelEndsItChangingNothing) {
+    const WaitsNeverRunOut waits;
     TFrmMain& w = startWithCases();
     const QString caption = w.windowTitle();
 
@@ -639,6 +654,7 @@ protected:
         setAppRandom(nullptr);
         StoreCommandTest::TearDown();
     }
+    const WaitsNeverRunOut waits_;
 
     // Files the imports and the restore read, made before the file is held.
     void MakeSources() {
@@ -861,7 +877,9 @@ TEST_F(EveryCommandTest, EscEndsTheWaitAsCancelDoes) {
     };
     const Where inTheSmallWindow{"in the small window", [](QProgressDialog* d) {
                                      d->activateWindow();
+                                     const QPointer<QProgressDialog> shown = d;
                                      QApplication::processEvents();
+                                     ASSERT_TRUE(shown);
                                      pressEscape(QApplication::focusWidget() ? QApplication::focusWidget() : d);
                                  }};
     const Where inTheMainWindow{"in the main window", [&w](QProgressDialog*) { pressEscape(w.Tree); }};
@@ -964,10 +982,13 @@ TEST_F(EveryCommandTest, ADialogsNextCommandAfterACancelIsDone) {
         Hold();
         button->click();
         holds.reset();
-        AnotherProgramHolds brief(dir->dat("Terav.db"), 1);
-        sqldb::SetBusyTimeout(sqldb::kBusyTimeoutMs);
-        button->click();
-        EXPECT_TRUE(brief.LetGoAlready());
+        {
+            AnotherProgramHolds brief(dir->dat("Terav.db"), 1);
+            sqldb::SetBusyTimeout(kNeverRunsOutMs);
+            button->click();
+            EXPECT_TRUE(brief.LetGoAlready());
+        }
+        sqldb::SetBusyTimeout(kNeverRunsOutMs);
     };
     // The found list's first case is chosen and opened.
     int lists = 0;
