@@ -487,6 +487,12 @@ void TFrmEditClass::BtoMoveClick() {
         return;
     }
     if (replaced) return CloseAsReplaced(*replaced);
+    if (moved.empty()) {
+        // None moved: that is all there is to say.
+        dialogs().showMessage(store_files::WithDetail(source + "：这个类别的案例没有移动完！", why));
+        BtoMove->setEnabled(true);
+        return;
+    }
     for (int32_t id : moved) dest->second.push_back(id);
     std::sort(dest->second.begin(), dest->second.end());
     if (!failed.empty()) dialogs().showMessage(store_files::WithDetail(source + "：这个类别的案例没有移动完！", why));
