@@ -358,8 +358,9 @@ private:
                           const std::function<bool()>& first = {});
     // Whether the kept connection, write-locked, has the file of the check open, not gone back to
     // an older copy of itself, with the case of the check under its id (Same); when it has not
-    // (Changed), the store goes on with the file at the path and its last id.
-    enum class RowCheck { Same, Changed, Unread };
+    // (Changed, or Gone: the same file holds no row under the id), the store goes on with the file
+    // at the path and its last id.
+    enum class RowCheck { Same, Changed, Gone, Unread };
     RowCheck StillCaseOf(sqldb::Connection& c, const ByIdCheck& check);
     // Rolls back a hot journal of the live file and closes the kept connection, so the file can be
     // replaced or removed without a stale journal left beside it.

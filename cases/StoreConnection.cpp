@@ -100,8 +100,8 @@ TWriteResult MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const 
         lastMessage = why == sqlite3_errstr(SQLITE_OK) ? texts.failed : store_files::WithDetail(texts.failed, why);
         return TWriteResult::Fail(lastMessage);
     };
-    auto refused = [&] {
-        lastMessage = store_stamp::kReplacedMessage;
+    auto refused = [&](const char* why) {
+        lastMessage = why;
         return TWriteResult::Refuse(lastMessage);
     };
     // The turn, the case file's lock and the kept texts' in one wait.
@@ -125,7 +125,8 @@ TWriteResult MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const 
     if (check) {
         switch (StillCaseOf(c, *check)) {
             case RowCheck::Same: break;
-            case RowCheck::Changed: return refused();
+            case RowCheck::Changed: return refused(store_stamp::kReplacedMessage);
+            case RowCheck::Gone: return refused(store_stamp::kDeletedMessage);
             case RowCheck::Unread: return failed();
         }
     }
