@@ -141,6 +141,22 @@ struct StoreWaits {
     std::once_flag once;
 };
 
+// Another instance holds the turn and lets it go once a write waits for it: the update of case 1 to r,
+// done, and whether it waited.
+bool updateWaitingForTheTurn(MRecordBase& store, const TRecordData& r, const std::string& turnPath) {
+    TurnHeld turn(turnPath);
+    StoreWaits waits;
+    std::thread letGo([&] {
+        waits.started.wait();
+        turn.LetGo();
+    });
+    EXPECT_TRUE(store.UpdateRecord(1, &r)) << store.lastMessage;
+    const bool waited = waits.started.try_wait();
+    waits.Open();
+    letGo.join();
+    return waited;
+}
+
 struct StoreFixture : ::testing::Test {
     TempAppDir dir;
     std::string path = dir.dat("Terav.db");
@@ -636,18 +652,8 @@ TEST_F(StoreFixture, AWriteWaitsForTheTurnAnotherInstanceHolds) {
     ASSERT_EQ(store.Open(path, false), 0);
     TRecordData r = sampleCase();
     ASSERT_EQ(store.AddRecord(&r), 1);
-    {
-        TurnHeld turn(dir.dat("Terav.turn"));
-        StoreWaits waits;
-        std::thread letGo([&] {
-            waits.started.wait();
-            turn.LetGo();
-        });
-        r.name = "轮到了";
-        EXPECT_TRUE(store.UpdateRecord(1, &r)) << store.lastMessage;
-        waits.Open();
-        letGo.join();
-    }
+    r.name = "轮到了";
+    EXPECT_TRUE(updateWaitingForTheTurn(store, r, dir.dat("Terav.turn")));
     {
         const ShortWaits waits(200);
         TurnHeld turn(dir.dat("Terav.turn"));
@@ -696,17 +702,8 @@ TEST_F(StoreFixture, ATurnFileThatFailedIsTriedAgainAtTheNextWrite) {
     TRecordData r = sampleCase();
     ASSERT_EQ(store.AddRecord(&r), 1) << store.lastMessage;
     fs::remove(turn);
-    TurnHeld held(turn);
-    StoreWaits waits;
-    std::thread letGo([&] {
-        waits.started.wait();
-        held.LetGo();
-    });
     r.name = "轮到了";
-    EXPECT_TRUE(store.UpdateRecord(1, &r)) << store.lastMessage;
-    EXPECT_TRUE(waits.started.try_wait()) << "the write did not wait for the turn";
-    waits.Open();
-    letGo.join();
+    EXPECT_TRUE(updateWaitingForTheTurn(store, r, turn)) << "the write did not wait for the turn";
 }
 
 // What this guards against: the turn counted the turns had in the first bytes of whatever file had
