@@ -189,7 +189,7 @@ std::string Connection::ErrorText() const {
 
 TStoreOutcome Connection::Failure(const std::string& what) const {
     const std::string why = ErrorText();
-    const std::string text = why == sqlite3_errstr(SQLITE_OK) ? what : what + "\n" + why;
+    const std::string text = why.empty() || why == sqlite3_errstr(SQLITE_OK) ? what : what + "\n" + why;
     return wait_.ended.GivenUp() ? TStoreOutcome::GiveUp(text) : TStoreOutcome::Fail(text);
 }
 

@@ -119,8 +119,7 @@ off_t ticketSlot(off_t at) { return (at - kTickets) / kPidSpan; }
 enum class Process { Runs, Stopped, Gone };
 
 Process processOf(pid_t pid) {
-    static const pid_t self = ::getpid();
-    if (pid == self) return Process::Runs;
+    if (pid == ::getpid()) return Process::Runs;
     if (pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH)) return Process::Gone;
     // "pid (name) state ...": the name may hold anything, so the state follows its last ')'.
     char path[32];
