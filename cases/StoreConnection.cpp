@@ -96,9 +96,9 @@ TWriteResult MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const 
                                    const std::function<bool()>& first) {
     // With SQLite's text when a statement failed (a step of the caller's may fail without one).
     auto failed = [&] {
-        const std::string why = c.ErrorText();
-        lastMessage = why == sqlite3_errstr(SQLITE_OK) ? texts.failed : store_files::WithDetail(texts.failed, why);
-        return TWriteResult::Fail(lastMessage);
+        TWriteResult failure = c.Failure(texts.failed);
+        lastMessage = failure.Message();
+        return failure;
     };
     auto refused = [&](const char* why) {
         lastMessage = why;
