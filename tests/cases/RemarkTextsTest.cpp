@@ -31,6 +31,7 @@
 #include "cases/StoreFiles.h"
 #include "platform/FolderWatch.h"
 #include "platform/Text.h"
+#include "tests/cases/CaseFixtures.h"
 #include "tests/cases/FileTimeClock.h"
 #include "tests/support/KeptFileReader.h"
 #include "tests/support/TempAppDir.h"
@@ -1069,10 +1070,7 @@ TEST_F(RemarkTextsTest, ACompactionDuringASearchKeepsTheKeptTexts) {
 // every other case is searched.
 TEST_F(RemarkTextsTest, ARowThatCannotBeReadIsLeftOutAndNamed) {
     for (int i = 4; i <= 6; ++i) {
-        TRecordData r;
-        r.name = "人" + std::to_string(i);
-        r.remarkFile = "r" + std::to_string(i);
-        r.remarkText = "评语" + std::to_string(i);
+        TRecordData r = case_fixtures::RemarkedCase(i);
         ASSERT_EQ(store.AddRecord(&r), i);
     }
     sql(dir.dat("Terav.db"), "update case_data set remarkText=cast(zeroblob(40000000) as text) where id in (2, 5);");
@@ -1129,11 +1127,7 @@ TEST(LongRemarkColumnTest, IsSearchedAsAnyOtherColumn) {
         ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
         std::vector<TRecordData> records;
         for (int i = 1; i <= row.cases; ++i) {
-            TRecordData r;
-            r.name = "人" + std::to_string(i);
-            r.remarkFile = "r" + std::to_string(i);
-            r.remarkText = "评语" + std::to_string(i);
-            records.push_back(r);
+            records.push_back(case_fixtures::RemarkedCase(i));
         }
         ASSERT_EQ(store.AddRecords(records), row.cases);
         sql(dir.dat("Terav.db"), "update case_data set remarkText=replace(hex(zeroblob(" +

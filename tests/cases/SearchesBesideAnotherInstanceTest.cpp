@@ -120,10 +120,7 @@ TEST(SearchesBesideAnotherInstance, ARemarkSearchNeverWaitsForAnotherInstancesWr
         MRecordBase store;
         ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
         for (int i = 1; i <= 3; ++i) {
-            TRecordData r;
-            r.name = "人" + std::to_string(i);
-            r.remarkFile = "r" + std::to_string(i);
-            r.remarkText = "评语" + std::to_string(i);
+            TRecordData r = case_fixtures::RemarkedCase(i);
             ASSERT_EQ(store.AddRecord(&r), i);
             dir.writeFile("Terav_f/r" + std::to_string(i) + ".rtf", r.remarkText + (i == 2 ? " 秘密的话" : ""));
         }
