@@ -28,40 +28,6 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-std::string MRecordBase::RemarkFolder() const {
-    return strfmt("%s%s_f/", appFolder.c_str(), kRecordBaseName);
-}
-
-// ---- Reading every case ----
-
-bool MRecordBase::ReadRowsOn(sqldb::Connection& c, long long first, long long last, std::vector<TRecordData>& out) {
-    out.clear();
-    sqlite3_stmt* stmt = c.Cached("select * from case_data where id between ? and ? order by id;");
-    if (!stmt) {
-        lastMessage = c.ErrorText();
-        return false;
-    }
-    int rc = sqldb::Bind(stmt, {TSqlValue::Int(first), TSqlValue::Int(last)});
-    const std::array<int, 14> columns = ColumnPositions(stmt);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        rc = SQLITE_OK;
-        TRecordData r;
-        StringsToRecord(RowTexts(stmt, columns), &r);
-        out.push_back(std::move(r));
-    }
-    if (rc != SQLITE_DONE) lastMessage = c.ErrorText();
-    sqlite3_reset(stmt);
-    return rc == SQLITE_DONE;
-}
-
-bool MRecordBase::ReadAllRecords(std::vector<TRecordData>& out) {
-    sqldb::Connection& c = Conn();
-    OneRead read(*this, c);
-    if (!read.Begun()) return false;
-    const int last = StoredLastId(c);
-    return last >= 0 && ReadRowsOn(c, 1, last, out);
-}
-
 // ---- Remark files ----
 
 int MRecordBase::WriteMissingRemarks(const std::string& folder, const std::vector<TRecordData>& records,
@@ -82,7 +48,7 @@ int MRecordBase::WriteMissingRemarks(const std::string& folder, const std::vecto
 bool MRecordBase::RebuildRemarkFiles() {
     if (ReadLastId(Conn()) < 0) return false;
     std::vector<TRecordData> records;
-    if (!ReadAllRecords(records)) return true;
+    if (!TakeRecords(TCaseIds::Oldest(), records)) return true;
     std::error_code ec;
     fs::create_directories(RemarkFolder(), ec);
     WriteMissingRemarks(RemarkFolder(), records);
@@ -105,7 +71,7 @@ bool MRecordBase::Backup(const std::string& folder) {
         lastMessage = store_files::WithDetail("无法复制db文件！", error);
         return false;
     }
-    const std::string target = strfmt("%s%s_f/", folder.c_str(), kRecordBaseName);
+    const std::string target = RemarkFolderIn(folder);
     std::error_code ec;
     if (!fs::is_directory(target, ec) && !fs::create_directory(target, ec)) {
         lastMessage = "无法创建目的评语文件夹！";
@@ -137,7 +103,8 @@ struct RestorePaths {
 static RestorePaths restorePaths(const std::string& dbPath, const std::string& appFolder) {
     RestorePaths p;
     p.stagedDb = store_files::RestoreStagedPath(dbPath);
-    p.live = strfmt("%s%s_f", appFolder.c_str(), kRecordBaseName);
+    p.live = RemarkFolderIn(appFolder);
+    p.live.pop_back();
     p.staged = p.live + "_restore";
     p.old = p.live + "_old";
     return p;
@@ -169,7 +136,7 @@ void MRecordBase::RecoverInterruptedWork() {
 
 bool MRecordBase::Restore(const std::string& folder) {
     const std::string sourceDb = strfmt("%s%s.db", folder.c_str(), kRecordBaseName);
-    const std::string sourceRemarks = strfmt("%s%s_f/", folder.c_str(), kRecordBaseName);
+    const std::string sourceRemarks = RemarkFolderIn(folder);
     std::error_code ec;
     if (!exists(sourceDb)) {
         lastMessage = "没有源db文件！";
@@ -235,7 +202,7 @@ bool MRecordBase::Restore(const std::string& folder) {
         std::vector<TRecordData> records;
         if (restored.Open(p.stagedDb, false, true) != SQLITE_OK)
             return abandon(store_files::WithDetail("备份的db文件已经损坏，无法还原！", restored.ErrorText()));
-        if (!ReadRowsOn(restored, LLONG_MIN, LLONG_MAX, records))
+        if (!ReadRange(restored, LLONG_MIN, LLONG_MAX, false, nullptr, records))
             return abandon(store_files::WithDetail("备份的db文件已经损坏，无法还原！", lastMessage));
         if (WriteMissingRemarks(staged, records) > 0) return abandon("无法复制评语文件！");
     }

@@ -95,7 +95,7 @@ int MRecordBase::ExportBirthdayFiles(const std::string& folder, const std::vecto
     std::error_code ec;
     if (!fs::is_directory(folder, ec) && !fs::create_directory(folder, ec)) return -1;
     std::vector<TRecordData> records;
-    if (!ReadAllRecords(records)) return 0;
+    if (!TakeRecords(TCaseIds::Oldest(), records)) return 0;
 
     struct Group {
         std::string category;

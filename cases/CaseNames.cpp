@@ -76,14 +76,17 @@ std::string MRecordBase::MakeRemarkFileName(const TRecordData* record, std::stri
 
 bool MRecordBase::IsPlainStem(std::string_view stem) {
     // A stem too long for a file name with ".rtf" could never have its file either.
-    return !stem.empty() && stem.size() + 4 <= NAME_MAX &&
-           stem.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+    if (stem.empty() || stem.size() + 4 > NAME_MAX) return false;
+    // A byte at a time, as a search asks it of every case's stem.
+    for (const char c : stem)
+        if (c == '/' || c == '\\' || c == '\0') return false;
+    return true;
 }
 
+std::string MRecordBase::RemarkFolder() const { return RemarkFolderIn(appFolder.empty() ? app_paths::AppDir() : appFolder); }
+
 std::string MRecordBase::RemarkFilePath(const std::string& stem) const {
-    if (!IsPlainStem(stem)) return {};
-    const std::string folder = appFolder.empty() ? app_paths::AppDir() : appFolder;
-    return strfmt("%s%s_f/%s.rtf", folder.c_str(), kRecordBaseName, stem.c_str());
+    return IsPlainStem(stem) ? RemarkFolder() + stem + ".rtf" : std::string();
 }
 
 

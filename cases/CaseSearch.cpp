@@ -20,6 +20,7 @@
 #include "platform/Format.h"
 #include "platform/SystemCause.h"
 #include "platform/Text.h"
+#include "platform/ThreadFanOut.h"
 
 namespace case_search {
 
@@ -71,33 +72,52 @@ struct MRecordBase::SearchScope {
 
 namespace {
 
-// The cases a remark decides, gathered during the pass over the rows and answered together, from the
-// rows the pass kept: each case's stem and column are there.
+// Remark texts tested side by side when there are this many, by at most so many threads.
+constexpr size_t kAskedForThreads = 4096;
+constexpr size_t kMaxThreads = 8;
+
+// The cases a remark decides, gathered during the pass over the rows and answered together: each
+// case's stem and column are asked for as the pass keeps them (rows), in blocks that never move.
+template <typename Rows>
 class RemarkQuestions {
 public:
-    // place: the case's place among the rows the pass hands over.
+    // Room for as many as the cases expected.
+    RemarkQuestions(const Rows& rows, int expected) : rows_(rows) {
+        const size_t n = static_cast<size_t>(std::max(expected, 0));
+        asked_.reserve(n);
+        requests_.reserve(n);
+    }
+    // place: the case's place among the rows the pass hands over, and kept.
     void Add(const TRecordData& r, size_t place, size_t tag) {
         // A stem that is no plain file name has no file: an empty text, which holds no word.
-        if (MRecordBase::IsPlainStem(r.remarkFile)) asked_.push_back({place, tag});
+        if (!MRecordBase::IsPlainStem(r.remarkFile)) return;
+        const auto& row = rows_.rows[place];
+        asked_.push_back({row.id, tag});
+        requests_.push_back({rows_.Text(row, 3), rows_.Text(row, 4), {}});
     }
-    // Finds the remark texts; each(id, tag, text) in the order the cases were added.
-    template <typename Rows, typename Each>
-    void Answer(KeptRemarkTexts& texts, const Rows& kept, Each each) {
-        std::vector<KeptRemarkTexts::Request> requests;
-        requests.reserve(asked_.size());
-        for (const Asked& a : asked_) {
-            const auto& row = kept.rows[a.place];
-            requests.push_back({kept.Text(row, 3), kept.Text(row, 4), {}});
-        }
-        texts.Resolve(requests);
-        for (size_t i = 0; i < asked_.size(); ++i) each(kept.rows[asked_[i].place].id, asked_[i].tag, requests[i].text);
+    // Finds the remark texts and adds to found, in the order the cases were added, the ids of those
+    // whose text holds(tag, text) says decides them; holds is asked on several threads side by side.
+    template <typename Holds>
+    void Answer(KeptRemarkTexts& texts, Holds holds, std::vector<int>& found) {
+        texts.Resolve(requests_);
+        std::vector<char> decided(asked_.size());
+        fan_out::Items items(asked_.size(), 1024);
+        fan_out::OnThreads(fan_out::ThreadsFor(asked_.size(), kAskedForThreads, kMaxThreads), [&] {
+            for (size_t from, to; items.Next(from, to);)
+                for (size_t i = from; i < to; ++i) decided[i] = holds(asked_[i].tag, requests_[i].text);
+        });
+        for (size_t i = 0; i < asked_.size(); ++i)
+            if (decided[i]) found.push_back(asked_[i].id);
     }
 
 private:
     struct Asked {
-        size_t place, tag;
+        int id;
+        size_t tag;
     };
+    const Rows& rows_;
     std::vector<Asked> asked_;
+    std::vector<KeptRemarkTexts::Request> requests_;
 };
 
 }  // namespace
@@ -117,7 +137,7 @@ bool MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
                                 cond.iProv == -1);
             scope.remarks = true;
         }
-        RemarkQuestions remarks;
+        RemarkQuestions remarks(searched, cond.bRemark ? LastId() : 0);
         size_t place = 0;
         const bool read = ReadSearchedRecords([&](const TRecordData& r) {
             const size_t at = place++;
@@ -132,9 +152,9 @@ bool MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
             return true;
         }, cond.bRemark != 0);
         if (cond.bRemark) {
-            remarks.Answer(remarkTexts, searched, [&](int id, size_t, std::string_view text) {
-                if (text.find(cond.remark) != std::string_view::npos) ids.push_back(id);
-            });
+            remarks.Answer(
+                remarkTexts,
+                [&](size_t, std::string_view text) { return text.find(cond.remark) != std::string_view::npos; }, ids);
             scope.EndRemarks();
         }
         return read;
@@ -204,7 +224,7 @@ bool MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vec
         RemarkTexts().Begin(n == 1);
         scope.remarks = true;
         std::vector<char> struck(n);
-        RemarkQuestions remarks;
+        RemarkQuestions remarks(searched, n == 1 ? LastId() : 0);
         size_t place = 0;
         const bool read = ReadSearchedRecords([&](const TRecordData& r) {
             const size_t at = place++;
@@ -229,9 +249,10 @@ bool MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vec
             return true;
         }, true);
         std::vector<int> byRemark;
-        remarks.Answer(remarkTexts, searched, [&](int id, size_t left, std::string_view text) {
-            if (text.find(keywords[left]) != std::string_view::npos) byRemark.push_back(id);
-        });
+        remarks.Answer(
+            remarkTexts,
+            [&](size_t left, std::string_view text) { return text.find(keywords[left]) != std::string_view::npos; },
+            byRemark);
         scope.EndRemarks();
         if (!byRemark.empty()) {
             std::vector<int> both(ids.size() + byRemark.size());

@@ -24,7 +24,6 @@ namespace {
 const char* const kSqlInsertCase =
     "insert into case_data(id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,"
     "remarkFile,tag1,tag2,remarkText) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
-const char* const kSqlStoreLastId = "update case_extra set primaryId=?;";
 const char* const kSqlUpdateCase =
     "update case_data set name=?, sex=?, className=?, dateY=?, dateNum=?, dateStyle=?, addrInd=?, "
     "addrName=?, addrNum=?, remarkFile=?, tag1=?, tag2=?, remarkText=? where id=?;";
@@ -121,10 +120,10 @@ int MRecordBase::AddOn(sqldb::Connection& c, TRecordData* record, TStoreStamp* a
     // The file the case goes into, read under the write lock, so later writes of it by id reach it.
     TStoreStamp into{connDevice, connInode};
     if (addedTo && (&c != &conn || !store_stamp::ReadMark(c, &into.mark, &into.lastId))) return fail("无法保存案例！");
-    if ((outer ? c.Commit() : c.ExecKept("release add_case;")) != SQLITE_OK) return fail("无法保存案例！");
+    if ((outer ? CommitWrite(c) != Committed::Done : c.ExecKept("release add_case;") != SQLITE_OK))
+        return fail("无法保存案例！");
     primaryId = newId;
     if (addedTo) *addedTo = into;
-    if (outer) SettleKeptTexts();
     return newId;
 }
 
@@ -233,21 +232,20 @@ bool MRecordBase::Transaction::Commit() {
         Rollback();
         return false;
     }
-    // The kept remark texts of the cases deleted or changed go once for all of them, still under the
-    // write lock, ahead of the commit.
-    if (!store.DropNotedKept()) {
-        store.lastMessage = store.KeptTextsStayMessage("数据没有改动！");
-        Rollback();
-        return false;
+    // The kept remark texts of the cases deleted or changed go once for all of them.
+    switch (store.CommitWrite(store.conn)) {
+        case Committed::Done:
+            active = false;
+            return true;
+        case Committed::KeptTextsStay:
+            store.lastMessage = store.KeptTextsStayMessage("数据没有改动！");
+            break;
+        case Committed::Failed:
+            store.lastMessage = store.conn.ErrorText();
+            break;
     }
-    if (store.conn.Commit() != SQLITE_OK) {
-        store.lastMessage = store.conn.ErrorText();
-        Rollback();
-        return false;
-    }
-    active = false;
-    store.SettleKeptTexts();
-    return true;
+    Rollback();
+    return false;
 }
 
 void MRecordBase::Transaction::Rollback() {
@@ -301,12 +299,20 @@ int MRecordBase::StoredLastId(sqldb::Connection& c) {
 
 bool MRecordBase::ReadRecords(const TCaseIds& which, const std::function<bool(const TRecordData&)>& each,
                               TStoreStamp* stamp, int* lastRead) {
+    if (which.every == TCaseIds::Every::No && which.listed.empty()) return true;
+    // The rows first, then the caller's work on them (a chart cast for each, in 命盘查找): no read of
+    // the file is held meanwhile, so another instance's write waits no longer than the read itself.
+    std::vector<TRecordData> rows;
+    const bool read = StampedRead(stamp, [&] { return TakeRecords(which, rows, lastRead); });
+    for (const TRecordData& r : rows)
+        if (!each(r)) break;
+    return read;
+}
+
+bool MRecordBase::TakeRecords(const TCaseIds& which, std::vector<TRecordData>& out, int* lastRead) {
     const std::vector<int>& ids = which.listed;
-    const bool every = which.every != TCaseIds::Every::No;
-    if (!every && ids.empty()) return true;
-    if (stamp && !stamp->Valid()) return StampedRead(stamp, [&] { return ReadRecords(which, each, nullptr, lastRead); });
     sqldb::Connection& c = inSession ? conn : Conn();
-    if (every) {
+    if (which.every != TCaseIds::Every::No) {
         // The last id and the rows in one read: what another instance stored a moment ago is there.
         OneRead read(*this, c);
         if (!read.Begun()) return false;
@@ -315,7 +321,7 @@ bool MRecordBase::ReadRecords(const TCaseIds& which, const std::function<bool(co
         if (lastRead) *lastRead = last;
         const bool down = which.every == TCaseIds::Every::Descending;
         const int first = down && which.newest > 0 && last > which.newest ? last - which.newest + 1 : 1;
-        return last < 1 || ReadRange(c, first, last, down, nullptr, each);
+        return last < 1 || ReadRange(c, first, last, down, nullptr, out);
     }
     bool down = true, up = true;
     for (size_t i = 1; i < ids.size(); ++i) {
@@ -324,18 +330,18 @@ bool MRecordBase::ReadRecords(const TCaseIds& which, const std::function<bool(co
     }
     const auto [lo, hi] = std::minmax_element(ids.begin(), ids.end());
     if ((down || up) && static_cast<long long>(*hi) - *lo + 1 <= 2 * static_cast<long long>(ids.size()))
-        return ReadRange(c, *lo, *hi, down, &ids, each);
+        return ReadRange(c, *lo, *hi, down, &ids, out);
     for (int id : ids) {
         TRecordData r;
         const int got = LoadRow(c, id, &r);
         if (got < 0) return false;
-        if (got == 1 && !each(r)) break;
+        if (got == 1) out.push_back(std::move(r));
     }
     return true;
 }
 
-bool MRecordBase::ReadRange(sqldb::Connection& c, int first, int last, bool descending, const std::vector<int>* listed,
-                            const std::function<bool(const TRecordData&)>& each) {
+bool MRecordBase::ReadRange(sqldb::Connection& c, long long first, long long last, bool descending,
+                            const std::vector<int>* listed, std::vector<TRecordData>& out) {
     sqlite3_stmt* stmt = c.Cached(descending ? kSqlRangeDown : kSqlRangeUp);
     if (!stmt) {
         lastMessage = c.ErrorText();
@@ -356,9 +362,7 @@ bool MRecordBase::ReadRange(sqldb::Connection& c, int first, int last, bool desc
             if (ids[next] != id) continue;
             ++next;
         }
-        TRecordData r;
-        StringsToRecord(RowTexts(stmt, columns), &r);
-        if (!each(r)) return true;
+        StringsToRecord(RowTexts(stmt, columns), &out.emplace_back());
     }
     if (rc == SQLITE_DONE) return true;
     lastMessage = c.ErrorText();

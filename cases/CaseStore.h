@@ -38,6 +38,9 @@ class DataLock;
 
 // Base name of the store's files: dat/Terav.db, the remark folder Terav_f, backups and work files.
 inline constexpr const char* kRecordBaseName = "Terav";
+// The remark folder of a program folder, or of a backup, home (both with a trailing '/'):
+// home + "Terav_f/".
+inline std::string RemarkFolderIn(const std::string& home) { return home + kRecordBaseName + "_f/"; }
 
 // The cases a read of many takes: the ids listed, in their order; or every stored case in the order
 // of the ids, the oldest or the newest first (with newest, only the ids among the newest that many),
@@ -162,9 +165,12 @@ public:
     int AddRecords(std::vector<TRecordData>& records);
     // Hands the rows of the ids to each, in the order of the ids; ids without a row are skipped. Every
     // case, and a list that runs up or down and fills most of its id range, is read with one select,
-    // other lists id by id. each returns false to stop early. False when a read fails (lastMessage
-    // takes SQLite's text). A stamp that is not Valid is read with the rows (StampedRead). last, when
-    // given, takes the file's last id that a read of every case found, before the first row comes.
+    // other lists id by id. The rows are all read, and the read of the file ended, before each is
+    // called for the first: each may take its time without holding up another instance's writes.
+    // each returns false to stop early. False when a read fails (lastMessage takes SQLite's text;
+    // each has had the rows read before the failure). A stamp that is not Valid is read with the rows
+    // (StampedRead). last, when given, takes the file's last id that a read of every case found,
+    // before the first row comes.
     bool ReadRecords(const TCaseIds& ids, const std::function<bool(const TRecordData&)>& each,
                      TStoreStamp* stamp = nullptr, int* last = nullptr);
     // Closes the kept connection (the next operation opens it again): for work that replaces or
@@ -300,6 +306,8 @@ private:
     static constexpr int kDataLockWaitMs = 3000;
     static constexpr const char* kBadTables = "数据库文件的表结构不对，无法使用！";
     static constexpr const char* kSqlReadLastId = "select primaryId from case_extra";
+    static constexpr const char* kSqlStoreLastId = "update case_extra set primaryId=?;";
+    static constexpr const char* kSqlReadBaseType = "select baseType from case_extra;";
 
     // The program folder's data lock file, dat/Terav.lock beside the database.
     std::string LockPath() const;
@@ -311,8 +319,9 @@ private:
     // or restore may have replaced it; a write to the old file would be lost): if not, the
     // connection is opened on the new file. The pages the connection kept are dropped first: a copy
     // written over the file in place can match what SQLite checks of them, and a write through them
-    // would put their old contents back over other rows. False when no write can begin.
-    bool BeginWrite(sqldb::Connection& c);
+    // would put their old contents back over other rows. False when no write can begin; without
+    // wait, also when another holds the lock now (no turn is taken then).
+    bool BeginWrite(sqldb::Connection& c, bool wait = true);
     // What a write by id checks once the write lock is held.
     struct ByIdCheck {
         const TStoreStamp& readFrom;
@@ -344,15 +353,20 @@ private:
     // Rolls back a hot journal of the live file and closes the kept connection, so the file can be
     // replaced or removed without a stale journal left beside it.
     bool SettleLiveFile();
-    // All cases of the file, in id order, up to its last id read with them; false when a read fails
-    // (lastMessage set).
-    bool ReadAllRecords(std::vector<TRecordData>& out);
-    bool ReadRowsOn(sqldb::Connection& c, long long first, long long last, std::vector<TRecordData>& out);
+    // The rows of the cases of a read of many (ReadRecords), in its order, added to out; false when a
+    // read fails (lastMessage set). Every case is read in one read of the file with its last id.
+    bool TakeRecords(const TCaseIds& which, std::vector<TRecordData>& out, int* last = nullptr);
+    // The rows from first to last of the ids (every row between them without), in the order asked,
+    // added to out.
+    bool ReadRange(sqldb::Connection& c, long long first, long long last, bool descending,
+                   const std::vector<int>* ids, std::vector<TRecordData>& out);
     // Writes the remark files of the records that are missing from folder (with a trailing '/');
     // the number that could not be written. written, when given, takes the paths written.
     int WriteMissingRemarks(const std::string& folder, const std::vector<TRecordData>& records,
                             std::vector<std::string>* written = nullptr);
-    std::string RemarkFolder() const;  // with a trailing '/'
+    // The store's remark folder (its program folder's, the running program's before Open), with a
+    // trailing '/'.
+    std::string RemarkFolder() const;
     // The cases an import read, added in one transaction with their remark files and the categories
     // they bring; the number added, or -1 when none stays (lastMessage says why). written takes the
     // stems of the remark files written, whether or not their cases stay.
@@ -414,6 +428,18 @@ private:
     // owed (SettleKeptTexts once the lock is let go), or removes the file when they cannot be dropped.
     // False when the kept file still holds them.
     bool DropNotedKept();
+    // Commits a write transaction of the store's own: DropNotedKept first, then the commit, then,
+    // the lock let go, the kept file's copy (SettleKeptTexts). The transaction stays open, for the
+    // caller to roll back, when the kept texts stay or the commit fails.
+    enum class Committed { Done, KeptTextsStay, Failed };
+    Committed CommitWrite(sqldb::Connection& c);
+    // At a start: what a reader of the kept file held up when the program last let go of it (a
+    // deleted case's dropped text among it) is copied in now.
+    void TakeUpKeptFile();
+    // As the program lets go of the store: what a reader held up of the kept file's copy is tried
+    // once more, and a dropped text the reader still holds goes with the whole file (a reader that
+    // only reads copies nothing in as it ends, and the program would not again before its next start).
+    void LetGoOfKeptFile();
     bool DropKept(std::vector<int64_t> keys);
     // The kept texts' file open on keptFile, still the one at the path (create: an empty database made
     // when there is no file): Ours or None (an empty database, or no file, then left closed), Foreign
@@ -441,9 +467,6 @@ private:
     // The kept connection inside a session; a closed one outside it, so a session form outside a
     // session fails.
     sqldb::Connection& SessionConn() { return inSession ? conn : noConnection; }
-    // The rows from first to last of the ids (every row between them without), in the order asked.
-    bool ReadRange(sqldb::Connection& c, int first, int last, bool descending, const std::vector<int>* ids,
-                   const std::function<bool(const TRecordData&)>& each);
     // The positions of the 14 columns in a statement's result (-1 for a missing one) and a row's texts
     // at them: what RowToStrings gives, without building the row's map.
     static std::array<int, 14> ColumnPositions(sqlite3_stmt* stmt);
@@ -472,7 +495,6 @@ private:
 
     // The remark files' plain texts as the searches read them, kept for this store's folder.
     KeptRemarkTexts remarkTexts;
-    std::string RemarkFolderPath() const;  // with a trailing '/'
     KeptRemarkTexts& RemarkTexts();
     // Ends the remark texts' pass of a search and writes what it left for the kept texts' file.
     void EndRemarks();
@@ -501,16 +523,16 @@ private:
             int16_t date[4];
             int16_t iProv;
             uint8_t bMale;
-            size_t at;         // name, category, place, remark stem and remark column, one after another in texts
+            const char* at;  // name, category, place, remark stem and remark column, one after another in texts
             uint32_t len[5];
         };
         std::vector<Row> rows;
-        std::string texts;
+        PlacedBytes texts;
         // A row's text k: 0 name, 1 category, 2 place, 3 remark stem, 4 remark column.
         std::string_view Text(const Row& row, size_t k) const {
-            size_t at = row.at;
+            const char* at = row.at;
             for (size_t j = 0; j < k; ++j) at += row.len[j];
-            return std::string_view(texts).substr(at, row.len[k]);
+            return {at, row.len[k]};
         }
     };
     SearchedRows searched;

@@ -69,7 +69,7 @@ std::string MRecordBase::BatchStem(const TRecordData& record, StemBatch& batch) 
 bool MRecordBase::ReadBaseType(const std::string& expected) {
     sqldb::Connection& c = Conn();
     TContentValues rows;
-    if (c.Query("select baseType from case_extra;", {}, rows) != SQLITE_OK) {
+    if (c.Query(kSqlReadBaseType, {}, rows) != SQLITE_OK) {
         lastMessage = c.ErrorText();
         return false;
     }
@@ -96,7 +96,7 @@ int MRecordBase::ImportDatabase(const std::string& path, const Progress& progres
     }
     TContentValues kind;
     // Tables that are views or compute their columns are no file of this kind.
-    if (!plain || rows.size() < 2 || source.Query("select baseType from case_extra;", {}, kind) != SQLITE_OK || kind.empty() ||
+    if (!plain || rows.size() < 2 || source.Query(kSqlReadBaseType, {}, kind) != SQLITE_OK || kind.empty() ||
         kind[0]["baseType"] != kBaseType) {
         lastMessage = "不是相同的数据库类型，无法导入！";
         return 0;
@@ -108,7 +108,7 @@ int MRecordBase::ImportDatabase(const std::string& path, const Progress& progres
         !rows.empty())
         last = text::parseInt(rows[0]["lastId"]).value_or(0);
     std::vector<TRecordData> records;
-    if (!ReadRowsOn(source, 1, last, records)) {
+    if (!ReadRange(source, 1, last, false, nullptr, records)) {
         lastMessage = store_files::WithDetail("无法读取导入的数据库文件！", source.ErrorText());
         return 0;
     }
@@ -185,7 +185,7 @@ int MRecordBase::ImportRecords(std::vector<TRecordData>& records, long long last
 int MRecordBase::ExportDatabase(const std::string& path, const std::vector<std::string>& names, bool all,
                                 const Progress& progress) {
     std::vector<TRecordData> records;
-    if (!ReadAllRecords(records)) return 0;
+    if (!TakeRecords(TCaseIds::Oldest(), records)) return 0;
     // Filled under a work name, so a target file is either complete or absent.
     const std::string work = path + ".part";
     store_files::RemoveDatabase(work);
@@ -277,7 +277,7 @@ long long MRecordBase::CopyRenumbered(const std::string& source) {
                 StringsToRecord(RowToStrings(row), &r);
                 if (!listed(names, r.className)) names.push_back(r.className);
             }
-            if (c.Exec("update case_extra set primaryId=?;", {TSqlValue::Int(copied)}) != SQLITE_OK)
+            if (c.Exec(kSqlStoreLastId, {TSqlValue::Int(copied)}) != SQLITE_OK)
                 lastMessage = c.ErrorText();
             else if (WriteCategories(names) && c.Commit() == SQLITE_OK)
                 count = copied;

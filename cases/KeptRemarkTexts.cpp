@@ -1,7 +1,6 @@
 #include "cases/KeptRemarkTexts.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,43 +59,11 @@ void forEachFile(size_t n, int dir, Work work) {
 struct KeptRemarkTexts::Loading {
     Entries entries;  // room made for every row before the first comes: none moves
     StemSlots slots;
-    Blocks stemBytes, textBytes;
+    PlacedBytes stemBytes, textBytes;
     size_t texts = 0;
     kept_texts_db::State state = kept_texts_db::State::None;
     fan_out::Arrivals arrived;
 };
-
-void* KeptRemarkTexts::Allocate(size_t bytes) {
-    constexpr size_t kHuge = size_t{2} << 20;
-    void* p = nullptr;
-    if (bytes >= kHuge) {
-        p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
-        if (p) ::madvise(p, bytes, MADV_HUGEPAGE);
-    } else {
-        p = std::malloc(bytes);
-    }
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-void KeptRemarkTexts::Blocks::Adopt(Blocks&& other) {
-    for (auto& block : other.blocks_) blocks_.insert(blocks_.begin(), std::move(block));
-    other.Clear();
-}
-
-std::string_view KeptRemarkTexts::Blocks::Put(std::string_view bytes) {
-    constexpr size_t kBlock = size_t{2} << 20;
-    if (bytes.size() > left_) {
-        left_ = std::max(kBlock, bytes.size());
-        blocks_.emplace_back(static_cast<char*>(Allocate(left_)));
-        at_ = blocks_.back().get();
-    }
-    std::copy(bytes.begin(), bytes.end(), at_);
-    const std::string_view placed(at_, bytes.size());
-    at_ += bytes.size();
-    left_ -= bytes.size();
-    return placed;
-}
 
 KeptRemarkTexts::~KeptRemarkTexts() {
     prep_.Wait();
@@ -204,8 +171,10 @@ void KeptRemarkTexts::Prepare(bool startWatch, bool everyFile) {
     };
     if (loadNow && everyFile && dirFd_ >= 0) {
         // Every file a row names is looked at as soon as the row is read: what the rows hold was all
-        // taken before this run's watch.
-        onFolderThreads(fan_out::ThreadsFor(maxEntries_, kFilesForThreads, kMaxThreads), dirFd_, loading.arrived,
+        // taken before this run's watch. The cores the load, the read of the cases and the caller's
+        // work on them take are left to them: the look waits for the load anyway.
+        const size_t threads = fan_out::ThreadsFor(maxEntries_, kFilesForThreads, kMaxThreads);
+        onFolderThreads(threads > 4 ? threads - 3 : threads, dirFd_, loading.arrived,
                         [&](size_t i, int dir) { lookAhead(loading.entries[i], dir); });
     }
     load.Wait();
@@ -469,13 +438,15 @@ bool KeptRemarkTexts::MayHoldUnnamed(bool casesChanged) const {
 
 bool KeptRemarkTexts::HoldsUnnamed(const std::vector<std::string_view>& caseStems) {
     ExpectNoPass("HoldsUnnamed");
-    checkUnnamed_ = false;
-    return !Unnamed(caseStems).empty();
+    // Found, they are checked for again until a write has dropped them.
+    checkUnnamed_ = !Unnamed(caseStems).empty();
+    return checkUnnamed_;
 }
 
 int KeptRemarkTexts::Write(Sink& sink, const std::vector<std::string_view>* caseStems, bool fresh) {
     ExpectNoPass("Write");
     dropping_ = outdated_;
+    droppingUnnamed_ = caseStems != nullptr;
     if (caseStems) {
         std::vector<std::string> unnamed = Unnamed(*caseStems);
         dropping_.insert(dropping_.end(), unnamed.begin(), unnamed.end());
@@ -500,6 +471,7 @@ int KeptRemarkTexts::Write(Sink& sink, const std::vector<std::string_view>* case
 void KeptRemarkTexts::Written(bool committed) {
     ExpectNoPass("Written");
     if (committed) {
+        if (droppingUnnamed_) checkUnnamed_ = false;
         outdated_.clear();
         for (const std::string& stem : dropping_)
             if (Entry* e = Find(stem)) e->inDb = false;
@@ -507,6 +479,7 @@ void KeptRemarkTexts::Written(bool committed) {
         damaged_ = false;
     }
     dropping_.clear();
+    droppingUnnamed_ = false;
     putting_.clear();
     unkept_.clear();
 }

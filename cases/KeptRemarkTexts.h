@@ -6,8 +6,9 @@
 //
 // Between runs the texts live in the kept texts' database (cases/KeptTextsDb.h), which this class reads
 // once a run, beside the search's own work, and never writes: a pass hands what it learned to the
-// store, which writes it under its write lock (Write), and only when no case changed since the pass
-// read the cases, so a text another instance's save or delete took out never comes back. Rows of
+// store, which writes it under its write lock (Write) when that is free at once (else a later pass's
+// write takes it in), and only when no case changed since the pass read the cases, so a text another
+// instance's save or delete took out never comes back. Rows of
 // stems no case names any more (cases deleted by another program) go at the next search that read
 // every case.
 #pragma once
@@ -23,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cases/HugeRoom.h"
 #include "cases/RemarkFileLook.h"
 #include "cases/StemSlots.h"
 #include "platform/FolderWatch.h"
@@ -118,35 +120,6 @@ private:
         bool watchable = false;  // the watch sees every change to the file
         bool inDb = false;       // the kept database holds this identity and text
     };
-    // Room for a first search's hundred thousand entries and texts in huge pages where the system
-    // gives them on request: in small ones the page faults of filling them cost more than reading them.
-    template <typename T>
-    struct HugeRoom {
-        using value_type = T;
-        HugeRoom() = default;
-        template <typename U>
-        HugeRoom(const HugeRoom<U>&) {}
-        T* allocate(size_t n) { return static_cast<T*>(Allocate(n * sizeof(T))); }
-        void deallocate(T* p, size_t) { std::free(p); }
-        bool operator==(const HugeRoom&) const { return true; }
-    };
-    static void* Allocate(size_t bytes);
-    // Bytes placed once and never moved: the stems and loaded texts the entries view.
-    class Blocks {
-    public:
-        std::string_view Put(std::string_view bytes);
-        // Takes over the blocks of another.
-        void Adopt(Blocks&& other);
-        void Clear() { blocks_.clear(), left_ = 0; }
-
-    private:
-        struct Free {
-            void operator()(char* p) const { std::free(p); }
-        };
-        std::vector<std::unique_ptr<char[], Free>> blocks_;
-        char* at_ = nullptr;
-        size_t left_ = 0;
-    };
     struct StemHash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
@@ -178,7 +151,7 @@ private:
     Entries entries_;  // the loaded ones first, in the table's order
     StemSlots loadedSlots_;  // the loaded ones by their stems
     std::unordered_map<std::string_view, size_t, StemHash, std::equal_to<>> added_;  // stem to entry
-    Blocks blocks_;
+    PlacedBytes blocks_;
     size_t textBytes_ = 0;
     FolderWatch watch_;
     unsigned watchRuns_ = 0;
@@ -192,6 +165,7 @@ private:
     std::vector<size_t> unkept_;            // entries the last pass answered from that the database lacks
     std::vector<std::string> outdated_;     // stems whose rows no longer hold
     std::vector<std::string> dropping_;     // what the last Write dropped, until Written
+    bool droppingUnnamed_ = false;          // and whether that took in every stem no case names
     std::vector<size_t> putting_;           // and put
     std::deque<std::string> overflow_;      // texts of this Resolve not kept in an entry
 };

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -29,11 +28,8 @@ constexpr const char* kColumns =
 const std::string kStored = std::string("CREATE TABLE ") + kColumns;
 const std::string kCreate = std::string("create table if not exists ") + kColumns;
 
-std::atomic<unsigned long long> waits{0};
-
-// Waits for a lock as the case database's connections do, up to the store's busy timeout, counting
-// each wait.
-void waitForLocks(sqlite3* db) { sqldb::WaitForLocks(db, &waits); }
+// Waits for a lock as the case database's connections do, within the operation's wait.
+void waitForLocks(sqlite3* db) { sqldb::WaitForLocks(db); }
 
 // Each side file a plain file, or none.
 bool sideFilesPlain(const std::string& path) {
@@ -125,6 +121,8 @@ struct ReadConnection {
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         // Cells that do not fit their page are damage too, found as they are read.
         sqlite3_exec(db, "pragma cell_size_check=on;", nullptr, nullptr, nullptr);
+        // Its rows are read once, in order: a few pages at a time are all it keeps.
+        sqlite3_exec(db, "pragma cache_size=16;", nullptr, nullptr, nullptr);
         return true;
     }
 };
@@ -162,8 +160,6 @@ int64_t KeyOf(std::string_view stem) {
     }
     return static_cast<int64_t>(h >> 1);
 }
-
-unsigned long long Waits() { return waits; }
 
 State Read(const std::string& path, const EachRow& each) {
     ReadConnection c;

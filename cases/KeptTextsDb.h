@@ -76,9 +76,6 @@ bool WalHolds(const std::string& path);
 // Copies the WAL into the file at path and empties it, on a connection of its own, never waiting.
 Copy CopyIn(const std::string& path);
 
-// The times a connection to a kept file has waited for a lock: a test's window.
-unsigned long long Waits();
-
 // The store's connection to the file, for its writes, each under the case database's write lock.
 class Writer {
 public:

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/FileWrite.h"
 #include "platform/RtfScan.h"
@@ -19,16 +20,26 @@ std::string fileName(std::string_view stem) { return std::string(stem) + ".rtf";
 
 RemarkFileLook RemarkFileLook::At(int dir, std::string_view stem) {
     RemarkFileLook look;
-    const std::string name = fileName(stem);
+    // Built where it stands: a first search looks at every case's file.
+    char shortName[256];
+    std::string longName;
+    const char* name = shortName;
+    if (stem.size() + 5 <= sizeof shortName) {
+        std::memcpy(shortName, stem.data(), stem.size());
+        std::memcpy(shortName + stem.size(), ".rtf", 5);
+    } else {
+        longName = fileName(stem);
+        name = longName.c_str();
+    }
     struct stat st;
     auto failed = [&] {
         look.seen = errno == ENOENT || errno == ENOTDIR ? Seen::Missing : Seen::Unreadable;
         return look;
     };
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return failed();
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return failed();
     look.watchable = S_ISREG(st.st_mode) && st.st_nlink == 1;
     // A link is looked at through to its target, whose changes no watch of this folder sees.
-    if (S_ISLNK(st.st_mode) && ::fstatat(dir, name.c_str(), &st, 0) != 0) return failed();
+    if (S_ISLNK(st.st_mode) && ::fstatat(dir, name, &st, 0) != 0) return failed();
     if (!S_ISREG(st.st_mode)) {
         look.seen = Seen::Unreadable;
         look.watchable = false;

@@ -337,10 +337,10 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
             std::copy(row.date, row.date + 4, r.date);
             r.iProv = row.iProv;
             r.bMale = row.bMale;
-            size_t at = row.at;
+            const char* at = row.at;
             std::string* texts[] = {&r.name, &r.className, &r.addrName, &r.remarkFile, &r.remarkText};
             for (size_t k = 0; k < 5; ++k) {
-                texts[k]->assign(kept.texts, at, row.len[k]);
+                texts[k]->assign(at, row.len[k]);
                 at += row.len[k];
             }
             if (!each(r)) return true;
@@ -357,25 +357,25 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
     kept.valid = false;
     kept.readNow = true;
     kept.rows.clear();
-    kept.texts.clear();
+    kept.texts.Clear();
     bool stopped = false;
-    // Adds the record of a row to the kept rows. Room is made ahead for as many rows as ids, each as
-    // long as the first, but never more than a bound: no figure of the file (its last id, a first
-    // row's length) says how many or how long the rest are, so past it they grow as they come.
+    // Adds the record of a row to the kept rows. Room is made ahead for as many rows as ids, but
+    // never more than a bound: no figure of the file (its last id) says how many there are, so past
+    // it they grow as they come. Their texts are placed in blocks, never moved.
     auto keep = [&](const TRecordData& r) {
         const std::string* texts[] = {&r.name, &r.className, &r.addrName, &r.remarkFile, &r.remarkText};
         if (kept.rows.empty()) {
             constexpr size_t kAheadBytes = 32 << 20;
-            const size_t rows = std::min<size_t>(static_cast<size_t>(std::max(primaryId, 0)), kAheadBytes / sizeof(SearchedRows::Row));
-            size_t length = 0;
-            for (const std::string* t : texts) length += t->size();
-            kept.rows.reserve(rows);
-            kept.texts.reserve(std::min(kAheadBytes, length * rows));
+            kept.rows.reserve(std::min<size_t>(static_cast<size_t>(std::max(primaryId, 0)),
+                                               kAheadBytes / sizeof(SearchedRows::Row)));
         }
-        SearchedRows::Row row{r.id, {r.date[0], r.date[1], r.date[2], r.date[3]}, r.iProv, r.bMale, kept.texts.size(), {}};
+        size_t length = 0;
+        for (const std::string* t : texts) length += t->size();
+        char* at = kept.texts.Room(length);
+        SearchedRows::Row row{r.id, {r.date[0], r.date[1], r.date[2], r.date[3]}, r.iProv, r.bMale, at, {}};
         for (size_t k = 0; k < 5; ++k) {
             row.len[k] = static_cast<uint32_t>(texts[k]->size());
-            kept.texts += *texts[k];
+            at = std::copy(texts[k]->begin(), texts[k]->end(), at);
         }
         kept.rows.push_back(row);
     };

@@ -246,6 +246,14 @@ int Connection::BeginWriting() {
     return rc;
 }
 
+int Connection::BeginWritingIfFree() {
+    if (!db_) return SQLITE_MISUSE;
+    sqlite3_busy_handler(db_, nullptr, nullptr);
+    const int rc = Begin("begin immediate;");
+    sqlite3_busy_handler(db_, WaitForLock, this);
+    return rc;
+}
+
 int Connection::Commit() {
     if (!db_) return SQLITE_MISUSE;
     if (Refused()) {

@@ -124,6 +124,9 @@ public:
     // SQLITE_BUSY, ErrorText saying so, when the turn stayed another's all that time or the wait was
     // given up.
     int BeginWriting();
+    // "begin immediate" only when the file's write lock is free now: no turn is taken and nothing
+    // waits (SQLITE_BUSY when another holds it), for a write that can as well be left for later.
+    int BeginWritingIfFree();
     int Commit();
     void Rollback();
     // A transaction is open, or SQLite has left one that has not been ended yet.

@@ -63,22 +63,17 @@ sqldb::Connection& MRecordBase::Conn() {
 
 void MRecordBase::CloseConnection() {
     inSession = false;
-    // What a reader held up of the kept texts' copy is tried once more as the program lets go of it.
-    // A dropped text the reader still holds in the file goes with the whole file: a reader that only
-    // reads copies nothing in as it ends, and the program would not again before its next start.
-    SettleKeptTexts();
-    if (keptOwed && keptDropOwed) RemoveKeptFile(false, false);
-    keptFile.Close();
+    LetGoOfKeptFile();
     conn.Close();
 }
 
-bool MRecordBase::BeginWrite(sqldb::Connection& c) {
+bool MRecordBase::BeginWrite(sqldb::Connection& c, bool wait) {
     for (int attempt = 0;; ++attempt) {
         // SQLite keeps the pages when the file's change counter and size look as it left them, which
         // an older copy put back and written to by others can match; read afresh, they cost a few
         // reads from the system's cache.
         if (c.IsOpen()) sqlite3_db_release_memory(c.Handle());
-        if (c.BeginWriting() != SQLITE_OK) return false;
+        if ((wait ? c.BeginWriting() : c.BeginWritingIfFree()) != SQLITE_OK) return false;
         if (&c != &conn) return true;
         // A compaction or a restore in another instance may have put a new file at the path since
         // the kept connection opened the old one; it holds the old file's write lock until the new
@@ -133,11 +128,12 @@ TWriteResult MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const 
     if (first && !first()) return failed();
     if (c.ExecKept(sql, params) != SQLITE_OK) return failed();
     if (!own) return {};
-    if (!DropNotedKept()) {
-        lastMessage = KeptTextsStayMessage(texts.unchanged);
-        return TWriteResult::Fail(lastMessage);
+    switch (CommitWrite(c)) {
+        case Committed::Done: return {};
+        case Committed::KeptTextsStay:
+            lastMessage = KeptTextsStayMessage(texts.unchanged);
+            return TWriteResult::Fail(lastMessage);
+        case Committed::Failed: break;
     }
-    if (c.Commit() != SQLITE_OK) return failed();
-    SettleKeptTexts();
-    return {};
+    return failed();
 }

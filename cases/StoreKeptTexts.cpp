@@ -18,7 +18,6 @@
 #include "cases/CaseRows.h"
 #include "cases/CaseStore.h"
 #include "cases/KeptTextsDb.h"
-#include "platform/AppPaths.h"
 #include "platform/Format.h"
 
 namespace {
@@ -59,13 +58,8 @@ struct LockWithoutWait {
 
 std::string MRecordBase::KeptPath() const { return kept_texts_db::PathFor(dbPath); }
 
-std::string MRecordBase::RemarkFolderPath() const {
-    const std::string folder = appFolder.empty() ? app_paths::AppDir() : appFolder;
-    return folder + kRecordBaseName + "_f/";
-}
-
 KeptRemarkTexts& MRecordBase::RemarkTexts() {
-    remarkTexts.Use(RemarkFolderPath(), KeptPath(), primaryId);
+    remarkTexts.Use(RemarkFolder(), KeptPath(), primaryId);
     return remarkTexts;
 }
 
@@ -97,6 +91,24 @@ bool MRecordBase::SettleKeptTexts() {
     // A damaged file goes (with the words a copy could not take out of it) once the lock is free.
     if (keptDamaged) RemoveKeptFile(false, false);
     return keptOwed || keptDamaged;
+}
+
+MRecordBase::Committed MRecordBase::CommitWrite(sqldb::Connection& c) {
+    if (!DropNotedKept()) return Committed::KeptTextsStay;
+    if (c.Commit() != SQLITE_OK) return Committed::Failed;
+    SettleKeptTexts();
+    return Committed::Done;
+}
+
+void MRecordBase::TakeUpKeptFile() {
+    keptOwed = keptDropOwed = kept_texts_db::WalHolds(KeptPath());
+    SettleKeptTexts();
+}
+
+void MRecordBase::LetGoOfKeptFile() {
+    SettleKeptTexts();
+    if (keptOwed && keptDropOwed) RemoveKeptFile(false, false);
+    keptFile.Close();
 }
 
 bool MRecordBase::RemoveKeptFile(bool forgetTexts, bool wait) {
@@ -263,8 +275,10 @@ void MRecordBase::WriteKeptTexts(const std::vector<std::string_view>* searchedSt
             store.conn.Rollback();
         }
     } end{*this};
+    // Nothing here waits, for the turn or for a lock: the search answers from what it read, and what
+    // it learned is left for the next search while another instance or program writes.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if ((keptDamaged || remarkTexts.FileDamaged()) && !RemoveKeptFile(false)) break;
+        if ((keptDamaged || remarkTexts.FileDamaged()) && !RemoveKeptFile(false, false)) break;
         State opened = OpenKeptFile(false);
         if (opened == State::Foreign) break;
         if (opened == State::Damaged) continue;
@@ -279,7 +293,7 @@ void MRecordBase::WriteKeptTexts(const std::vector<std::string_view>* searchedSt
             }
             keptChecked = file;
         }
-        if (!BeginWrite(c)) break;
+        if (!BeginWrite(c, false)) break;
         // Under the lock: the file open must still be the one at the path (another instance may have
         // removed a damaged one); with none there, one is made.
         if (keptFile.IsOpen() && keptFile.Moved()) {

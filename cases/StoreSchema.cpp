@@ -27,7 +27,6 @@ const char* const kSqlCreateData =
 const char* const kSqlCreateExtra = "create table case_extra(PlatformId,verCode,primaryId,className,baseType);";
 const char* const kSqlInsertExtra =
     "insert into case_extra(PlatformId,verCode,primaryId,className,baseType) values (?, ?, ?, ?, ?);";
-const char* const kSqlReadLastId = "select primaryId from case_extra";
 const char* const kSqlMaxId = "select max(id) as maxId from case_data;";
 
 const char* const kBaseType = "birthData";
@@ -120,10 +119,7 @@ int MRecordBase::Open(const std::string& path, bool convertLegacy) {
     // A row stored by an add that never recorded its id (an older version, another program) must not
     // make every later add fail on a taken id.
     primaryId = std::max(last, MaxStoredId(c));
-    // What a reader of the kept texts held up when the program last let go of them (a deleted case's
-    // dropped text among it) is copied in now.
-    keptOwed = keptDropOwed = kept_texts_db::WalHolds(KeptPath());
-    SettleKeptTexts();
+    TakeUpKeptFile();
 
     if (!convertLegacy) return 0;
     if (!locked) {

@@ -2,8 +2,8 @@
 // kept remark texts a search left (dat/Terav_f.db) set against the same deletes in a copy of the
 // folder without them (X_Floor), measured in the same run: one case deleted from the tree (its row
 // read, deleted by id, its remark file removed, as the window does), a category of 2,000 cases spread
-// over the store deleted in one transaction (as the category editor does), and a save of an edited
-// remark; and a delete while another instance's searches read the kept file over and over, against
+// over the store and one of 2,000 neighbouring cases, each deleted in one transaction (as the category
+// editor does), and a save of an edited remark; and a delete while another instance's searches read the kept file over and over, against
 // the same deletes with no reader. Each run deletes or saves cases of its own, the same ids in both folders.
 // Besides the times: the pages of the kept file (and its WAL) a delete reads, with 10,000 and with
 // 100,000 cases, and the kept file's size against its texts' own, for the 100,000 short remarks and
@@ -158,9 +158,25 @@ void BM_DeleteFromTree100000_Floor(benchmark::State& state) { deleteFromTree(sta
 BENCHMARK(BM_DeleteFromTree100000)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(25);
 BENCHMARK(BM_DeleteFromTree100000_Floor)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(25);
 
-// 删除 in 编辑类别 of a category of 2,000 cases, saved over the years among the others' and so spread
-// over the whole store, in one transaction: cases of the second category, every eighth of them (ids
-// 1, 49, 97 ... in the first run, 7, 55, 103 ... in the next).
+// 删除 in 编辑类别: the category editor's read of the cases it deletes, then their delete in one
+// transaction.
+void deleteInOneTransaction(benchmark::State& state, Program& p, const std::vector<int>& ids) {
+    state.PauseTiming();
+    std::vector<TCaseIdentity> shown(ids.size());
+    for (size_t k = 0; k < ids.size(); ++k) {
+        TRecordData r;
+        if (p.store.LoadRecord(ids[k], &r)) shown[k] = TCaseIdentity::Of(r);
+    }
+    state.ResumeTiming();
+    MRecordBase::Transaction t(p.store);
+    bool ok = t.Active();
+    for (size_t k = 0; k < ids.size() && ok; ++k) ok = p.store.DeleteRecord(ids[k], p.tree, shown[k]).Done();
+    if (!ok || !t.Commit()) state.SkipWithError("not deleted");
+}
+
+// A category of 2,000 cases, saved over the years among the others' and so spread over the whole
+// store: cases of the second category, every eighth of them (ids 1, 49, 97 ... in the first run,
+// 7, 55, 103 ... in the next).
 constexpr int kCategoryStep = 48;
 static_assert(kCategoryStep * kCategory < kCases);
 void deleteCategory(benchmark::State& state, bool kept) {
@@ -168,19 +184,9 @@ void deleteCategory(benchmark::State& state, bool kept) {
     static int next[2] = {1, 1};
     int& from = next[kept ? 1 : 0];
     for (auto _ : state) {
-        // The category editor holds each case's identity from the read that listed it.
-        state.PauseTiming();
-        std::vector<TCaseIdentity> shown(kCategory);
-        for (int k = 0; k < kCategory; ++k) {
-            TRecordData r;
-            if (p.store.LoadRecord(from + kCategoryStep * k, &r)) shown[k] = TCaseIdentity::Of(r);
-        }
-        state.ResumeTiming();
-        MRecordBase::Transaction t(p.store);
-        bool ok = t.Active();
-        for (int k = 0; k < kCategory && ok; ++k)
-            ok = p.store.DeleteRecord(from + kCategoryStep * k, p.tree, shown[k]).Done();
-        if (!ok || !t.Commit()) state.SkipWithError("not deleted");
+        std::vector<int> ids(kCategory);
+        for (int k = 0; k < kCategory; ++k) ids[static_cast<size_t>(k)] = from + kCategoryStep * k;
+        deleteInOneTransaction(state, p, ids);
         from += 6;
     }
 }
@@ -188,6 +194,24 @@ void BM_DeleteCategory2000Of100000(benchmark::State& state) { deleteCategory(sta
 void BM_DeleteCategory2000Of100000_Floor(benchmark::State& state) { deleteCategory(state, false); }
 BENCHMARK(BM_DeleteCategory2000Of100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
 BENCHMARK(BM_DeleteCategory2000Of100000_Floor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+
+// The same for a category of 2,000 cases saved one after another, so neighbours in the store: every
+// id of a run from 3,001 on but the spread category's (one in six), the next run in the next repetition.
+void deleteNeighbouringCategory(benchmark::State& state, bool kept) {
+    Program& p = program(kept);
+    static int next[2] = {3001, 3001};
+    int& id = next[kept ? 1 : 0];
+    for (auto _ : state) {
+        std::vector<int> ids;
+        for (; static_cast<int>(ids.size()) < kCategory; ++id)
+            if (id % 6 != 1) ids.push_back(id);
+        deleteInOneTransaction(state, p, ids);
+    }
+}
+void BM_DeleteNeighbouringCategory2000Of100000(benchmark::State& state) { deleteNeighbouringCategory(state, true); }
+void BM_DeleteNeighbouringCategory2000Of100000_Floor(benchmark::State& state) { deleteNeighbouringCategory(state, false); }
+BENCHMARK(BM_DeleteNeighbouringCategory2000Of100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+BENCHMARK(BM_DeleteNeighbouringCategory2000Of100000_Floor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
 
 // 存旧 of a case the window shows, its remark edited: the row read, then saved by id with the case's
 // identity, which drops its kept text in the same step. Cases of the third category (ids 2, 8, 14 ...).
@@ -294,6 +318,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     bench_ratio::Goal("BM_DeleteFromTree100000", 2.0);
     bench_ratio::Goal("BM_DeleteCategory2000Of100000", 2.0);
+    bench_ratio::Goal("BM_DeleteNeighbouringCategory2000Of100000", 2.0);
     bench_ratio::Goal("BM_SaveEditedRemark100000", 2.0);
     bench_ratio::Goal("BM_DeleteWhileKeptTextsRead100000", 2.0);
     // The disk's flushes, which these times are mostly made of, slow down and speed up with what else

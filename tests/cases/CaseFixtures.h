@@ -37,6 +37,15 @@ inline void SpreadBirth(TRecordData& r, int i) {
     r.bMale = static_cast<uint8_t>(i % 2);
 }
 
+// Case i named 人i, its remark 评语i in the remark file ri.
+inline TRecordData RemarkedCase(int i) {
+    TRecordData r;
+    r.name = "人" + std::to_string(i);
+    r.remarkFile = "r" + std::to_string(i);
+    r.remarkText = "评语" + std::to_string(i);
+    return r;
+}
+
 // Case i of a set named by tag: varied dates, places, categories and a remark with quotes and lines.
 inline TRecordData MakeCase(int i, const std::string& tag) {
     static const char* const categories[] = {"家人", "亲戚朋友", "IT名人", "历史人物", "临时保存"};

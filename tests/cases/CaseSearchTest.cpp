@@ -405,6 +405,21 @@ TEST(CaseSearchMany, RowsInBlocksAndFilesLookedAtSideBySide) {
         store.FuzzySearch({"评语2999。"}, ids);
         EXPECT_EQ(ids, Ids{2999});
         EXPECT_EQ(store.RemarkFilesRead(), static_cast<unsigned long long>(kCases));
+        // Remarks tested side by side: every case found is in its place among the ids.
+        for (const char first : {'1', '2'}) {
+            SCOPED_TRACE(first);
+            Ids expected;
+            for (int i = 1; i <= kCases; ++i)
+                if (std::to_string(i)[0] == first) expected.push_back(i);
+            const std::string word = std::string("评语") + first;
+            store.FuzzySearch({word}, ids);
+            EXPECT_EQ(ids, expected);
+            TSearchCondition byRemark;
+            byRemark.bRemark = 1;
+            byRemark.remark = word;
+            store.Search(byRemark, ids);
+            EXPECT_EQ(ids, expected);
+        }
     }
     // Same size, same modification time.
     ASSERT_NO_FATAL_FAILURE(RewriteKeepingSizeAndTimes(dir, "Terav_f/r1234.rtf", "评语7777。"));

@@ -14,6 +14,8 @@
 //               case read, or several in one transaction, as a category's 删除; then their remark files),
 //               churn (searches over every remark between deletes alone and in a transaction, and a
 //               save of a changed remark, as a user works with cases 1..30 of a folder),
+//               hold turn|write (another instance at a write: it has taken its turn, or begun its
+//               write transaction, turn and lock; it prints "held" and lets go on a byte from stdin),
 //               use <tag> (a window in ordinary use of cases of its own, named <tag>…: it stores some,
 //               then saves, renames, moves, deletes and stores them at random, back to back, as the
 //               window does it, by id with the stamp and the case it read; it prints each write that
@@ -34,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +52,7 @@
 #include "cases/CaseStore.h"
 #include "cases/RemarkRtf.h"
 #include "cases/SqlDb.h"
+#include "cases/StoreWait.h"
 #include "cases/WriteTurn.h"
 #include "tests/cases/FileTimeClock.h"
 #include "tests/cases/IoKillSwitch.h"
@@ -354,6 +358,22 @@ int main(int argc, char** argv) {
         ok = store.Search(narrower, found) && ok;
         searchAll();
         result = static_cast<long long>(ids.size());
+    } else if (op == "hold") {
+        std::optional<write_turn::Turn> turn;
+        std::optional<MRecordBase::Transaction> write;
+        if (arg == "write") {
+            write.emplace(store);
+            ok = write->Active();
+        } else {
+            turn.emplace(write_turn::PathFor(db));
+            store_wait::Wait wait;
+            ok = turn->Take(wait).Done() && turn->Held();
+        }
+        if (!ok) return 1;
+        std::printf("held\n");
+        std::fflush(stdout);
+        char go;
+        return read(STDIN_FILENO, &go, 1) == 1 ? 0 : 2;
     } else if (op == "use") {
         return OrdinaryUse(store, arg);
     } else if (op != "open") return 2;

@@ -20,6 +20,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cases/CaseSearch.h"
@@ -30,6 +31,7 @@
 #include "cases/StoreFiles.h"
 #include "platform/FolderWatch.h"
 #include "platform/Text.h"
+#include "tests/cases/CaseFixtures.h"
 #include "tests/cases/FileTimeClock.h"
 #include "tests/support/KeptFileReader.h"
 #include "tests/support/TempAppDir.h"
@@ -121,6 +123,20 @@ private:
     std::string db_;
     std::function<void()> meanwhile_;
     sqlite3* writer_ = nullptr;
+};
+
+// Another instance's work done once, while a search of this one is between its read of the cases and
+// its look at the remark files (the store holds no lock of the file then).
+class AfterTheCasesAreRead {
+public:
+    explicit AfterTheCasesAreRead(std::function<void()> work) {
+        KeptRemarkTexts::SetResolveFault([work = std::move(work), done = false]() mutable {
+            if (!std::exchange(done, true)) work();
+        });
+    }
+    ~AfterTheCasesAreRead() { KeptRemarkTexts::SetResolveFault({}); }
+    AfterTheCasesAreRead(const AfterTheCasesAreRead&) = delete;
+    AfterTheCasesAreRead& operator=(const AfterTheCasesAreRead&) = delete;
 };
 
 // The page size a database file's header gives.
@@ -415,7 +431,6 @@ TEST_F(RemarkTextsTest, AReaderOfTheKeptFileHoldsNoWriteAndItsWordsGoOnceItLetsG
         std::optional<MRecordBase> run(std::in_place);
         ASSERT_EQ(run->Open(dir.dat("Terav.db"), false), 0);
         KeptFileReader reader(dir.dat("Terav_f.db"), way.quitFirst);
-        const unsigned long long keptWaits = kept_texts_db::Waits();
         waits = 0;
         EXPECT_TRUE(run->DeleteRecord(2)) << run->lastMessage;
         fs::remove(dir.path() + "Terav_f/r2.rtf");
@@ -424,8 +439,7 @@ TEST_F(RemarkTextsTest, AReaderOfTheKeptFileHoldsNoWriteAndItsWordsGoOnceItLetsG
         r.remarkText = "评语1 改过";
         EXPECT_TRUE(run->UpdateRecord(1, &r)) << run->lastMessage;
         dir.writeFile("Terav_f/r1.rtf", "评语1 改过");
-        EXPECT_EQ(waits, 0);
-        EXPECT_EQ(kept_texts_db::Waits(), keptWaits);
+        EXPECT_EQ(waits, 0) << "a write waited, for the reader of the kept file or another lock";
         EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{"Terav_f.db"}) << "owed while read";
         EXPECT_TRUE(run->SettleKeptTexts());
         if (way.quitFirst) {
@@ -465,13 +479,11 @@ TEST_F(RemarkTextsTest, OnANetworkShareADeleteRemovesAKeptFileAReaderHoldsRather
     ASSERT_EQ(dir.readFile("dat/Terav_f.db").substr(18, 2), std::string(2, '\1')) << "the rollback journal's mode";
     int waits = 0;
     sqldb::SetWaitObserver([&] { ++waits; });
-    const unsigned long long keptWaits = kept_texts_db::Waits();
     KeptFileReader reader(dir.dat("Terav_f.db"));
     MRecordBase run;
     ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
     EXPECT_TRUE(run.DeleteRecord(2)) << run.lastMessage;
     EXPECT_EQ(waits, 0);
-    EXPECT_EQ(kept_texts_db::Waits(), keptWaits);
     sqldb::SetWaitObserver({});
     reader.LetGo();
     EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
@@ -949,20 +961,21 @@ TEST_F(RemarkTextsTest, TheWatchIsTrustedOnlyWhereItSeesEveryChange) {
 // a later search that did not ask for the file.
 TEST_F(RemarkTextsTest, AnotherInstancesNewRemarkOnANetworkShareKeepsTheOldTextOut) {
     const FolderWatch::FileSystemTypeFor network([](const std::string&) { return 0x6969LL; });
-    // Another instance in the middle of a write when this one's search begins; it lets go, and saves
-    // case 2's new remark, while the search waits to write the texts it read.
+    // Another instance saves case 2's new remark once this search has read the cases; the window
+    // writes the remark file after the row, so the search still reads the old file.
     bool saved = false;
-    AnotherWriter writer(dir.dat("Terav.db"), [&] {
-        MRecordBase other;
-        TRecordData r;
-        saved = other.Open(dir.dat("Terav.db"), false) == 0 && other.LoadRecord(2, &r);
-        r.remarkText = "新的评语";
-        saved = saved && other.UpdateRecord(2, &r);
-        dir.writeFile("Terav_f/r2.rtf", "评语2 新的评语");
-    });
-    ASSERT_TRUE(writer.Take());
-    EXPECT_EQ(fuzzy(store, "秘密"), Ids{2});  // what the file said when the search read it
-    ASSERT_TRUE(saved) << "the search wrote the kept texts without the store's write lock";
+    {
+        const AfterTheCasesAreRead meanwhile([&] {
+            MRecordBase other;
+            TRecordData r;
+            saved = other.Open(dir.dat("Terav.db"), false) == 0 && other.LoadRecord(2, &r);
+            r.remarkText = "新的评语";
+            saved = saved && other.UpdateRecord(2, &r);
+        });
+        EXPECT_EQ(fuzzy(store, "秘密"), Ids{2});  // what the file said when the search read it
+    }
+    ASSERT_TRUE(saved);
+    dir.writeFile("Terav_f/r2.rtf", "评语2 新的评语");
     EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
     // A narrower search of the same instance (only case 3's remark is asked for), whose memory still
     // holds case 2's old text, then one of all.
@@ -975,23 +988,42 @@ TEST_F(RemarkTextsTest, AnotherInstancesNewRemarkOnANetworkShareKeepsTheOldTextO
     EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
 }
 
-// The kept texts' file is written under the store's write lock, against the cases of that moment: a
-// case another instance deletes while a search holds its rows does not come back into it.
+// The kept texts' file is written against the cases as they are when it is written: a case another
+// instance deletes after a search read the cases does not come back into it.
 TEST_F(RemarkTextsTest, ACaseDeletedDuringASearchIsNotWrittenBack) {
     bool deletedMeanwhile = false;
-    // The search waits for the lock to write the kept texts: its rows are read, its texts found.
-    AnotherWriter writer(dir.dat("Terav.db"), [&] {
-        MRecordBase other;
-        deletedMeanwhile = other.Open(dir.dat("Terav.db"), false) == 0 && other.DeleteRecord(2);
-        fs::remove(dir.path() + "Terav_f/r2.rtf");
-    });
-    ASSERT_TRUE(writer.Take());
-    EXPECT_EQ(fuzzy(store, "秘密"), Ids{2});
-    ASSERT_TRUE(deletedMeanwhile) << "the search wrote the kept texts without the store's write lock";
+    {
+        const AfterTheCasesAreRead meanwhile([&] {
+            MRecordBase other;
+            deletedMeanwhile = other.Open(dir.dat("Terav.db"), false) == 0 && other.DeleteRecord(2);
+        });
+        EXPECT_EQ(fuzzy(store, "秘密"), Ids{2});
+    }
+    ASSERT_TRUE(deletedMeanwhile);
+    fs::remove(dir.path() + "Terav_f/r2.rtf");  // as the window does after the row
     EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
     // The next search writes the others' texts.
     EXPECT_EQ(fuzzy(store, "评语"), (Ids{1, 3}));
     EXPECT_EQ(keptRows(dir), (Rows{{"r1", "评语1"}, {"r3", "评语3"}}));
+}
+
+// What this guards against: a search that found rows of a case another program deleted, when it
+// could not write at once (another held the file's write lock), left the check for such rows off, so
+// the next searches, the cases unchanged, kept the deleted case's words in the kept file. The other
+// program leaves the remark file where it was, so only that check finds the row.
+TEST_F(RemarkTextsTest, ACaseAnotherProgramDeletedLeavesTheKeptTextsAtTheFirstSearchThatCanWrite) {
+    ASSERT_NO_FATAL_FAILURE(SearchEveryRemark());
+    sql(dir.dat("Terav.db"), "pragma secure_delete=on; delete from case_data where id=2;");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(fuzzy(store, "评语"), (Ids{1, 3}));
+    EXPECT_EQ(keptRows(dir).size(), 3u) << "nothing written while another holds the lock";
+    sqlite3_exec(writer, "rollback;", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_EQ(fuzzy(store, "评语"), (Ids{1, 3}));
+    EXPECT_EQ(keptRows(dir), (Rows{{"r1", "评语1"}, {"r3", "评语3"}}));
+    EXPECT_EQ(datFilesHolding(dir, "秘密的话"), std::vector<std::string>{});
 }
 
 // The kept-texts file is looked at again once a delete holds the write lock: one that another instance
@@ -1010,24 +1042,24 @@ TEST_F(RemarkTextsTest, AKeptTextsFileThatAppearsWhileADeleteWaitsLosesItsRow) {
     EXPECT_EQ(keptRows(dir).size(), 2u);
 }
 
-// Another instance's compaction puts a new case file in place while a search waits to write the kept
-// texts: the search attaches the kept texts' file again to the new file's connection, and what was
-// kept stays.
-TEST_F(RemarkTextsTest, ACompactionWhileASearchWaitsToWriteKeepsTheKeptTexts) {
+// Another instance's compaction puts a new case file in place while a search is under way: the
+// search attaches the kept texts' file again to the new file's connection, and what was kept stays.
+TEST_F(RemarkTextsTest, ACompactionDuringASearchKeepsTheKeptTexts) {
     ASSERT_NO_FATAL_FAILURE(SearchEveryRemark());
-    int compacted = -1;
-    AnotherWriter writer(dir.dat("Terav.db"), [&] {
-        MRecordBase other;
-        if (other.Open(dir.dat("Terav.db"), false) == 0) compacted = other.Compact({});
-    });
     MRecordBase run;
     ASSERT_EQ(run.Open(dir.dat("Terav.db"), false), 0);
     Ids ids;
     ASSERT_TRUE(run.FuzzySearch({"评语"}, ids));  // rows read, the kept texts loaded
     dir.writeFile("Terav_f/r3.rtf", "评语3 新写的");  // a file to read, and a row to write
-    ASSERT_TRUE(writer.Take());
-    EXPECT_EQ(fuzzy(run, "新写的"), Ids{3});
-    ASSERT_EQ(compacted, 3) << "the search did not wait for the lock";
+    int compacted = -1;
+    {
+        const AfterTheCasesAreRead meanwhile([&] {
+            MRecordBase other;
+            if (other.Open(dir.dat("Terav.db"), false) == 0) compacted = other.Compact({});
+        });
+        EXPECT_EQ(fuzzy(run, "新写的"), Ids{3});
+    }
+    ASSERT_EQ(compacted, 3);
     // The changed file's old row went; its new one waits for a search of the cases as they are now.
     EXPECT_EQ(keptRows(dir), (Rows{{"r1", "评语1"}, {"r2", std::string("评语2 ") + kFileWords}}));
     EXPECT_EQ(fuzzy(run, "新写的"), Ids{3});
@@ -1038,10 +1070,7 @@ TEST_F(RemarkTextsTest, ACompactionWhileASearchWaitsToWriteKeepsTheKeptTexts) {
 // every other case is searched.
 TEST_F(RemarkTextsTest, ARowThatCannotBeReadIsLeftOutAndNamed) {
     for (int i = 4; i <= 6; ++i) {
-        TRecordData r;
-        r.name = "人" + std::to_string(i);
-        r.remarkFile = "r" + std::to_string(i);
-        r.remarkText = "评语" + std::to_string(i);
+        TRecordData r = case_fixtures::RemarkedCase(i);
         ASSERT_EQ(store.AddRecord(&r), i);
     }
     sql(dir.dat("Terav.db"), "update case_data set remarkText=cast(zeroblob(40000000) as text) where id in (2, 5);");
@@ -1098,11 +1127,7 @@ TEST(LongRemarkColumnTest, IsSearchedAsAnyOtherColumn) {
         ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
         std::vector<TRecordData> records;
         for (int i = 1; i <= row.cases; ++i) {
-            TRecordData r;
-            r.name = "人" + std::to_string(i);
-            r.remarkFile = "r" + std::to_string(i);
-            r.remarkText = "评语" + std::to_string(i);
-            records.push_back(r);
+            records.push_back(case_fixtures::RemarkedCase(i));
         }
         ASSERT_EQ(store.AddRecords(records), row.cases);
         sql(dir.dat("Terav.db"), "update case_data set remarkText=replace(hex(zeroblob(" +
