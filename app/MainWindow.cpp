@@ -40,6 +40,7 @@
 
 #include "app/ChartImage.h"
 #include "app/FlowTimePicker.h"
+#include "app/DocumentProcess.h"
 #include "app/Skin.h"
 #include "app/StoreWaitView.h"
 #include "app/UiFontScaler.h"
@@ -149,6 +150,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     };
     // A command waiting for another program's lock on the case file shows it.
     new StoreWaitView(this);
+    Documents = new DocumentProcess(this);
     FormCreate();
 }
 
@@ -814,6 +816,8 @@ void TFrmMain::WriteSessionSettings() {
 }
 
 void TFrmMain::closeEvent(QCloseEvent* e) {
+    // The document viewer goes first, whatever is answered next: the window is the user's again.
+    Documents->End();
     bool close = true;
     guarded([&] { close = FormClose(); });
     if (close) e->accept();
