@@ -216,9 +216,7 @@ void DocumentProcess::wait(const char* what) {
         const bool starting = !shown_;
         waiting_ = new QProgressDialog(text, QStringLiteral("取消"), 0, 0, window_);
         waiting_->setWindowTitle(QStringLiteral("命理知识"));
-        waiting_->setMinimumDuration(0);
         waiting_->setAutoClose(false);
-        waiting_->setAttribute(Qt::WA_DeleteOnClose);
         connect(waiting_, &QProgressDialog::canceled, this, [this, starting] {
             // Given up while it opened: nothing to tell. One that stopped answering is said to be gone.
             release();
@@ -234,6 +232,8 @@ void DocumentProcess::stopWaiting() {
     if (QProgressDialog* w = waiting_) {
         waiting_ = nullptr;
         w->disconnect(this);
-        w->close();
+        // Given up, it stays hidden: its own timer would show it again a few seconds on.
+        w->cancel();
+        w->deleteLater();
     }
 }

@@ -19,6 +19,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -225,7 +226,7 @@ TFrmHtml::TFrmHtml(QWidget* parent, MUiFont* scaler) : QDialog(parent), scaler_(
 TFrmHtml::~TFrmHtml() {
     // What the threads still do touches nothing of the window's, but is waited for before it goes.
     pictures_.reset();
-    judging_.Wait();
+    if (judging_) judging_->wait();
 }
 
 bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
@@ -309,7 +310,7 @@ QSizeF TFrmHtml::judgedView() {
 void TFrmHtml::Follow(const std::string& path, const QString& anchor) {
     next_ = {path, anchor};
     nextWaiting_ = true;
-    if (!judging_.Pending()) startFollowing();
+    if (!judging_) startFollowing();
 }
 
 void TFrmHtml::startFollowing() {
@@ -321,14 +322,14 @@ void TFrmHtml::startFollowing() {
     linkRequest_ = requestFor(link_.path);
     const document_judge::Request request = linkRequest_;
     QThread* here = thread();
-    judging_.Start([this, request, outcome, here] {
-        *outcome = document_judge::Judge(request, here);
-        QMetaObject::invokeMethod(this, [this] { followed(); }, Qt::QueuedConnection);
-    });
+    judging_.reset(QThread::create([request, outcome, here] { *outcome = document_judge::Judge(request, here); }));
+    connect(judging_.get(), &QThread::finished, this, &TFrmHtml::followed);
+    judging_->start();
 }
 
 void TFrmHtml::followed() {
-    judging_.Wait();
+    judging_->wait();
+    judging_.reset();
     std::shared_ptr<document_judge::Outcome> outcome = std::move(outcome_);
     if (nextWaiting_) {
         // A later link took its place: the one judged goes unshown.

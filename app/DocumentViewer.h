@@ -11,7 +11,6 @@
 #include <string>
 
 #include "platform/DocumentJudge.h"
-#include "platform/ThreadFanOut.h"
 
 class MUiFont;
 class QPdfDocument;
@@ -19,6 +18,7 @@ class QPdfView;
 class QStackedWidget;
 class QTextBrowser;
 class QTextDocument;
+class QThread;
 class QUrl;
 
 namespace document_pictures {
@@ -45,7 +45,7 @@ public:
     // answers meanwhile under a busy cursor, and shown in place of the one shown once accepted, or a
     // message says why not. A link followed meanwhile takes its place.
     void Follow(const std::string& path, const QString& anchor);
-    bool Following() const { return judging_.Pending(); }
+    bool Following() const { return judging_ != nullptr; }
     // The document shown in the browser, or to be shown there once the viewer is shown, and its file.
     QTextDocument* Document() const;
     const std::string& Path() const { return path_; }
@@ -105,5 +105,6 @@ private:
     document_judge::Request linkRequest_;
     bool nextWaiting_ = false;
     std::shared_ptr<document_judge::Outcome> outcome_;
-    fan_out::Aside judging_;
+    // On a thread of Qt's (its layout starts timers of its own), waited for before the window goes.
+    std::unique_ptr<QThread> judging_;
 };

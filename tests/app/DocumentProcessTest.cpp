@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QWindow>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +26,13 @@
 #include "app/ViewerLink.h"
 #include "platform/QtText.h"
 #include "tests/app/MainWindowFixture.h"
+
+// Marks an event as the window system's, as a click on a close box makes it: the one class QEvent lets
+// do so (QtTest's own way).
+class QSpontaneKeyEvent {
+public:
+    static void setSpontaneous(QEvent* e) { e->setSpontaneous(); }
+};
 
 namespace {
 
@@ -56,6 +65,12 @@ protected:
         QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(button, &press);
         QApplication::sendEvent(button, &release);
+    }
+    // A click on the main window's close box.
+    static void closeBox(TFrmMain& w) {
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        QApplication::sendEvent(w.windowHandle(), &close);
     }
     std::string page(const std::string& name, const std::string& html) {
         dir->writeFile("doc/x/" + name, html);
@@ -96,7 +111,7 @@ TEST_F(DocumentProcessTest, ADocumentIsShownByAProcessOfItsOwnThatTheMainWindows
     while (!answered) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     fake->messageAnswers.push_back(MsgResult::No);
-    w.close();
+    closeBox(w);
     EXPECT_FALSE(w.Documents->Up());
     ASSERT_EQ(fake->calls.size(), 1u);
     EXPECT_EQ(fake->calls[0].text, "确定要关闭软件吗？");
@@ -132,7 +147,7 @@ TEST_F(DocumentProcessTest, AHungViewerNeverHoldsTheMainWindowsClose) {
     const qint64 pid = w.Documents->ProcessId();
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
     fake->messageAnswers.push_back(MsgResult::Yes);
-    w.close();
+    closeBox(w);
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.Documents->Up());
     ASSERT_EQ(fake->calls.size(), 1u);

@@ -679,11 +679,12 @@ TEST(DocumentViewer, CtrlPPrintsTheDocumentShown) {
         QApplication::processEvents();
         std::remove(out.c_str());
         fake->printAnswer = false;
-        QKeyEvent ctrlP(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier);
-        QKeyEvent ctrlPUp(QEvent::KeyRelease, Qt::Key_P, Qt::ControlModifier);
+        auto* shortcut = v.findChild<QShortcut*>();
+        ASSERT_NE(shortcut, nullptr);
+        EXPECT_EQ(shortcut->key(), QKeySequence(QKeySequence::Print));
         auto press = [&] {
-            QShortcutEvent shortcut(QKeySequence::Print, false);
-            QApplication::sendEvent(v.findChild<QShortcut*>(), &shortcut);
+            QShortcutEvent event(QKeySequence::Print, false);
+            QApplication::sendEvent(shortcut, &event);
         };
         press();
         EXPECT_FALSE(std::filesystem::exists(out));
@@ -695,7 +696,14 @@ TEST(DocumentViewer, CtrlPPrintsTheDocumentShown) {
         press();
         QPdfDocument printed;
         ASSERT_EQ(printed.load(qs(out)), QPdfDocument::Error::None);
-        EXPECT_GE(printed.pageCount(), 1);
+        ASSERT_GE(printed.pageCount(), 1);
+        // Its first page holds the document: ink on it, the page's words among it.
+        const QImage first = printed.render(0, QSize(300, 420));
+        int ink = 0;
+        for (int y = 0; y < first.height(); ++y)
+            for (int x = 0; x < first.width(); ++x) ink += qGray(first.pixel(x, y)) < 128;
+        EXPECT_GT(ink, 200);
+        if (path.ends_with(".html")) EXPECT_TRUE(printed.getAllText(0).text().contains(QStringLiteral("星曜")));
         v.close();
     }
     setDialogs(std::make_shared<FakeUiDialogs>());

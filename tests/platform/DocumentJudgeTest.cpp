@@ -4,6 +4,8 @@
 // pictures reserved at the size they are shown, then decoded once a file at that size and put in.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
@@ -19,6 +21,8 @@
 #include <QTextTable>
 #include <QTimer>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -29,6 +33,7 @@
 #include "platform/DocumentPictures.h"
 #include "platform/HtmlBounds.h"
 #include "platform/QtText.h"
+#include "platform/TextBounds.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/TempAppDir.h"
 
@@ -275,7 +280,7 @@ namespace {
 // pictures of many sizes shown small and large, lists, and text of both directions.
 std::string generatedPart(std::mt19937& random, const std::vector<std::string>& pictures) {
     auto pick = [&](int from, int to) { return from + static_cast<int>(random() % static_cast<unsigned>(to - from + 1)); };
-    switch (pick(0, 7)) {
+    switch (pick(0, 9)) {
     case 0: {  // wide
         std::string s = "<table border=1>";
         const int columns = pick(10, 60);
@@ -315,17 +320,62 @@ std::string generatedPart(std::mt19937& random, const std::vector<std::string>& 
     case 6:  // both directions
         return random() % 2 ? "<p dir=rtl>مرحبا بالعالم 123 abc " + repeated("שלום עולם (hello) 42 ", pick(1, 40)) + "</p>"
                             : "<p>" + repeated("命宫 مرحبا 12 abc שלום ", pick(1, 60)) + "</p>";
+    case 7: {  // paragraphs as pages write them: attributes, empty and inline-ending ones, entities
+        const std::string kinds[] = {"<p dir=rtl>", "<p align=center>", "<p style=\"page-break-before: always\">",
+                                     "<p style=\"page-break-after: always; margin: 20px 3em\">", "<div style=\"background-color: #eef\">",
+                                     "<p style=\"background-image: url(bg.png)\">", "<p>"};
+        std::string s;
+        for (int i = pick(1, 6); i > 0; --i) {
+            s += kinds[random() % std::size(kinds)];
+            switch (random() % 6) {
+            case 0: s += "</p>"; break;                                       // empty
+            case 1: s += "命宫<b>天府</b><i></i>"; break;                       // ending inline
+            case 2: s += "&amp;&#x4E2D;&nbsp;&lt;td&gt; 紫微</p>"; break;        // entities
+            case 3: s += "甲<br>乙<br></p>"; break;                              // breaks
+            case 4: s += "<!-- 注 <table><tr><td> -->丙</p>"; break;             // a comment holding a tag
+            default: s += "<pre>甲\n  乙</pre>"; break;                          // preformatted
+            }
+        }
+        return s;
+    }
+    case 8:  // backgrounds of the page's parts
+        return random() % 2 ? "<table><tr><td background=\"bg.png\">格</td><td background=\"gone.png\">格</td></tr></table>"
+                            : "<div style=\"background-image: url(bg.png)\"><p>格</p></div>";
     default:
         return "<p>" + repeated("紫微星入命宫，格局端正。", pick(1, 80)) + "</p>";
     }
+}
+
+// The formats of the document (its frames, table cells, paragraphs and texts) whose background is a
+// placeholder: a picture one pixel wide and clear.
+int backgroundPlaceholders(QTextDocument& doc) {
+    int n = 0;
+    auto placeholder = [&](const QBrush& b) {
+        if (b.style() != Qt::TexturePattern) return;
+        const QImage t = b.textureImage();
+        n += t.width() == 1 && qAlpha(t.pixel(0, 0)) == 0;
+    };
+    std::function<void(QTextFrame*)> frame = [&](QTextFrame* f) {
+        placeholder(f->frameFormat().background());
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            for (int r = 0; r < t->rows(); ++r)
+                for (int c = 0; c < t->columns(); ++c) placeholder(t->cellAt(r, c).format().background());
+        for (QTextFrame* child : f->childFrames()) frame(child);
+    };
+    frame(doc.rootFrame());
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        placeholder(b.blockFormat().background());
+        for (auto it = b.begin(); !it.atEnd(); ++it) placeholder(it.fragment().charFormat().background());
+    }
+    return n;
 }
 
 }  // namespace
 
 // Generated pages against the document Qt builds from them itself: a page the judge shows holds the
 // same text, each picture laid out as Qt lays it out (one the page gives no size fits the view) and
-// decoded at no more than the size shown; the pictures counted are those decoded. A page refused
-// gives no document.
+// decoded at no more than the size shown; the pictures counted are those decoded; every background
+// is in once its pictures are decoded. A page refused gives no document.
 TEST(DocumentJudge, GeneratedPagesShowAsQtLaysThemOut) {
     TempAppDir dir;
     const std::vector<std::pair<std::string, QByteArray>> files = {
@@ -341,6 +391,8 @@ TEST(DocumentJudge, GeneratedPagesShowAsQtLaysThemOut) {
         names.push_back(name);
     }
     names.push_back("gone.png");
+    // Backgrounds have a file of their own: a background is decoded at most as large as the view.
+    dir.writeFile("doc/x/bg.png", Encoded(picture(50, 40, Qt::cyan), "PNG").toStdString());
     std::mt19937 random(76);
     int shown = 0;
     for (int page = 0; page < 40; ++page) {
@@ -356,6 +408,8 @@ TEST(DocumentJudge, GeneratedPagesShowAsQtLaysThemOut) {
         }
         ++shown;
         decodeAll(j);
+        // Every background is in: none of the clear placeholders it showed meanwhile is left.
+        EXPECT_EQ(backgroundPlaceholders(*j.doc), 0);
         QTextDocument qt;
         qt.setBaseUrl(j.doc->baseUrl());
         qt.setHtml(qs(html));
@@ -384,6 +438,8 @@ TEST(DocumentJudge, GeneratedPagesShowAsQtLaysThemOut) {
             EXPECT_LE(p.resource.height(), most.height());
             pixels += static_cast<long long>(p.resource.width()) * p.resource.height();
         }
+        // The background's file, decoded at its own size, is counted with them.
+        if (html.find("bg.png") != std::string::npos) pixels += 50 * 40;
         EXPECT_EQ(j.figures.pictureBytes, 4 * pixels);
     }
     EXPECT_GT(shown, 0);
@@ -475,4 +531,43 @@ TEST(DocumentJudge, APictureFileIsDecodedOnceWhateverItsUses) {
     const document_judge::Outcome big = judge(dir, "page.html");
     EXPECT_EQ(big.verdict, Verdict::TooManyPictures);
     EXPECT_EQ(big.figures.pictureFiles, 1);
+}
+
+// Each rule of the verdict (platform/DocumentJudge.h) with the page it exists for, refused for the
+// reason the rule gives.
+TEST(DocumentJudge, EachRuleWithThePageItExistsFor) {
+    TempAppDir dir;
+    dir.writeFile("doc/x/keep", "");
+    ASSERT_EQ(::mkfifo((dir.path() + "doc/x/pipe.html").c_str(), 0600), 0);
+    { std::ofstream(dir.path() + "doc/x/big.txt"); }
+    std::filesystem::resize_file(dir.path() + "doc/x/big.txt", text_bounds::MaxBytes + 1);  // sparse
+    dir.writeFile("doc/x/huge.png", pngHeader(QSize(40000, 25000)).toStdString());
+    struct Row {
+        const char* rule;
+        std::string name, page;  // page: written unless empty
+        Verdict verdict;
+    };
+    const Row rows[] = {
+        {"1. a pipe is never read", "pipe.html", "", Verdict::Unreadable},
+        {"1. nor a file larger than a window takes", "big.txt", "", Verdict::TooLarge},
+        {"2. the parser's time grows with the square of the nesting", "deep.html", repeated("<div>", 600) + "x", Verdict::TooDeep},
+        {"2. tables in tables double the layout at every level", "tables.html", repeated("<table><tr><td>", 20) + "x", Verdict::TooDeep},
+        {"3. building 200,000 line breaks alone passes the first screen's time", "breaks.html", "<p>" + repeated("a<br>", 200000) + "</p>",
+         Verdict::TooSlow},
+        {"4. a paragraph longer than a window takes", "line.txt", repeated("abcdefghi ", text_bounds::MaxParagraph / 10 + 1), Verdict::TooLarge},
+        {"5. 30 photos shown large would take 360 MB", "photos.html", photoPage(dir, 30, "width=2000 height=1500"), Verdict::TooManyPictures},
+        {"5. a PNG of 40,000 x 25,000 takes 4 GB on its way to a thumbnail", "huge.html", "<img src=huge.png width=40 height=25>",
+         Verdict::TooManyPictures},
+        {"5. a hundred phone photos hold 1.2 thousand million pixels", "hundred.html", photoPage(dir, 100, "width=100 height=75"),
+         Verdict::TooManyPictures},
+        {"6. a table of 600 rows holds the window for seconds", "table.html", table(600, 100), Verdict::TooSlow},
+        {"6. long words in narrow cells", "narrow.html", narrowCells(5, 9999), Verdict::TooSlow},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.rule);
+        if (!row.page.empty()) dir.writeFile("doc/x/" + row.name, row.page);
+        const document_judge::Outcome o = judge(dir, row.name);
+        EXPECT_EQ(o.verdict, row.verdict);
+        EXPECT_EQ(o.doc, nullptr);
+    }
 }
