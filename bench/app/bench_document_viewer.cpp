@@ -369,8 +369,8 @@ const File kFiles[] = {
 
 // The viewer's start on a small shipped document, click to first screen, the best of 20; and the same
 // in the viewer as it was inside the main window before it had a process of its own (measured on that
-// code at a load of about 24 on this machine, the best of 90 openings, and kept here).
-constexpr double kInProcessStartMs = 35.0;
+// code on this machine at a load of 2.4, the best of 90 openings, and kept here).
+constexpr double kInProcessStartMs = 24.9;
 double viewerStart() {
     std::vector<double> times;
     for (int i = 0; i < 20; ++i) {
@@ -419,6 +419,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen:configfile=" TERAV_SCREEN, 1);
     // The viewer's process says how long its window went without an answer.
     setenv("TERAV_VIEWER_PROBE", "1", 1);
+    // The viewers' own complaints of the offscreen screen, many times over, would bury the figures.
+    setenv("QT_LOGGING_RULES", "*.warning=false", 0);
     benchmark::Initialize(&argc, argv);
     std::printf("Load before: %s\n", loadAverage().c_str());
     for (const File& f : kFiles)
