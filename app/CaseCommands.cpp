@@ -29,10 +29,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-const char* const kDeletedMessage = "这个案例已被另一个打开的软件删除！";
-}  // namespace
-
 std::string TFrmMain::GetCommentText() const {
     std::string t = rich_text_file::PlainTextCrlf(*RedtPingYu->document());
     t.erase(std::remove(t.begin(), t.end(), '\''), t.end());
@@ -362,7 +358,7 @@ void TFrmMain::RefuseAsReplaced() {
 }
 
 void TFrmMain::RefuseAsDeleted() {
-    dialogs().showMessage(kDeletedMessage);
+    dialogs().showMessage(store_stamp::kDeletedMessage);
     ShowNewestCases();
 }
 

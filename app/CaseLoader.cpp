@@ -7,6 +7,7 @@
 
 #include "app/CaseTree.h"
 #include "app/MainWindow.h"
+#include "app/StoreWaitView.h"
 #include "cases/CaseStore.h"
 #include "cases/StoreWait.h"
 #include "platform/QtText.h"
@@ -53,21 +54,25 @@ void TFrmMain::pop_s_fullClick() {
     // are refused, not misread; and the window waits for no lock.
     loaderStamp_ = TStoreStamp{};
     TStoreStamp* stamp = &loaderStamp_;
-    hLoadThread = QThread::create([this, sort, store, generation, stamp] {
+    // The window shows the worker's waits with their 取消, which stops it.
+    std::shared_ptr<StoreWaitView::Worker> waits = storeWaits->ForWorker(&bStopLoading);
+    hLoadThread = QThread::create([this, sort, store, generation, stamp, waits] {
+        store_wait::SetPauser(waits.get());
         // One wait for the read, given up at once when the loader is stopped.
         const store_wait::Operation op(&bStopLoading);
         auto result = std::make_shared<LoadResult>();
-        result->complete = case_tree::ReadTreeItems(*store, TCaseIds::Newest(), sort, &bStopLoading, result->entries,
-                                                    result->categories, [this, generation] {
-                                                        QMetaObject::invokeMethod(
-                                                            this,
-                                                            [this, generation] {
-                                                                if (generation == loaderGeneration_)
-                                                                    setWindowTitle("数据处理.....");
-                                                            },
-                                                            Qt::QueuedConnection);
-                                                    },
-                                                    stamp, &result->last);
+        result->complete = case_tree::ReadTreeItems(
+            *store, TCaseIds::Newest(), sort, &bStopLoading, result->entries, result->categories,
+            [this, generation, &waits] {
+                waits->Resumed();
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, generation] {
+                        if (generation == loaderGeneration_) setWindowTitle("数据处理.....");
+                    },
+                    Qt::QueuedConnection);
+            },
+            stamp, &result->last, [&waits] { waits->Resumed(); });
         if (!result->complete && !bStopLoading) result->failure = store->lastMessage;
         if (result->complete && result->last == 0) result->failure = kNoCases;
         QMetaObject::invokeMethod(
@@ -85,6 +90,7 @@ void TFrmMain::pop_s_fullClick() {
 void TFrmMain::LoaderFinished(bool complete, const std::vector<TCusTreeItem>& entries,
                               const std::vector<std::string>& categories, const std::string& failure) {
     if (hLoadThread) hLoadThread->wait();
+    storeWaits->EndWorkerWait();
     if (complete) {
         treeStamp = loaderStamp_;
         BuildTreeNodes(entries, categories);
@@ -105,6 +111,7 @@ void TFrmMain::StopLoader() {
     hLoadThread->wait();
     delete hLoadThread;
     hLoadThread = nullptr;
+    storeWaits->EndWorkerWait();
     // The queued result of the stopped run is ignored; the tree keeps what it showed.
     ++loaderGeneration_;
     treeBusy = false;

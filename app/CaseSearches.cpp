@@ -13,6 +13,7 @@
 #include "cases/CaseSearch.h"
 #include "cases/CaseStore.h"
 #include "cases/SearchDialogs.h"
+#include "cases/StoreWait.h"
 #include "platform/Format.h"
 #include "platform/ModalRunner.h"
 #include "platform/QtText.h"
@@ -63,7 +64,7 @@ void TFrmMain::SearchSameName(const std::string& name) {
     c.name = text::cutGbk(name, case_search::kNameBytes);
     std::vector<int> found;
     // A search that could not read every case says so, and still shows what the rest gave.
-    if (!RecordBase->Search(c, found)) dialogs().showMessage(RecordBase->lastMessage);
+    if (!RecordBase->Search(c, found) && !store_wait::GivenUp()) dialogs().showMessage(RecordBase->lastMessage);
     if (!found.empty()) ChooseSearchResult(found);
 }
 
@@ -82,6 +83,7 @@ void TFrmMain::N43Click() {
     }
     std::vector<int> found;
     const bool complete = RecordBase->FuzzySearch(words, found);
+    if (!complete && store_wait::GivenUp()) return;
     if (!complete) dialogs().showMessage(RecordBase->lastMessage);
     if (found.empty()) {
         if (complete) dialogs().showMessage("没有符合的案例！");

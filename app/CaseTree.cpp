@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <utility>
+
 #include "app/MainWindow.h"
 #include "app/Pinyin.h"
 #include "calendar/CalendarDate.h"
@@ -132,7 +134,8 @@ bool MakeTreeItem(const TRecordData& r, int sort, MYiDateEx& calendar, const ImC
 
 bool ReadTreeItems(MRecordBase& store, const TCaseIds& ids, int sort, const std::atomic<bool>* stop,
                    std::vector<TCusTreeItem>& entries, std::vector<std::string>& categories,
-                   const std::function<void()>& started, TStoreStamp* stamp, int* last) {
+                   const std::function<void()>& started, TStoreStamp* stamp, int* last,
+                   const std::function<void()>& reading) {
     MYiDateEx calendar;
     ImCode pinyin;
     std::vector<std::string> stored;
@@ -145,7 +148,9 @@ bool ReadTreeItems(MRecordBase& store, const TCaseIds& ids, int sort, const std:
     store.OpenSession();
     bool complete = true;
     // One read for the lot: a record that cannot be loaded (a deleted id) is skipped.
+    bool first = true;
     const bool read = store.ReadRecords(ids, [&](const TRecordData& r) {
+        if (std::exchange(first, false) && reading) reading();
         if (stop && stop->load(std::memory_order_relaxed)) {
             complete = false;
             return false;
@@ -328,7 +333,7 @@ void TFrmMain::BuildTreeNodes(const std::vector<TCusTreeItem>& entries, const st
     }
 }
 
-void TFrmMain::FillTree(const TCaseIds& ids) {
+bool TFrmMain::FillTree(const TCaseIds& ids) {
     const store_wait::Operation op;
     // Reading the records already lets window messages through; commands must find the tree busy.
     treeBusy = true;
@@ -344,9 +349,10 @@ void TFrmMain::FillTree(const TCaseIds& ids) {
         treeBusy = false;
         setWindowTitle(kMainCaption);
         if (!store_wait::GivenUp()) dialogs().showMessage(RecordBase->lastMessage);
-        return;
+        return false;
     }
     BuildTreeNodes(entries, categories);
+    return true;
 }
 
 void TFrmMain::ShowNewestCases() {
@@ -358,6 +364,7 @@ void TFrmMain::ShowStyleClick(QAction* sender) {
     if (TreeBusyRefused() || !sender) return;
     sender->setChecked(true);
     const std::vector<int> ids = GetTreeCaseIds();
+    const int style = treeStyle, sort = treeSort;
     int group0 = 0, group2 = 0;
     for (QAction* a : pMenuShowStyle->actions()) {
         const int g = a->property("radioGroup").toInt();
@@ -369,7 +376,11 @@ void TFrmMain::ShowStyleClick(QAction* sender) {
             if (a->isChecked()) treeSort = group2 == 5 ? 0 : group2;
         }
     }
-    FillTree(ids);
+    if (FillTree(ids)) return;
+    // Unread, the tree keeps the style and order it shows.
+    treeStyle = style;
+    treeSort = sort;
+    ShowTreeStyleTicks();
 }
 
 void TFrmMain::ShowTreeStyleTicks() {

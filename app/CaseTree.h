@@ -53,11 +53,13 @@ bool MakeTreeItem(const TRecordData& record, int sort, MYiDateEx& calendar, cons
 
 // Reads the records of ids in one batch into entries (sorted when sort is not 0) and hands back the
 // stored categories that are in use, in stored order. A set stop flag ends the read at the next
-// record and the result is false. started runs once the categories are read. A stamp that is not
-// Valid is read with the records (MRecordBase::StampedRead); the result is false when it cannot be.
-// last, when given, takes the file's last id a read of every case found.
+// record and the result is false. started runs once the categories are read, reading at the first
+// record (the read's waits for other programs' locks are over by then). A stamp that is not Valid is
+// read with the records (MRecordBase::StampedRead); the result is false when it cannot be. last,
+// when given, takes the file's last id a read of every case found.
 bool ReadTreeItems(MRecordBase& store, const TCaseIds& ids, int sort, const std::atomic<bool>* stop,
                    std::vector<TCusTreeItem>& entries, std::vector<std::string>& categories,
-                   const std::function<void()>& started = {}, TStoreStamp* stamp = nullptr, int* last = nullptr);
+                   const std::function<void()>& started = {}, TStoreStamp* stamp = nullptr, int* last = nullptr,
+                   const std::function<void()>& reading = {});
 
 }  // namespace case_tree

@@ -15,6 +15,7 @@
 #include "cases/CaseDialogs.h"
 #include "cases/CaseStore.h"
 #include "cases/CategoryEditor.h"
+#include "cases/StoreWait.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/ModalRunner.h"
@@ -48,6 +49,11 @@ std::string unbroken(const std::string& text) {
     std::string out;
     for (const std::string& ch : text::characters(text)) out += (out.empty() ? "" : "\u2060") + ch;
     return out;
+}
+
+// A failure's text, unless the user gave the command's wait up (取消): then nothing is said.
+void sayUnlessGivenUp(const std::string& text) {
+    if (!store_wait::GivenUp()) dialogs().showMessage(text);
 }
 
 bool askWarning(const std::string& text, const std::string& caption) {
@@ -101,7 +107,7 @@ void TFrmMain::N1Click() {
     // The restore replaces the current data only once the backup's copy is complete and checked;
     // a failed one leaves them as they were.
     if (!RecordBase->Restore(folder)) {
-        dialogs().showMessage(RecordBase->lastMessage);
+        sayUnlessGivenUp(RecordBase->lastMessage);
         return;
     }
     dialogs().showMessage("成功还原，请重新打开软件！");
@@ -125,7 +131,7 @@ void TFrmMain::N7Click() {
     }
     folder += '/';
     if (!RecordBase->Backup(folder)) {
-        dialogs().showMessage(RecordBase->lastMessage);
+        sayUnlessGivenUp(RecordBase->lastMessage);
         return;
     }
     dialogs().showMessage("成功备份，已保存到" + withSlash(*chosen) + unbroken(name) + "/目录下");
@@ -143,6 +149,7 @@ void TFrmMain::N2Click() {
         return;
     }
     if (!RecordBase->DeleteAll()) {
+        if (store_wait::GivenUp()) return;
         dialogs().showMessage(RecordBase->lastMessage);
         // Nothing was deleted while the database itself stays: the program goes on with it.
         if (exists(RecordBase->DbPath())) return;
@@ -156,7 +163,7 @@ void TFrmMain::N18Click() {
     // As the file has it now: another instance may have stored many cases since.
     const int last = RecordBase->StoredLastId();
     if (last < 0) {
-        dialogs().showMessage(RecordBase->lastMessage);
+        sayUnlessGivenUp(RecordBase->lastMessage);
         return;
     }
     if (last < 500) {
@@ -166,6 +173,8 @@ void TFrmMain::N18Click() {
     if (!askWarning("只有数据库案例较多，并且经过频繁删除、改名等操作，才需要整理数据。确定要整理吗？", "整理数据"))
         return;
     const int n = RecordBase->Compact([this](const std::string& t) { ShowProgressText(t); });
+    // Given up, it changed nothing: the program goes on.
+    if (n < 1 && store_wait::GivenUp()) return;
     dialogs().showMessage(n < 1 ? RecordBase->lastMessage : strfmt(" %d 个案例已经整理出来！", n));
     TerminateProgram();
 }
@@ -179,6 +188,7 @@ void TFrmMain::ShowProgressText(const std::string& text) {
 namespace {
 
 void reportImport(TFrmMain* main, int n) {
+    if (n < 1 && store_wait::GivenUp()) return;
     if (n >= 1) {
         dialogs().showMessage(strfmt("共导入 %d 个案例！", n) + "请重启软件！");
         main->TerminateProgram();
@@ -230,12 +240,13 @@ void TFrmMain::db1Click() {
     }
     const int n = RecordBase->ImportDatabase(path, [this](const std::string& t) { ShowProgressText(t); });
     if (n >= 1) reportImport(this, n);
-    else dialogs().showMessage(RecordBase->lastMessage);
+    else sayUnlessGivenUp(RecordBase->lastMessage);
 }
 
 bool TFrmMain::ChooseExportCategories(std::vector<std::string>& names, bool& all) {
     std::vector<std::string> categories;
     RecordBase->ReadCategories(categories);
+    if (store_wait::GivenUp()) return false;
     TFrmExportClass dlg(this, UiFont);
     dlg.SetCategories(categories);
     if (modal::exec(&dlg) != QDialog::Accepted) return false;
@@ -253,6 +264,7 @@ void TFrmMain::N23Click() {
     if (!chosen) return;
     const std::string folder = withSlash(*chosen);
     const int n = RecordBase->ExportBirthdayFiles(folder, names, all);
+    if (n < 1 && store_wait::GivenUp()) return;
     if (n < 1) {
         dialogs().showMessage("没有可以导出的案例，或者无法创建导出文件夹，导出失败，请重启软件再次试试！");
         return;
@@ -276,6 +288,7 @@ void TFrmMain::db2Click() {
         return;
     }
     const int n = RecordBase->ExportDatabase(path, names, all, [this](const std::string& t) { ShowProgressText(t); });
+    if (n < 1 && store_wait::GivenUp()) return;
     if (n < 1) {
         dialogs().showMessage("没有可以导出的案例，或者无法创建导出数据库，导出失败，请重启软件再次试试！");
         return;

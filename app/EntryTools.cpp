@@ -217,7 +217,7 @@ void TFrmMain::BtoFastClick() {
         }
         if (tag == 2) {
             const TMlInfo info = quick.fuzzyInfo;
-            ApplyQuickInput(&info);
+            ApplyQuickInput(&info, quick.fuzzySexNamed);
             return;
         }
         if (tag != 3) return;

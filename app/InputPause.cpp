@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QProgressDialog>
 #include <QWindow>
 
-InputPause::InputPause(QProgressDialog* const* allowed) : allowed_(allowed) { qApp->installEventFilter(this); }
+InputPause::InputPause(QProgressDialog* const* allowed, std::function<void()> escape, QWidget* closable,
+                       std::function<void()> closed)
+    : allowed_(allowed), escape_(std::move(escape)), closable_(closable), closed_(std::move(closed)) {
+    qApp->installEventFilter(this);
+}
 
 InputPause::~InputPause() { qApp->removeEventFilter(this); }
 
@@ -26,12 +31,26 @@ bool InputPause::eventFilter(QObject* o, QEvent* e) {
         return false;
     }
     if (!e->spontaneous() && e->type() == QEvent::Close) return false;
-    if (const QWidget* dialog = *allowed_) {
+    const QWidget* dialog = *allowed_;
+    if (dialog) {
         if (o == dialog->windowHandle()) return false;
-        if (o->isWidgetType()) {
-            const auto* w = static_cast<QWidget*>(o);
+        // Its own objects too: the shortcut that turns Esc into 取消 is no widget.
+        const QObject* owner = o;
+        while (owner && !owner->isWidgetType()) owner = owner->parent();
+        if (owner) {
+            const auto* w = static_cast<const QWidget*>(owner);
             if (w == dialog || dialog->isAncestorOf(w)) return false;
         }
+    }
+    if (e->type() == QEvent::KeyPress && escape_ && dialog && dialog->isVisible() &&
+        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+        e->accept();
+        escape_();
+        return true;
+    }
+    // The window's own QWindow hears of the window manager's close first.
+    if (e->type() == QEvent::Close && closed_ && closable_ && (o == closable_ || o == closable_->windowHandle())) {
+        closed_();
     }
     e->ignore();
     return true;

@@ -37,6 +37,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "app/ChartImage.h"
 #include "app/FlowTimePicker.h"
@@ -117,6 +118,7 @@ double RoundTo(double value, int n) {
 void TFrmMain::guarded(const std::function<void()>& handler) {
     // A command waits for other programs' locks once, however many it meets.
     const store_wait::Operation op;
+    ++commandDepth_;
     // No exception may leave an event handler: it is shown and the program goes on.
     try {
         handler();
@@ -125,6 +127,7 @@ void TFrmMain::guarded(const std::function<void()>& handler) {
     } catch (...) {
         dialogs().error("");
     }
+    if (--commandDepth_ == 0 && std::exchange(closeOwed_, false)) QTimer::singleShot(0, this, &QWidget::close);
 }
 
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
@@ -148,8 +151,13 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
         Img->PictureChanged();
         FitScrollContent();
     };
-    // A command waiting for another program's lock on the case file shows it.
-    new StoreWaitView(this);
+    // A command waiting for another program's lock on the case file shows it; a close asked for
+    // meanwhile gave the wait up, and is made once the command has ended.
+    storeWaits = new StoreWaitView(this);
+    connect(storeWaits, &StoreWaitView::closeAsked, this, [this] {
+        if (commandDepth_ > 0) closeOwed_ = true;
+        else QTimer::singleShot(0, this, &QWidget::close);
+    });
     Documents = new DocumentProcess(this);
     FormCreate();
 }
@@ -719,8 +727,9 @@ void TFrmMain::FormShow() {
 
     if (RecordBase) {
         const int opened = RecordBase->Open(AppDir + "dat/" + kRecordBaseName + ".db", true);
-        if (opened != 0) dialogs().showMessage(RecordBase->lastMessage);
-        // A store that cannot be opened has said why; its tree stays empty.
+        if (opened != 0 && !store_wait::GivenUp()) dialogs().showMessage(RecordBase->lastMessage);
+        // A store that cannot be opened has said why (unless the user gave its wait up); its tree
+        // stays empty.
         const int last = RecordBase->LastId();
         if (opened >= 0) ShowNewestCases();
         if (last > 1000) {

@@ -22,6 +22,7 @@
 #include "script/LuaMachine.h"
 
 class QAction;
+class StoreWaitView;
 class TWriteResult;
 class QButtonGroup;
 class QCheckBox;
@@ -121,7 +122,8 @@ public:
     void SpeedButton2Click();
     void SelectPlaceByNames(const std::string& prov, const std::string& city, const std::string& county);
     // Fills the panel from a record parsed from free text (fields of -30000 were not given) and casts.
-    void ApplyQuickInput(const TMlInfo* rec);
+    // sexNamed: whether the text named the sex; a text that did not leaves the panel's sex as it is.
+    void ApplyQuickInput(const TMlInfo* rec, bool sexNamed);
     void UpDownHourChangingEx(bool& allow, int newValue, TUpDown::Direction direction);
     void StepBirthHours(int hours);
     // Year of the panel as the year spin holds it, and as shown.
@@ -223,7 +225,8 @@ public:
 
     // --- case tree
     using TCusTreeItem = ::TCusTreeItem;
-    void FillTree(const TCaseIds& ids);
+    // False when the cases could not be read: the tree stays as it was.
+    bool FillTree(const TCaseIds& ids);
     // The newest saved cases, as many as the start shows.
     void ShowNewestCases();
     // Shows why a write to the store failed; when it was refused (another instance replaced the file
@@ -277,6 +280,8 @@ public:
     // Stops a running loader and waits for it; the tree keeps what it showed.
     void StopLoader();
     QThread* hLoadThread = nullptr;
+    // Shows the waits of the window's commands and of the loader for another program's locks.
+    StoreWaitView* storeWaits = nullptr;
 
     // --- saving, opening, deleting and new cases (app/CaseCommands.cpp)
     // 1 stored, 0 declined by the user, -1 refused or failed (the reason was shown).
@@ -570,6 +575,8 @@ private:
     QSize chartViewSize_;  // the scroll box's view (without scroll bars) the picture was last centred in
     bool closeAfterRebuild_ = false;
     bool closeAfterScripts_ = false;
+    int commandDepth_ = 0;     // handlers under way (guarded)
+    bool closeOwed_ = false;  // a close the user asked for during a command's wait, made once it ends
     std::unique_ptr<QtReportPane> redtPane_;
     std::unique_ptr<QtImageCanvas> imgCanvas_;
 };

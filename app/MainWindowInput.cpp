@@ -371,7 +371,7 @@ void TFrmMain::SelectPlaceByNames(const std::string& prov, const std::string& ci
     if (c >= 0) CboCity->setCurrentIndex(c);
 }
 
-void TFrmMain::ApplyQuickInput(const TMlInfo* rec) {
+void TFrmMain::ApplyQuickInput(const TMlInfo* rec, bool sexNamed) {
     constexpr int kNotGiven = -30000;
     if (!StartNewCase()) return;
     if (rec->date[0] != kNotGiven) {
@@ -395,8 +395,7 @@ void TFrmMain::ApplyQuickInput(const TMlInfo* rec) {
         CboCity->setCurrentIndex(rec->iCity >= 0 && rec->iCity < CboCity->count() ? rec->iCity : 0);
         CboCityClick();
     }
-    if (rec->bMale) RdoMan->setChecked(true);
-    else RdoWoman->setChecked(true);
+    if (sexNamed) (rec->bMale ? RdoMan : RdoWoman)->setChecked(true);
     if (!rec->name.empty()) EdtName->setText(qs(rec->name));
     BtnpaiClick();
 }

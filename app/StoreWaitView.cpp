@@ -12,6 +12,41 @@
 
 using store_wait::Clock;
 
+bool StoreWaitView::Worker::Pause(int waitedMs, Clock::time_point until) {
+    // Queued: the view is the window's, and goes with it only after the worker has been joined.
+    QMetaObject::invokeMethod(
+        view_,
+        [self = shared_from_this(), waitedMs] {
+            if (self->view_->worker_ == self) self->view_->Show(waitedMs, false);
+        },
+        Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(m_);
+    if (!woken_) changed_.wait_for(lock, until - store_wait::Now(), [this] { return woken_; });
+    woken_ = false;
+    // A 取消 gives the wait up through the worker's stop flag.
+    return true;
+}
+
+void StoreWaitView::Worker::Wake() {
+    std::lock_guard<std::mutex> lock(m_);
+    woken_ = true;
+    changed_.notify_all();
+}
+
+void StoreWaitView::Worker::GiveUp() {
+    *stop_ = true;
+    Wake();
+}
+
+void StoreWaitView::Worker::Resumed() {
+    QMetaObject::invokeMethod(
+        view_,
+        [self = shared_from_this()] {
+            if (self->view_->worker_ == self) self->view_->End();
+        },
+        Qt::QueuedConnection);
+}
+
 StoreWaitView::StoreWaitView(QWidget* window)
     : QObject(window), window_(window), before_(store_wait::SetPauser(this)) {}
 
@@ -25,6 +60,18 @@ QString StoreWaitView::Line(int waitedMs) {
     return QStringLiteral("等待另一个程序放开案例数据……已等%1秒").arg(waitedMs / 1000);
 }
 
+std::shared_ptr<StoreWaitView::Worker> StoreWaitView::ForWorker(std::atomic<bool>* stop) {
+    EndWorkerWait();
+    worker_ = std::make_shared<Worker>(this, stop);
+    return worker_;
+}
+
+void StoreWaitView::EndWorkerWait() {
+    if (!worker_) return;
+    worker_.reset();
+    End();
+}
+
 bool StoreWaitView::Pause(int waitedMs, Clock::time_point until) {
     // Before the window is shown (the start reads the store), or inside a pause: the thread sleeps,
     // as any other does, waking often enough to see a Wake.
@@ -33,8 +80,9 @@ bool StoreWaitView::Pause(int waitedMs, Clock::time_point until) {
             std::this_thread::sleep_for(std::min<Clock::duration>(until - store_wait::Now(), std::chrono::milliseconds(2)));
         return true;
     }
-    Show(waitedMs);
+    Show(waitedMs, true);
     givenUp_ = false;
+    closeAsked_ = false;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - store_wait::Now());
     if (!woken_.exchange(false) && left.count() > 0) {
         QEventLoop loop;
@@ -42,7 +90,12 @@ bool StoreWaitView::Pause(int waitedMs, Clock::time_point until) {
         quit_ = false;
         QTimer::singleShot(left, &loop, [this] { Quit(); });
         {
-            const InputPause pause(&dialog_);
+            const InputPause pause(
+                &dialog_, [this] { GiveUp(); }, window_,
+                [this] {
+                    closeAsked_ = true;
+                    GiveUp();
+                });
             loop.exec();
         }
         loop_ = nullptr;
@@ -51,6 +104,7 @@ bool StoreWaitView::Pause(int waitedMs, Clock::time_point until) {
     }
     if (givenUp_) {
         End();
+        if (std::exchange(closeAsked_, false)) emit closeAsked();
         return false;
     }
     QueueEnd();
@@ -72,26 +126,38 @@ void StoreWaitView::Quit() {
     if (loop_) loop_->quit();
 }
 
-void StoreWaitView::Show(int waitedMs) {
+void StoreWaitView::GiveUp() {
+    givenUp_ = true;
+    Quit();
+    if (worker_) {
+        worker_->GiveUp();
+        End();
+    }
+}
+
+void StoreWaitView::Show(int waitedMs, bool cursor) {
     if (waitedMs < kCursorAfterMs) return;
-    if (!cursor_) {
+    if (cursor && !cursor_) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         cursor_ = true;
     }
     const QString line = Line(waitedMs);
     if (waitedMs >= kWindowAfterMs) {
         if (!dialog_) {
-            dialog_ = new QProgressDialog(line, QStringLiteral("取消"), 0, 0, window_);
+            // Over a modal window the command runs in, which a window of the main window's would be
+            // blocked by; modal itself it is not, so the main window still hears its close.
+            QWidget* over = QApplication::activeModalWidget();
+            dialog_ = new QProgressDialog(line, QStringLiteral("取消"), 0, 0, over ? over : window_);
             dialog_->setWindowTitle(line_ ? caption_ : window_->windowTitle());
-            dialog_->setWindowModality(Qt::ApplicationModal);
+            dialog_->setWindowModality(Qt::NonModal);
             dialog_->setAutoClose(false);
             dialog_->setAutoReset(false);
             dialog_->setMinimumDuration(0);
-            connect(dialog_, &QProgressDialog::canceled, this, [this] {
-                givenUp_ = true;
-                Quit();
-            });
+            connect(dialog_, &QProgressDialog::canceled, this, [this] { GiveUp(); });
+            // It goes with the modal window it is over, should that go first.
+            connect(dialog_, &QObject::destroyed, this, [this] { dialog_ = nullptr; });
             dialog_->show();
+            dialog_->activateWindow();
         } else if (dialog_->labelText() != line) {
             dialog_->setLabelText(line);
         }

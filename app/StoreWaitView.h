@@ -2,16 +2,25 @@
 // a lock another program or another instance holds on the case file (cases/StoreWait.h): the window
 // goes on painting in a local event loop, the user's input held off it meanwhile (a click must not
 // start another command inside this one). The busy cursor shows once the wait is noticeable, after a
-// moment a small window saying what the command waits for and how long, whose 取消 gives the wait up
-// (the command then ends, having changed nothing, without a further word), and after a second a line
-// in the caption. They go as soon as the window's thread is back in its event loop, the command ended,
-// and at once after 取消. A wait that runs out ends in the command's own message, which says so plainly.
+// moment a small window saying what the command waits for and how long, whose 取消 (or Esc) gives the
+// wait up (the command then ends, having changed nothing, without a further word), and after a second
+// a line in the caption. They go as soon as the window's thread is back in its event loop, the command
+// ended, and at once after 取消. A close of the window asked meanwhile gives the wait up too, and is
+// then asked for again (closeAsked) once the command has ended. A wait that runs out ends in the
+// command's own message, which says so plainly.
+//
+// A worker thread of the window's (the case loader) passes its waits through a pauser of its own
+// (ForWorker): the thread sleeps while the window, answering meanwhile, shows the same small window
+// and line, without the busy cursor; 取消 stops the worker.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "cases/StoreWait.h"
 
@@ -37,19 +46,50 @@ public:
     bool Pause(int waitedMs, store_wait::Clock::time_point until) override;
     void Wake() override;
 
+    // The pauser of a worker thread, which installs it (store_wait::SetPauser): the worker sleeps
+    // through each pause, woken early by Wake or 取消, and the window hears how long it has waited.
+    class Worker : public store_wait::Pauser, public std::enable_shared_from_this<Worker> {
+    public:
+        Worker(StoreWaitView* view, std::atomic<bool>* stop) : view_(view), stop_(stop) {}
+        bool Pause(int waitedMs, store_wait::Clock::time_point until) override;
+        void Wake() override;
+        // From the worker: its waits are over (its read has begun).
+        void Resumed();
+        // 取消: sets the worker's stop flag, which gives its operation up.
+        void GiveUp();
+
+    private:
+        StoreWaitView* view_;
+        std::atomic<bool>* stop_;
+        std::mutex m_;
+        std::condition_variable changed_;
+        bool woken_ = false;
+    };
+    // The pauser of a worker whose operation stop gives up. The window ends the worker's wait with
+    // EndWorkerWait (the worker finished or was stopped).
+    std::shared_ptr<Worker> ForWorker(std::atomic<bool>* stop);
+    void EndWorkerWait();
+
+signals:
+    // The user asked to close the window during a wait, which was given up: the window closes as
+    // usual (its questions first) once the command has ended.
+    void closeAsked();
+
 private:
     // Shows the wait of that long so far.
-    void Show(int waitedMs);
+    void Show(int waitedMs, bool cursor);
     // Puts the cursor and the caption back and takes the small window down: queued after a pause,
     // it is done once the window's thread is back outside every pause.
     void QueueEnd();
     void End();
     void Quit();
+    void GiveUp();
 
     QWidget* window_;
     QEventLoop* loop_ = nullptr;  // of the pause under way
     bool quit_ = false;           // the pause under way was ended by this view (not by the program ending)
     bool givenUp_ = false;
+    bool closeAsked_ = false;     // during the pause under way
     std::atomic<bool> woken_{false};
     bool cursor_ = false;
     bool line_ = false;
@@ -57,5 +97,6 @@ private:
     QString caption_;    // the caption before the line
     QString shownLine_;  // the line put in its place
     QProgressDialog* dialog_ = nullptr;
-    store_wait::Pauser* before_;  // the thread's pauser before this one
+    std::shared_ptr<Worker> worker_;  // whose wait is shown, if any
+    store_wait::Pauser* before_;      // the thread's pauser before this one
 };

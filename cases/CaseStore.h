@@ -25,6 +25,7 @@
 #include "cases/KeptRemarkTexts.h"
 #include "cases/KeptTextsDb.h"
 #include "cases/SqlDb.h"
+#include "cases/StoreOutcome.h"
 #include "cases/StoreStamp.h"
 #include "chart/BirthRecord.h"
 #include "platform/FileIdentity.h"
@@ -37,28 +38,6 @@ class DataLock;
 
 // Base name of the store's files: dat/Terav.db, the remark folder Terav_f, backups and work files.
 inline constexpr const char* kRecordBaseName = "Terav";
-
-// What became of a write of one case: done; refused, as the row under the id is no longer the case
-// the caller read (another program replaced the file or changed the case: the caller reads its
-// cases again); or failed. A refusal or a failure carries the text to show, so none may go unlooked at.
-class [[nodiscard]] TWriteResult {
-public:
-    enum class Outcome { Done, Refused, Failed };
-    TWriteResult() = default;
-    static TWriteResult Refuse(std::string why) { return TWriteResult(Outcome::Refused, std::move(why)); }
-    static TWriteResult Fail(std::string why) { return TWriteResult(Outcome::Failed, std::move(why)); }
-
-    Outcome What() const { return outcome_; }
-    bool Done() const { return outcome_ == Outcome::Done; }
-    bool Refused() const { return outcome_ == Outcome::Refused; }
-    explicit operator bool() const { return Done(); }
-    const std::string& Message() const { return message_; }
-
-private:
-    TWriteResult(Outcome outcome, std::string message) : outcome_(outcome), message_(std::move(message)) {}
-    Outcome outcome_ = Outcome::Done;
-    std::string message_;
-};
 
 // The cases a read of many takes: the ids listed, in their order; or every stored case in the order
 // of the ids, the oldest or the newest first (with newest, only the ids among the newest that many),
@@ -358,8 +337,9 @@ private:
                           const std::function<bool()>& first = {});
     // Whether the kept connection, write-locked, has the file of the check open, not gone back to
     // an older copy of itself, with the case of the check under its id (Same); when it has not
-    // (Changed), the store goes on with the file at the path and its last id.
-    enum class RowCheck { Same, Changed, Unread };
+    // (Changed, or Gone: the same file holds no row under the id), the store goes on with the file
+    // at the path and its last id.
+    enum class RowCheck { Same, Changed, Gone, Unread };
     RowCheck StillCaseOf(sqldb::Connection& c, const ByIdCheck& check);
     // Rolls back a hot journal of the live file and closes the kept connection, so the file can be
     // replaced or removed without a stale journal left beside it.

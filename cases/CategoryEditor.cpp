@@ -13,6 +13,7 @@
 #include "cases/CaseStore.h"
 #include "cases/DialogParts.h"
 #include "cases/StoreFiles.h"
+#include "cases/StoreWait.h"
 #include "platform/Format.h"
 #include "platform/FormScaler.h"
 #include "platform/QtText.h"
@@ -141,7 +142,9 @@ TFrmEditClass::TFrmEditClass(MRecordBase* store, QWidget* owner, IFormScaler* sc
     v->addWidget(Panel1);
     resize(460, 420);
 
+    // Each button is a command of its own, with its own wait for other programs' locks.
     auto guard = [](const std::function<void()>& f) {
+        const store_wait::Operation op(store_wait::Operation::Own);
         try {
             f();
         } catch (const std::exception& e) {
@@ -170,6 +173,8 @@ void TFrmEditClass::FormShow() {
     LstClass->setProperty("itemHeight", static_cast<int>(std::nearbyint(1.5 * px)));
     classesChanged = 0;
     BuildIndex();
+    // The user gave the wait for the cases up: the editor closes as it opens.
+    if (store_wait::GivenUp()) QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
     FillList();
 }
 
@@ -332,6 +337,11 @@ void TFrmEditClass::BtoDeleteClick() {
         deleted = ok && t.Commit();
         if (ok && !deleted) why = store_->lastMessage;
     }
+    if (!deleted && store_wait::GivenUp()) {
+        // 取消: nothing went, nothing is said.
+        BtoDelete->setEnabled(true);
+        return;
+    }
     if (replaced) return CloseAsReplaced(*replaced);
     const int row = RowOf(name);
     if (deleted) {
@@ -395,6 +405,10 @@ void TFrmEditClass::BtoRenameClick() {
         }
     } else {
         failed = it->second;
+    }
+    if (!failed.empty() && store_wait::GivenUp()) {
+        BtoRename->setEnabled(true);
+        return;
     }
     if (replaced) return CloseAsReplaced(*replaced);
     const int row = RowOf(oldName);
@@ -468,7 +482,17 @@ void TFrmEditClass::BtoMoveClick() {
     } else {
         failed = it->second;
     }
+    if (moved.empty() && store_wait::GivenUp()) {
+        BtoMove->setEnabled(true);
+        return;
+    }
     if (replaced) return CloseAsReplaced(*replaced);
+    if (moved.empty()) {
+        // None moved: that is all there is to say.
+        dialogs().showMessage(store_files::WithDetail(source + "：这个类别的案例没有移动完！", why));
+        BtoMove->setEnabled(true);
+        return;
+    }
     for (int32_t id : moved) dest->second.push_back(id);
     std::sort(dest->second.begin(), dest->second.end());
     if (!failed.empty()) dialogs().showMessage(store_files::WithDetail(source + "：这个类别的案例没有移动完！", why));

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "cases/CaseStore.h"
+#include "cases/StoreWait.h"
 #include "chart/ChartEngine.h"
 #include "chart/ChartNames.h"
 #include "entry/GbkLimit.h"
@@ -150,6 +151,8 @@ void TFrmSearch::reject() {
 void TFrmSearch::FormShow() {
     std::vector<std::string> classes;
     if (store) store->ReadCategories(classes);
+    // The user gave the wait for the list up: the dialog closes as it opens.
+    if (store_wait::GivenUp()) QMetaObject::invokeMethod(this, [this] { BtoCancelClick(); }, Qt::QueuedConnection);
     CboClass->clear();
     for (const std::string& c : classes) CboClass->addItem(qs(c));
     CboClass->setCurrentIndex(-1);
@@ -195,6 +198,8 @@ void TFrmSearch::BtoAllClick() {
 }
 
 void TFrmSearch::BtnSearchClick() {
+    // A search of its own, not one of the command that showed the dialog.
+    const store_wait::Operation op(store_wait::Operation::Own);
     if (!RunSearch()) return;
     Tag = 1;
     accept();
@@ -263,6 +268,7 @@ bool TFrmSearch::RunSearch() {
     Animate1->hide();
     for (QPushButton* b : {BtoAll, BtnSearch, BtoCancel}) b->setEnabled(true);
     running_ = false;
+    if (!complete && store_wait::GivenUp()) return false;
     // A search that could not read every case says so, and still gives what the rest gave.
     if (!complete) dialogs().showMessage(store->lastMessage);
     if (!foundIds.empty()) return true;
@@ -446,6 +452,8 @@ bool TFrmSearchEx::CheckSelection() {
 
 void TFrmSearchEx::BtnSearchClick() {
     if (running_ || !CheckSelection() || !store) return;
+    // A search of its own, not one of the command that showed the dialog.
+    const store_wait::Operation op(store_wait::Operation::Own);
     std::unique_ptr<MTeravEx> own;
     MTeravEx* e = engine;
     if (!e) {
@@ -490,7 +498,7 @@ void TFrmSearchEx::BtnSearchClick() {
     // A read that failed found nothing it could vouch for: it says why instead.
     if (!read) {
         foundIds.clear();
-        dialogs().showMessage(store->lastMessage);
+        if (!store_wait::GivenUp()) dialogs().showMessage(store->lastMessage);
         return;
     }
     if (last < 1) {

@@ -26,10 +26,9 @@ std::mutex waitObserverMutex;
 std::function<void()> waitObserver;
 std::atomic<int> busyTimeoutMs{kBusyTimeoutMs};
 
-// Seconds to a tenth, as "10" or "0.3".
-std::string secondsText(int ms) { return strfmt("%g", std::round(ms / 100.0) / 10.0); }
-
 }  // namespace
+
+std::string SecondsText(int ms) { return strfmt("%g", std::round(ms / 100.0) / 10.0); }
 
 int BusyTimeoutMs() { return busyTimeoutMs.load(); }
 void SetBusyTimeout(int ms) { busyTimeoutMs = ms > 0 ? ms : kBusyTimeoutMs; }
@@ -57,7 +56,7 @@ int Connection::WaitForLock(void* connection, int count) {
     constexpr int kSteps = static_cast<int>(std::size(delaysMs));
     if (count == 0) {
         w.wait.emplace();
-        w.ended = LockWait::End::None;
+        w.ended = {};
         NoteWait();
     }
     store_wait::Wait& wait = *w.wait;
@@ -65,14 +64,22 @@ int Connection::WaitForLock(void* connection, int count) {
         // An operation that has waited all its time still tries a lock it meets once more at once;
         // one given up tries nothing more.
         if (count == 0 && !wait.GivenUp()) return 1;
-        w.ended = wait.GivenUp() ? LockWait::End::GivenUp : LockWait::End::RanOut;
+        w.End();
         return 0;
     }
     // Tried again at once after another instance's write the wait was let in behind.
     if (connection && static_cast<Connection*>(connection)->PassTurn(wait)) return 1;
     if (wait.Pause(std::chrono::milliseconds(delaysMs[count < kSteps ? count : kSteps - 1]))) return 1;
-    w.ended = wait.GivenUp() ? LockWait::End::GivenUp : LockWait::End::RanOut;
+    w.End();
     return 0;
+}
+
+void Connection::LockWait::End() {
+    if (wait && wait->GivenUp()) ended = TStoreOutcome::GiveUp();
+    else
+        ended = TStoreOutcome::Fail(
+            strfmt("数据库文件被另一个程序占用着，等了%s秒它还没有放开。请等它用完或者把它关掉，然后再试一次",
+                   SecondsText(BusyTimeoutMs()).c_str()));
 }
 
 bool Connection::PassTurn(store_wait::Wait& wait) {
@@ -80,7 +87,7 @@ bool Connection::PassTurn(store_wait::Wait& wait) {
     if (turnPath_.empty() || (turn_ && turn_->Held())) return false;
     if (!turn_) turn_ = std::make_unique<write_turn::Turn>(turnPath_);
     bool waited = false;
-    if (turn_->Take(wait, &waited) != write_turn::Turn::Got::Held) return false;
+    if (!turn_->Take(wait, &waited) || !turn_->Held()) return false;
     turn_->Give();
     return waited;
 }
@@ -165,12 +172,6 @@ void Connection::GiveTurn() {
     if (turn_) turn_->Give();
 }
 
-std::string Connection::BusyText() const {
-    if (wait_.ended == LockWait::End::GivenUp) return kGivenUpText;
-    return strfmt("数据库文件被另一个程序占用着，等了%s秒它还没有放开。请等它用完或者把它关掉，然后再试一次",
-                  secondsText(BusyTimeoutMs()).c_str());
-}
-
 namespace {
 std::string leftText(const std::string& why) {
     return why.empty() ? std::string("数据库已经撤销了整个事务") : strfmt("数据库已经撤销了整个事务（%s）", why.c_str());
@@ -182,8 +183,14 @@ std::string Connection::ErrorText() const {
     if (tx_ == Tx::Left) return leftText(leftWhy_);
     if (!refusal_.empty()) return refusal_;
     // A wait for another's lock that ran out: how long it waited and what to do.
-    if ((sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY && wait_.ended != LockWait::End::None) return BusyText();
+    if ((sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY && !wait_.ended.Done()) return wait_.ended.Message();
     return Cause(db_);
+}
+
+TStoreOutcome Connection::Failure(const std::string& what) const {
+    const std::string why = ErrorText();
+    const std::string text = why.empty() || why == sqlite3_errstr(SQLITE_OK) ? what : what + "\n" + why;
+    return wait_.ended.GivenUp() ? TStoreOutcome::GiveUp(text) : TStoreOutcome::Fail(text);
 }
 
 bool Connection::TransactionLeft() {
@@ -197,7 +204,7 @@ bool Connection::TransactionLeft() {
 }
 
 bool Connection::Refused() {
-    wait_.ended = LockWait::End::None;  // a wait that ran out is told only with the statement it failed
+    wait_.ended = {};  // a wait that ran out is told only with the statement it failed
     if (!TransactionLeft()) {
         refusal_.clear();
         return false;
@@ -228,14 +235,10 @@ int Connection::BeginWriting() {
     if (!turnPath_.empty() && !InTransaction()) {
         if (!turn_) turn_ = std::make_unique<write_turn::Turn>(turnPath_);
         store_wait::Wait wait;
-        switch (turn_->Take(wait)) {
-            case write_turn::Turn::Got::TimedOut:
-                refusal_ = strfmt("另一个打开的软件正在写入案例数据，等了%s秒它还没有写完，请稍后再试一次",
-                                  secondsText(BusyTimeoutMs()).c_str());
-                return SQLITE_BUSY;
-            case write_turn::Turn::Got::GivenUp: refusal_ = kGivenUpText; return SQLITE_BUSY;
-            case write_turn::Turn::Got::Held:
-            case write_turn::Turn::Got::Unavailable: break;
+        if (const TStoreOutcome turn = turn_->Take(wait); !turn) {
+            refusal_ = turn.Message();
+            wait_.ended = turn;
+            return SQLITE_BUSY;
         }
     }
     const int rc = Begin("begin immediate;");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cases/StoreOutcome.h"
 #include "cases/StoreWait.h"
 #include "cases/WriteTurn.h"
 
@@ -61,8 +62,9 @@ constexpr int kMaxValueBytes = 32 << 20;
 void SetWaitObserver(std::function<void()> observer);
 // Tells the observer that a wait of this thread begins.
 void NoteWait();
-// What a wait given up by the user leaves as the failure's text.
-inline constexpr const char* kGivenUpText = "已取消等待另一个程序放开案例数据";
+using ::kGivenUpText;
+// Seconds to a tenth, as "10" or "0.3", for the texts of waits.
+std::string SecondsText(int ms);
 
 // Whether the rollback journal beside a database file, if there is one, is a regular file. SQLite
 // opens a journal it finds to see whether it must roll it back, and a pipe there blocks that open for
@@ -98,6 +100,10 @@ public:
 
     // The last failure on this connection, in the user's words (sqldb::Cause).
     std::string ErrorText() const;
+    // What became of an operation whose statement on this connection failed: given up, when a wait of
+    // it was (nothing more is said); otherwise failed, with what, followed by the failure's text
+    // when the connection has one.
+    TStoreOutcome Failure(const std::string& what) const;
 
     // Runs a statement that returns no rows. Returns the SQLite result code (SQLITE_OK on success).
     int Exec(const char* sql, const std::vector<TSqlValue>& params = {});
@@ -145,8 +151,6 @@ private:
     // lock in SQLite's steps, within the operation's wait (cases/StoreWait.h), telling the observer.
     static int WaitForLock(void* connection, int count);
     friend void WaitForLocks(sqlite3* db, std::atomic<unsigned long long>* counted);
-    // The text of a failure with SQLITE_BUSY: what the wait was, in plain words.
-    std::string BusyText() const;
     void GiveTurn();
     // A wait of a statement outside the connection's own write (a read) for a lock another instance
     // holds: SQLite's lock is let go between one write and the next and a read trying again after a
@@ -164,10 +168,13 @@ private:
     std::string refusal_;  // the error text of a refused statement or commit, until the next statement
     std::string turnPath_;
     std::unique_ptr<write_turn::Turn> turn_;  // held from BeginWriting to the transaction's end
-    // The wait for a lock under way in the busy handler, and how the last one ended.
+    // The wait for a lock under way in the busy handler, and how the last one ended (Done: it did not,
+    // or it was told with the statement it failed).
     struct LockWait {
         std::optional<store_wait::Wait> wait;
-        enum class End { None, RanOut, GivenUp } ended = End::None;
+        TStoreOutcome ended;
+        // Ends the wait, as it ran out or was given up.
+        void End();
     };
     LockWait wait_;
 };

@@ -96,12 +96,12 @@ TWriteResult MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const 
                                    const std::function<bool()>& first) {
     // With SQLite's text when a statement failed (a step of the caller's may fail without one).
     auto failed = [&] {
-        const std::string why = c.ErrorText();
-        lastMessage = why == sqlite3_errstr(SQLITE_OK) ? texts.failed : store_files::WithDetail(texts.failed, why);
-        return TWriteResult::Fail(lastMessage);
+        TWriteResult failure = c.Failure(texts.failed);
+        lastMessage = failure.Message();
+        return failure;
     };
-    auto refused = [&] {
-        lastMessage = store_stamp::kReplacedMessage;
+    auto refused = [&](const char* why) {
+        lastMessage = why;
         return TWriteResult::Refuse(lastMessage);
     };
     // The turn, the case file's lock and the kept texts' in one wait.
@@ -125,7 +125,8 @@ TWriteResult MRecordBase::WriteOne(sqldb::Connection& c, const char* sql, const 
     if (check) {
         switch (StillCaseOf(c, *check)) {
             case RowCheck::Same: break;
-            case RowCheck::Changed: return refused();
+            case RowCheck::Changed: return refused(store_stamp::kReplacedMessage);
+            case RowCheck::Gone: return refused(store_stamp::kDeletedMessage);
             case RowCheck::Unread: return failed();
         }
     }

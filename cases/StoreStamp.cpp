@@ -113,6 +113,7 @@ MRecordBase::RowCheck MRecordBase::StillCaseOf(sqldb::Connection& c, const ByIdC
     TStoreStamp now{connDevice, connInode};
     if (&c != &conn || !store_stamp::ReadMark(c, &now.mark, &now.lastId)) return RowCheck::Unread;
     bool same = now.SameFile(check.readFrom) && now.lastId >= check.readFrom.lastId;
+    bool gone = false;
     if (same) {
         sqlite3_stmt* stmt = c.Cached(kSqlIdentity);
         if (!stmt) return RowCheck::Unread;
@@ -124,6 +125,9 @@ MRecordBase::RowCheck MRecordBase::StillCaseOf(sqldb::Connection& c, const ByIdC
         };
         if (rc == SQLITE_ROW) same = identityOf(text(0), text(1)) == identityOf(check.readAs.name, check.readAs.remarkFile);
         else same = rc == SQLITE_DONE && check.rowMayBeGone;
+        // No row under an id the file has handed out: the case was deleted (an id past its last one
+        // was never this file's: an older copy of it was put back).
+        gone = rc == SQLITE_DONE && !check.rowMayBeGone && check.id <= now.lastId;
         sqlite3_reset(stmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) return RowCheck::Unread;
     }
@@ -131,5 +135,5 @@ MRecordBase::RowCheck MRecordBase::StillCaseOf(sqldb::Connection& c, const ByIdC
     // The store goes on with the file now at the path, and with its last id.
     const int last = ReadLastId(c);
     if (last >= 0) primaryId = std::max(last, MaxStoredId(c));
-    return RowCheck::Changed;
+    return gone ? RowCheck::Gone : RowCheck::Changed;
 }

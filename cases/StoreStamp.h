@@ -46,8 +46,10 @@ struct TCaseIdentity {
 
 namespace store_stamp {
 
-// What a by-id write says when it is refused.
+// What a by-id write says when it is refused: the row under the id is another case, or none (the
+// case was deleted) in the file the caller read.
 inline constexpr const char* kReplacedMessage = "案例数据已被另一个打开的软件更新，请重新打开这个案例！";
+inline constexpr const char* kDeletedMessage = "这个案例已被另一个打开的软件删除！";
 
 // The mark and the last id of the file a connection has open; false when they cannot be read.
 bool ReadMark(sqldb::Connection& c, long long* mark, long long* lastId);

@@ -82,9 +82,11 @@ Operation::Operation(const std::atomic<bool>* stop) : state_(nullptr), joined_(c
     joined_ = current = state_;
 }
 
+Operation::Operation(OwnTag) : state_(new State), joined_(state_), outer_(current) { current = state_; }
+
 Operation::~Operation() {
     if (!state_) return;
-    current = nullptr;
+    current = outer_;
     delete state_;
 }
 

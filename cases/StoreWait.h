@@ -35,11 +35,15 @@ Clock::time_point Now();
 void SetClock(std::function<Clock::time_point()> now);
 
 // One operation's waits, for as long as it lives on the thread that made it. An operation made while
-// another is under way on the thread joins it.
+// another is under way on the thread joins it, unless it is made as one of its own.
 class Operation {
 public:
     // stop, when given, gives the operation's waits up once it is set (a worker told to stop).
     explicit Operation(const std::atomic<bool>* stop = nullptr);
+    // A command given in a window another command shows (a dialog's search button) is an operation
+    // of its own: its own time and its own 取消; the one under way goes on after it as it was.
+    enum OwnTag { Own };
+    explicit Operation(OwnTag);
     ~Operation();
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
@@ -48,7 +52,8 @@ public:
 
 private:
     State* state_;
-    State* joined_;  // the one under way when this was made (this one's state otherwise)
+    State* joined_;            // the one under way when this was made (this one's state otherwise)
+    State* outer_ = nullptr;  // of one of its own: the one under way when it was made
 };
 
 // Whether a wait of the operation under way on the thread was given up (取消, a stop): the caller

@@ -6,16 +6,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "cases/CaseStore.h"
 #include "cases/SqlDb.h"
 #include "cases/StoreWait.h"
+#include "platform/Format.h"
 
 namespace fs = std::filesystem;
 
@@ -23,56 +28,119 @@ namespace write_turn {
 
 namespace {
 
-// The bytes the instances lock: the draw's, and ticket t's at kFirstTicket + t. Far into the file,
-// clear of the first bytes a user's or another program's lock would name; a byte apart, so the draw's
-// lock and a ticket's held through one open never join into one lock of two bytes.
-constexpr off_t kDrawByte = off_t(1) << 30;
-constexpr off_t kFirstTicket = kDrawByte + 2;
-// How often a wait for a lock looks at the wait's time and 取消, and a wait for another thread of the
-// process taking the turn at whether it has.
-constexpr auto kLook = std::chrono::milliseconds(100);
+// Where the instances lock. Each lock names the process that holds it by where it lies, so what is
+// there tells an instance's lock from another program's and says which process to look at:
+// - the draw: [kDraw + pid, kDrawEnd), from the drawer's pid to the end of the draw's bytes, so any two
+//   draws overlap (one draws at a time) and the lock's start names the drawer;
+// - ticket (slot, pid): the one byte kTickets + slot * kPidSpan + pid, so tickets run in the order of
+//   their slots (one draws at a time: no two share a slot).
+// Far into the file, clear of the first bytes a user's or another program's lock would name; the
+// tickets in a bounded range, so a lock past it is no ticket.
+constexpr off_t kPidSpan = off_t(1) << 22;  // above every pid: the kernel's bound of pid_max
+constexpr off_t kDraw = off_t(1) << 30;
+constexpr off_t kDrawEnd = kDraw + kPidSpan;
+constexpr off_t kTickets = off_t(1) << 31;
+constexpr off_t kSlots = off_t(1) << 24;
+constexpr off_t kTicketsEnd = kTickets + kSlots * kPidSpan;
+// How often a wait for a lock looks at the wait's time, 取消 and whether the lock's holder still runs,
+// and a wait for another thread of the process taking the turn at whether it has.
+constexpr auto kLook = std::chrono::milliseconds(20);
 constexpr auto kThreadLook = std::chrono::milliseconds(2);
+// More locks than this in the turn's bytes are no instances' (a few a process at most).
+constexpr size_t kMostLocks = 4096;
 
-std::mutex takenMutex;
-std::function<void(int64_t, int64_t)> takenObserver;
+std::mutex observerMutex;
+Observer observer;
+
+Observer currentObserver() {
+    std::lock_guard<std::mutex> lock(observerMutex);
+    return observer;
+}
 
 int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-int lockByte(int fd, short type, off_t at, bool wait) {
+int lockRange(int fd, short type, off_t at, off_t length, bool wait) {
     struct flock f {};
     f.l_type = type;
     f.l_whence = SEEK_SET;
     f.l_start = at;
-    f.l_len = 1;
+    f.l_len = length;
     return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &f);
 }
 
-// The highest lock another open holds in [from, to) (to 0: to the end), by what it is: none, an
-// instance's (one byte, exclusive), or another program's (anything else met there), or the look failed.
-struct Found {
-    enum Kind { None, Instance, Foreign, Failed } kind = None;
-    off_t at = -1;
+struct Lock {
+    short type;
+    off_t start, length;  // length 0: to the end of any file
 };
 
-Found highest(int fd, off_t from, off_t to) {
-    Found found;
-    // The kernel names one of the locks in the range; looking again past it ends at the highest.
-    for (off_t at = from; to == 0 || at < to;) {
+// Every lock another open holds in [from, to); false when the look failed or found more than any
+// instances take. The kernel names one lock in a range at a time: the parts either side are looked
+// at again.
+bool locksIn(int fd, off_t from, off_t to, std::vector<Lock>& found) {
+    found.clear();
+    std::vector<std::pair<off_t, off_t>> ranges{{from, to}};
+    while (!ranges.empty()) {
+        const auto [at, end] = ranges.back();
+        ranges.pop_back();
+        if (at >= end) continue;
         struct flock f {};
         f.l_type = F_WRLCK;
         f.l_whence = SEEK_SET;
         f.l_start = at;
-        f.l_len = to == 0 ? 0 : to - at;
-        if (::fcntl(fd, F_OFD_GETLK, &f) != 0) return {Found::Failed};
-        if (f.l_type == F_UNLCK) break;
-        if (f.l_type != F_WRLCK || f.l_len != 1 || f.l_start < from) return {Found::Foreign, f.l_start};
-        found = {Found::Instance, f.l_start};
-        at = f.l_start + 1;
+        f.l_len = end - at;
+        if (::fcntl(fd, F_OFD_GETLK, &f) != 0) return false;
+        if (f.l_type == F_UNLCK) continue;
+        if (found.size() == kMostLocks) return false;
+        found.push_back({f.l_type, f.l_start, f.l_len});
+        ranges.emplace_back(at, std::min(f.l_start, end));
+        if (f.l_len != 0) ranges.emplace_back(std::max(f.l_start + f.l_len, at), end);
     }
-    return found;
+    return true;
+}
+
+bool isDraw(const Lock& l) {
+    return l.type == F_WRLCK && l.start > kDraw && l.start < kDrawEnd && l.length == kDrawEnd - l.start;
+}
+bool isTicket(const Lock& l) {
+    return l.type == F_WRLCK && l.length == 1 && l.start >= kTickets && l.start < kTicketsEnd;
+}
+// A waiter's look at a ticket let go: held for a moment, shared, so it is never taken for a ticket.
+bool isLook(const Lock& l) {
+    return l.type == F_RDLCK && l.length == 1 && l.start >= kTickets && l.start < kTicketsEnd;
+}
+pid_t ticketPid(off_t at) { return static_cast<pid_t>((at - kTickets) % kPidSpan); }
+off_t ticketSlot(off_t at) { return (at - kTickets) / kPidSpan; }
+
+// What the system says of the process a lock names: it runs (or waits, as any process does), it is
+// stopped (a stop signal, a debugger), or there is none.
+enum class Process { Runs, Stopped, Gone };
+
+Process processOf(pid_t pid) {
+    if (pid == ::getpid()) return Process::Runs;
+    if (pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH)) return Process::Gone;
+    // "pid (name) state ...": the name may hold anything, so the state follows its last ')'.
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Process::Runs;  // no /proc to look at: taken to run, as it did before
+    char text[512];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return Process::Runs;
+    const std::string_view stat(text, static_cast<size_t>(n));
+    const size_t close = stat.rfind(')');
+    if (close == std::string_view::npos || close + 2 >= stat.size()) return Process::Runs;
+    switch (stat[close + 2]) {
+        case 'T':
+        case 't': return Process::Stopped;
+        case 'Z':
+        case 'X':
+        case 'x': return Process::Gone;
+        default: return Process::Runs;
+    }
 }
 
 // The signal that ends a waiting thread's lock wait when the wait is over: its handler does nothing,
@@ -90,13 +158,13 @@ void installInterruptHandler() {
     });
 }
 
-// A lock on a byte waited for in the kernel on a thread of its own, which wakes the wait once it
-// has the lock. Finish ends the kernel's wait if it still goes on, and joins the thread.
+// A lock waited for in the kernel on a thread of its own, which wakes the wait once it has the lock.
+// Finish ends the kernel's wait if it still goes on, and joins the thread.
 class LockWaiter {
 public:
-    LockWaiter(int fd, off_t byte, store_wait::Wait& wait) {
+    LockWaiter(int fd, short type, off_t at, off_t length, store_wait::Wait& wait) {
         installInterruptHandler();
-        thread_ = std::thread([this, fd, byte, &wait] {
+        thread_ = std::thread([this, fd, type, at, length, &wait] {
             sigset_t set;
             sigemptyset(&set);
             sigaddset(&set, interruptSignal());
@@ -107,7 +175,7 @@ public:
                     result = EINTR;
                     break;
                 }
-                if (lockByte(fd, F_WRLCK, byte, true) == 0) break;
+                if (lockRange(fd, type, at, length, true) == 0) break;
                 if (errno != EINTR) {
                     result = errno;
                     break;
@@ -119,7 +187,9 @@ public:
                 done_ = true;
             }
             ended_.notify_all();
-            wait.Wake();
+            // Told to stop, it wakes no one: a wake left over would end the thread's next pause at
+            // once, before any of the wait's time has passed.
+            if (!stop_.load()) wait.Wake();
         });
     }
     ~LockWaiter() { Finish(); }
@@ -161,11 +231,13 @@ struct Turn::Shared {
     std::string path;
     std::mutex m;
     int fd = -1;     // holds the ticket
-    int probe = -1;  // takes the draw's lock and the locks waited for: never one lock with the ticket's
-    bool unusable = false;  // no turn can be taken through this file
+    int probe = -1;  // takes the draw's lock and looks at tickets let go: never one lock with the ticket's
     int holders = 0;
     bool taking = false;  // a thread of the process is getting the turn from the kernel
     off_t ticket = -1;
+
+    // How a step of taking the turn ended; Passed: the holder of the lock waited for no longer runs.
+    enum class Step { Held, Passed, Unavailable, TimedOut, GivenUp };
 
     ~Shared() { Close(); }
 
@@ -173,6 +245,7 @@ struct Turn::Shared {
         if (fd >= 0) ::close(fd);
         if (probe >= 0) ::close(probe);
         fd = probe = -1;
+        ticket = -1;
     }
 
     // Never through a link, never blocking on a pipe put at the name; a write lock needs a file open
@@ -189,106 +262,142 @@ struct Turn::Shared {
 
     bool Open() {
         if (fd >= 0) return true;
-        if (unusable) return false;
         fd = OpenFile(path, O_CREAT);
         probe = fd < 0 ? -1 : OpenFile(path, 0);
         struct stat a {}, b {};
         if (probe >= 0 && ::fstat(fd, &a) == 0 && ::fstat(probe, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
             return true;
-        Unusable();
+        Close();
         return false;
     }
 
-    // A lock the file system refuses: no turns through this file from now on.
-    Got Unusable() {
-        unusable = true;
+    // A lock the file system refuses: no turn this time; the next write opens the file again.
+    Step Unusable() {
         Close();
-        return Got::Unavailable;
+        return Step::Unavailable;
     }
 
-    // Waits in the kernel for the probe's lock on a byte another open holds, within wait.
-    Got Block(off_t byte, store_wait::Wait& wait, bool& waited) {
-        if (lockByte(probe, F_WRLCK, byte, false) == 0) return Got::Held;
+    static Step Ended(const store_wait::Wait& wait) { return wait.GivenUp() ? Step::GivenUp : Step::TimedOut; }
+
+    // Takes the probe's lock on a range another open holds, waiting in the kernel within wait while
+    // holder, the process the lock names, runs.
+    Step Block(short type, off_t at, off_t length, pid_t holder, store_wait::Wait& wait, bool& waited) {
+        if (lockRange(probe, type, at, length, false) == 0) return Step::Held;
         if (errno != EAGAIN && errno != EACCES) return Unusable();
-        if (wait.Over()) return wait.GivenUp() ? Got::GivenUp : Got::TimedOut;
+        if (wait.Over()) return Ended(wait);
         if (!waited) {
             waited = true;
             sqldb::NoteWait();
         }
-        LockWaiter waiter(probe, byte, wait);
-        while (!waiter.Done())
+        LockWaiter waiter(probe, type, at, length, wait);
+        bool passed = false;
+        while (!waiter.Done()) {
             if (!wait.Pause(kLook)) break;
-        const int result = waiter.Finish();
-        if (result == 0 && !wait.GivenUp()) return Got::Held;
-        if (result == 0) lockByte(probe, F_UNLCK, byte, false);
-        if (result != 0 && result != EINTR) return Unusable();
-        return wait.GivenUp() ? Got::GivenUp : Got::TimedOut;
-    }
-
-    // Draws a ticket: the next number past every ticket held, under the draw's lock. asked takes the
-    // time, read while no other instance can draw.
-    Got Draw(store_wait::Wait& wait, bool& waited, int64_t& asked) {
-        for (;;) {
-            if (lockByte(probe, F_WRLCK, kDrawByte, false) == 0) break;
-            if (errno != EAGAIN && errno != EACCES) return Unusable();
-            const Found holder = highest(fd, kDrawByte, kDrawByte + 1);
-            if (holder.kind == Found::Failed) return Unusable();
-            // Another program's lock: the write goes on without the turn, at once.
-            if (holder.kind == Found::Foreign) return Got::Unavailable;
-            if (holder.kind == Found::None) continue;  // let go since
-            // An instance draws now: a moment's wait.
-            const Got got = Block(kDrawByte, wait, waited);
-            if (got != Got::Held) return got;
-            break;
-        }
-        const Found top = highest(fd, kFirstTicket, 0);
-        bool failed = top.kind == Found::Failed;
-        if (top.kind == Found::Instance || top.kind == Found::None) {
-            ticket = top.kind == Found::Instance ? top.at + 1 : kFirstTicket;
-            if (lockByte(fd, F_WRLCK, ticket, false) == 0) asked = nowNs();
-            else {
-                failed = errno != EAGAIN && errno != EACCES;
-                ticket = -1;
+            if (processOf(holder) != Process::Runs) {
+                passed = true;
+                break;
             }
         }
-        lockByte(probe, F_UNLCK, kDrawByte, false);
-        if (failed) return Unusable();
-        return ticket >= 0 ? Got::Held : Got::Unavailable;
+        const int result = waiter.Finish();
+        if (result == 0 && !wait.GivenUp()) return Step::Held;
+        if (result == 0) lockRange(probe, F_UNLCK, at, length, false);
+        if (result != 0 && result != EINTR) return Unusable();
+        if (passed && !wait.GivenUp()) return Step::Passed;
+        return Ended(wait);
+    }
+
+    // Draws a ticket: the slot past every ticket held, under the draw's lock. asked takes the time,
+    // read while no other instance can draw.
+    Step Draw(pid_t self, store_wait::Wait& wait, bool& waited, int64_t& asked) {
+        const off_t mine = kDraw + self;
+        std::vector<Lock> held;
+        for (;;) {
+            if (lockRange(probe, F_WRLCK, mine, kDrawEnd - mine, false) == 0) break;
+            if (errno != EAGAIN && errno != EACCES) return Unusable();
+            if (!locksIn(fd, kDraw, kDrawEnd, held)) return Unusable();
+            if (held.empty()) continue;  // let go since
+            // Another program's lock, or a draw held longer than a draw takes (by an instance that
+            // does not run): the write goes on without the turn, at once.
+            if (!std::all_of(held.begin(), held.end(), isDraw)) return Step::Unavailable;
+            const pid_t drawer = static_cast<pid_t>(held.front().start - kDraw);
+            if (processOf(drawer) != Process::Runs) return Step::Unavailable;
+            // An instance draws now: a moment's wait.
+            const Step got = Block(F_WRLCK, mine, kDrawEnd - mine, drawer, wait, waited);
+            if (got == Step::Held) break;
+            if (got != Step::Passed) return got;
+        }
+        if (const Observer o = currentObserver(); o.drawing) o.drawing();
+        Step drawn = Step::Unavailable;
+        if (!locksIn(fd, kTickets, kTicketsEnd, held)) drawn = Unusable();
+        else if (std::all_of(held.begin(), held.end(), [](const Lock& l) { return isTicket(l) || isLook(l); })) {
+            // Past the highest ticket whose process is there (a stopped one keeps its place).
+            std::sort(held.begin(), held.end(), [](const Lock& a, const Lock& b) { return a.start > b.start; });
+            off_t slot = 0;
+            for (const Lock& l : held)
+                if (isTicket(l) && processOf(ticketPid(l.start)) != Process::Gone) {
+                    slot = ticketSlot(l.start) + 1;
+                    break;
+                }
+            // The slots spent (tickets drawn back to back for ever): none until the queue empties.
+            if (slot < kSlots) {
+                const off_t at = kTickets + slot * kPidSpan + self;
+                if (lockRange(fd, F_WRLCK, at, 1, false) == 0) {
+                    ticket = at;
+                    asked = nowNs();
+                    drawn = Step::Held;
+                } else if (errno != EAGAIN && errno != EACCES) {
+                    drawn = Unusable();
+                }
+            }
+        }
+        if (probe >= 0) lockRange(probe, F_UNLCK, mine, kDrawEnd - mine, false);
+        return drawn;
     }
 
     void LetTicketGo() {
-        if (fd >= 0 && ticket >= 0) lockByte(fd, F_UNLCK, ticket, false);
+        if (fd >= 0 && ticket >= 0) lockRange(fd, F_UNLCK, ticket, 1, false);
         ticket = -1;
     }
 
-    // Gets the turn from the kernel (no other thread of the process is at it).
-    Got TakeFromKernel(store_wait::Wait& wait, bool& waited) {
-        if (!Open()) return Got::Unavailable;
-        int64_t asked = 0;
-        const Got drawn = Draw(wait, waited, asked);
-        if (drawn != Got::Held) return drawn;
+    // Waits until no lower ticket is held by an instance that runs, waiting in turn for the highest
+    // that is.
+    Step WaitBelow(store_wait::Wait& wait, bool& waited) {
+        std::vector<Lock> below;
         for (;;) {
-            const Found before = highest(fd, kFirstTicket, ticket);
-            if (before.kind == Found::None) break;
-            if (before.kind != Found::Instance) {
-                LetTicketGo();
-                return before.kind == Found::Failed ? Unusable() : Got::Unavailable;
+            if (!locksIn(fd, kTickets, ticket, below)) return Unusable();
+            std::sort(below.begin(), below.end(), [](const Lock& a, const Lock& b) { return a.start > b.start; });
+            const Lock* next = nullptr;
+            for (const Lock& l : below) {
+                if (isLook(l)) continue;
+                if (!isTicket(l)) return Step::Unavailable;  // another program's
+                if (processOf(ticketPid(l.start)) == Process::Runs) {
+                    next = &l;
+                    break;
+                }
             }
-            // Its byte is let go as its holder writes and lets the turn go, gives up or ends.
-            const Got got = Block(before.at, wait, waited);
-            if (got != Got::Held) {
-                LetTicketGo();
-                return got;
-            }
-            lockByte(probe, F_UNLCK, before.at, false);
+            if (!next) return Step::Held;
+            // Its byte is let go as its holder writes and lets the turn go, gives up or ends; a shared
+            // look at it, so the look is never taken for the ticket.
+            const Step got = Block(F_RDLCK, next->start, 1, ticketPid(next->start), wait, waited);
+            if (got == Step::Held) lockRange(probe, F_UNLCK, next->start, 1, false);
+            else if (got != Step::Passed) return got;
         }
-        std::function<void(int64_t, int64_t)> observer;
-        {
-            std::lock_guard<std::mutex> lock(takenMutex);
-            observer = takenObserver;
+    }
+
+    // Gets the turn from the kernel (no other thread of the process is at it).
+    Step TakeFromKernel(store_wait::Wait& wait, bool& waited) {
+        const pid_t self = ::getpid();
+        if (self <= 0 || self >= kPidSpan || !Open()) return Step::Unavailable;
+        int64_t asked = 0;
+        const Step drawn = Draw(self, wait, waited, asked);
+        if (drawn != Step::Held) return drawn;
+        const Step got = WaitBelow(wait, waited);
+        if (got != Step::Held) {
+            LetTicketGo();
+            return got;
         }
-        if (observer) observer(asked, nowNs());
-        return Got::Held;
+        if (const Observer o = currentObserver(); o.taken) o.taken(asked, nowNs());
+        return Step::Held;
     }
 };
 
@@ -328,10 +437,15 @@ Turn::~Turn() {
     if (it != registry.end() && it->second.expired()) registry.erase(it);
 }
 
-Turn::Got Turn::Take(store_wait::Wait& wait, bool* waitedOut) {
+TStoreOutcome Turn::Take(store_wait::Wait& wait, bool* waitedOut) {
     bool waited = false;
     if (waitedOut) *waitedOut = false;
-    if (held_) return Got::Held;
+    if (held_) return {};
+    auto ended = [&wait] {
+        if (wait.GivenUp()) return TStoreOutcome::GiveUp();
+        return TStoreOutcome::Fail(strfmt("另一个打开的软件正在写入案例数据，等了%s秒它还没有写完，请稍后再试一次",
+                                          sqldb::SecondsText(sqldb::BusyTimeoutMs()).c_str()));
+    };
     Shared& s = *shared_;
     std::unique_lock<std::mutex> lock(s.m);
     for (;;) {
@@ -339,27 +453,32 @@ Turn::Got Turn::Take(store_wait::Wait& wait, bool* waitedOut) {
         if (s.holders > 0) {
             ++s.holders;
             held_ = true;
-            return Got::Held;
+            return {};
         }
         if (!s.taking) break;
         // Another thread of the process is getting it.
         lock.unlock();
         const bool goOn = wait.Pause(kThreadLook);
         lock.lock();
-        if (!goOn && s.taking) return wait.GivenUp() ? Got::GivenUp : Got::TimedOut;
+        if (!goOn && s.taking) return ended();
     }
-    if (s.unusable) return Got::Unavailable;
     s.taking = true;
     lock.unlock();
-    const Got got = s.TakeFromKernel(wait, waited);
+    const Shared::Step got = s.TakeFromKernel(wait, waited);
     lock.lock();
     s.taking = false;
-    if (got == Got::Held) {
-        s.holders = 1;
-        held_ = true;
-    }
     if (waitedOut) *waitedOut = waited;
-    return got;
+    switch (got) {
+        case Shared::Step::Held:
+            s.holders = 1;
+            held_ = true;
+            return {};
+        case Shared::Step::TimedOut:
+        case Shared::Step::GivenUp: return ended();
+        case Shared::Step::Passed:
+        case Shared::Step::Unavailable: break;
+    }
+    return {};
 }
 
 void Turn::Give() {
@@ -370,9 +489,9 @@ void Turn::Give() {
     if (--s.holders == 0) s.LetTicketGo();
 }
 
-void SetTakenObserver(std::function<void(int64_t, int64_t)> observer) {
-    std::lock_guard<std::mutex> lock(takenMutex);
-    takenObserver = std::move(observer);
+void SetObserver(Observer o) {
+    std::lock_guard<std::mutex> lock(observerMutex);
+    observer = std::move(o);
 }
 
 }  // namespace write_turn

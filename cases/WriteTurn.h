@@ -1,20 +1,27 @@
 // The turn of the program's instances at writing the case file: a writer first takes the turn, kept
 // in the locks of dat/Terav.turn, and only then SQLite's write lock, so writers are served in the order
 // they asked however many wait and however busy the machine is. Each that asks draws a ticket, the
-// number one past the highest ticket held, and holds a lock on the ticket's byte of the file while it
-// waits and writes; it has the turn once no byte of a lower ticket is locked, and until then waits in
-// the kernel for the highest lower byte that is (only its successor waits on a byte, so letting go
-// wakes exactly the one next in line). Drawing takes a moment under a lock of its own, so no two draw
-// the same number. A reader that finds the file locked by another instance's write queues the same
-// way (sqldb::Connection), so it is let in between that instance's writes.
+// one past the highest ticket held, and holds a lock on the ticket's byte while it waits and writes;
+// it has the turn once no lower ticket is held by an instance that runs, and until then waits in the
+// kernel for the highest of them (only its successor waits on a byte, so letting go wakes exactly the
+// one next in line). Drawing takes a moment under a lock of its own, so no two draw the same ticket.
+// A reader that finds the file locked by another instance's write queues the same way
+// (sqldb::Connection), so it is let in between that instance's writes.
+//
+// Every lock an instance takes names its process in where it lies, so what is there tells the locks
+// apart: an instance stopped (a debugger, a suspended terminal) keeps its place but is passed over
+// while it is stopped, by the one behind it, at once or at its next look at it (every 20 ms), so it
+// costs the others no more than about a write's time; order is kept among the instances that run. A
+// ticket naming no process is passed over alike. Any other lock met in the turn's bytes, and a draw
+// held by an instance that does not run (held longer than a draw takes), are another program's:
+// writes then go on without the turn at once (SQLite's lock still keeps every write whole), as they
+// do where no turn can be taken at all (the file cannot be made or opened for writing, the file system
+// takes no such locks). A file that failed is tried again at the next write.
 //
 // The locks are the kernel's open-file-description locks: they belong to the open file, so the system
 // drops them when a process ends however it ends, and a waiter that gives up or dies just lets its
 // byte go. No byte of the file is ever written: a file that is not the program's own (a link to a
-// user's file) keeps every byte. Instances only ever lock single bytes far into the file, with
-// exclusive locks; any other lock met there is another program's, and writes then go on without the
-// turn at once (SQLite's lock still keeps every write whole), as they do where no turn can be taken
-// at all (the file cannot be made or opened for writing, the file system takes no such locks).
+// user's file) keeps every byte.
 //
 // The kernel's wait runs on a thread of its own, so the waiting thread passes its time as every wait
 // of the store does (cases/StoreWait.h): the window keeps painting, and 取消 or the end of the busy
@@ -27,6 +34,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "cases/StoreOutcome.h"
 
 namespace store_wait {
 class Wait;
@@ -48,12 +57,11 @@ public:
     Turn(const Turn&) = delete;
     Turn& operator=(const Turn&) = delete;
 
-    enum class Got { Held, Unavailable, TimedOut, GivenUp };
-    // Waits for the turn within wait: Held once it is this one's; Unavailable when no turn can be
-    // taken here (go on without it); TimedOut when others kept it all the wait's time; GivenUp when
-    // the wait was given up. The first time it has to wait in the kernel it tells sqldb's wait
-    // observers; waited, when given, says whether it did.
-    Got Take(store_wait::Wait& wait, bool* waited = nullptr);
+    // Waits for the turn within wait. Done once the turn is this one's (Held), or when no turn can be
+    // taken here and the write goes on without it (not Held); failed, saying so, when others kept it
+    // all the wait's time; given up when the wait was. The first time it has to wait in the kernel it
+    // tells sqldb's wait observers; waited, when given, says whether it did.
+    TStoreOutcome Take(store_wait::Wait& wait, bool* waited = nullptr);
     // Lets go of a turn Take gave (nothing when it gave none).
     void Give();
     bool Held() const { return held_; }
@@ -66,11 +74,17 @@ private:
     bool held_ = false;
 };
 
-// Tests: called in the taking thread each time this process takes the turn from the kernel, with the
-// times (steady clock, nanoseconds) at which it drew its ticket and at which it had the turn. Both are
-// read under a lock (the first while no other instance can draw, the second while the turn is held),
-// so the times of all instances show the order they asked in and the order they had it in. An empty
-// function stops it.
-void SetTakenObserver(std::function<void(int64_t askedNs, int64_t takenNs)> observer);
+// Tests: told, in the taking thread, of the steps of this process taking the turn from the kernel.
+struct Observer {
+    // While it holds the draw, each time (a test stops the process there).
+    std::function<void()> drawing;
+    // Once it has the turn, with the times (steady clock, nanoseconds) at which it drew its ticket and
+    // at which it had the turn. Both are read under a lock (the first while no other instance can
+    // draw, the second while the turn is held), so the times of all instances show the order they
+    // asked in and the order they had it in.
+    std::function<void(int64_t askedNs, int64_t takenNs)> taken;
+};
+// An empty observer stops it.
+void SetObserver(Observer observer);
 
 }  // namespace write_turn

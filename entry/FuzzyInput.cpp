@@ -41,42 +41,75 @@ const char* const kProvinceShortNames[34] = {"福建", "北京", "天津", "河�
                                              "四川", "重庆", "贵州", "云南", "西藏", "陕西", "甘肃",
                                              "青海", "宁夏", "新疆", "台湾", "香港", "澳门"};
 const std::vector<WordList> kCalendarWords = {{u"公历", u"阳历", u"新历"}, {u"农历", u"阴历", u"旧历"}};
-const std::vector<WordList> kSexKeywords = {{u"女命", u"坤造", u"女士", u"小姐"}, {u"男命", u"乾造", u"先生"}};
+// Chart words and titles: standing alone they are the sex, never the name (太太, 夫人 and 男士 as 女士 and 先生).
+const std::vector<WordList> kSexKeywords = {{u"女命", u"坤造", u"女士", u"小姐", u"太太", u"夫人"},
+                                            {u"男命", u"乾造", u"先生", u"男士"}};
+// Words for a girl or a boy, a daughter or a son: they name the sex wherever they stand, and standing first
+// they are the name as written, as a case may be filed (男孩 1990年6月15日).
+const std::vector<WordList> kSexWords = {{u"女孩", u"女儿", u"女性", u"女生"}, {u"男孩", u"儿子", u"男性", u"男生"}};
 const char* const kSummaryUnits[5] = {"年", "月", "日", "时", "分"};
 
 // Words for a part of the day written before a clock time, with the stretch of hours each names as people
 // use it (24 and on: the small hours after that day). An hour h of the 12-hour clock reads as the first of
 // h, h + 12 and h + 24 (12 counting as 0) in the stretch: 下午8点 is 20, 凌晨12点 0 of the day written,
-// 晚上2点 and 午夜12点 hours of the next day. An hour written 0 reads as 0 or as the midnight that ends the
+// 晚上2点 and 午夜2点 hours of the next day. An hour written 0 reads as 0 or as the midnight that ends the
 // day, whichever the stretch holds (晚上0点 is the next day's 0); after a word of noon or the afternoon it
-// is noon, as a clock counting 0 to 11 writes 12:30 (下午0:30). Hours of 13 to 23, and any hour the stretch
-// cannot hold (上午3点, 早上12点), are read as written.
+// is noon, as a clock counting 0 to 11 writes 12:30 (下午0:30). Hours of 13 to 23 are read as written. An
+// hour the stretch cannot hold is read as written after a word of the morning (上午3点, 早上12点); a word
+// that never means the morning leaves it unread (半夜7点, 傍晚2点): reading it as written would put the
+// birth in the morning, and the summary then shows no hour, so the user sets it. An hour of the twelve
+// branches reads the same way: 子 as 23 of the day written or as 0, the others as their hour or the next
+// day's (晚子时 and 夜里子时 are 23时, 早子时 0时, 晚上丑时 the next day's 2时).
+// 晚, 早 and 夜 are the short forms of 晚上, 早上 and 夜里 (晚8点), and 当晚, 今夜, 今早 and their like are read
+// as the word they end in.
 struct HalfDayWord {
     std::u16string_view word;
     int from, to;
     bool zeroIsNoon;
-    // The reading in hours from the day's midnight, or -1 where the hour is read as written.
+    bool neverMorning;  // an hour the stretch cannot hold is left unread
+    bool joined;        // a short form: read right before the time or standing alone, never ending a word
+    int first(std::initializer_list<int> hours) const {
+        for (int h : hours)
+            if (h >= from && h <= to) return h;
+        return -1;
+    }
+    // The reading in hours from the day's midnight, or -1 where the stretch cannot hold the hour.
     int read(int hour) const {
-        if (hour < 0 || hour > 12) return -1;
         const int step = hour > 0 || zeroIsNoon ? 12 : 24;
         for (int h = hour % 12; h <= to; h += step)
             if (h >= from) return h;
         return -1;
     }
+    int readBranch(int hour) const { return hour == 0 ? first({23, 0, 24}) : first({hour, hour + 24}); }
 };
 constexpr HalfDayWord kHalfDayWords[] = {
-    {u"凌晨", 0, 6, false},   {u"早上", 4, 10, false},  {u"早晨", 4, 10, false},  {u"清晨", 4, 10, false},
-    {u"上午", 5, 12, false},  {u"中午", 11, 14, true},  {u"下午", 12, 24, true},  {u"午后", 12, 24, true},
-    {u"傍晚", 16, 20, false}, {u"黄昏", 16, 20, false}, {u"晚上", 17, 28, false}, {u"晚间", 17, 28, false},
-    {u"夜里", 19, 29, false}, {u"夜间", 19, 29, false}, {u"深夜", 19, 29, false}, {u"半夜", 21, 29, false},
-    {u"午夜", 23, 25, false}};
+    {u"凌晨", 0, 6, false, false, false},   {u"早上", 4, 10, false, false, false},
+    {u"早晨", 4, 10, false, false, false},  {u"清晨", 4, 10, false, false, false},
+    {u"上午", 5, 12, false, false, false},  {u"中午", 11, 15, true, true, false},
+    {u"下午", 12, 24, true, true, false},   {u"午后", 12, 24, true, true, false},
+    {u"傍晚", 16, 23, false, true, false},  {u"黄昏", 16, 23, false, true, false},
+    {u"晚上", 17, 28, false, true, false},  {u"晚间", 17, 28, false, true, false},
+    {u"夜里", 18, 29, false, true, false},  {u"夜间", 18, 29, false, true, false},
+    {u"深夜", 19, 29, false, true, false},  {u"半夜", 21, 29, false, true, false},
+    {u"午夜", 23, 27, false, true, false},  {u"子夜", 23, 27, false, true, false},
+    {u"当晚", 17, 28, false, true, false},  {u"今晚", 17, 28, false, true, false},
+    {u"昨晚", 17, 28, false, true, false},  {u"夜晚", 17, 28, false, true, false},
+    {u"当夜", 18, 29, false, true, false},  {u"今夜", 18, 29, false, true, false},
+    {u"昨夜", 18, 29, false, true, false},  {u"今早", 4, 10, false, false, false},
+    {u"清早", 4, 10, false, false, false},
+    {u"晚", 17, 28, false, true, true},     {u"早", 4, 10, false, false, true},
+    {u"夜", 18, 29, false, true, true}};
 
-// Right after a clock hour's unit, the minutes some write in words (三点半, 三点一刻).
+// Right after a clock hour's unit, the minutes some write in words (三点半, 三点一刻, 三点过一刻).
 struct MinuteWord {
     std::u16string_view word;
     int minutes;
 };
-constexpr MinuteWord kMinuteWords[] = {{u"半", 30}, {u"一刻", 15}, {u"三刻", 45}};
+constexpr MinuteWord kMinuteWords[] = {{u"半", 30},  {u"一刻", 15}, {u"二刻", 30}, {u"两刻", 30}, {u"三刻", 45},
+                                       {u"1刻", 15}, {u"2刻", 30},  {u"3刻", 45},  {u"１刻", 15}, {u"２刻", 30},
+                                       {u"３刻", 45}};
+
+bool isBlank(char16_t c) { return c == u' ' || c == u'\u3000'; }
 
 // A sex word standing alone is the sex, never the name.
 bool isSexWord(std::u16string_view run) {
@@ -222,7 +255,7 @@ int MFuzzyInput::FindNumberBeforeUnit(const std::u16string& units, int& pos, int
         c = UnitCache{&units, version_, pos, anchor};
     }
     if (anchor == 0) anchor = FindSeparator(pos, 1);
-    if (anchor == 0) return NotFound;
+    if (anchor == 0 || (retryUntil_ > 0 && anchor >= retryUntil_)) return NotFound;
 
     int start = ScanBackOver(anchor, kDigitScanList);
     if (start == anchor) start = ScanBackOver(anchor, kNumeralScanList);
@@ -233,6 +266,17 @@ int MFuzzyInput::FindNumberBeforeUnit(const std::u16string& units, int& pos, int
     pos = start;
     len = anchor - start + 1;
     if (start >= anchor) return NotFound;
+    if (retryUntil_ > 0 && retryAnchors_.find(at(anchor)) == std::u16string_view::npos) return NotFound;
+    if (units.find(at(anchor)) == std::u16string::npos && units.find_first_of(u"年月日") != std::u16string::npos) {
+        // Ended by a separator: right after a clock hour (2点15, 两点零五, 3点过15, 14:30) it is that hour's
+        // minutes, and ended by a colon it is an hour (14:30 6月15日): neither is a year, a month or a day.
+        const auto colon = [](char16_t c) { return c == u':' || c == u'：'; };
+        int q = start - 1;
+        if (q >= 1 && at(q) == u'过') --q;
+        if (q >= 1 && (at(q) == u'点' || at(q) == u'时' || (colon(at(q)) && q >= 2 && isDecimalDigit(at(q - 1)))))
+            return NotFound;
+        if (colon(at(anchor))) return NotFound;
+    }
     before = std::u16string_view(text).substr(static_cast<size_t>(start - 1), static_cast<size_t>(anchor - start));
     int v;
     return readInteger(before, v) ? v : NotFound;
@@ -370,18 +414,35 @@ int MFuzzyInput::ParseHour(int& pos, int& len) {
     static const std::u16string units = u"点时";
     std::u16string_view before;
     nextDay_ = false;
+    hourUnread_ = false;
     clockHourAt_ = 0;
     int v = FindNumberBeforeUnit(units, pos, len, before);
+    // The scan takes in 午 of 下午 before a branch (下午未时).
+    if (v == NotFound && before.size() == 2 && before[0] == u'午' && pos >= 2 &&
+        std::u16string_view(u"上中下").find(at(pos - 1)) != std::u16string_view::npos &&
+        kHourBranches.find(before[1]) != std::u16string::npos) {
+        ++pos;
+        --len;
+        before.remove_prefix(1);
+    }
     if (v == NotFound && before.size() == 1) {
         const size_t b = kHourBranches.find(before[0]);
-        if (b != std::u16string::npos && !(before[0] == u'午' && ClockAfterHalfDayWord(pos, len)))
-            return 2 * static_cast<int>(b);
+        if (b != std::u16string::npos && !(before[0] == u'午' && EndsHalfDayWord(pos, len)))
+            return ReadHalfDayWord(2 * static_cast<int>(b), true, pos, len);
     }
     if (v == NotFound) v = ReadClockNumeral(units, pos, len, before);
     if (v == NotFound) return NotFound;
-    v = ReadHalfDayWord(v, pos, len);
-    if (units.find(at(pos + len - 1)) != std::u16string::npos) clockHourAt_ = pos;
+    v = ReadHalfDayWord(v, false, pos, len);
+    if (units.find(at(pos + len - 1)) != std::u16string::npos) {
+        clockHourAt_ = pos;
+        TakeHourSuffix(pos, len);
+    }
     return v;
+}
+
+void MFuzzyInput::TakeHourSuffix(int pos, int& len) const {
+    if (pos + len <= length() && at(pos + len) == u'钟') ++len;
+    if (pos + len <= length() && at(pos + len) == u'整') ++len;
 }
 
 int MFuzzyInput::ReadClockNumeral(const std::u16string& units, int& pos, int& len, std::u16string_view before) const {
@@ -397,30 +458,42 @@ int MFuzzyInput::ReadClockNumeral(const std::u16string& units, int& pos, int& le
     return n;
 }
 
-int MFuzzyInput::ReadHalfDayWord(int hour, int& pos, int& len) {
+int MFuzzyInput::ReadHalfDayWord(int hour, bool branch, int& pos, int& len) {
     // The word may stand apart from the number by blanks.
     int q = pos - 1;
-    while (q >= 1 && (at(q) == u' ' || at(q) == u'\u3000')) --q;
+    while (q >= 1 && isBlank(at(q))) --q;
     const std::u16string_view head = std::u16string_view(text).substr(0, static_cast<size_t>(std::max(q, 0)));
     for (const HalfDayWord& w : kHalfDayWords) {
         if (!head.ends_with(w.word)) continue;
         // The word belongs to the time: cut with it, so no later pass reads it as a name.
         const int start = q - static_cast<int>(w.word.size()) + 1;
+        // A short form apart from the time must stand alone (晚 8点), not end a word (李晚 8点).
+        if (w.joined && q != pos - 1 && start > 1 && !isSeparator(at(start - 1))) continue;
         len += pos - start;
         pos = start;
-        const int h = w.read(hour);
-        if (h < 0) return hour;
+        if (!branch && hour > 12) return hour;
+        const int h = branch ? w.readBranch(hour) : w.read(hour);
+        if (h < 0) {
+            hourUnread_ = w.neverMorning;
+            return hour;
+        }
         nextDay_ = h >= 24;
         return h % 24;
     }
     return hour;
 }
 
-bool MFuzzyInput::ClockAfterHalfDayWord(int pos, int len) const {
-    if (pos < 2 || std::u16string_view(u"上中下").find(at(pos - 1)) == std::u16string_view::npos) return false;
-    int q = pos + len;
-    while (q <= length() && (at(q) == u' ' || at(q) == u'\u3000')) ++q;
-    return q <= length() && isDecimalDigit(at(q));
+bool MFuzzyInput::EndsHalfDayWord(int pos, int len) const {
+    return pos >= 2 && std::u16string_view(u"上中下").find(at(pos - 1)) != std::u16string_view::npos &&
+           isSeparator(at(pos + len - 1));
+}
+
+void MFuzzyInput::CutLooseHalfDayWords() {
+    for (const HalfDayWord& w : kHalfDayWords) {
+        if (w.joined) continue;
+        for (size_t f = 0; (f = text.find(w.word, f)) != std::u16string::npos;)
+            cut(static_cast<int>(f) + 1, static_cast<int>(w.word.size()));
+    }
 }
 
 bool MFuzzyInput::MoveToNextDay() {
@@ -492,14 +565,42 @@ bool MFuzzyInput::MoveToNextLunarDay() {
     return true;
 }
 
+int MFuzzyInput::ReadMinutesAfterHour(int pos, int& len) const {
+    const std::u16string_view rest = std::u16string_view(text).substr(static_cast<size_t>(pos - 1));
+    const size_t k = rest.starts_with(u"过") ? 1 : 0;  // 三点过一刻, 三点过五分
+    for (const MinuteWord& w : kMinuteWords)
+        if (rest.substr(k).starts_with(w.word)) {
+            size_t n = k + w.word.size();
+            if (w.word.ends_with(u"刻") && rest.substr(n).starts_with(u"钟")) ++n;
+            len = static_cast<int>(n);
+            return w.minutes;
+        }
+    // A number in numerals, or in digits after 过 (the digits of 2点15 are read as any number before a
+    // separator), ended by 分 or by a separator.
+    size_t e = k;
+    while (e < rest.size() && isNumeralCharacter(rest[e])) ++e;
+    const bool numerals = e > k;
+    if (!numerals && k > 0)
+        while (e < rest.size() && isDecimalDigit(rest[e])) ++e;
+    const std::u16string_view number = rest.substr(k, e - k);
+    int n;
+    if (number.empty() || !(numerals ? readClockNumeral(number, n) : readInteger(number, n))) return NotFound;
+    if (e < rest.size() && rest[e] == u'分') {
+        ++e;
+        if (e < rest.size() && rest[e] == u'钟') ++e;
+    } else if (e < rest.size() && !isSeparator(rest[e])) {
+        return NotFound;
+    } else if (numerals && number.size() == 1 && number[0] != u'十') {
+        return NotFound;  // 三点五 without 分 says too little: no minutes are read from it
+    }
+    len = static_cast<int>(e);
+    return n;
+}
+
 int MFuzzyInput::ParseMinute(int& pos, int& len) {
     static const std::u16string unit = u"分";
     if (info.date[3] != NotFound && clockHourAt_ > 0 && pos == clockHourAt_ + 1)
-        for (const MinuteWord& w : kMinuteWords)
-            if (std::u16string_view(text).substr(static_cast<size_t>(pos - 1)).starts_with(w.word)) {
-                len = static_cast<int>(w.word.size());
-                return w.minutes;
-            }
+        if (const int m = ReadMinutesAfterHour(pos, len); m != NotFound) return m;
     std::u16string_view before;
     const int v = FindNumberBeforeUnit(unit, pos, len, before);
     return v != NotFound ? v : ReadClockNumeral(unit, pos, len, before);
@@ -574,13 +675,15 @@ void MFuzzyInput::ParseName() {
         s = e;
     }
     if (e <= s) return;
-    const std::string run = text::utf16ToUtf8(text.substr(static_cast<size_t>(s - 1), static_cast<size_t>(e - s)));
+    nameRun_ = text.substr(static_cast<size_t>(s - 1), static_cast<size_t>(e - s));
+    const std::string run = text::utf16ToUtf8(nameRun_);
     if (text::gbkLength(run) <= 20) info.name = run;
     cut(s, e - s);
 }
 
 void MFuzzyInput::ParseSex() {
     info.bMale = 1;
+    sexNamed = true;
     size_t f = text.find(u'男');
     bool male = true;
     if (f == std::u16string::npos) {
@@ -597,15 +700,31 @@ void MFuzzyInput::ParseSex() {
         }
     }
     int pos, len;
-    const int entry = FindKeyword(kSexKeywords, pos, len);
-    if (entry < 0) return;
-    info.bMale = entry == 1 ? 1 : 0;
-    cut(pos, len);
+    int entry = FindKeyword(kSexKeywords, pos, len);
+    if (entry < 0) entry = FindKeyword(kSexWords, pos, len);
+    if (entry >= 0) {
+        info.bMale = entry == 1 ? 1 : 0;
+        cut(pos, len);
+        return;
+    }
+    // A title or word joined to the name (王女士, 张先生, 李四的女儿): the one it ends with names the sex.
+    size_t end = 0;
+    for (const auto* list : {&kSexKeywords, &kSexWords})
+        for (size_t i = 0; i < list->size(); ++i)
+            for (const std::u16string& w : (*list)[i])
+                if (const size_t f = nameRun_.rfind(w); f != std::u16string::npos && f + w.size() > end) {
+                    end = f + w.size();
+                    info.bMale = i == 1 ? 1 : 0;
+                }
+    sexNamed = end > 0;
 }
 
 std::string MFuzzyInput::BuildSummary() const {
     std::string s;
-    if (!info.name.empty()) s += "姓名：" + info.name + (info.bMale ? "，男" : "，女") + "\r\n\r\n";
+    // The sex as the text named it, or none: the panel then keeps the sex it has.
+    const std::string sex = !sexNamed ? "" : info.bMale ? "男" : "女";
+    if (!info.name.empty()) s += "姓名：" + info.name + (sex.empty() ? "" : "，" + sex) + "\r\n\r\n";
+    else if (!sex.empty()) s += "性别：" + sex + "\r\n\r\n";
     std::string date;
     for (int i = 0; i < 5; ++i)
         if (info.date[i] != NotFound)
@@ -615,20 +734,7 @@ std::string MFuzzyInput::BuildSummary() const {
     return s;
 }
 
-std::string MFuzzyInput::Parse(const std::string& input) {
-    text = text::utf8ToUtf16(input);
-    ++version_;
-    nextDay_ = false;
-    clockHourAt_ = 0;
-    info = TMlInfo{};
-    info.bMale = 0;
-    info.iProv = info.iCity = 0;
-    info.fLong = info.fLat = 0;
-    info.iPanStyle = 0;
-    // An empty text leaves every date field unread: not found, not 0.
-    for (int16_t& f : info.date) f = NotFound;
-
-    ParseCalendarWord();
+bool MFuzzyInput::RunDatePass(int field, int& p) {
     using Reader = int (MFuzzyInput::*)(int&, int&);
     struct Pass {
         Reader read;
@@ -639,28 +745,70 @@ std::string MFuzzyInput::Parse(const std::string& input) {
                                    {&MFuzzyInput::ParseDay, 1, 31},
                                    {&MFuzzyInput::ParseHour, 0, 23},
                                    {&MFuzzyInput::ParseMinute, 0, 59}};
+    // A local copy of the pass: GCC 12 miscompiles the member-pointer call through the array under
+    // -fsanitize=bounds.
+    const Pass pass = passes[field];
+    while (p >= 1 && p <= length()) {
+        int n = 0;
+        int v = (this->*pass.read)(p, n);
+        if (v < pass.lo || v > pass.hi || (field == 0 && v == 0)) v = NotFound;
+        info.date[field] = static_cast<int16_t>(v);
+        if (v != NotFound) {
+            cut(p, n);
+            p += 1;
+            return true;
+        }
+        if (n == 0) break;
+        p += n;
+    }
+    return false;
+}
+
+std::string MFuzzyInput::Parse(const std::string& input) {
+    text = text::utf8ToUtf16(input);
+    // The quick-entry window appends a blank so that an item at the very end is ended by a separator; a
+    // text read here is read so whatever blanks the user left at its ends.
+    const auto blankOrBreak = [](char16_t c) { return isBlank(c) || c == u'\t' || c == u'\r' || c == u'\n'; };
+    while (!text.empty() && blankOrBreak(text.back())) text.pop_back();
+    size_t lead = 0;
+    while (lead < text.size() && blankOrBreak(text[lead])) ++lead;
+    text.erase(0, lead);
+    text += u' ';
+    ++version_;
+    nextDay_ = false;
+    hourUnread_ = false;
+    clockHourAt_ = 0;
+    retryUntil_ = 0;
+    nameRun_.clear();
+    info = TMlInfo{};
+    info.bMale = 0;
+    info.iProv = info.iCity = 0;
+    info.fLong = info.fLat = 0;
+    info.iPanStyle = 0;
+    // An empty text leaves every date field unread: not found, not 0.
+    for (int16_t& f : info.date) f = NotFound;
+
+    ParseCalendarWord();
     int p = 1;
     for (int f = 0; f < 5; ++f) {
-        // A local copy of the pass: GCC 12 miscompiles the member-pointer call through the array
-        // under -fsanitize=bounds.
-        const Pass pass = passes[f];
-        while (p >= 1 && p <= length()) {
-            int n = 0;
-            int v = (this->*pass.read)(p, n);
-            if (v < pass.lo || v > pass.hi || (f == 0 && v == 0)) v = NotFound;
-            info.date[f] = static_cast<int16_t>(v);
-            if (v != NotFound) {
-                cut(p, n);
-                p += 1;
-                break;
-            }
-            if (n == 0) break;
-            p += n;
+        const int from = p;
+        // A month or a time not found after the item before may stand before it: 6月15日 1990年, 下午2点
+        // 1990年6月15日. Only an item ended by its unit is taken there (or a colon, 14:30 1990年6月15日):
+        // a bare number or a name ending in a branch (王午) before the date is no time.
+        if (!RunDatePass(f, p) && (f == 1 || f == 3) && from > 1) {
+            retryUntil_ = from;
+            retryAnchors_ = f == 1 ? u"月" : u"点时:：";
+            int q = 1;
+            if (RunDatePass(f, q)) p = q;
+            retryUntil_ = 0;
         }
         if (p > length()) p = 1;
     }
-    // A night hour past midnight whose day cannot be counted is left unread, never put a day early.
-    if (nextDay_ && info.date[3] != NotFound && !MoveToNextDay()) info.date[3] = info.date[4] = NotFound;
+    // A night hour past midnight whose day cannot be counted is left unread, never put a day early; so is
+    // an hour its part-of-day word cannot name.
+    if (info.date[3] != NotFound && (hourUnread_ || (nextDay_ && !MoveToNextDay())))
+        info.date[3] = info.date[4] = NotFound;
+    CutLooseHalfDayWords();
     ParsePlace();
     ParseName();
     ParseSex();

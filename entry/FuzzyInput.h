@@ -1,8 +1,9 @@
 // The free-text birth-data parser MFuzzyInput: turns a text about one person (a line copied from a web page,
 // a typed note) into a birth-input record and a summary of what it recognised. It works by elimination: a
 // fixed sequence of passes, each cutting the item it accepts out of a working copy (leaving one blank).
-// Positions count UTF-16 units from 1. Cyclic years are resolved against the year of appClock(); places
-// are looked up in dat/address.ini of the program folder. Never throws on any input.
+// Positions count UTF-16 units from 1. The text is read with the blanks at its ends taken off and one blank
+// after it, so blanks before or after never change the reading. Cyclic years are resolved against the year
+// of appClock(); places are looked up in dat/address.ini of the program folder. Never throws on any input.
 #pragma once
 
 #include <memory>
@@ -21,6 +22,8 @@ public:
 
     std::u16string text;  // the working copy
     TMlInfo info;         // the result: date fields, iProv and iCity NotFound when not given
+    // Whether the text named the sex; info.bMale is 1 when it did not, and the panel's sex should stay.
+    bool sexNamed = false;
 
 private:
     using WordList = std::vector<std::u16string>;  // alternative words of one table entry
@@ -44,27 +47,37 @@ private:
     int ParseDay(int& pos, int& len);
     static int ParseDayName(std::u16string_view word);
     int ParseHour(int& pos, int& len);
+    // 钟 and 整 after a clock hour's unit (两点钟, 两点整) go with the hour.
+    void TakeHourSuffix(int pos, int& len) const;
     // The hour or minute written in Chinese numerals right before its unit, the item cut back to them;
     // NotFound where before holds none.
     int ReadClockNumeral(const std::u16string& units, int& pos, int& len, std::u16string_view before) const;
-    // The hour as a part-of-day word right before the number (pos) reads it, the word taken into the
-    // item; sets nextDay_ when the reading falls after midnight. An hour the word's stretch cannot hold stays.
-    int ReadHalfDayWord(int hour, int& pos, int& len);
-    // Whether the 午 at pos (an item of len ended by a separator) ends 上午, 中午 or 下午 with a clock
-    // time after it: it is then part of the word, not the hour 午.
-    bool ClockAfterHalfDayWord(int pos, int len) const;
+    // The hour as a part-of-day word right before the number or branch (pos) reads it, the word taken into
+    // the item; sets nextDay_ when the reading falls after midnight, hourUnread_ when the word cannot name
+    // that hour (半夜7点). An hour the stretch of a word of the morning cannot hold stays as written.
+    int ReadHalfDayWord(int hour, bool branch, int& pos, int& len);
+    // Whether the 午 at pos (an item of len ended by a separator, not by a unit) ends 上午, 中午 or 下午:
+    // it is then part of the word, not the hour 午.
+    bool EndsHalfDayWord(int pos, int len) const;
+    // Cuts the part-of-day words no clock time took: they name no hour, and are never the name.
+    void CutLooseHalfDayWords();
     // Moves the date found to the next day (a night hour past midnight); false, leaving it, where the
     // date written does not tell which day that is (no day, a month end without the year, no such day).
     bool MoveToNextDay();
     bool MoveToNextSolarDay();
     bool MoveToNextLunarDay();
     int ParseMinute(int& pos, int& len);
+    // The minutes right after a clock hour's unit in the words people use: 半, 一刻 to 三刻, minutes in
+    // numerals without 分 (两点十五, 两点零五), each perhaps after 过; NotFound where none stands there.
+    int ReadMinutesAfterHour(int pos, int& len) const;
     // Per province row: its full name, its short name, then the keys of its section.
     using PlaceWords = std::vector<std::vector<std::u16string>>;
     static std::shared_ptr<const PlaceWords> LoadPlaceLists();
     void ParsePlace();
     void ParseName();
     void ParseSex();
+    // Runs one date pass from p over the text; true when it took an item.
+    bool RunDatePass(int field, int& p);
     std::string BuildSummary() const;
 
     // The next unit character at or after a position, valid until the text changes (the date passes
@@ -87,5 +100,11 @@ private:
     } cycleCache_;
     size_t version_ = 0;  // bumped by every cut
     bool nextDay_ = false;  // the hour found lies after the midnight that ends the date written
+    bool hourUnread_ = false;  // the hour found is one its part-of-day word cannot name
+    // While a pass looks again before where it started (a time before the date, a year after the day):
+    // only items ended by the pass's unit (or a colon, for the hour) that start before this position count.
+    int retryUntil_ = 0;
+    std::u16string_view retryAnchors_;
     int clockHourAt_ = 0;   // where the clock hour just read was cut (its minutes may follow: 三点半), else 0
+    std::u16string nameRun_;  // the word the name pass took, kept or too long: a title in it names the sex
 };

@@ -228,6 +228,7 @@ void TFrmFastDate::BitBtn3Click() {
         return;
     }
     fuzzyInfo = parser.info;
+    fuzzySexNamed = parser.sexNamed;
     if (dialogs().message("提取得到：\r\n\r\n" + summary + "\r\n\r\n【点“是”按钮排盘】", "命例数据", MsgButtons::YesNo,
                           MsgIcon::Information, MsgResult::Yes) == MsgResult::Yes)
         finish(2);

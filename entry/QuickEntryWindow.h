@@ -30,6 +30,7 @@ public:
     int16_t year = 0, month = 0, day = 0, hour = 0, minute = 0;
     int16_t dateKind = 1;  // 1 公历, 2 农历, 3 农历闰月
     TMlInfo fuzzyInfo;
+    bool fuzzySexNamed = false;  // whether the free text named the sex (else the panel keeps its own)
     int16_t pillarStems[4] = {-1, -1, -1, -1};
     int16_t pillarBranches[4] = {-1, -1, -1, -1};
 

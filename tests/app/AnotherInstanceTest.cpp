@@ -1,6 +1,6 @@
 // The window beside another instance of the program on the same folder, a process of its own: what
 // the other stores is found at once by every read of all cases, and a case the other deleted is said
-// to be gone when it is opened from the tree.
+// to be gone when it is opened from the tree or saved.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,6 +8,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QThread>
 #include <QTreeWidget>
 
@@ -210,5 +214,53 @@ TEST_F(MainWindowTest, ACaseAnotherInstanceDeletedIsSaidToBeGoneAndTheTreeReadAg
         EXPECT_EQ(w.FindCaseNode(id), nullptr);
         EXPECT_NE(w.FindCaseNode(1), nullptr);
         EXPECT_FALSE(w.bCaseStored && w.iCaseId == id);
+    }
+}
+
+// What this guards against: a save of the shown case after another instance had deleted it (存旧, or
+// the store of its edited comment that opening another case offers) was refused as a case another
+// program had changed, asking to open again a case that is gone. It says the case was deleted, as
+// 查看命例 does, and the tree is read again; a double click on its node, still listed, says the same.
+TEST_F(MainWindowTest, ASaveOfACaseAnotherInstanceDeletedSaysItWasDeleted) {
+    seedCases(4);
+    TFrmMain& w = start();
+    const auto open = [&w](int id) {
+        QTreeWidgetItem* node = w.FindCaseNode(id);
+        ASSERT_NE(node, nullptr) << id;
+        w.Tree->setCurrentItem(node);
+        w.pop_ming_paiClick();
+        ASSERT_TRUE(w.bCaseStored && w.iCaseId == id);
+    };
+    struct Way {
+        const char* what;
+        std::vector<std::string> asked;  // answered Yes
+        std::function<void(int id)> save;
+    };
+    const Way ways[] = {
+        {"存旧", {"要修改“人2”这条记录吗？"}, [&](int) { w.BtoSave->click(); }},
+        {"its edited comment stored as another case opens",
+         {"当前评语文本已改变，要保存吗？", "要修改“人3”这条记录吗？"},
+         [&](int) {
+             QTextCursor(w.RedtPingYu->document()).insertText("改过的评语");
+             w.Tree->setCurrentItem(w.FindCaseNode(1));
+             w.pop_ming_pai->trigger();
+         }},
+        {"a double click on its node", {}, [&](int id) { emit w.Tree->itemDoubleClicked(w.FindCaseNode(id), 0); }},
+    };
+    int id = 1;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        ++id;
+        open(id);
+        EXPECT_EQ(otherInstance(dir->path(), "delete", std::to_string(id)), "1");
+        fake->calls.clear();
+        fake->messageAnswers.assign(way.asked.size(), MsgResult::Yes);
+        way.save(id);
+        std::vector<std::string> said = way.asked;
+        said.push_back("这个案例已被另一个打开的软件删除！");
+        EXPECT_EQ(fake->texts(), said);
+        EXPECT_EQ(w.FindCaseNode(id), nullptr);
+        EXPECT_NE(w.FindCaseNode(1), nullptr);
+        w.RedtPingYu->document()->setModified(false);
     }
 }

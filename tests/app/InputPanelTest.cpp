@@ -281,7 +281,7 @@ TEST_F(MainWindowTest, QuickInputFillsOnlyWhatItGivesAndCasts) {
     q.bLunar = 1;
     q.bLeap = 0;
     q.bMale = 0;
-    w.ApplyQuickInput(&q);
+    w.ApplyQuickInput(&q, true);
     EXPECT_EQ(w.EdtYear->text(), "-120");
     EXPECT_EQ(w.CboM->currentIndex(), 2);
     EXPECT_EQ(w.CboD->currentIndex(), day);

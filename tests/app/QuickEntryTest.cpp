@@ -40,6 +40,18 @@ void cast(TFrmMain& w, const char* year, int month, int day, int hour, int minut
     w.BtnpaiClick();
 }
 
+// Types a free text into the quick entry, reads it with 模糊输入 and answers the confirmation with 是.
+void enterFreeText(TFrmMain& w, FakeUiDialogs& dialogs, const char* text) {
+    dialogs.messageAnswers.push_back(MsgResult::Yes);
+    modal::setHook("FrmFastDate", [text](QDialog* d) {
+        auto* q = static_cast<TFrmFastDate*>(d);
+        q->MeoIn->setPlainText(QString::fromUtf8(text));
+        q->BitBtn3Click();
+        return q->result();
+    });
+    w.BtoFast->click();
+}
+
 }  // namespace
 
 TEST_F(MainWindowTest, CopyWritesTheTaggedLineOfTheChartLastCast) {
@@ -197,6 +209,36 @@ TEST_F(MainWindowTest, QuickEntryByFreeTextCastsANewCase) {
     EXPECT_EQ(w.inputRecord.date[3], 16);
 }
 
+// The sex a free text names goes into the panel; a text that names none leaves the panel's sex as it was.
+TEST_F(MainWindowTest, QuickEntryByFreeTextKeepsTheSexUnlessTheTextNamesOne) {
+    TFrmMain& w = start();
+    struct Row {
+        const char* text;
+        bool womanBefore;
+        bool woman;  // after the cast
+        const char* name;
+    };
+    const Row rows[] = {
+        {"张三 1990年6月15日 14点", true, true, "张三"},
+        {"张三 1990年6月15日 14点", false, false, "张三"},
+        {"1990年6月15日 14点", true, true, "某人"},
+        {"王女士 1990年6月15日 14点", false, true, "王女士"},
+        {"王先生 1990年6月15日 14点", true, false, "王先生"},
+        {"1990年6月15日 14点 女", false, true, "某人"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        w.EdtName->setText("某人");
+        (r.womanBefore ? w.RdoWoman : w.RdoMan)->setChecked(true);
+        enterFreeText(w, *fake, r.text);
+        ASSERT_TRUE(w.bChartValid);
+        EXPECT_EQ(w.RdoWoman->isChecked(), r.woman);
+        EXPECT_EQ(w.inputRecord.bMale, r.woman ? 0 : 1);
+        EXPECT_EQ(w.inputRecord.name, r.name);
+        EXPECT_EQ(w.inputRecord.date[3], 14);
+    }
+}
+
 TEST_F(MainWindowTest, FourPillarsGoThroughTheReverseSearch) {
     TFrmMain& w = start();
     std::vector<int> presets;
@@ -320,14 +362,7 @@ TEST_F(MainWindowTest, QuickEntryLeapMonthAndNightHourWithoutItsDay) {
     TFrmMain& w = start();
     auto enter = [&](const char* text) {
         fake->calls.clear();
-        fake->messageAnswers.push_back(MsgResult::Yes);
-        modal::setHook("FrmFastDate", [text](QDialog* d) {
-            auto* q = static_cast<TFrmFastDate*>(d);
-            q->MeoIn->setPlainText(QString::fromUtf8(text));
-            q->BitBtn3Click();
-            return q->result();
-        });
-        w.BtoFast->click();
+        enterFreeText(w, *fake, text);
     };
     enter("王小明 男 农历1990年闰五月廿九日辰时");
     ASSERT_TRUE(w.bChartValid);

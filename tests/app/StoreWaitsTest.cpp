@@ -1,13 +1,20 @@
 // The window's cases while another program holds the case file locked: the tree and a case read
 // during the hold reach their cases afterwards; a command waits once, the busy timeout in all; the
 // window paints while it waits, shows the wait and offers 取消, which ends the command changing
-// nothing; and a long wait ends in a plain message.
+// nothing, for every command the user can give (Esc and a close of the window end it too); and a
+// long wait ends in a plain message.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTextCursor>
@@ -16,15 +23,19 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <sqlite3.h>
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <latch>
 #include <mutex>
 
 #include "app/StoreWaitView.h"
 #include "cases/CaseDialogs.h"
+#include "cases/CategoryEditor.h"
+#include "cases/SearchDialogs.h"
 #include "cases/StoreWait.h"
 #include "platform/QtText.h"
 #include "platform/QtUiDialogs.h"
@@ -79,13 +90,23 @@ struct CaptionWatch : QObject {
         bool busy;
     };
     std::vector<Seen> seen;
+    std::function<void()> changed;  // after each change
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::WindowTitleChange) {
             const QCursor* c = QGuiApplication::overrideCursor();
             seen.push_back({static_cast<QWidget*>(o)->windowTitle(), c && c->shape() == Qt::WaitCursor});
+            if (changed) changed();
         }
         return false;
     }
+};
+
+// A busy timeout no wait of a test runs out of, however slow the machine: a wait ends when the test
+// lets it (取消, the other program letting go, a timeout shortened once the test has seen the wait).
+constexpr int kNeverRunsOutMs = 3600 * 1000;
+struct WaitsNeverRunOut {
+    WaitsNeverRunOut() { sqldb::SetBusyTimeout(kNeverRunsOutMs); }
+    ~WaitsNeverRunOut() { sqldb::SetBusyTimeout(0); }
 };
 
 }  // namespace
@@ -180,10 +201,12 @@ TEST_F(MainWindowTest, ALongWaitShowsInTheWindowAndEndsInAPlainMessage) {
     ASSERT_TRUE(w.bCaseStored);
     const QString caption = w.windowTitle();
     CaptionWatch watch;
+    // Once the line shows, the wait's time is over.
+    watch.changed = [] { sqldb::SetBusyTimeout(StoreWaitView::kLineAfterMs); };
     w.installEventFilter(&watch);
     {
         AnotherProgramHolds holds(dir->dat("Terav.db"), 0);
-        sqldb::SetBusyTimeout(StoreWaitView::kLineAfterMs + 200);
+        sqldb::SetBusyTimeout(kNeverRunsOutMs);
         fake->calls.clear();
         fake->messageAnswers = {MsgResult::Yes};
         EXPECT_EQ(w.SaveCase(), -1);
@@ -236,11 +259,13 @@ TEST_F(MainWindowTest, AMessageShownAfterAWaitOutlivesTheWaitsSmallWindow) {
     ASSERT_TRUE(w.bCaseStored);
     const auto boxes = std::make_shared<RealMessageBoxes>();
     setDialogs(boxes);
-    // The other program lets go as the small window shows, or never.
+    // The other program lets go as the small window shows, or never: the wait's time is over then.
     struct LetGoOnShow : QObject {
         AnotherProgramHolds* holds = nullptr;
         bool eventFilter(QObject* o, QEvent* e) override {
-            if (e->type() == QEvent::Show && holds && qobject_cast<QProgressDialog*>(o)) holds->LetGo();
+            if (e->type() != QEvent::Show || !qobject_cast<QProgressDialog*>(o)) return false;
+            if (holds) holds->LetGo();
+            else sqldb::SetBusyTimeout(StoreWaitView::kWindowAfterMs);
             return false;
         }
     } letGo;
@@ -248,7 +273,7 @@ TEST_F(MainWindowTest, AMessageShownAfterAWaitOutlivesTheWaitsSmallWindow) {
     for (const bool letsGo : {false, true}) {
         SCOPED_TRACE(letsGo ? "let go" : "held");
         AnotherProgramHolds holds(dir->dat("Terav.db"), 0);
-        sqldb::SetBusyTimeout(letsGo ? sqldb::kBusyTimeoutMs : StoreWaitView::kWindowAfterMs + 300);
+        sqldb::SetBusyTimeout(kNeverRunsOutMs);
         letGo.holds = letsGo ? &holds : nullptr;
         boxes->calls.clear();
         boxes->messageAnswers = {MsgResult::Yes};
@@ -356,7 +381,7 @@ std::vector<StoreCommand> storeCommands() {
 class StoreCommandTest : public MainWindowTest {
 protected:
     TFrmMain& startWithCases() {
-        seedCases(4);
+        seedCases(4, 4, {}, [](int i, TRecordData& r) { r.className = i == 4 ? "亲戚朋友" : "家人"; });
         TFrmMain& w = start();
         select(w, 1);
         w.pop_ming_paiClick();
@@ -382,22 +407,37 @@ protected:
         EXPECT_EQ(w.GetTreeCaseIds(), tree);
         EXPECT_EQ(w.iCaseId, 1);
     }
+    // What a command given up left: nothing said after the questions before its wait, nothing
+    // changed, the window as before.
+    void ExpectGivenUp(TFrmMain& w, const std::vector<std::string>& asked, const QString& caption) {
+        EXPECT_EQ(fake->texts(), asked);
+        ExpectNothingChanged(w);
+        QApplication::processEvents();
+        EXPECT_EQ(w.findChildren<QProgressDialog*>().size(), 0u);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(w.windowTitle(), caption);
+        EXPECT_FALSE(endedWith.has_value());
+        EXPECT_FALSE(w.bTerminating);
+        EXPECT_FALSE(w.treeBusy);
+    }
     std::unique_ptr<FileHeld> holds;
     std::vector<int> tree;
     std::string before;
-    // Before each command: 存新 needs a chart cast and not stored, the rest case 1 shown.
-    void prepare(TFrmMain& w, const StoreCommand& c) {
-        if (std::string(c.what) == "存新") {
+    // Before each command: 存新 needs a chart cast and not stored, the rest case 1 shown; the
+    // questions it asks before it waits are answered Yes.
+    void prepare(TFrmMain& w, const std::string& what, const std::vector<std::string>& asked) {
+        if (what == "存新") {
             w.ResetCase();
             castWorked(w);
         } else if (!w.bCaseStored || w.iCaseId != 1) {
             select(w, 1);
             w.pop_ming_paiClick();
         }
-        ASSERT_EQ(w.bCaseStored, std::string(c.what) != "存新");
+        ASSERT_EQ(w.bCaseStored, what != "存新");
         fake->calls.clear();
-        fake->messageAnswers.assign(c.asked.size(), MsgResult::Yes);
+        fake->messageAnswers.assign(asked.size(), MsgResult::Yes);
     }
+    void prepare(TFrmMain& w, const StoreCommand& c) { prepare(w, c.what, c.asked); }
 };
 
 // What this guards against: each read and write of a command waited the whole busy timeout on its
@@ -430,6 +470,7 @@ TEST_F(StoreCommandTest, EachCommandWaitsTheBusyTimeoutInAll) {
 // other command inside it, and after a moment a small window shows the wait with 取消, which ends
 // the command without a word, having changed nothing; the cursor and the caption are as before.
 TEST_F(StoreCommandTest, TheWindowPaintsWhileACommandWaitsAndCancelEndsItChangingNothing) {
+    const WaitsNeverRunOut waits;
     TFrmMain& w = startWithCases();
     const QString caption = w.windowTitle();
 
@@ -477,12 +518,7 @@ TEST_F(StoreCommandTest, TheWindowPaintsWhileACommandWaitsAndCancelEndsItChangin
         EXPECT_TRUE(watch.shown.startsWith("等待另一个程序放开案例数据……已等")) << qPrintable(watch.shown);
         // Only the questions before the wait: no message after 取消, and the click on 存旧 during the
         // wait asked nothing.
-        EXPECT_EQ(fake->texts(), c.asked);
-        ExpectNothingChanged(w);
-        QApplication::processEvents();
-        EXPECT_EQ(w.findChildren<QProgressDialog*>().size(), 0u);
-        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(w.windowTitle(), caption);
+        ExpectGivenUp(w, c.asked, caption);
     }
     sqldb::SetWaitObserver({});
     qApp->removeEventFilter(&watch);
@@ -507,4 +543,522 @@ TEST_F(MainWindowTest, AStoppedLoaderEndsItsWaitAtOnce) {
     EXPECT_TRUE(FileHeld::Holds(dir->dat("Terav.db")));
     EXPECT_FALSE(w.treeBusy);
     EXPECT_EQ(w.GetTreeCaseIds(), shown);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every command's wait, as the user gives the command
+
+// Qt's own way in for a key the window system delivers (as its test library declares it): the
+// shortcut map first, where the small window's Esc is, then the key press itself.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
+// Marks an event as the window system's (QEvent names this class its friend for that).
+class QSpontaneKeyEvent {
+public:
+    static void setSpontaneous(QEvent* e) { e->setSpontaneous(); }
+};
+
+namespace {
+
+// The draws of a deletion code, so the test can type it.
+class DrawnCode : public Random {
+public:
+    void seed(unsigned) override {}
+    int next(int n) override { return (++i_) % n; }  // "1234"
+
+private:
+    int i_ = 0;
+};
+
+// Esc pressed on a widget, as the window system hands it over.
+void pressEscape(QWidget* on) {
+    if (qt_sendShortcutOverrideEvent(on, 0, Qt::Key_Escape, Qt::NoModifier, QString(), false, 1)) return;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&press);
+    QApplication::sendEvent(on, &press);
+}
+
+// A click on the close box of a window's frame, as Qt hands it over: dropped while a modal window
+// blocks the window, as Qt drops it.
+void clickCloseBox(QWidget* window) {
+    if (QWindow* modal = QGuiApplication::modalWindow(); modal && modal != window->windowHandle()) return;
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    QApplication::sendEvent(window->windowHandle(), &close);
+}
+
+// What the user does when a wait's small window shows: its text is kept, and the answer queued.
+struct SmallWindowWatch : QObject {
+    std::function<void(QProgressDialog*)> answer;
+    QString shown;
+    int shows = 0;
+    SmallWindowWatch() { qApp->installEventFilter(this); }
+    ~SmallWindowWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QProgressDialog*>(o)) {
+                shown = dialog->labelText();
+                ++shows;
+                QPointer<QProgressDialog> d = dialog;
+                QTimer::singleShot(0, dialog, [this, d] {
+                    if (d && answer) answer(d);
+                });
+            }
+        return false;
+    }
+};
+
+void clickCancel(QProgressDialog* d) { d->findChild<QPushButton*>()->click(); }
+
+// Whether a dialog closes itself once the window's thread is back in its event loop after open.
+bool closesAsItOpens(QDialog* d, const std::function<void()>& open) {
+    bool closed = false;
+    const QMetaObject::Connection c = QObject::connect(d, &QDialog::rejected, [&] { closed = true; });
+    open();
+    QApplication::processEvents();
+    QObject::disconnect(c);
+    return closed;
+}
+
+// The window's 显示全部 run to its end, the window answering meanwhile.
+void runLoader(TFrmMain& w) {
+    while (w.treeBusy) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+QTreeWidgetItem* node(TFrmMain& w, int id) {
+    QTreeWidgetItem* n = w.FindCaseNode(id);
+    EXPECT_NE(n, nullptr) << id;
+    if (n) w.Tree->setCurrentItem(n);
+    return n;
+}
+
+}  // namespace
+
+// The store's commands as the user gives them (menus, buttons, dialogs), each while another program
+// holds the case file: from the start, or from where the command's dialog has been filled in.
+class EveryCommandTest : public StoreCommandTest {
+protected:
+    struct Command {
+        const char* what;
+        std::vector<std::string> asked;  // the questions and messages before the wait (questions answered Yes)
+        std::function<void(TFrmMain&)> give;
+        bool heldFromStart = true;
+    };
+
+    void SetUp() override {
+        StoreCommandTest::SetUp();
+        setAppRandom(std::make_shared<DrawnCode>());
+    }
+    void TearDown() override {
+        setAppRandom(nullptr);
+        StoreCommandTest::TearDown();
+    }
+    const WaitsNeverRunOut waits_;
+
+    // Files the imports and the restore read, made before the file is held.
+    void MakeSources() {
+        namespace fs = std::filesystem;
+        fs::create_directories(in());
+        std::ofstream(in() + "朋友.txt") << "李明 男 1980-5-17-8:30\r\n";
+        ASSERT_GT(RecordBase->ExportDatabase(in() + "其他.db", {}, true, {}), 0);
+        fs::create_directories(backup());
+        ASSERT_TRUE(RecordBase->Backup(backup())) << RecordBase->lastMessage;
+        fs::create_directories(out());
+    }
+    std::string in() const { return dir->path() + "in/"; }
+    std::string backup() const { return dir->path() + "bak/"; }
+    std::string out() const { return dir->path() + "out/"; }
+
+    // The hook of a search dialog: filled in, the other program's hold begun, 查找 clicked.
+    template <class Dialog>
+    void SearchHook(const char* window, std::function<void(Dialog*)> fill) {
+        modal::setHook(window, [this, fill](QDialog* d) {
+            auto* s = static_cast<Dialog*>(d);
+            s->FormShow();
+            fill(s);
+            Hold();
+            s->BtnSearch->click();
+            return s->result();
+        });
+    }
+
+    // Hooks of the dialogs a command shows: the other program's hold begins as the user acts in it.
+    std::vector<Command> Commands() {
+        auto editor = [this](const char* category, QPushButton* TFrmEditClass::*button) {
+            modal::setHook("FrmEditClass", [this, category, button](QDialog* d) {
+                auto* e = static_cast<TFrmEditClass*>(d);
+                if (!button) {
+                    // Its opening read given up, it closes at once.
+                    EXPECT_TRUE(closesAsItOpens(e, [e] { e->FormShow(); }));
+                    return static_cast<int>(QDialog::Rejected);
+                }
+                e->FormShow();
+                for (int i = 0; i < e->LstClass->count(); ++i)
+                    if (e->LstClass->item(i)->text().startsWith(QString::fromUtf8(category) + " ")) {
+                        e->LstClass->setCurrentRow(i);
+                        e->LstClass->item(i)->setSelected(true);
+                    }
+                Hold();
+                (e->*button)->click();
+                return static_cast<int>(QDialog::Rejected);
+            });
+        };
+        auto exportAll = [this](bool hold) {
+            modal::setHook("FrmExportClass", [this, hold](QDialog* d) {
+                static_cast<TFrmExportClass*>(d)->TickAll(true);
+                if (hold) Hold();
+                return static_cast<int>(QDialog::Accepted);
+            });
+            fake->folderAnswers = {out()};
+        };
+        return {
+            {"显示全部", {}, [](TFrmMain& w) {
+                 w.pop_s_full->trigger();
+                 runLoader(w);
+             }},
+            {"查看命例", {}, [](TFrmMain& w) {
+                 node(w, 4);
+                 w.pop_ming_pai->trigger();
+             }},
+            {"双击", {}, [](TFrmMain& w) { emit w.Tree->itemDoubleClicked(node(w, 4), 0); }},
+            {"表内姓名查找", {}, [this](TFrmMain& w) {
+                 fake->inputAnswers = {std::string("人4")};
+                 w.N28->trigger();
+             }},
+            {"存旧", {"要修改“人1”这条记录吗？"}, [](TFrmMain& w) { w.BtoSave->click(); }},
+            {"存新", {}, [](TFrmMain& w) { w.BtoSave->click(); }, false},
+            {"新建", {"确定要开始建立一个新案例吗?这将清除现有评语！", "当前评语文本已改变，要保存吗？", "要修改“人1”这条记录吗？"},
+             [](TFrmMain& w) {
+                 QTextCursor(w.RedtPingYu->document()).insertText("改过的评语");
+                 w.BtoNew->click();
+                 w.RedtPingYu->document()->undo();
+                 w.RedtPingYu->document()->setModified(false);
+             }},
+            {"删除", {"确定要删除“人3”这个命例吗？"}, [](TFrmMain& w) {
+                 node(w, 3);
+                 w.pop_ming_delete->trigger();
+             }},
+            {"移动到", {}, [](TFrmMain& w) {
+                 node(w, 2);
+                 w.TreeMouseDown();
+                 ASSERT_EQ(w.pop_ming_move->actions().size(), 1);
+                 w.pop_ming_move->actions()[0]->trigger();
+             }},
+            {"刷新显示", {}, [](TFrmMain& w) { w.N44->trigger(); }},
+            {"显示样式", {}, [](TFrmMain& w) {
+                 for (QAction* a : w.pMenuShowStyle->actions())
+                     if (a->isCheckable() && !a->isChecked() && a->property("radioGroup").toInt() == 0) {
+                         a->trigger();
+                         break;
+                     }
+             }},
+            {"回车查同名", {}, [](TFrmMain& w) {
+                 w.EdtName->setText("人2");
+                 emit w.EdtName->returnPressed();
+             }},
+            {"模糊查找", {}, [this](TFrmMain& w) {
+                 fake->inputAnswers = {std::string("人")};
+                 w.N43->trigger();
+             }},
+            {"条件查找的类别", {}, [](TFrmMain& w) {
+                 modal::setHook("FrmSearch", [](QDialog* d) {
+                     auto* s = static_cast<TFrmSearch*>(d);
+                     EXPECT_TRUE(closesAsItOpens(s, [s] { s->FormShow(); }));
+                     return static_cast<int>(QDialog::Rejected);
+                 });
+                 w.pop_search->trigger();
+             }},
+            {"条件查找", {}, [this](TFrmMain& w) {
+                 SearchHook<TFrmSearch>("FrmSearch", [](TFrmSearch* s) { s->EdtName->setText("人"); });
+                 w.pop_search->trigger();
+             }, false},
+            {"命盘查找", {}, [this](TFrmMain& w) {
+                 SearchHook<TFrmSearchEx>("FrmSearchEx", [](TFrmSearchEx* s) { s->ChkLuoGong->item(0)->setChecked(true); });
+                 w.N12->trigger();
+             }, false},
+            {"编辑类别", {}, [editor](TFrmMain& w) {
+                 editor("", nullptr);
+                 w.N37->trigger();
+             }},
+            {"类别删除", {"确定要删除“亲戚朋友”这个类别吗？"}, [editor](TFrmMain& w) {
+                 editor("亲戚朋友", &TFrmEditClass::BtoDelete);
+                 w.N37->trigger();
+             }, false},
+            {"类别改名", {"确定要修改“亲戚朋友”这个类别吗？"}, [this, editor](TFrmMain& w) {
+                 fake->inputAnswers = {std::string("新类别")};
+                 editor("亲戚朋友", &TFrmEditClass::BtoRename);
+                 w.N37->trigger();
+             }, false},
+            {"类别移动", {"确定要移动“亲戚朋友”这个类别吗？"}, [this, editor](TFrmMain& w) {
+                 fake->inputAnswers = {std::string("家人")};
+                 editor("亲戚朋友", &TFrmEditClass::BtoMove);
+                 w.N37->trigger();
+             }, false},
+            {"导出的类别", {}, [exportAll](TFrmMain& w) {
+                 exportAll(false);
+                 w.N23->trigger();
+             }},
+            {"导出生日文件", {}, [exportAll](TFrmMain& w) {
+                 exportAll(true);
+                 w.N23->trigger();
+             }, false},
+            {"导出db文件", {}, [exportAll](TFrmMain& w) {
+                 exportAll(true);
+                 w.db2->trigger();
+             }, false},
+            {"备份", {}, [this](TFrmMain& w) {
+                 fake->folderAnswers = {out()};
+                 w.N7->trigger();
+             }},
+            {"还原", {"执行此操作将覆盖现有的案例数据，要继续吗？"}, [this](TFrmMain& w) {
+                 fake->folderAnswers = {backup()};
+                 w.N1->trigger();
+             }},
+            {"整理数据", {}, [](TFrmMain& w) { w.N18->trigger(); }},
+            {"删除案例数据", {"确定要删除所有案例吗？"}, [this](TFrmMain& w) {
+                 fake->inputAnswers = {std::string("1234")};
+                 w.N2->trigger();
+             }},
+            {"添加生日文件（单个）", {}, [this](TFrmMain& w) {
+                 fake->fileAnswers = {FileChoice{{in() + "朋友.txt"}, 1}};
+                 w.N20->trigger();
+             }},
+            {"添加生日文件（多个）", {}, [this](TFrmMain& w) {
+                 fake->folderAnswers = {in()};
+                 w.N21->trigger();
+             }},
+            {"添加db文件", {}, [this](TFrmMain& w) {
+                 fake->fileAnswers = {FileChoice{{in() + "其他.db"}, 1}};
+                 w.db1->trigger();
+             }},
+        };
+    }
+
+    // Before a command: as prepare, and the file held when the command's hold begins at its start.
+    void Prepare(TFrmMain& w, const Command& c) {
+        prepare(w, c.what, c.asked);
+        if (c.heldFromStart) Hold();
+    }
+};
+
+// What this guards against: 显示全部's read waited on its worker with no small window and no 取消,
+// only "加载....." in the caption until the wait ran out; and after a 取消 several commands went on to
+// say their failure (an export that "found no cases", a search that "could not read"), or ended the
+// program (整理数据). Every command that reads or writes the store shows its wait in the small window,
+// and its 取消 ends the command without a word, having changed nothing.
+TEST_F(EveryCommandTest, EveryCommandShowsItsWaitAndItsCancelEndsItChangingNothing) {
+    TFrmMain& w = startWithCases();
+    MakeSources();
+    const QString caption = w.windowTitle();
+    SmallWindowWatch watch;
+    watch.answer = clickCancel;
+    for (const Command& c : Commands()) {
+        SCOPED_TRACE(c.what);
+        Prepare(w, c);
+        watch.shown.clear();
+        c.give(w);
+        EXPECT_TRUE(watch.shown.startsWith("等待另一个程序放开案例数据……已等")) << qPrintable(watch.shown);
+        ExpectGivenUp(w, c.asked, caption);
+    }
+}
+
+// What this guards against: Esc in a wait's small window did nothing, even with the focus on it (the
+// input held off the window let no shortcut through, the small window's Esc among them). Esc ends
+// the wait as 取消 does, pressed in the small window or, while the window's own command waits, in the
+// main window, which takes no other input then.
+TEST_F(EveryCommandTest, EscEndsTheWaitAsCancelDoes) {
+    TFrmMain& w = startWithCases();
+    const QString caption = w.windowTitle();
+    SmallWindowWatch watch;
+    struct Where {
+        const char* what;
+        std::function<void(QProgressDialog*)> press;
+    };
+    const Where inTheSmallWindow{"in the small window", [](QProgressDialog* d) {
+                                     d->activateWindow();
+                                     const QPointer<QProgressDialog> shown = d;
+                                     QApplication::processEvents();
+                                     ASSERT_TRUE(shown);
+                                     pressEscape(QApplication::focusWidget() ? QApplication::focusWidget() : d);
+                                 }};
+    const Where inTheMainWindow{"in the main window", [&w](QProgressDialog*) { pressEscape(w.Tree); }};
+    const std::vector<Command> all = Commands();
+    for (const char* what : {"存旧", "删除", "条件查找", "显示全部"})
+        for (const Where& where : {inTheSmallWindow, inTheMainWindow}) {
+            // The loader waits on its thread: the main window takes the user's keys meanwhile.
+            if (std::string(what) == "显示全部" && &where == &inTheMainWindow) continue;
+            const Command& c = *std::find_if(all.begin(), all.end(), [&](const Command& x) { return x.what == std::string(what); });
+            SCOPED_TRACE(std::string(what) + ", " + where.what);
+            Prepare(w, c);
+            watch.shown.clear();
+            watch.answer = where.press;
+            c.give(w);
+            EXPECT_FALSE(watch.shown.isEmpty());
+            ExpectGivenUp(w, c.asked, caption);
+        }
+}
+
+// What this guards against: a click on the main window's close box during a wait was dropped: before
+// the small window showed, with the rest of the user's input held off the window; after, because the
+// small window was modal and Qt drops the close of a window a modal one blocks. The close gives the
+// wait up, as 取消 does, and then the window asks what a close asks: answered No it stays, the command
+// having changed nothing; answered Yes it closes.
+TEST_F(EveryCommandTest, ACloseOfTheWindowDuringAWaitGivesItUpThenAsks) {
+    struct Case {
+        const char* what;
+        bool atOnce;  // as the wait begins, or once the small window shows
+        MsgResult closing;
+    };
+    for (const Case& k : {Case{"存旧", true, MsgResult::No}, Case{"存旧", false, MsgResult::No},
+                          Case{"删除", false, MsgResult::Yes}, Case{"显示全部", false, MsgResult::Yes}}) {
+        SCOPED_TRACE(std::string(k.what) + (k.atOnce ? ", at once" : ", in the small window") +
+                     (k.closing == MsgResult::Yes ? ", closed" : ", kept"));
+        // A folder of its own for each.
+        dir.reset();
+        dir = std::make_unique<TempAppDir>();
+        writeAddressFile();
+        TFrmMain& w = startWithCases();
+        const QString caption = w.windowTitle();
+        const std::vector<Command> all = Commands();
+        Command c = *std::find_if(all.begin(), all.end(), [&](const Command& x) { return x.what == std::string(k.what); });
+        SmallWindowWatch watch;
+        watch.answer = [&w](QProgressDialog*) { clickCloseBox(&w); };
+        std::once_flag once;
+        if (k.atOnce) {
+            watch.answer = nullptr;
+            sqldb::SetWaitObserver([&] {
+                std::call_once(once, [&] { QTimer::singleShot(0, &w, [&w] { clickCloseBox(&w); }); });
+            });
+        }
+        Prepare(w, c);
+        // The loader's close asks first whether to stop it, and stops it.
+        if (std::string(k.what) == "显示全部") c.asked.push_back("是否停止显示案例？");
+        fake->messageAnswers.assign(c.asked.size(), MsgResult::Yes);
+        fake->messageAnswers.push_back(k.closing);
+        c.give(w);
+        sqldb::SetWaitObserver({});
+        QApplication::processEvents();
+        c.asked.push_back("确定要关闭软件吗？");
+        EXPECT_EQ(w.isVisible(), k.closing == MsgResult::No);
+        if (k.closing == MsgResult::No) ExpectGivenUp(w, c.asked, caption);
+        else EXPECT_EQ(fake->texts(), c.asked);
+        holds.reset();
+        EXPECT_EQ(storeContents(dir->path()), before);
+        win.reset();
+        process.reset();
+    }
+}
+
+// The start's read of the tree waits as a command does: its small window shows, and its 取消 leaves
+// the tree empty without a word; the cases are there once the other program has let go.
+TEST_F(EveryCommandTest, TheStartsReadOfTheTreeShowsItsWaitToo) {
+    seedCases(4);
+    SmallWindowWatch watch;
+    watch.answer = clickCancel;
+    Hold();
+    TFrmMain& w = start();
+    EXPECT_TRUE(watch.shown.startsWith("等待另一个程序放开案例数据……已等")) << qPrintable(watch.shown);
+    EXPECT_EQ(fake->texts(), std::vector<std::string>{});
+    EXPECT_TRUE(w.GetTreeCaseIds().empty());
+    holds.reset();
+    w.N44->trigger();
+    w.pop_s_full->trigger();
+    runLoader(w);
+    EXPECT_EQ(w.GetTreeCaseIds(), (std::vector<int>{4, 3, 2, 1}));
+    EXPECT_EQ(fake->texts(), std::vector<std::string>{});
+}
+
+// What this guards against: the commands given in a dialog (条件查找's and 命盘查找's 查找, the category
+// editor's buttons) joined the wait of the command that showed the dialog, so after one 取消 every
+// later one in the same dialog gave its wait up at once and did nothing, without a word. Each is a
+// command of its own: after a 取消, the next one waits for the other program and is done.
+TEST_F(EveryCommandTest, ADialogsNextCommandAfterACancelIsDone) {
+    TFrmMain& w = startWithCases();
+    SmallWindowWatch watch;
+    watch.answer = clickCancel;
+    // The second time, the other program lets go as the command's first wait begins.
+    auto twice = [this](QPushButton* button) {
+        Hold();
+        button->click();
+        holds.reset();
+        {
+            AnotherProgramHolds brief(dir->dat("Terav.db"), 1);
+            sqldb::SetBusyTimeout(kNeverRunsOutMs);
+            button->click();
+            EXPECT_TRUE(brief.LetGoAlready());
+        }
+        sqldb::SetBusyTimeout(kNeverRunsOutMs);
+    };
+    // The found list's first case is chosen and opened.
+    int lists = 0;
+    modal::setHook("FrmSameName", [&lists](QDialog* d) {
+        ++lists;
+        static_cast<TFrmSameName*>(d)->LstRecord->setCurrentRow(0);
+        return static_cast<int>(QDialog::Accepted);
+    });
+    struct Dialog {
+        const char* what;
+        std::function<void()> give;
+        std::vector<std::string> said;  // after the asked questions
+        std::function<bool()> done;
+    };
+    const Dialog dialogs[] = {
+        {"条件查找",
+         [&] {
+             modal::setHook("FrmSearch", [&](QDialog* d) {
+                 auto* s = static_cast<TFrmSearch*>(d);
+                 s->FormShow();
+                 s->EdtName->setText("人2");
+                 twice(s->BtnSearch);
+                 return s->result();
+             });
+             w.pop_search->trigger();
+         },
+         {},
+         [&] { return w.bCaseStored && w.iCaseId == 2; }},
+        {"命盘查找",
+         [&] {
+             modal::setHook("FrmSearchEx", [&](QDialog* d) {
+                 auto* s = static_cast<TFrmSearchEx*>(d);
+                 s->FormShow();
+                 s->ChkLuoGong->item(0)->setChecked(true);
+                 twice(s->BtnSearch);
+                 return s->result();
+             });
+             w.N12->trigger();
+         },
+         {},
+         [&] { return lists == 1; }},
+        {"类别删除",
+         [&] {
+             modal::setHook("FrmEditClass", [&](QDialog* d) {
+                 auto* e = static_cast<TFrmEditClass*>(d);
+                 e->FormShow();
+                 for (int i = 0; i < e->LstClass->count(); ++i)
+                     if (e->LstClass->item(i)->text().startsWith("亲戚朋友 ")) e->LstClass->setCurrentRow(i);
+                 twice(e->BtoDelete);
+                 return static_cast<int>(QDialog::Rejected);
+             });
+             fake->messageAnswers = {MsgResult::Yes, MsgResult::Yes};
+             w.N37->trigger();
+         },
+         {"确定要删除“亲戚朋友”这个类别吗？", "确定要删除“亲戚朋友”这个类别吗？", "删除完成！"},
+         [&] {
+             TRecordData r;
+             return !RecordBase->LoadRecord(4, &r);
+         }},
+    };
+    for (const Dialog& d : dialogs) {
+        SCOPED_TRACE(d.what);
+        node(w, 1);
+        w.pop_ming_paiClick();
+        fake->calls.clear();
+        watch.shows = 0;
+        lists = 0;
+        d.give();
+        EXPECT_EQ(watch.shows, 1);
+        EXPECT_EQ(fake->texts(), d.said);
+        EXPECT_TRUE(d.done());
+    }
 }

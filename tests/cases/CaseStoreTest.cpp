@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -121,7 +122,8 @@ class TurnHeld {
 public:
     explicit TurnHeld(const std::string& turnPath) : turn_(turnPath, true) {
         store_wait::Wait wait;
-        EXPECT_EQ(turn_.Take(wait), write_turn::Turn::Got::Held);
+        EXPECT_TRUE(turn_.Take(wait).Done());
+        EXPECT_TRUE(turn_.Held());
     }
     void LetGo() { turn_.Give(); }
 
@@ -138,6 +140,22 @@ struct StoreWaits {
     std::latch started{1};
     std::once_flag once;
 };
+
+// Another instance holds the turn and lets it go once a write waits for it: the update of case 1 to r,
+// done, and whether it waited.
+bool updateWaitingForTheTurn(MRecordBase& store, const TRecordData& r, const std::string& turnPath) {
+    TurnHeld turn(turnPath);
+    StoreWaits waits;
+    std::thread letGo([&] {
+        waits.started.wait();
+        turn.LetGo();
+    });
+    EXPECT_TRUE(store.UpdateRecord(1, &r)) << store.lastMessage;
+    const bool waited = waits.started.try_wait();
+    waits.Open();
+    letGo.join();
+    return waited;
+}
 
 struct StoreFixture : ::testing::Test {
     TempAppDir dir;
@@ -634,18 +652,8 @@ TEST_F(StoreFixture, AWriteWaitsForTheTurnAnotherInstanceHolds) {
     ASSERT_EQ(store.Open(path, false), 0);
     TRecordData r = sampleCase();
     ASSERT_EQ(store.AddRecord(&r), 1);
-    {
-        TurnHeld turn(dir.dat("Terav.turn"));
-        StoreWaits waits;
-        std::thread letGo([&] {
-            waits.started.wait();
-            turn.LetGo();
-        });
-        r.name = "轮到了";
-        EXPECT_TRUE(store.UpdateRecord(1, &r)) << store.lastMessage;
-        waits.Open();
-        letGo.join();
-    }
+    r.name = "轮到了";
+    EXPECT_TRUE(updateWaitingForTheTurn(store, r, dir.dat("Terav.turn")));
     {
         const ShortWaits waits(200);
         TurnHeld turn(dir.dat("Terav.turn"));
@@ -683,6 +691,21 @@ TEST_F(StoreFixture, WritesGoOnWhereNoTurnCanBeTaken) {
     }
 }
 
+// What this guards against: a turn file that could not be used once was given up for the life of the
+// process. Each write tries it again: the first where it can be locked waits its turn.
+TEST_F(StoreFixture, ATurnFileThatFailedIsTriedAgainAtTheNextWrite) {
+    const std::string turn = dir.dat("Terav.turn");
+    ASSERT_EQ(store.Open(path, false), 0);
+    store.CloseConnection();
+    fs::remove(turn);
+    fs::create_directory(turn);
+    TRecordData r = sampleCase();
+    ASSERT_EQ(store.AddRecord(&r), 1) << store.lastMessage;
+    fs::remove(turn);
+    r.name = "轮到了";
+    EXPECT_TRUE(updateWaitingForTheTurn(store, r, turn)) << "the write did not wait for the turn";
+}
+
 // What this guards against: the turn counted the turns had in the first bytes of whatever file had
 // its name (a hard link there to a user's file was rewritten at every write), and another program's
 // lock on its first byte held every write of every instance for the whole wait, then refused it. No
@@ -717,7 +740,10 @@ TEST_F(StoreFixture, TheTurnFileKeepsEveryByteAndAnotherProgramsLockOnItHoldsUpN
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 
-    // Locks of another program on the file, held through all the writes.
+    // Locks of another program on the file, held through all the writes. Where an instance locks: the
+    // draw from 2^30 + its pid up to 2^30 + 2^22; ticket (slot, pid) at the byte 2^31 + slot * 2^22 +
+    // pid, so such a lock names a process, and one that names none, like these, is no instance's.
+    constexpr off_t kDraw = off_t(1) << 30, kTickets = off_t(1) << 31, kPids = off_t(1) << 22;
     const struct {
         const char* what;
         short type;
@@ -727,6 +753,12 @@ TEST_F(StoreFixture, TheTurnFileKeepsEveryByteAndAnotherProgramsLockOnItHoldsUpN
         {"the whole file", F_WRLCK, 0, 0},
         {"the whole file, shared", F_RDLCK, 0, 0},
         {"from its fifth kilobyte on", F_WRLCK, 4096, 0},
+        {"the byte 2^30", F_WRLCK, kDraw, 1},
+        {"the last byte of every draw", F_WRLCK, kDraw + kPids - 1, 1},
+        {"a draw's bytes, naming no process", F_WRLCK, kDraw + kPids - 2, 2},
+        {"the first ticket's byte, naming no process", F_WRLCK, kTickets, 1},
+        {"two bytes among the tickets", F_WRLCK, kTickets + 7 * kPids + 100, 2},
+        {"the draw's and the tickets' bytes", F_WRLCK, kDraw, kTickets},
     };
     for (const auto& lock : locks) {
         SCOPED_TRACE(lock.what);
@@ -786,10 +818,10 @@ TEST_F(StoreFixture, TurnsAreHadInTheOrderTheyWereAskedFor) {
     const std::string turnPath = dir.dat("Terav.turn");
     std::mutex m;
     std::vector<std::pair<int64_t, int64_t>> turns;
-    write_turn::SetTakenObserver([&](int64_t asked, int64_t taken) {
+    write_turn::SetObserver({.drawing = {}, .taken = [&](int64_t asked, int64_t taken) {
         std::lock_guard<std::mutex> lock(m);
         turns.emplace_back(asked, taken);
-    });
+    }});
     constexpr int kInstances = 8, kTurns = 200;
     std::latch start(kInstances);
     std::vector<std::thread> instances;
@@ -800,12 +832,12 @@ TEST_F(StoreFixture, TurnsAreHadInTheOrderTheyWereAskedFor) {
             start.arrive_and_wait();
             for (int i = 0; i < kTurns; ++i) {
                 store_wait::Wait wait;
-                if (turn.Take(wait) == write_turn::Turn::Got::Held) ++held;
+                if (turn.Take(wait).Done() && turn.Held()) ++held;
                 turn.Give();
             }
         });
     for (std::thread& t : instances) t.join();
-    write_turn::SetTakenObserver({});
+    write_turn::SetObserver({});
     EXPECT_EQ(held, kInstances * kTurns);
     ASSERT_EQ(turns.size(), static_cast<size_t>(kInstances * kTurns));
     std::sort(turns.begin(), turns.end());
@@ -813,14 +845,56 @@ TEST_F(StoreFixture, TurnsAreHadInTheOrderTheyWereAskedFor) {
         ASSERT_LT(turns[i - 1].second, turns[i].second) << "turn " << i << " of the order asked came earlier";
 }
 
+// The pauser of a waiting thread that tells the test, once the thread has been woken by the lock it
+// waited for, whether it waits again or its wait has ended.
+class WakeWatch : public store_wait::Pauser {
+public:
+    enum class Seen { Nothing, WaitsAgain, Ended };
+    bool Pause(int, store_wait::Clock::time_point until) override {
+        std::unique_lock<std::mutex> lock(m_);
+        if (wokenOnce_ && seen_ == Seen::Nothing) Tell(Seen::WaitsAgain);
+        changed_.wait_until(lock, until, [this] { return woken_; });
+        woken_ = false;
+        return true;
+    }
+    void Wake() override {
+        std::lock_guard<std::mutex> lock(m_);
+        woken_ = wokenOnce_ = true;
+        changed_.notify_all();
+    }
+    void Ended() {
+        std::lock_guard<std::mutex> lock(m_);
+        if (seen_ == Seen::Nothing) Tell(Seen::Ended);
+    }
+    // Waits until the thread, woken, waits again or has ended its wait, and says which came first.
+    Seen AfterWake() {
+        std::unique_lock<std::mutex> lock(m_);
+        changed_.wait(lock, [this] { return seen_ != Seen::Nothing; });
+        return seen_;
+    }
+
+private:
+    void Tell(Seen seen) {
+        seen_ = seen;
+        changed_.notify_all();
+    }
+    std::mutex m_;
+    std::condition_variable changed_;
+    bool woken_ = false, wokenOnce_ = false;
+    Seen seen_ = Seen::Nothing;
+};
+
 // A waiter that gives up (a window's 取消, a worker told to stop) ends its wait at once and keeps no
-// one waiting: the one who asked after it has the turn as soon as the holder lets it go.
-TEST_F(StoreFixture, AWaiterThatGivesUpEndsAtOnceAndKeepsNoOneWaiting) {
+// one waiting, and the one who asked after it still waits for every turn asked before its own. What
+// this guards against: a waiter let go as soon as the ticket just below its own was let go, so with A
+// holding the turn, B waiting and C behind B, C had the turn while A still held it once B gave up.
+TEST_F(StoreFixture, AWaiterThatGivesUpEndsAtOnceAndTheOneBehindItWaitsForTheHolder) {
     const std::string turnPath = dir.dat("Terav.turn");
     write_turn::Turn holder(turnPath, true), quitter(turnPath, true), next(turnPath, true);
     {
         store_wait::Wait wait;
-        ASSERT_EQ(holder.Take(wait), write_turn::Turn::Got::Held);
+        ASSERT_TRUE(holder.Take(wait).Done());
+        ASSERT_TRUE(holder.Held());
     }
     // The latch of each waiter opens as it begins to wait in the kernel.
     std::latch quitterWaits(1), nextWaits(1);
@@ -830,7 +904,7 @@ TEST_F(StoreFixture, AWaiterThatGivesUpEndsAtOnceAndKeepsNoOneWaiting) {
         if (std::this_thread::get_id() == nextId.load()) nextWaits.count_down();
     });
     std::atomic<bool> stop{false};
-    write_turn::Turn::Got quitterGot{}, nextGot{};
+    TStoreOutcome quitterGot;
     std::thread quitting([&] {
         quitterId = std::this_thread::get_id();
         const store_wait::Operation op(&stop);
@@ -838,19 +912,29 @@ TEST_F(StoreFixture, AWaiterThatGivesUpEndsAtOnceAndKeepsNoOneWaiting) {
         quitterGot = quitter.Take(wait);
     });
     quitterWaits.wait();
+    WakeWatch watch;
+    TStoreOutcome nextGot = TStoreOutcome::Fail("not ended");
     std::thread after([&] {
         nextId = std::this_thread::get_id();
-        store_wait::Wait wait;
-        nextGot = next.Take(wait);
+        store_wait::Pauser* before = store_wait::SetPauser(&watch);
+        {
+            store_wait::Wait wait;
+            nextGot = next.Take(wait);
+        }
+        watch.Ended();
+        store_wait::SetPauser(before);
     });
     nextWaits.wait();
     stop = true;
     quitting.join();
-    EXPECT_EQ(quitterGot, write_turn::Turn::Got::GivenUp);
+    EXPECT_TRUE(quitterGot.GivenUp());
     EXPECT_FALSE(quitter.Held());
+    EXPECT_EQ(watch.AfterWake(), WakeWatch::Seen::WaitsAgain) << "the one behind had the turn while the holder held it";
+    EXPECT_FALSE(next.Held());
     holder.Give();
     after.join();
-    EXPECT_EQ(nextGot, write_turn::Turn::Got::Held);
+    EXPECT_TRUE(nextGot.Done());
+    EXPECT_TRUE(next.Held());
     sqldb::SetWaitObserver({});
 }
 

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
+#include <sqlite3.h>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "cases/CaseStore.h"
 #include "cases/CategoryEditor.h"
 #include "platform/QtText.h"
+#include "tests/cases/PassedTime.h"
 #include "tests/support/FakeUiDialogs.h"
 #include "tests/support/TempAppDir.h"
 
@@ -228,6 +230,49 @@ TEST_F(CategoryEditorTest, RenameMoveAndDeleteChangeTheCases) {
     EXPECT_TRUE(fs::exists(dir.path() + remark));
     editor->done(QDialog::Accepted);
     EXPECT_EQ(stored(), (std::vector<std::string>{"亲人", "空类", "外来"}));
+}
+
+// What this guards against: a move none of whose cases could be moved (another program held the file
+// past the wait) said "…没有移动完！" and then "移动完成！". A change the file was kept from says why and
+// nothing more, as 删除 and 改名 do, and changes no case.
+TEST_F(CategoryEditorTest, AChangeTheFileWasKeptFromSaysWhyAndNothingMore) {
+    struct Change {
+        const char* what;
+        std::optional<std::string> typed;
+        QPushButton* TFrmEditClass::*button;
+        const char* said;
+    };
+    const Change changes[] = {
+        {"删除", std::nullopt, &TFrmEditClass::BtoDelete, "朋友：这个类别的案例没有删除完！"},
+        {"改名", "亲友", &TFrmEditClass::BtoRename, "朋友：这个类别的案例没有修改完！"},
+        {"移动", "家人", &TFrmEditClass::BtoMove, "朋友：这个类别的案例没有移动完！"},
+    };
+    show();
+    const std::vector<std::string> listed = items();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive;", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        const PassedTime time;  // each wait runs out at once
+        for (const Change& c : changes) {
+            SCOPED_TRACE(c.what);
+            select(1);
+            fake->calls.clear();
+            fake->messageAnswers = {MsgResult::Yes};
+            if (c.typed) fake->inputAnswers = {*c.typed};
+            QPushButton* button = editor.get()->*c.button;
+            button->click();
+            ASSERT_EQ(fake->texts().size(), 2u) << fake->texts().back();
+            EXPECT_EQ(fake->texts()[1].rfind(c.said, 0), 0u) << fake->texts()[1];
+            EXPECT_EQ(items(), listed);
+            EXPECT_TRUE(button->isEnabled());
+        }
+    }
+    sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    TRecordData r;
+    ASSERT_TRUE(store.LoadRecord(2, &r));
+    EXPECT_EQ(r.className, "朋友");
 }
 
 // Another instance compacted the store after the editor read its list: the list's ids now mean other

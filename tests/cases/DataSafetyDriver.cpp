@@ -23,7 +23,9 @@
 //   environment: DRIVER_FILE_LIMIT=<bytes>, DRIVER_UID=<uid>, DRIVER_PEAK_FILE=<file> (where its peak
 //   resident memory in kB is written as it ends), DRIVER_KILL_AT_STEP=<n> (killed just before the
 //   n-th step that changes a database file), DRIVER_STEPS_FILE=<file> (where the number of those
-//   steps is written as it ends), DRIVER_WRITES=<n> (the writes of "use", 2,000 unless given)
+//   steps is written as it ends), DRIVER_WRITES=<n> (the writes of "use", 2,000 unless given),
+//   DRIVER_STOP_AT=draw|wait|turn (stops itself with SIGSTOP, once: while it draws its ticket for the
+//   write turn, as it begins to wait for a lock, or once it has the turn, before its write)
 // Prints "<result>\t<lastMessage>"; exits 0 when the operation succeeded.
 #include <QGuiApplication>
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include <csignal>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +48,7 @@
 #include "cases/CaseSearch.h"
 #include "cases/CaseStore.h"
 #include "cases/RemarkRtf.h"
+#include "cases/SqlDb.h"
 #include "cases/WriteTurn.h"
 #include "tests/cases/FileTimeClock.h"
 #include "tests/cases/IoKillSwitch.h"
@@ -78,7 +82,7 @@ int OrdinaryUse(MRecordBase& store, const std::string& tag) {
     // Kept until the end: a line printed while the turn is held could wait on a full pipe.
     std::vector<std::pair<int64_t, int64_t>> turns;
     turns.reserve(8192);
-    write_turn::SetTakenObserver([&](int64_t began, int64_t had) { turns.emplace_back(began, had); });
+    write_turn::SetObserver({.drawing = {}, .taken = [&](int64_t began, int64_t had) { turns.emplace_back(began, had); }});
     using Clock = std::chrono::steady_clock;
     Clock::duration longest{};
     // Times one write as the user waits for it.
@@ -176,7 +180,7 @@ int OrdinaryUse(MRecordBase& store, const std::string& tag) {
     for (const auto& [id, c] : cases)
         std::printf("expect %d\t%s\t%s\t%s\n", id, c.readAs.name.c_str(), c.record.className.c_str(),
                     c.record.remarkText.c_str());
-    write_turn::SetTakenObserver({});
+    write_turn::SetObserver({});
     for (const auto& [began, had] : turns) std::printf("turn %lld %lld\n", static_cast<long long>(began), static_cast<long long>(had));
     std::printf("longest %lld\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
@@ -191,6 +195,14 @@ int main(int argc, char** argv) {
     else if (const char* cut = std::getenv("DRIVER_CUT_POWER_AT_STEP")) io_kill_switch::Install(std::atol(cut), true);
     else if (std::getenv("DRIVER_STEPS_FILE")) io_kill_switch::Install(0);
     std::atexit(writeSteps);
+    if (const char* at = std::getenv("DRIVER_STOP_AT")) {
+        static std::once_flag once;
+        auto stop = [] { std::call_once(once, [] { std::raise(SIGSTOP); }); };
+        const std::string where = at;
+        if (where == "wait") sqldb::SetWaitObserver(stop);
+        else if (where == "draw") write_turn::SetObserver({.drawing = stop, .taken = {}});
+        else if (where == "turn") write_turn::SetObserver({.drawing = {}, .taken = [stop](int64_t, int64_t) { stop(); }});
+    }
     const std::string home = argv[1], op = argv[2], arg = argc > 3 ? argv[3] : "";
     setenv("TERAV_HOME", home.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

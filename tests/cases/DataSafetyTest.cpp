@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -34,6 +35,8 @@
 #include "cases/RemarkRtf.h"
 #include "cases/RemarkText.h"
 #include "cases/StoreFiles.h"
+#include "cases/StoreWait.h"
+#include "cases/WriteTurn.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/QtText.h"
@@ -1145,6 +1148,58 @@ TEST_F(DataSafety, TwoInstancesInOrdinaryUseAreRefusedNothingAndReachOnlyTheirOw
 TEST_F(DataSafety, FourInstancesWritingBackToBackHaveTheTurnInTheOrderAsked) { instancesInOrdinaryUse(4, 400); }
 
 TEST_F(DataSafety, EightInstancesWritingBackToBackHaveTheTurnInTheOrderAsked) { instancesInOrdinaryUse(8, 200); }
+
+// What this guards against: an instance stopped (a debugger, a suspended terminal, SIGSTOP) while it
+// drew its ticket for the write turn, while it waited with it, or while it held the turn before its
+// write, held every other instance's write for the whole wait, which then refused it. What is there
+// says the instance is stopped: another instance's writes go on while it stays stopped, and its own
+// are done once it goes on. The wait is longer than the test could ever need, so only a write that
+// waits for the stopped instance fails.
+TEST_F(DataSafety, AnInstanceStoppedInItsTurnHoldsUpNoOtherInstancesWrite) {
+    struct LongWaits {
+        LongWaits() { sqldb::SetBusyTimeout(120'000); }
+        ~LongWaits() { sqldb::SetBusyTimeout(0); }
+    } longWaits;
+    for (const std::string at : {"draw", "wait", "turn"}) {
+        SCOPED_TRACE("stopped at " + at);
+        TempAppDir dir;
+        ASSERT_TRUE(FillStore(dir.path(), 5, "甲", &remark_rtf::Writer()));
+        // It waits behind another instance's turn (an open of the file of its own, as a process has).
+        std::optional<write_turn::Turn> before;
+        if (at == "wait") {
+            before.emplace(dir.dat("Terav.turn"), true);
+            store_wait::Wait wait;
+            ASSERT_TRUE(before->Take(wait).Done());
+            ASSERT_TRUE(before->Held());
+        }
+        Driver stopped = startDriver(dir.path(), "write", "1", {{"DRIVER_STOP_AT", at}}, true);
+        ASSERT_EQ(readLine(stopped), "shown 1");
+        go(stopped);
+        int status = 0;
+        ASSERT_EQ(waitpid(stopped.pid, &status, WUNTRACED), stopped.pid);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        if (before) before->Give();
+
+        MRecordBase store;
+        ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0);
+        TRecordData r;
+        ASSERT_TRUE(store.LoadRecord(2, &r));
+        r.name = "乙停";
+        EXPECT_TRUE(store.UpdateRecord(2, &r)) << store.lastMessage;
+        EXPECT_TRUE(store.DeleteRecord(3)) << store.lastMessage;
+        r.name = "乙新";
+        EXPECT_GT(store.AddRecord(&r), 0) << store.lastMessage;
+
+        ASSERT_EQ(kill(stopped.pid, SIGCONT), 0);
+        const DriverRun run = finishDriver(stopped);
+        EXPECT_EQ(run.exitCode, 0);
+        // Its save, move and delete of case 1.
+        EXPECT_EQ(run.output, "1\t\n1\t\n1\t\n");
+        EXPECT_EQ(rowOf(dir.path(), 1), "");
+        EXPECT_EQ(rowOf(dir.path(), 3), "");
+        EXPECT_EQ(ReadState(dir.path()).integrity, "ok");
+    }
+}
 
 // What killed whole-store work leaves beside the live data, and which a start removes under the lock.
 const std::vector<std::string> kLeftovers = {"dat/Terav_restore.db", "Terav_f_restore", "dat/Terav_back.db",

@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int N = MFuzzyInput::NotFound;
+constexpr int U = -1;  // a clock time left unread
 
 class FuzzyInputTest : public ::testing::Test {
 protected:
@@ -29,6 +30,61 @@ protected:
     TempAppDir dir{true};
     MFuzzyInput parser;
 };
+
+// Days a clock time is written on: an ordinary day, a month's and a year's last day, with and without the
+// year, Gregorian and lunar (1990's lunar 四月 has 29 days, its 腊月 30).
+struct Day {
+    const char* written;
+    int date[3];
+    int lunar;
+    int next[3];  // the day after it, year 0 where the text does not tell it
+};
+const Day kDays[] = {
+    {"1990年6月15日", {1990, 6, 15}, 0, {1990, 6, 16}},
+    {"1990年6月30日", {1990, 6, 30}, 0, {1990, 7, 1}},
+    {"1990年12月31日", {1990, 12, 31}, 0, {1991, 1, 1}},
+    {"6月15日", {N, 6, 15}, 0, {N, 6, 16}},
+    {"6月30日", {N, 6, 30}, 0, {N, 7, 1}},
+    {"12月31日", {N, 12, 31}, 0, {0, 0, 0}},
+    {"农历1990年四月十五日", {1990, 4, 15}, 1, {1990, 4, 16}},
+    {"农历1990年四月廿九日", {1990, 4, 29}, 1, {1990, 5, 1}},
+    {"农历1990年腊月三十日", {1990, 12, 30}, 1, {1991, 1, 1}},
+    {"四月十五日", {N, 4, 15}, 1, {N, 4, 16}},
+    {"四月廿九日", {N, 4, 29}, 1, {0, 0, 0}},
+    {"腊月三十日", {N, 12, 30}, 1, {0, 0, 0}},
+};
+
+// A text as the quick-entry window passes it (a blank after it), bare, and with blanks and line breaks
+// around it: blanks at its ends never change the reading.
+std::vector<std::string> asWritten(const std::string& t) { return {t + " ", t, "  " + t + "\n", "\n\t" + t + "　 "}; }
+
+// A clock time written with each day of kDays in place of "%s": the hour wanted counts from that day's
+// midnight (24 and on: the next day's; U unread, N none written), and the text gives no name.
+struct TimeText {
+    const char* text;
+    int hour, minute;
+};
+
+void expectTimes(MFuzzyInput& parser, std::initializer_list<TimeText> rows) {
+    for (const TimeText& r : rows)
+        for (const Day& d : kDays) {
+            std::string t = r.text;
+            t.replace(t.find("%s"), 2, d.written);
+            int want[5] = {d.date[0], d.date[1], d.date[2], r.hour, r.minute};
+            if (r.hour == U || (r.hour >= 24 && d.next[0] == 0)) {
+                want[3] = want[4] = N;
+            } else if (r.hour >= 24) {
+                want[0] = d.next[0], want[1] = d.next[1], want[2] = d.next[2], want[3] = r.hour - 24;
+            }
+            for (const std::string& v : asWritten(t)) {
+                SCOPED_TRACE(v);
+                parser.Parse(v);
+                for (int i = 0; i < 5; ++i) EXPECT_EQ(parser.info.date[i], want[i]) << "field " << i;
+                EXPECT_EQ(parser.info.bLunar, d.lunar);
+                EXPECT_EQ(parser.info.name, "");
+            }
+        }
+}
 
 struct Expect {
     const char* input;
@@ -52,7 +108,7 @@ TEST_F(FuzzyInputTest, Texts) {
         {" 1985.5.3 8:30 ", {1985, 5, 3, 8, 30}, 0, 1, "", nullptr},
         {"1985-05-03 ", {1985, 5, 3, N, N}, 0, 1, "", nullptr},
         {"2022年1月1日 ", {2022, 1, 1, N, N}, 0, 1, "", "2022年 1月 1日 (公历)\r\n\r\n"},
-        {"1985-5-3", {1985, 5, N, N, N}, 0, 1, "3", nullptr},  // no blank after the day: it becomes the name
+        {"1985-5-3", {1985, 5, 3, N, N}, 0, 1, "", nullptr},  // read as the window reads it, a blank after it
         {"甲子年 ", {1984, N, N, N, N}, 1, 1, "", nullptr},
         {"丙午年 ", {2026, N, N, N, N}, 1, 1, "", nullptr},
         {"丁未年 ", {1967, N, N, N, N}, 1, 1, "", nullptr},
@@ -67,7 +123,7 @@ TEST_F(FuzzyInputTest, Texts) {
         {"10000年 ", {N, N, N, N, N}, 0, 1, "10000年", nullptr},
         {"-500年 ", {-500, N, N, N, N}, 0, 1, "", nullptr},
         {"腊月初八日 ", {N, 12, 8, N, N}, 1, 1, "", nullptr},
-        {"腊月初八", {N, 12, N, N, N}, 1, 1, "初八", nullptr},
+        {"腊月初八", {N, 12, 8, N, N}, 1, 1, "", nullptr},
         {"张三 男 1990年3月5日下午3点 ", {1990, 3, 5, 15, N}, 0, 1, "张三", nullptr},
         {"无名 1985年 女", {1985, N, N, N, N}, 0, 0, "无名", nullptr},
         {"无名 女士 1985年 ", {1985, N, N, N, N}, 0, 0, "无名", nullptr},
@@ -76,7 +132,7 @@ TEST_F(FuzzyInputTest, Texts) {
         {"女 1985年 ", {1985, N, N, N, N}, 0, 0, "", nullptr},  // a sex word alone is no name
         {"公历 农历 1985年 ", {1985, N, N, N, N}, 0, 1, "农历", nullptr},
         {"农历1985年 ", {1985, N, N, N, N}, 1, 1, "", nullptr},
-        {"随便写点什么吧", {N, N, N, N, N}, 0, 1, "随便写点什么吧", "姓名：随便写点什么吧，男\r\n\r\n"},
+        {"随便写点什么吧", {N, N, N, N, N}, 0, 1, "随便写点什么吧", "姓名：随便写点什么吧\r\n\r\n"},
         {"，。 ", {N, N, N, N, N}, 0, 1, "", ""},
         {"", {N, N, N, N, N}, 0, 1, "", ""},
         // Copied from web pages and notes.
@@ -85,8 +141,9 @@ TEST_F(FuzzyInputTest, Texts) {
         {"刘某 乾造 丙午年 三月 初九日 子时 ", {2026, 3, 9, 0, N}, 1, 1, "刘某", nullptr},
         {"出生：１９９０年１２月３１日２３时５９分 ", {1990, 12, 31, 23, 59}, 0, 1, "出生", nullptr},
         {"姓名:李四\n性别:女\n出生日期:1988年8月8日\n出生时间:8点\n", {1988, 8, 8, 8, N}, 0, 0, "姓名", nullptr},
-        // Each failed item is retried longer from the blank: the third holds 乙丑.
-        {" 甲b年子c年乙丑d年 ", {1985, N, N, N, N}, 1, 1, "", nullptr},
+        // Each failed item is retried longer from the separator: the third holds 乙丑.
+        {"，甲b年子c年乙丑d年 ", {1985, N, N, N, N}, 1, 1, "", nullptr},
+        {" 甲b年子c年乙丑d年 ", {1985, N, N, N, N}, 1, 1, "甲b年子c年", nullptr},  // a blank is taken off
     };
     for (const Expect& c : cases) {
         SCOPED_TRACE(c.input);
@@ -130,14 +187,16 @@ TEST_F(FuzzyInputTest, Places) {
 }
 
 // Each part-of-day word names a stretch of the day, as people use it: 凌晨 0-6, 早上 4-10, 上午 5-12, 中午
-// 11-14, 下午 12-24, 傍晚 16-20, 晚上 17-28, 夜里 19-29, 半夜 21-29, 午夜 23-25 (24 and on: the small hours
-// of the next day). An hour h of 1..12 before it reads as whichever of h, h + 12 and h + 24 (12 counting as
-// 0) the stretch holds; an hour it cannot hold is read as written, as are 13..23; 0 is 0 or the next
-// midnight, and noon after 中午 and 下午 (下午0:30 is how a clock counting 0 to 11 writes 12:30). Each row
-// gives the reading of 0点 .. 12点 from the stretches by hand; each is checked on an ordinary day, a month's
-// and a year's last day, with and without the year, Gregorian and lunar (1990's lunar 四月 has 29 days,
-// its 腊月 30). Where the next day cannot be counted (12月31日 and a lunar 28th or later without the
-// year), a reading of the next day leaves the clock time unread.
+// 11-15, 下午 12-24, 傍晚 16-23, 晚上 17-28, 夜里 18-29, 深夜 19-29, 半夜 21-29, 午夜 23-27 (24 and on: the
+// small hours of the next day); 晚, 早 and 夜 right before the time are 晚上, 早上 and 夜里. An hour h of
+// 1..12 before it reads as whichever of h, h + 12 and h + 24 (12 counting as 0) the stretch holds; 13..23
+// are read as written; 0 is 0 or the next midnight, and noon after 中午 and 下午 (下午0:30 is how a clock
+// counting 0 to 11 writes 12:30). An hour the stretch cannot hold is read as written after a word of the
+// morning, and left unread (U) after a word that never means the morning. Each row gives the reading of
+// 0点 .. 12点 from the stretches by hand; each is checked on an ordinary day, a month's and a year's last
+// day, with and without the year, Gregorian and lunar (1990's lunar 四月 has 29 days, its 腊月 30). Where
+// the next day cannot be counted (12月31日 and a lunar 28th or later without the year), a reading of the
+// next day leaves the clock time unread.
 TEST_F(FuzzyInputTest, HalfDayWordsReadTheHourInTheirStretch) {
     struct Row {
         std::vector<const char*> words;
@@ -145,46 +204,27 @@ TEST_F(FuzzyInputTest, HalfDayWordsReadTheHourInTheirStretch) {
     };
     const Row rows[] = {
         {{"凌晨"}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0}},
-        {{"早上", "早晨", "清晨"}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {{"早上", "早晨", "清晨", "早"}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
         {{"上午"}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
-        {{"中午"}, {12, 13, 14, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {{"中午"}, {12, 13, 14, 15, U, U, U, U, U, U, U, 11, 12}},
         {{"下午", "午后"}, {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 12}},
-        {{"傍晚", "黄昏"}, {0, 1, 2, 3, 16, 17, 18, 19, 20, 9, 10, 11, 12}},
-        {{"晚上", "晚间"}, {24, 25, 26, 27, 28, 17, 18, 19, 20, 21, 22, 23, 24}},
-        {{"夜里", "夜间", "深夜"}, {24, 25, 26, 27, 28, 29, 6, 19, 20, 21, 22, 23, 24}},
-        {{"半夜"}, {24, 25, 26, 27, 28, 29, 6, 7, 8, 21, 22, 23, 24}},
-        {{"午夜"}, {24, 25, 2, 3, 4, 5, 6, 7, 8, 9, 10, 23, 24}},
-    };
-    struct Day {
-        const char* written;
-        int date[3];
-        int lunar;
-        int next[3];  // the day after it, year 0 where the text does not tell it
-    };
-    const Day days[] = {
-        {"1990年6月15日", {1990, 6, 15}, 0, {1990, 6, 16}},
-        {"1990年6月30日", {1990, 6, 30}, 0, {1990, 7, 1}},
-        {"1990年12月31日", {1990, 12, 31}, 0, {1991, 1, 1}},
-        {"6月15日", {N, 6, 15}, 0, {N, 6, 16}},
-        {"6月30日", {N, 6, 30}, 0, {N, 7, 1}},
-        {"12月31日", {N, 12, 31}, 0, {0, 0, 0}},
-        {"农历1990年四月十五日", {1990, 4, 15}, 1, {1990, 4, 16}},
-        {"农历1990年四月廿九日", {1990, 4, 29}, 1, {1990, 5, 1}},
-        {"农历1990年腊月三十日", {1990, 12, 30}, 1, {1991, 1, 1}},
-        {"四月十五日", {N, 4, 15}, 1, {N, 4, 16}},
-        {"四月廿九日", {N, 4, 29}, 1, {0, 0, 0}},
-        {"腊月三十日", {N, 12, 30}, 1, {0, 0, 0}},
+        {{"傍晚", "黄昏"}, {U, U, U, U, 16, 17, 18, 19, 20, 21, 22, 23, U}},
+        {{"晚上", "晚间", "晚"}, {24, 25, 26, 27, 28, 17, 18, 19, 20, 21, 22, 23, 24}},
+        {{"夜里", "夜间", "夜"}, {24, 25, 26, 27, 28, 29, 18, 19, 20, 21, 22, 23, 24}},
+        {{"深夜"}, {24, 25, 26, 27, 28, 29, U, 19, 20, 21, 22, 23, 24}},
+        {{"半夜"}, {24, 25, 26, 27, 28, 29, U, U, U, 21, 22, 23, 24}},
+        {{"午夜", "子夜"}, {24, 25, 26, 27, U, U, U, U, U, U, U, 23, 24}},
     };
     for (const Row& r : rows)
         for (const char* word : r.words)
             for (int h = 0; h <= 23; ++h)
-                for (const Day& d : days) {
+                for (const Day& d : kDays) {
                     const std::string input = std::string(d.written) + word + std::to_string(h) + "点30分 ";
                     SCOPED_TRACE(input);
                     parser.Parse(input);
                     const int reading = h <= 12 ? r.hours[h] : h;
                     int want[5] = {d.date[0], d.date[1], d.date[2], reading, 30};
-                    if (reading >= 24 && d.next[0] == 0) {
+                    if (reading == U || (reading >= 24 && d.next[0] == 0)) {
                         want[3] = want[4] = N;
                     } else if (reading >= 24) {
                         want[0] = d.next[0], want[1] = d.next[1], want[2] = d.next[2], want[3] = reading - 24;
@@ -322,8 +362,8 @@ TEST_F(FuzzyInputTest, LeapMonthWritten) {
             EXPECT_EQ(parser.info.name, "");
         }
     }
-    EXPECT_EQ(parser.Parse("张三 农历1990年闰五月廿九日 "), "姓名：张三，男\r\n\r\n1990年 闰5月 29日 (农历)\r\n\r\n");
-    EXPECT_EQ(parser.Parse("张三 农历2033年润冬月初一日 "), "姓名：张三，男\r\n\r\n2033年 闰11月 1日 (农历)\r\n\r\n");
+    EXPECT_EQ(parser.Parse("张三 男 农历1990年闰五月廿九日 "), "姓名：张三，男\r\n\r\n1990年 闰5月 29日 (农历)\r\n\r\n");
+    EXPECT_EQ(parser.Parse("张三 男 农历2033年润冬月初一日 "), "姓名：张三，男\r\n\r\n2033年 闰11月 1日 (农历)\r\n\r\n");
 }
 
 // The hour and the minute in Chinese numerals, as in 两点, 十二点, 三点十五分, and the minutes in words after
@@ -473,6 +513,203 @@ TEST_F(FuzzyInputTest, NightAfterEveryLunarMonthEnd) {
     EXPECT_GT(checked, 2400);
 }
 
+// A title or a word for a girl or a boy joined to the name (王女士, 张先生, 女孩, 李四的女儿) names the sex,
+// the name kept as written; standing as a word of its own it names it too. Where the name holds two, the
+// last is the person's (王先生的女儿 is a girl). A chart word or a lone 男 or 女 says it outright and wins
+// (王先生 坤造: Mr Wang brings a woman's chart). A text that names no sex says so: the panel keeps its own.
+TEST_F(FuzzyInputTest, ASexTitleOrWordJoinedToTheNameNamesTheSex) {
+    struct Row {
+        const char* input;
+        int male;  // -1: no sex named (the record keeps 1)
+        const char* name;
+    };
+    const Row rows[] = {
+        {"王女士 1990年6月15日 14点", 0, "王女士"},
+        {"王女士 1990年6月15日 十四点", 0, "王女士"},
+        {"张小姐 1990年6月15日 14点", 0, "张小姐"},
+        {"1990年6月15日 王女士", 0, "王女士"},
+        {"1990年6月15日王女士14点", 0, "王女士"},
+        {"王女士1990年6月15日两点", 0, "王女士"},
+        {"女孩 1990年6月15日 14点", 0, "女孩"},
+        {"女儿 1990年6月15日 14点", 0, "女儿"},
+        {"女性 1990年6月15日 14点", 0, "女性"},
+        {"男孩 1990年6月15日 14点", 1, "男孩"},
+        {"儿子 1990年6月15日 14点", 1, "儿子"},
+        {"王太太 1990年6月15日", 0, "王太太"},
+        {"李夫人 1990年6月15日", 0, "李夫人"},
+        {"王先生 1990年6月15日", 1, "王先生"},
+        {"李男士 1990年6月15日", 1, "李男士"},
+        {"张三的女儿 1990年6月15日", 0, "张三的女儿"},
+        {"王先生的女儿 1990年6月15日", 0, "王先生的女儿"},
+        {"李女士的儿子 1990年6月15日", 1, "李女士的儿子"},
+        {"张三 女孩 1990年6月15日", 0, "张三"},
+        {"张三，儿子，1990年6月15日", 1, "张三"},
+        {"太太 1990年6月15日", 0, ""},
+        {"男士 1990年6月15日", 1, ""},
+        {"王先生 坤造 1990年6月15日", 0, "王先生"},
+        {"王女士 男 1990年6月15日", 1, "王女士"},
+        {"1990年6月15日 14点 女", 0, ""},
+        {"张三 1990年6月15日", -1, "张三"},
+        {"张女 1990年6月15日", -1, "张女"},
+        {"1990年6月15日 14点", -1, ""},
+    };
+    for (const Row& r : rows)
+        for (const std::string& v : asWritten(r.input)) {
+            SCOPED_TRACE(v);
+            parser.Parse(v);
+            EXPECT_EQ(parser.info.bMale, r.male == 0 ? 0 : 1);
+            EXPECT_EQ(parser.sexNamed, r.male >= 0);
+            EXPECT_EQ(parser.info.name, r.name);
+            EXPECT_EQ(parser.info.date[0], 1990);
+            EXPECT_EQ(parser.info.date[2], 15);
+        }
+    // The summary says the sex the text named, beside the name or on its own line, and none where it named none.
+    EXPECT_EQ(parser.Parse("王女士 1990年6月15日 14点 "), "姓名：王女士，女\r\n\r\n1990年 6月 15日 14时 (公历)\r\n\r\n");
+    EXPECT_EQ(parser.Parse("1990年6月15日 14点 女 "), "性别：女\r\n\r\n1990年 6月 15日 14时 (公历)\r\n\r\n");
+    EXPECT_EQ(parser.Parse("1990年6月15日 男命 "), "性别：男\r\n\r\n1990年 6月 15日 (公历)\r\n\r\n");
+    EXPECT_EQ(parser.Parse("张三 1990年6月15日 "), "姓名：张三\r\n\r\n1990年 6月 15日 (公历)\r\n\r\n");
+    EXPECT_EQ(parser.Parse("1990年6月15日 "), "1990年 6月 15日 (公历)\r\n\r\n");
+}
+
+// A part-of-day word with no clock time says too little for the hour (下午 is 12 to 18 o'clock): the hour
+// is left unread, so the panel keeps its own, and the word is never the name nor the hour 午.
+TEST_F(FuzzyInputTest, APartOfDayWordWithNoClockTimeSetsNoHour) {
+    expectTimes(parser, {{"%s下午", N, N}, {"%s上午", N, N}, {"%s中午", N, N}, {"%s 下午", N, N},
+                         {"%s午后", N, N}, {"%s凌晨", N, N}, {"%s早上", N, N}, {"%s傍晚", N, N},
+                         {"%s晚上", N, N}, {"%s夜里", N, N}, {"%s半夜", N, N}, {"%s午夜", N, N},
+                         {"%s子夜", N, N}, {"下午 %s", N, N}, {"%s，下午，", N, N}});
+    for (const std::string& v : asWritten("张三 1990年6月15日下午")) {
+        SCOPED_TRACE(v);
+        parser.Parse(v);
+        EXPECT_EQ(parser.info.date[3], N);
+        EXPECT_EQ(parser.info.name, "张三");
+    }
+    // A branch hour or a clock time elsewhere is still read, the word with it or on its own.
+    expectTimes(parser, {{"%s下午 申时", 16, N}, {"%s午时", 12, N}, {"下午 %s 3点", 15, N}});
+}
+
+// The 子 hour of a night: after 晚, a night word or 夜 it starts at 23 o'clock of the day written (晚子时,
+// the late 子 hour); 早子时 and 凌晨子时 are its early part, 0 o'clock. Other branches after a part-of-day
+// word read in its stretch as clock hours do (晚上丑时 is the next day's 2 o'clock).
+TEST_F(FuzzyInputTest, TheLateAndTheEarlyZiHour) {
+    expectTimes(parser, {{"%s晚子时", 23, N},     {"%s晚上子时", 23, N}, {"%s 晚上 子时", 23, N},
+                         {"%s夜里子时", 23, N},   {"%s夜子时", 23, N},   {"%s半夜子时", 23, N},
+                         {"%s晚上十一点", 23, N}, {"%s晚上11点", 23, N}, {"%s早子时", 0, N},
+                         {"%s凌晨子时", 0, N},    {"%s子时", 0, N},      {"%s晚上丑时", 26, N},
+                         {"%s晚上亥时", 22, N},   {"%s下午未时", 14, N}, {"%s凌晨丑时", 2, N}});
+}
+
+// 晚, 早 and 夜 right before a clock time are 晚上, 早上 and 夜里, as in 晚8点, the common short form.
+TEST_F(FuzzyInputTest, ShortFormsOfTheNightAndMorningWords) {
+    expectTimes(parser, {{"%s晚9点", 21, N},   {"%s晚九点", 21, N},   {"%s晚8点", 20, N},   {"%s晚八点", 20, N},
+                         {"%s早8点", 8, N},    {"%s早八点", 8, N},    {"%s今晚8点", 20, N}, {"%s晚 8点", 20, N},
+                         {"%s晚12点", 24, N},  {"%s晚十二点", 24, N}, {"%s夜2点", 26, N},   {"%s夜两点", 26, N},
+                         {"%s晚8点30分", 20, 30}, {"%s晚八点半", 20, 30}});
+    // Ending a name, apart from the time, it is part of the name.
+    parser.Parse("李晚 1990年6月15日 8点");
+    EXPECT_EQ(parser.info.date[3], 8);
+    EXPECT_EQ(parser.info.name, "李晚");
+}
+
+// 午夜 (and 子夜) reach the small hours: 午夜2点 is 2 o'clock of the next day, as 午夜1点 was.
+TEST_F(FuzzyInputTest, MidnightReachesTheSmallHours) {
+    expectTimes(parser, {{"%s午夜2点", 26, N},  {"%s午夜两点", 26, N},  {"%s午夜二点", 26, N},
+                         {"%s午夜3点", 27, N},  {"%s午夜三点", 27, N},  {"%s午夜1点", 25, N},
+                         {"%s午夜12点", 24, N}, {"%s午夜11点", 23, N},  {"%s子夜2点", 26, N},
+                         {"%s子夜两点", 26, N}, {"%s午夜2点30分", 26, 30}, {"%s午夜4点", U, N}, {"%s午夜四点", U, N}});
+}
+
+// Minutes in numerals after 点 without 分 read as digits do (下午2点15 is 14:15): they need 十 or a leading 零.
+TEST_F(FuzzyInputTest, MinutesInNumeralsWithoutTheirUnit) {
+    expectTimes(parser, {{"%s下午两点十五", 14, 15}, {"%s下午2点15", 14, 15},  {"%s晚上两点零五", 26, 5},
+                         {"%s晚上2点05", 26, 5},    {"%s两点三十", 2, 30},    {"%s2点30", 2, 30},
+                         {"%s十一点五十九", 11, 59}, {"%s11点59", 11, 59},   {"%s两点十", 2, 10},
+                         {"%s2点10", 2, 10},        {"%s两点二十五分", 2, 25}, {"%s2点25分", 2, 25}});
+}
+
+// 钟 and 整 after the hour belong to it: 两点钟 and 两点整 are two o'clock, with no minutes and no name.
+TEST_F(FuzzyInputTest, HourSuffixesZhongAndZheng) {
+    expectTimes(parser, {{"%s两点钟", 2, N},       {"%s2点钟", 2, N},       {"%s两点整", 2, N},
+                         {"%s2点整", 2, N},        {"%s下午三点钟", 15, N}, {"%s下午3点钟", 15, N},
+                         {"%s晚上十一点整", 23, N}, {"%s晚上11点整", 23, N}, {"%s晚上两点钟", 26, N},
+                         {"%s14时整", 14, N},      {"%s两点钟十五分", 2, 15}});
+}
+
+// Quarters and minutes after 过: 三点过一刻 3:15, 三点二刻 3:30, 三点过五分 3:05, in numerals or digits.
+TEST_F(FuzzyInputTest, QuartersAndMinutesPastTheHour) {
+    expectTimes(parser, {{"%s三点过一刻", 3, 15},  {"%s3点过1刻", 3, 15},    {"%s三点二刻", 3, 30},
+                         {"%s3点2刻", 3, 30},      {"%s三点两刻", 3, 30},    {"%s三点一刻钟", 3, 15},
+                         {"%s三点过五分", 3, 5},   {"%s3点过5分", 3, 5},     {"%s三点过十五", 3, 15},
+                         {"%s3点过15", 3, 15},     {"%s三点过半", 3, 30},    {"%s晚上两点过一刻", 26, 15},
+                         {"%s晚上2点过1刻", 26, 15}, {"%s下午三点三刻", 15, 45}, {"%s下午3点3刻", 15, 45}});
+}
+
+// A word that never means the morning reads the afternoon or evening hour, or leaves the hour unread
+// where it can name none: 中午 11-15 o'clock, 傍晚 16-23, 夜里 18-5, 深夜 19-5, 半夜 21-5.
+TEST_F(FuzzyInputTest, WordsThatNeverMeanTheMorning) {
+    expectTimes(parser, {{"%s中午3点", 15, N},  {"%s中午三点", 15, N},  {"%s中午1点", 13, N},  {"%s中午一点", 13, N},
+                         {"%s中午5点", U, N},   {"%s傍晚1点", U, N},    {"%s傍晚一点", U, N},   {"%s傍晚2点", U, N},
+                         {"%s傍晚3点", U, N},   {"%s傍晚三点", U, N},   {"%s傍晚9点", 21, N},   {"%s傍晚九点", 21, N},
+                         {"%s傍晚10点", 22, N}, {"%s傍晚11点", 23, N},  {"%s黄昏11点", 23, N},  {"%s夜里6点", 18, N},
+                         {"%s夜里六点", 18, N}, {"%s半夜6点", U, N},    {"%s半夜六点", U, N},   {"%s半夜7点", U, N},
+                         {"%s半夜8点", U, N},   {"%s半夜八点", U, N},   {"%s深夜6点", U, N},    {"%s半夜7点30分", U, N}});
+}
+
+// A clock time written before the date is read, as after it; only an item ended by 点, 时 or a colon counts
+// there: a name ending in a branch (王午) or a loose number before the date is no time.
+TEST_F(FuzzyInputTest, ATimeWrittenBeforeTheDate) {
+    expectTimes(parser, {{"下午 2点 %s", 14, N},    {"下午 两点 %s", 14, N},  {"下午2点 %s", 14, N},
+                         {"14:30 %s", 14, 30},      {"下午2点30分 %s", 14, 30}, {"下午两点半 %s", 14, 30},
+                         {"晚上11点 %s", 23, N},    {"晚上十一点 %s", 23, N}, {"晚上2点 %s", 26, N},
+                         {"晚上两点 %s", 26, N},    {"申时 %s", 16, N},       {"晚子时 %s", 23, N},
+                         {"8点 %s 湖南长沙", 8, N}, {"下午2点 %s 女", 14, N}});
+    for (const Day& d : kDays)
+        for (const std::string& v : asWritten(std::string("王午 ") + d.written)) {
+            SCOPED_TRACE(v);
+            parser.Parse(v);
+            EXPECT_EQ(parser.info.date[3], N);
+            EXPECT_EQ(parser.info.name, "王午");
+        }
+    // As copied from a form: the time's labels hold 时 and a colon.
+    for (const std::string& v : asWritten("出生时间：14:30 出生日期：1990年6月15日")) {
+        SCOPED_TRACE(v);
+        parser.Parse(v);
+        EXPECT_EQ(parser.info.date[3], 14);
+        EXPECT_EQ(parser.info.date[4], 30);
+    }
+}
+
+// A year written after the month and day (as in 6月15日 1990年) is the date's year; the month is read.
+TEST_F(FuzzyInputTest, AYearWrittenAfterTheMonthAndDay) {
+    struct Row {
+        const char* input;
+        int date[5];
+        int lunar;
+    };
+    const Row rows[] = {
+        {"6月15日 1990年", {1990, 6, 15, N, N}, 0},
+        {"6月15日1990年", {1990, 6, 15, N, N}, 0},
+        {"6月15日 一九九〇年", {1990, 6, 15, N, N}, 1},
+        {"6月15日 14点 1990年", {1990, 6, 15, 14, N}, 0},
+        {"6月15日 下午两点 1990年", {1990, 6, 15, 14, N}, 0},
+        {"6月15日 1990年 下午2点", {1990, 6, 15, 14, N}, 0},
+        {"6月30日 晚上2点 1990年", {1990, 7, 1, 2, N}, 0},
+        {"6月30日 晚上两点 1990年", {1990, 7, 1, 2, N}, 0},
+        {"12月31日 晚上2点 1990年", {1991, 1, 1, 2, N}, 0},
+        {"12月31日 午夜两点 1990年", {1991, 1, 1, 2, N}, 0},
+        {"农历四月廿九日 1990年 晚上12点", {1990, 5, 1, 0, N}, 1},
+        {"王女士 6月15日 1990年 14点", {1990, 6, 15, 14, N}, 0},
+    };
+    for (const Row& r : rows)
+        for (const std::string& v : asWritten(r.input)) {
+            SCOPED_TRACE(v);
+            parser.Parse(v);
+            for (int i = 0; i < 5; ++i) EXPECT_EQ(parser.info.date[i], r.date[i]) << "field " << i;
+            EXPECT_EQ(parser.info.bLunar, r.lunar);
+            EXPECT_EQ(parser.info.name, std::string(r.input).starts_with("王女士") ? "王女士" : "");
+        }
+}
+
 // A line break in pasted text separates words like a blank, so no name ever holds one.
 TEST_F(FuzzyInputTest, LineBreaksAndTabsSeparate) {
     parser.Parse("张三\r\n男\t1990年3月5日 ");
@@ -519,6 +756,11 @@ TEST_F(FuzzyInputTest, HostileTexts) {
         " " + repeat("两点", 5000) + " ",
         repeat("一", 10000) + "点" + repeat("半", 1000) + repeat("十", 10000) + "分 ",
         " " + repeat("下午两点半", 2000) + repeat("女 ", 2000),
+        // The words a time may take, with no time, and times before the date that fail.
+        repeat("下午", 5000) + "1990年6月15日" + repeat("晚", 5000),
+        repeat("二十四点", 3000) + repeat("13月", 3000) + "1990年6月15日 ",
+        "1990年6月15日两点" + repeat("过", 5000) + repeat("十", 5000) + repeat("钟整", 2000),
+        repeat("王女士的儿子", 2000) + " 1990年 " + repeat("晚子时", 2000),
     };
     for (const std::string& t : cases) {
         SCOPED_TRACE(t.substr(0, 40));

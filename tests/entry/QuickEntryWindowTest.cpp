@@ -149,6 +149,36 @@ TEST_F(QuickEntryTest, PillarsFreeTextAndPaste) {
     }
 }
 
+// The confirmation always says the sex the text named, beside the name or alone ("性别：女"), and nothing of
+// a sex the text did not name; the window hands on whether it named one.
+TEST_F(QuickEntryTest, FreeTextConfirmationSaysTheSexNamed) {
+    struct Row {
+        const char* text;
+        const char* summary;
+        bool sexNamed;
+        int male;
+    };
+    const Row rows[] = {
+        {"王女士 1990年6月15日 14点", "姓名：王女士，女\r\n\r\n1990年 6月 15日 14时 (公历)\r\n\r\n", true, 0},
+        {"1990年6月15日 14点 女", "性别：女\r\n\r\n1990年 6月 15日 14时 (公历)\r\n\r\n", true, 0},
+        {"1990年6月15日 14点 乾造", "性别：男\r\n\r\n1990年 6月 15日 14时 (公历)\r\n\r\n", true, 1},
+        {"张三 1990年6月15日 14点", "姓名：张三\r\n\r\n1990年 6月 15日 14时 (公历)\r\n\r\n", false, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        fake->calls.clear();
+        fake->messageAnswers.push_back(MsgResult::Yes);
+        TFrmFastDate w;
+        w.MeoIn->setPlainText(QString::fromUtf8(r.text));
+        w.BitBtn3Click();
+        ASSERT_EQ(fake->calls.size(), 1u);
+        EXPECT_EQ(fake->calls[0].text, std::string("提取得到：\r\n\r\n") + r.summary + "\r\n\r\n【点“是”按钮排盘】");
+        EXPECT_EQ(w.Tag, 2);
+        EXPECT_EQ(w.fuzzySexNamed, r.sexNamed);
+        EXPECT_EQ(w.fuzzyInfo.bMale, r.male);
+    }
+}
+
 TEST_F(QuickEntryTest, ReverseSearchWindow) {
     TFrmFanTui w;
     w.show();
