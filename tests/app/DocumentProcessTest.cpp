@@ -107,12 +107,12 @@ TEST_F(DocumentProcessTest, ADocumentIsShownByAProcessOfItsOwnThatTheMainWindows
     QObject::connect(w.Documents, &DocumentProcess::Answered, &w, [&] { answered = true; });
     const bool castBefore = w.bChartValid;
     clickCast(w);
-    EXPECT_EQ(w.bChartValid, castBefore);
+    ASSERT_EQ(w.bChartValid, castBefore);
     while (!answered) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     fake->messageAnswers.push_back(MsgResult::No);
     closeBox(w);
-    EXPECT_FALSE(w.Documents->Up());
+    ASSERT_FALSE(w.Documents->Up());
     ASSERT_EQ(fake->calls.size(), 1u);
     EXPECT_EQ(fake->calls[0].text, "确定要关闭软件吗？");
     EXPECT_TRUE(w.isVisible());
@@ -132,7 +132,7 @@ TEST_F(DocumentProcessTest, APageThatCrashesTheViewerTakesOnlyTheViewer) {
     qputenv("TERAV_VIEWER_CRASH", "崩溃.html");
     w.Documents->Show(doc, {});
     qunsetenv("TERAV_VIEWER_CRASH");
-    waitForViewerEnd(*w.Documents);
+    ASSERT_FALSE(waitForViewer(*w.Documents));
     EXPECT_EQ(fake->texts(), std::vector<std::string>{"无法显示崩溃.html：显示它的窗口出错关闭了"});
     clickCast(w);
     EXPECT_TRUE(w.bChartValid);
@@ -149,7 +149,7 @@ TEST_F(DocumentProcessTest, AHungViewerNeverHoldsTheMainWindowsClose) {
     fake->messageAnswers.push_back(MsgResult::Yes);
     closeBox(w);
     EXPECT_FALSE(w.isVisible());
-    EXPECT_FALSE(w.Documents->Up());
+    ASSERT_FALSE(w.Documents->Up());
     ASSERT_EQ(fake->calls.size(), 1u);
     EXPECT_EQ(fake->calls[0].text, "确定要关闭软件吗？");
     waitUntilGone(pid);
@@ -198,7 +198,11 @@ TEST_F(DocumentProcessTest, OneViewerAtATimeAndEveryFailureIsTold) {
     w.Documents->Show(page("a.html", "<p>紫微</p>"), {});
     ASSERT_TRUE(waitForViewer(*w.Documents));
     const qint64 first = w.Documents->ProcessId();
+    int ended = 0;
+    QObject guard;
+    QObject::connect(w.Documents, &DocumentProcess::Ended, &guard, [&] { ++ended; });
     w.Documents->Show(page("b.html", "<p>天府</p>"), {});
+    ASSERT_EQ(ended, 1);
     ASSERT_TRUE(waitForViewer(*w.Documents));
     EXPECT_NE(w.Documents->ProcessId(), first);
     waitUntilGone(first);

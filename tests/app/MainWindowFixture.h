@@ -129,13 +129,6 @@ protected:
         while (!done) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return viewer.Shown();
     }
-    // Until the document viewer has ended.
-    static void waitForViewerEnd(DocumentProcess& viewer) {
-        QObject guard;
-        bool ended = !viewer.Up();
-        QObject::connect(&viewer, &DocumentProcess::Ended, &guard, [&] { ended = true; });
-        while (!ended) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
     // Closes the window (answering the question with Yes) and drops it and the process objects.
     void stop() {
         if (win) {
