@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "app/InputPause.h"
 #include "app/ViewerLink.h"
 #include "platform/QtText.h"
 #include "platform/UiDialogs.h"
@@ -48,24 +49,9 @@ public:
     ~InputHold() override { qApp->removeEventFilter(this); }
 
     bool eventFilter(QObject* o, QEvent* e) override {
-        bool press = false;
-        switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-            press = true;
-            break;
-        case QEvent::MouseButtonRelease:
-        case QEvent::Wheel:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::ContextMenu:
-        case QEvent::Close:
-            break;
-        default:
-            return false;
-        }
+        if (!InputPause::IsInput(e->type())) return false;
+        const bool press =
+            e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick || e->type() == QEvent::KeyPress;
         if (const QWidget* waiting = owner_->waiting_) {
             if (o == waiting->windowHandle()) return false;
             if (o->isWidgetType() && (o == waiting || waiting->isAncestorOf(static_cast<QWidget*>(o)))) return false;

@@ -82,6 +82,7 @@ TEST(TextBounds, ParagraphsCountedApartAddUpToTheWhole) {
     struct Row {
         const char* why;
         std::vector<std::vector<Text>> paragraphs;
+        bool within;
     };
     const std::u16string lineBreak(1, char16_t(0x2028));
     std::vector<std::vector<Text>> runsGoingOn, runsNew, lines, longOne;
@@ -89,13 +90,14 @@ TEST(TextBounds, ParagraphsCountedApartAddUpToTheWhole) {
         runsGoingOn.push_back({{u"a", true}, {u"b", false}});
         runsNew.push_back({{u"a", false}});
     }
-    for (int i = 0; i < MaxLines / 2; ++i) lines.push_back({{u"a" + lineBreak, false}});
+    // In one format, so only the lines count.
+    for (int i = 0; i < MaxLines / 2; ++i) lines.push_back({{u"a" + lineBreak, i > 0}});
     longOne.push_back({{std::u16string(MaxParagraph, u'a'), false}, {u"b", true}});
     const Row rows[] = {
-        {"runs going on across paragraphs", runsGoingOn},
-        {"a run each", runsNew},
-        {"line breaks within paragraphs", lines},
-        {"a paragraph too long", longOne},
+        {"runs going on across paragraphs", runsGoingOn, false},
+        {"a run each", runsNew, true},
+        {"line breaks within paragraphs", lines, true},
+        {"a paragraph too long", longOne, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -116,6 +118,7 @@ TEST(TextBounds, ParagraphsCountedApartAddUpToTheWhole) {
             added.Append(own, !first && paragraph.front().sameFormat);
             first = false;
         }
+        EXPECT_EQ(whole.Within(), row.within);
         EXPECT_EQ(added.Within(), whole.Within());
     }
     // The rows sit on both sides of the bounds.
