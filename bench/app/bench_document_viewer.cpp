@@ -390,11 +390,15 @@ double closeToEnd() {
     const auto fig = figures().find("行20万.txt");
     if (!lines || fig == figures().end()) return -1;
     Host& h = host();
+    // The largest accepted size again: the verdicts left the next size, refused, in the file.
+    folder().writeFile("doc/基准/行20万.txt", lines->make(fig->second.count));
     h.viewer.Show(pathOf("行20万.txt"), {});
-    QEventLoop wait;
-    QTimer::singleShot(500, &wait, &QEventLoop::quit);
-    wait.exec();
+    // Its first screen is up and the rest of the text is still being laid out.
+    while (h.viewer.Up() && !h.viewer.Shown()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     const auto pid = static_cast<pid_t>(h.viewer.ProcessId());
+    // Gone already (refused, or ended on its own): nothing to measure, and kill(0) would be the
+    // benchmark's own process group.
+    if (pid <= 0) return -1;
     QElapsedTimer clock;
     clock.start();
     h.viewer.End();
