@@ -2,33 +2,35 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfView>
-#include <QProgressDialog>
+#include <QPrinter>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QShowEvent>
-#include <QTextCursor>
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QTextBrowser>
-#include <QTimer>
+#include <QTextCursor>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
-#include "app/InputPause.h"
-#include "app/MainWindow.h"
+#include "app/PrintJob.h"
 #include "app/UiFontScaler.h"
 #include "platform/DocumentJudge.h"
 #include "platform/DocumentPictures.h"
 #include "platform/QtText.h"
-#include "platform/RichTextFile.h"
 #include "platform/ScreenFit.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
@@ -54,21 +56,30 @@ class DocumentBrowser : public QTextBrowser {
 public:
     using QTextBrowser::QTextBrowser;
     QString root;
+    std::function<void()> print;
 
     // Shows the document from its start, laid out at width whatever the browser's, now or, while the
     // browser is hidden, once it is shown: laid out before, it would be laid out at the width of a
     // browser not yet placed (a hundred pixels, a few letters a line) and then again.
     void take(std::unique_ptr<QTextDocument> doc, int width) {
+        judgedWidth_ = width;
         if (isVisible()) {
-            install(std::move(doc), width);
+            install(std::move(doc));
         } else {
             pending_ = std::move(doc);
-            pendingWidth_ = width;
         }
     }
     // The document shown, or to be shown, and the width it is laid out at.
     QTextDocument* current() const { return pending_ ? pending_.get() : document(); }
-    int laidOutWidth() const { return pending_ ? pendingWidth_ : lineWrapColumnOrWidth(); }
+    int laidOutWidth() const { return pending_ ? judgedWidth_ : lineWrapColumnOrWidth(); }
+    // The page follows the window's width, but never below the width the document was judged at: a
+    // narrower page could ask the layout for more than the judge allowed (long words break on more
+    // lines), a wider one asks for less.
+    void followWidth() {
+        if (pending_ || judgedWidth_ <= 0) return;
+        const int page = std::max(judgedWidth_, viewport()->width());
+        if (page != lineWrapColumnOrWidth()) setLineWrapColumnOrWidth(page);
+    }
 
     // Documents the viewer built take their resources themselves (platform/DocumentJudge.h); this is for
     // the browser's own, empty one.
@@ -79,14 +90,24 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override {
-        if (pending_) install(std::move(pending_), pendingWidth_);
+        if (pending_) install(std::move(pending_));
         QTextBrowser::showEvent(e);
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QTextBrowser::resizeEvent(e);
+        followWidth();
+    }
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        std::unique_ptr<QMenu> menu(createStandardContextMenu(e->pos()));
+        menu->addSeparator();
+        QAction* printing = menu->addAction(QStringLiteral("打印"));
+        if (menu->exec(e->globalPos()) == printing && print) print();
     }
 
 private:
     // Given whole, the document shows from its start: the browser's cursor stands there, and the
     // layout goes on a step at a time while the window answers.
-    void install(std::unique_ptr<QTextDocument> doc, int width) {
+    void install(std::unique_ptr<QTextDocument> doc) {
         // The browser deletes the document it made itself; the ones given it are ours, deleted once
         // the event that followed a link in one is over.
         QTextDocument* old = document()->parent() == this ? document() : nullptr;
@@ -94,14 +115,14 @@ private:
         // not judged for it, the one shown before included.
         setDocument(&blank_);
         setLineWrapMode(QTextEdit::FixedPixelWidth);
-        setLineWrapColumnOrWidth(width);
+        setLineWrapColumnOrWidth(std::max(judgedWidth_, viewport()->width()));
         setDocument(doc.release());
         if (old) old->deleteLater();
     }
 
     QTextDocument blank_;
     std::unique_ptr<QTextDocument> pending_;
-    int pendingWidth_ = 0;
+    int judgedWidth_ = 0;
 };
 
 // Home and End, with Ctrl or without, take the view to the document's top and foot: the browser's text
@@ -122,6 +143,25 @@ public:
     }
 };
 
+std::string refusal(document_judge::Verdict verdict) {
+    using document_judge::Verdict;
+    switch (verdict) {
+    case Verdict::Shown:
+        return "";
+    case Verdict::Unreadable:
+        return "文件无法读取";
+    case Verdict::TooLarge:
+        return "文件过大（" + text_bounds::LimitsText() + "）";
+    case Verdict::TooDeep:
+        return "文档嵌套过深或内容过多";
+    case Verdict::TooManyPictures:
+        return document_judge::PicturesText();
+    case Verdict::TooSlow:
+        break;
+    }
+    return document_judge::SlowText();
+}
+
 }  // namespace
 
 TFrmHtml::Kind TFrmHtml::KindOf(const std::string& path) {
@@ -133,7 +173,7 @@ TFrmHtml::Kind TFrmHtml::KindOf(const std::string& path) {
     return Kind::Other;
 }
 
-TFrmHtml::TFrmHtml(QWidget* parent) : QDialog(parent) {
+TFrmHtml::TFrmHtml(QWidget* parent, MUiFont* scaler) : QDialog(parent), scaler_(scaler) {
     setObjectName("FrmHtml");
     setWindowTitle("命理知识");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
@@ -148,9 +188,11 @@ TFrmHtml::TFrmHtml(QWidget* parent) : QDialog(parent) {
     WebPan->setObjectName("WebPan");
     v->addWidget(WebPan);
 
-    Browser = new DocumentBrowser(WebPan);
+    auto* browser = new DocumentBrowser(WebPan);
+    Browser = browser;
     Browser->setObjectName("Browser");
     Browser->setOpenLinks(false);
+    browser->print = [this] { Print(); };
     {
         // Reading text a little larger than the window's controls.
         QFont bf(QStringLiteral("宋体"));
@@ -167,14 +209,25 @@ TFrmHtml::TFrmHtml(QWidget* parent) : QDialog(parent) {
     PdfView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     PdfView->setDocument(PdfDoc);
     WebPan->addWidget(PdfView);
+    auto* printing = new QAction(QStringLiteral("打印"), PdfView);
+    connect(printing, &QAction::triggered, this, &TFrmHtml::Print);
+    PdfView->addAction(printing);
+    PdfView->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     auto* keys = new TopAndFootKeys(this);
     Browser->installEventFilter(keys);
     PdfView->installEventFilter(keys);
     Browser->viewport()->installEventFilter(this);
+    PdfView->viewport()->installEventFilter(this);
+    auto* print = new QShortcut(QKeySequence::Print, this);
+    connect(print, &QShortcut::activated, this, &TFrmHtml::Print);
 }
 
-TFrmHtml::~TFrmHtml() = default;
+TFrmHtml::~TFrmHtml() {
+    // What the threads still do touches nothing of the window's, but is waited for before it goes.
+    pictures_.reset();
+    if (judging_) judging_->wait();
+}
 
 bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
     auto fail = [error](const std::string& why) {
@@ -189,39 +242,41 @@ bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
         PdfDoc->close();
         if (PdfDoc->load(qs(path)) != QPdfDocument::Error::None || PdfDoc->pageCount() < 1)
             return fail("PDF 文件无法读取");
+        pictures_.reset();
+        comingPictures_.reset();
+        painted_ = false;
         WebPan->setCurrentWidget(PdfView);
         path_ = path;
+        emit Shown(qs(path));
         return true;
     }
-    rejudging_.reset();
-    // The document is built, and laid out for a judge, away from the window, at the width the browser
-    // has or will have once shown: a browser lays out what it is given.
-    auto* browser = static_cast<DocumentBrowser*>(Browser);
     const document_judge::Request request = requestFor(path);
-    std::unique_ptr<QTextDocument> doc;
-    document_judge::Figures figures;
-    switch (judge(request, &doc, &figures)) {
-    case document_judge::Verdict::Shown:
-        break;
-    case document_judge::Verdict::Unreadable:
-        return fail("文件无法读取");
-    case document_judge::Verdict::TooLarge:
-        return fail("文件过大（" + text_bounds::LimitsText() + "）");
-    case document_judge::Verdict::TooDeep:
-        return fail("文档嵌套过深或内容过多");
-    case document_judge::Verdict::TooManyPictures:
-        return fail(document_judge::PicturesText());
-    case document_judge::Verdict::TooSlow:
-    case document_judge::Verdict::Waiting:
-        return fail(document_judge::SlowText());
-    case document_judge::Verdict::Cancelled:
-        return fail("");
+    return take(document_judge::Judge(request), request, error);
+}
+
+bool TFrmHtml::take(document_judge::Outcome outcome, const document_judge::Request& request, std::string* error) {
+    const std::string& path = request.path;
+    judged_ = outcome.figures;
+    if (outcome.verdict != document_judge::Verdict::Shown) {
+        if (error) *error = refusal(outcome.verdict);
+        return false;
     }
+    auto* browser = static_cast<DocumentBrowser*>(Browser);
     browser->root = request.root;
     Browser->setSearchPaths({QFileInfo(qs(path)).absolutePath()});
-    giveBrowser(std::move(doc), request, figures);
+    pictures_.reset();
+    comingPictures_ = outcome.pictures && outcome.pictures->Files() > 0 ? outcome.pictures : nullptr;
+    painted_ = false;
+    // The browser owns it from now on, and deletes it once it shows another.
+    outcome.doc->setParent(Browser);
+    // Laid out at the width judged; a document longer than the view gets its scroll bar before it is
+    // laid out: one that came with the first screen would narrow the page, and the browser would lay it
+    // all out again.
+    Browser->setVerticalScrollBarPolicy(judged_.height > request.view.height() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    browser->take(std::move(outcome.doc), static_cast<int>(request.view.width()));
     WebPan->setCurrentWidget(Browser);
     path_ = path;
+    emit Shown(qs(path));
     return true;
 }
 
@@ -238,66 +293,7 @@ document_judge::Request TFrmHtml::requestFor(const std::string& path) {
     return request;
 }
 
-void TFrmHtml::giveBrowser(std::unique_ptr<QTextDocument> doc, const document_judge::Request& request, const document_judge::Figures& figures) {
-    judged_ = figures;
-    // The browser owns it from now on, and deletes it once it shows another.
-    doc->setParent(Browser);
-    // Laid out at the width judged, whatever the window's; a document longer than the view gets its
-    // scroll bar before it is laid out: one that came with the first screen would narrow the page,
-    // and the browser would lay it all out again.
-    Browser->setVerticalScrollBarPolicy(figures.height > request.view.height() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
-    static_cast<DocumentBrowser*>(Browser)->take(std::move(doc), static_cast<int>(request.view.width()));
-}
-
 int TFrmHtml::LaidOutWidth() const { return static_cast<DocumentBrowser*>(Browser)->laidOutWidth(); }
-
-void TFrmHtml::pageWidthChanged() {
-    if (path_.empty() || WebPan->currentWidget() != Browser || !Browser->isVisible()) return;
-    const QSizeF view = judgedView();
-    if (static_cast<int>(view.width()) == LaidOutWidth()) {
-        rejudging_.reset();
-        return;
-    }
-    if (rejudging_ && static_cast<int>(rejudgedWidth_) == static_cast<int>(view.width())) return;
-    rejudgedWidth_ = view.width();
-    const int number = ++rejudgings_;
-    // The verdict is taken up once the call that tells it is over, as the judgement goes with it.
-    rejudging_ = std::make_unique<document_judge::Judgement>(requestFor(path_), [this, number] {
-        QMetaObject::invokeMethod(this, [this, number] { rejudged(number); }, Qt::QueuedConnection);
-    });
-}
-
-void TFrmHtml::rejudged(int number) {
-    if (!rejudging_ || number != rejudgings_) return;
-    if (rejudging_->Poll() != document_judge::Verdict::Shown) {
-        rejudging_.reset();
-        return;
-    }
-    // The place read stays at the top, where the browser can show it within a step.
-    const int place = Browser->cursorForPosition(QPoint(0, 0)).position();
-    if (rejudging_->WorkTo(place) <= document_judge::StepSeconds) {
-        document_judge::Request request = requestFor(path_);
-        request.view = QSizeF(rejudgedWidth_, judgedView().height());
-        std::unique_ptr<QTextDocument> doc = rejudging_->TakeDocument();
-        QTextDocument* shown = doc.get();
-        giveBrowser(std::move(doc), request, rejudging_->figures());
-        if (place > 0) {
-            const QRectF at = shown->documentLayout()->blockBoundingRect(shown->findBlock(place));
-            Browser->verticalScrollBar()->setValue(static_cast<int>(at.top()));
-        }
-    }
-    rejudging_.reset();
-}
-
-bool TFrmHtml::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == Browser->viewport() && e->type() == QEvent::Resize) pageWidthChanged();
-    return QDialog::eventFilter(watched, e);
-}
-
-void TFrmHtml::hideEvent(QHideEvent* e) {
-    rejudging_.reset();
-    QDialog::hideEvent(e);
-}
 
 QSizeF TFrmHtml::judgedView() {
     // The page less the scroll bar a document longer than the window gets.
@@ -311,45 +307,42 @@ QSizeF TFrmHtml::judgedView() {
     return QSizeF(width() - 2 * frame - bar, height() - 2 * frame);
 }
 
-document_judge::Verdict TFrmHtml::judge(const document_judge::Request& request, std::unique_ptr<QTextDocument>* doc, document_judge::Figures* figures) {
-    using document_judge::Verdict;
-    QEventLoop loop;
-    document_judge::Judgement judgement(request, [&loop] { loop.quit(); });
-    Verdict verdict = judgement.Poll();
-    if (verdict == Verdict::Waiting) {
-        // The window repaints while the judge works, under a busy cursor, and after a moment a small
-        // window's 取消 gives up.
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        // No input but the small window's: a click or a key could open another document, or close the
-        // window the judge is waited for in.
-        InputPause pause(&judging_);
-        cancelJudging_ = [&] {
-            judgement.Cancel();
-            loop.quit();
-        };
-        QTimer::singleShot(300, &loop, [&] {
-            if (judging_ || judgement.Poll() != Verdict::Waiting) return;
-            judging_ = new QProgressDialog(QStringLiteral("正在排版文档……"), QStringLiteral("取消"), 0, 0, isVisible() ? this : parentWidget());
-            judging_->setWindowTitle(windowTitle());
-            judging_->setWindowModality(Qt::ApplicationModal);
-            judging_->setMinimumDuration(0);
-            connect(judging_, &QProgressDialog::canceled, &loop, [this] { CancelJudging(); });
-            judging_->show();
-        });
-        loop.exec();
-        cancelJudging_ = nullptr;
-        delete judging_;
-        judging_ = nullptr;
-        QApplication::restoreOverrideCursor();
-        verdict = judgement.Poll();
-    }
-    if (verdict == Verdict::Shown) *doc = judgement.TakeDocument();
-    *figures = judgement.figures();
-    return verdict;
+void TFrmHtml::Follow(const std::string& path, const QString& anchor) {
+    next_ = {path, anchor};
+    nextWaiting_ = true;
+    if (!judging_) startFollowing();
 }
 
-void TFrmHtml::CancelJudging() {
-    if (cancelJudging_) cancelJudging_();
+void TFrmHtml::startFollowing() {
+    link_ = next_;
+    nextWaiting_ = false;
+    Browser->viewport()->setCursor(Qt::BusyCursor);
+    auto outcome = std::make_shared<document_judge::Outcome>();
+    outcome_ = outcome;
+    linkRequest_ = requestFor(link_.path);
+    const document_judge::Request request = linkRequest_;
+    QThread* here = thread();
+    judging_.reset(QThread::create([request, outcome, here] { *outcome = document_judge::Judge(request, here); }));
+    connect(judging_.get(), &QThread::finished, this, &TFrmHtml::followed);
+    judging_->start();
+}
+
+void TFrmHtml::followed() {
+    judging_->wait();
+    judging_.reset();
+    std::shared_ptr<document_judge::Outcome> outcome = std::move(outcome_);
+    if (nextWaiting_) {
+        // A later link took its place: the one judged goes unshown.
+        startFollowing();
+        return;
+    }
+    Browser->viewport()->unsetCursor();
+    std::string error;
+    if (!take(std::move(*outcome), linkRequest_, &error)) {
+        dialogs().showMessage("无法显示" + ss(QFileInfo(qs(link_.path)).fileName()) + "：" + error);
+        return;
+    }
+    if (!link_.anchor.isEmpty()) Browser->scrollToAnchor(link_.anchor);
 }
 
 QTextDocument* TFrmHtml::Document() const { return static_cast<DocumentBrowser*>(Browser)->current(); }
@@ -373,24 +366,78 @@ void TFrmHtml::linkClicked(const QUrl& url) {
     const QString file = QFileInfo(target.toLocalFile()).canonicalFilePath();
     const QString root = static_cast<DocumentBrowser*>(Browser)->root;
     if (file.isEmpty() || root.isEmpty() || !file.startsWith(root + '/') || !QFileInfo(file).isFile()) return;
-    if (KindOf(ss(file)) == Kind::Other) {
+    const Kind kind = KindOf(ss(file));
+    if (kind == Kind::Other) {
         // As the document menu does: a Word file opens in the desktop's application for it.
         if (QFileInfo(file).suffix().compare(QLatin1String("doc"), Qt::CaseInsensitive) == 0) shell::openPath(ss(file));
         return;
     }
-    std::string error;
-    if (!Navigate(ss(file), &error)) {
-        // Given up by the user: nothing to tell.
-        if (!error.empty()) dialogs().showMessage("无法显示" + ss(QFileInfo(file).fileName()) + "：" + error);
+    if (kind == Kind::Pdf) {
+        std::string error;
+        if (!Navigate(ss(file), &error)) dialogs().showMessage("无法显示" + ss(QFileInfo(file).fileName()) + "：" + error);
         return;
     }
-    if (target.hasFragment()) Browser->scrollToAnchor(target.fragment());
+    Follow(ss(file), target.fragment());
+}
+
+void TFrmHtml::startPictures() {
+    if (!comingPictures_) {
+        emit PicturesIn();
+        return;
+    }
+    pictures_ = std::make_unique<document_pictures::Decoder>(
+        std::move(comingPictures_), Browser->document(), [this] { return Browser->cursorForPosition(QPoint(0, 0)).position(); },
+        [this] {
+            Browser->viewport()->update();
+            if (pictures_ && pictures_->Finished()) emit PicturesIn();
+        });
+    comingPictures_.reset();
+    if (pictures_->Finished()) emit PicturesIn();
+    else pictures_->Start();
+}
+
+bool TFrmHtml::eventFilter(QObject* watched, QEvent* e) {
+    if ((watched == Browser->viewport() || watched == PdfView->viewport()) && e->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        // Once the paint is over: the first screen is on the screen, and then the pictures come.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                emit FirstScreen();
+                startPictures();
+            },
+            Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void TFrmHtml::Print() {
+    // The print dialog is the one confirmation; without a printer it offers a PDF file.
+    QPrinter printer(QPrinter::HighResolution);
+    if (!dialogs().printSetup(printer, 0, 0)) return;
+    print_job::Job job(printer);
+    bool ok = true;
+    if (WebPan->currentWidget() == PdfView) {
+        QPainter painter;
+        ok = painter.begin(&printer);
+        for (int page = 0; ok && page < PdfDoc->pageCount(); ++page) {
+            if (page > 0) ok = printer.newPage();
+            const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
+            const QSizeF points = PdfDoc->pagePointSize(page);
+            const QSize size = points.scaled(QSizeF(area.size()), Qt::KeepAspectRatio).toSize();
+            if (ok) painter.drawImage(QRect(QPoint(0, 0), size), PdfDoc->render(page, size));
+        }
+        ok = painter.end() && ok;
+    } else {
+        Document()->print(&printer);
+    }
+    job.Finish(ok, "打印错误，请检查打印设备！", "打印错误");
 }
 
 void TFrmHtml::FormShow() {
     if (scaled_) return;
     scaled_ = true;
-    if (UiFont) UiFont->ApplyToForm(this, nullptr);
+    if (scaler_) scaler_->ApplyToForm(this, nullptr);
     // A larger font step must not push the window off a small screen.
     screen_fit::fit(this, true);
 }

@@ -1,22 +1,29 @@
 // The document viewer TFrmHtml (命理知识): shows a knowledge document of the doc/ folder. HTML and
 // text in a text browser, rich text through our RTF reader, PDF in a PDF view; other kinds are
-// handed to the desktop's default application by the caller.
+// handed to the desktop's default application by the caller. The program shows it in a process of its
+// own (app/DocumentProcess.h, app/ViewerMain.cpp), so whatever Qt does with a document, the main
+// window goes on.
 #pragma once
 
 #include <QDialog>
-#include <functional>
+#include <QString>
 #include <memory>
 #include <string>
 
+#include "platform/DocumentJudge.h"
+
+class MUiFont;
 class QPdfDocument;
 class QPdfView;
-class QProgressDialog;
 class QStackedWidget;
 class QTextBrowser;
 class QTextDocument;
+class QThread;
 class QUrl;
 
-#include "platform/DocumentJudge.h"
+namespace document_pictures {
+class Decoder;
+}
 
 class TFrmHtml : public QDialog {
     Q_OBJECT
@@ -25,60 +32,79 @@ public:
     // By the extension, compared in lower case; Other for anything not shown here.
     static Kind KindOf(const std::string& path);
 
-    explicit TFrmHtml(QWidget* parent = nullptr);
+    // scaler, when given, scales the viewer as it is first shown.
+    explicit TFrmHtml(QWidget* parent = nullptr, MUiFont* scaler = nullptr);
     ~TFrmHtml() override;
 
-    // Loads the document into the viewer, to show from its start; false (and error says why) when it
-    // cannot be shown here, and an empty error when the user gave up waiting. The document is built and
-    // laid out away from the window, at the browser's width, by a judge that refuses it when its layout
-    // would hold the window (platform/DocumentJudge.h); the window answers meanwhile. While the viewer
-    // is hidden, the browser gets the document when it is shown. The browser lays it out only at a
-    // width the judge saw: when the page's width changes it is judged again at the new one, quietly,
-    // and until that judge has taken it (and the place read can be shown within a step) the text keeps
-    // the width it had.
+    // Loads the document into the viewer, to show from its start: judged and built on the calling
+    // thread at the browser's width (platform/DocumentJudge.h). False, and error says why, when it
+    // cannot be shown here; the document shown before stays. While the viewer is hidden, the browser
+    // gets the document when it is shown.
     bool Navigate(const std::string& path, std::string* error = nullptr);
-    // Gives up the document being judged, as 取消 does.
-    void CancelJudging();
-    // The document shown in the browser, or to be shown there once the viewer is shown.
+    // A document a link leads to, with the anchor to open it at: judged away from the window, which
+    // answers meanwhile under a busy cursor, and shown in place of the one shown once accepted, or a
+    // message says why not. A link followed meanwhile takes its place.
+    void Follow(const std::string& path, const QString& anchor);
+    bool Following() const { return judging_ != nullptr; }
+    // The document shown in the browser, or to be shown there once the viewer is shown, and its file.
     QTextDocument* Document() const;
-    // The width the browser's document is laid out at: one the judge saw; and what the judge counted
-    // there.
+    const std::string& Path() const { return path_; }
+    // The width the browser's document is laid out at: the width judged, or the page's when wider.
     int LaidOutWidth() const;
     document_judge::Figures Judged() const { return judged_; }
-    // Whether a judge of the document at a new width is going.
-    bool Rejudging() const { return rejudging_ != nullptr; }
+    // The pictures of the document shown, decoded after its first screen; null before it and for one
+    // without pictures.
+    const document_pictures::Decoder* Pictures() const { return pictures_.get(); }
     void FormShow();
+    // Prints the document shown (Ctrl+P, and 打印 in the page's menu): the print dialog offers a PDF
+    // file where no printer is installed.
+    void Print();
 
+signals:
+    // A document has come into the browser or the PDF view.
+    void Shown(const QString& path);
+    // The browser's page has been painted for the first time since a document came.
+    void FirstScreen();
+    // The last of the pictures of the document shown has been put in.
+    void PicturesIn();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+public:
     QStackedWidget* WebPan = nullptr;
     QTextBrowser* Browser = nullptr;
     QPdfView* PdfView = nullptr;
     QPdfDocument* PdfDoc = nullptr;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
-
 private:
     void linkClicked(const QUrl& url);
-    // The browser's page has the width given: the document is judged again at it.
-    void pageWidthChanged();
-    // The judgement numbered so has given its verdict.
-    void rejudged(int number);
     document_judge::Request requestFor(const std::string& path);
-    // Gives the browser the document judged at request's width.
-    void giveBrowser(std::unique_ptr<QTextDocument> doc, const document_judge::Request& request, const document_judge::Figures& figures);
+    // The document judged and accepted goes into the browser; error says why when it was refused.
+    bool take(document_judge::Outcome outcome, const document_judge::Request& request, std::string* error);
+    void followed();
+    void startFollowing();
     // The size of the browser's page (its width) and view, now or once it is shown.
     QSizeF judgedView();
-    // The verdict, the document when shown, and what the judge counted.
-    document_judge::Verdict judge(const document_judge::Request& request, std::unique_ptr<QTextDocument>* doc, document_judge::Figures* figures);
+    void startPictures();
 
+    MUiFont* scaler_;
     std::string path_;
-    std::unique_ptr<document_judge::Judgement> rejudging_;
-    qreal rejudgedWidth_ = 0;
-    int rejudgings_ = 0;
     document_judge::Figures judged_;
     bool scaled_ = false;
-    std::function<void()> cancelJudging_;
-    QProgressDialog* judging_ = nullptr;
+    bool painted_ = true;  // the first paint since the document came is told
+    std::shared_ptr<document_pictures::Pictures> comingPictures_;
+    std::unique_ptr<document_pictures::Decoder> pictures_;
+    // The link followed now and the one after it.
+    struct Link {
+        std::string path;
+        QString anchor;
+    };
+    Link link_, next_;
+    document_judge::Request linkRequest_;
+    bool nextWaiting_ = false;
+    std::shared_ptr<document_judge::Outcome> outcome_;
+    // On a thread of Qt's (its layout starts timers of its own), waited for before the window goes.
+    std::unique_ptr<QThread> judging_;
 };

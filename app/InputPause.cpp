@@ -14,8 +14,8 @@ InputPause::InputPause(QProgressDialog* const* allowed, std::function<void()> es
 
 InputPause::~InputPause() { qApp->removeEventFilter(this); }
 
-bool InputPause::eventFilter(QObject* o, QEvent* e) {
-    switch (e->type()) {
+bool InputPause::IsInput(QEvent::Type type) {
+    switch (type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -26,10 +26,14 @@ bool InputPause::eventFilter(QObject* o, QEvent* e) {
     case QEvent::Shortcut:
     case QEvent::ContextMenu:
     case QEvent::Close:
-        break;
+        return true;
     default:
         return false;
     }
+}
+
+bool InputPause::eventFilter(QObject* o, QEvent* e) {
+    if (!IsInput(e->type())) return false;
     if (!e->spontaneous() && e->type() == QEvent::Close) return false;
     const QWidget* dialog = *allowed_;
     if (dialog) {

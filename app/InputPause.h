@@ -5,6 +5,7 @@
 // window while the small window shows, and the user's close of one window (the main window).
 #pragma once
 
+#include <QEvent>
 #include <QObject>
 
 #include <functional>
@@ -19,6 +20,8 @@ public:
                         QWidget* closable = nullptr, std::function<void()> closed = {});
     ~InputPause() override;
     bool eventFilter(QObject* o, QEvent* e) override;
+    // The kinds of event that are the user's input: what a hold keeps from the windows.
+    static bool IsInput(QEvent::Type type);
 
 private:
     QProgressDialog* const* allowed_;

@@ -41,6 +41,7 @@
 
 #include "app/ChartImage.h"
 #include "app/FlowTimePicker.h"
+#include "app/DocumentProcess.h"
 #include "app/Skin.h"
 #include "app/StoreWaitView.h"
 #include "app/UiFontScaler.h"
@@ -157,6 +158,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
         if (commandDepth_ > 0) closeOwed_ = true;
         else QTimer::singleShot(0, this, &QWidget::close);
     });
+    Documents = new DocumentProcess(this);
     FormCreate();
 }
 
@@ -823,6 +825,8 @@ void TFrmMain::WriteSessionSettings() {
 }
 
 void TFrmMain::closeEvent(QCloseEvent* e) {
+    // The document viewer goes first, whatever is answered next: the window is the user's again.
+    Documents->End();
     bool close = true;
     guarded([&] { close = FormClose(); });
     if (close) e->accept();

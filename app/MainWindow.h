@@ -368,7 +368,10 @@ public:
     void DlgReplaceReplace(bool all);
     TFindDialog* DlgFind = nullptr;
     TFindDialog* DlgReplace = nullptr;
+    // Shows the document in the viewer's own process (app/DocumentProcess.h), or hands a kind the
+    // viewer does not show to the desktop.
     void DocMenuClick(QAction* item);
+    class DocumentProcess* Documents = nullptr;
 
     // --- tools and options (MainWindowTools.cpp)
     void OmnusetcanClick();

@@ -7,7 +7,9 @@
 #include <QTextEdit>
 
 #include "app/ChartSettingsDialog.h"
+#include "app/DocumentProcess.h"
 #include "app/DocumentViewer.h"
+#include "app/Skin.h"
 #include "app/MainWindow.h"
 #include "app/UiFontScaler.h"
 #include "entry/CoordinatesWindow.h"
@@ -131,12 +133,11 @@ void TFrmMain::DocMenuClick(QAction* item) {
         if (!shell::openPath(path)) dialogs().showMessage("没有找到能打开这个文件的程序：" + name);
         return;
     }
-    TFrmHtml viewer(this);
-    std::string error;
-    if (!viewer.Navigate(path, &error)) {
-        // Given up by the user while it was judged: nothing to tell.
-        if (!error.empty()) dialogs().showMessage("无法显示" + name + "：" + error);
-        return;
+    DocumentProcess::Look look;
+    if (UiFont) {
+        look.fontStep = UiFont->sizeStep;
+        look.menuFont = UiFont->changeMenuFont;
     }
-    modal::exec(&viewer);
+    if (SkinData && SkinData->Active()) look.skin = SkinData->Path();
+    Documents->Show(path, look);
 }

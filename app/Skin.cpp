@@ -10,6 +10,7 @@ bool TSkinData::LoadFromFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
     QByteArray bytes = f.readAll();
+    path_ = path;
     sheet_ = QString::fromStdString(text::toUtf8Guess(std::string_view(bytes.constData(), bytes.size())));
     if (active_) {
         qApp->setStyleSheet(sheet_);

@@ -10,10 +10,13 @@ public:
     void SetActive(bool on);
     bool Active() const { return active_; }
     const QString& StyleSheet() const { return sheet_; }
+    // The file it was loaded from.
+    const QString& Path() const { return path_; }
 
     int Tag = 0;
 
 private:
     QString sheet_;
+    QString path_;
     bool active_ = false;
 };

@@ -1,15 +1,12 @@
 #include "platform/DocumentJudge.h"
 
-#include <unistd.h>
-
 #include <QAbstractTextDocumentLayout>
-#include <QCoreApplication>
-#include <QFontMetricsF>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextDocumentFragment>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextLength>
 #include <QTextTable>
@@ -17,11 +14,8 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -30,7 +24,6 @@
 #include "platform/FileWrite.h"
 #include "platform/Format.h"
 #include "platform/HtmlBounds.h"
-#include "platform/HtmlParts.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
 #include "platform/Text.h"
@@ -40,9 +33,9 @@ namespace document_judge {
 
 namespace {
 
-// What Qt 6.4 takes for its work, in seconds of an ordinary machine (eight cores at a low load, the
-// Noto CJK fonts), as bench_document_viewer measures it against the count. Building a page: each byte
-// of its HTML and each element; a rich text or plain text file, each byte.
+// What Qt 6.4 takes for its work, in seconds of an eight-core machine at a low load with the Noto CJK
+// fonts, as bench_document_viewer measures it against the count. Building a page: each byte of its
+// HTML and each element; a rich text or plain text file, each byte.
 constexpr double HtmlByteSeconds = 25e-9;
 constexpr double HtmlElementSeconds = 12e-6;
 constexpr double RichByteSeconds = 60e-9;
@@ -60,73 +53,36 @@ constexpr double BrokenLineSeconds = 12e-6;
 constexpr double PassedSeconds = 12e-9;
 constexpr double PassedItemSeconds = 0.45e-6;
 
-// A page is built a part at a time where it can be parted (platform/HtmlParts.h), each of about
-// this much work, so a judgement given up stops soon.
-constexpr double PartSeconds = 0.025;
-
 // The layout is counted a piece at a time: this many characters of paragraphs, or a table whole.
 constexpr int PieceCharacters = 2000;
-// A table whose least work is more is counted off what it holds, not laid out here: its layout could
-// not be left before its end.
+// A table whose least work is more is priced from what it holds, not laid out here: it would take the
+// judge as long as the browser.
 constexpr double TableLaidOutSeconds = 0.05;
 // Qt's browser lays out this much at once before its first screen, besides what fills the view.
 constexpr int FirstStepCharacters = 1000;
 
-std::mutex g_checkpointMutex;
-std::function<void(double, bool)> g_checkpoint;
-
-void checkpoint(double worked, bool reading) {
-    std::function<void(double, bool)> c;
-    {
-        std::lock_guard lock(g_checkpointMutex);
-        c = g_checkpoint;
-    }
-    if (c) c(worked, reading);
-}
-
 // A document that takes what it is asked for while it is built (a background, a style sheet of its
-// head) as the judge's pictures and folder give it, and once handed on nothing more: every picture it
-// shows is among its resources or in its formats.
+// head) from the page's folder, a background as the placeholder the pictures give it; once built, it
+// has every picture it shows among its resources, and the pictures are no longer asked.
 class ViewedDocument : public QTextDocument {
 public:
-    ViewedDocument(document_pictures::Folder folder, document_pictures::Reads reads) : folder_(std::move(folder)), reads_(std::move(reads)) {}
-    // A document for a part of the page, as this one is set up.
-    std::unique_ptr<ViewedDocument> sibling() const {
-        auto d = std::make_unique<ViewedDocument>(folder_, reads_);
-        d->setUndoRedoEnabled(false);
-        d->setPageSize(QSizeF(0, 0));
-        d->setDefaultFont(defaultFont());
-        d->setDefaultTextOption(defaultTextOption());
-        d->setBaseUrl(baseUrl());
-        d->judgedBy(pictures_);
-        return d;
-    }
-    // Null once the judge is done: what the judge's thread would answer is gone with it.
-    void judgedBy(document_pictures::Pictures* pictures) {
-        pictures_ = pictures;
-        if (!pictures) reads_ = {};
-    }
+    ViewedDocument(document_pictures::Folder folder, std::shared_ptr<document_pictures::Pictures> pictures)
+        : folder_(std::move(folder)), pictures_(std::move(pictures)) {}
+    void Built() { pictures_.reset(); }
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override {
         const QUrl url = name.isRelative() ? baseUrl().resolved(name) : name;
-        if (type == QTextDocument::ImageResource) return pictures_ ? pictures_->Background(url) : document_pictures::MissingPicture();
+        if (type == QTextDocument::ImageResource)
+            return pictures_ ? QVariant(pictures_->Background(url)) : QVariant(document_pictures::MissingPicture());
         QByteArray bytes;
-        if (!pictures_ || !folder_.Read(url, &bytes, reads_)) return QByteArray();
+        if (!folder_.Read(url, &bytes)) return QByteArray();
         return bytes;
     }
 
 private:
     const document_pictures::Folder folder_;
-    document_pictures::Reads reads_;
-    document_pictures::Pictures* pictures_ = nullptr;
-};
-
-struct Outcome {
-    Verdict verdict = Verdict::Waiting;
-    Figures figures;
-    std::vector<std::pair<int, double>> pieces;
-    std::unique_ptr<QTextDocument> doc;
+    std::shared_ptr<document_pictures::Pictures> pictures_;
 };
 
 // The elements a page opens: its tags that start with a letter.
@@ -137,19 +93,6 @@ double elements(std::string_view html) {
         n += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     }
     return n;
-}
-
-// The building of the page's bytes from start to end.
-double buildWork(std::string_view html) { return HtmlByteSeconds * static_cast<double>(html.size()) + HtmlElementSeconds * elements(html); }
-
-// Builds the page into doc a part at a time where it can be parted, each of about PartSeconds of
-// work; false once built says to stop.
-bool buildPage(ViewedDocument* doc, const std::string& html, const html_bounds::Shape& shape, const std::function<bool(double)>& built) {
-    html_parts::Build how;
-    how.longEnough = [](std::string_view part) { return buildWork(part) >= PartSeconds; };
-    how.partDocument = [doc] { return doc->sibling(); };
-    how.built = [&](std::string_view part) { return built(buildWork(part)); };
-    return html_parts::BuildPage(doc, html, shape, how);
 }
 
 // Calls fn(block, tables) for each paragraph of the frame, tables deep in tables.
@@ -227,7 +170,7 @@ double unlaidWork(document_work::Lines l, int tables, double lineCharacters) {
 // The work of a table or frame width wide, tables deep, counted off what it holds: its cells, and its
 // paragraphs in lines as wide as the columns may be (a width the table gives a column, fixed or in
 // per cent, and the rest shared by the others).
-double unlaidFrameWork(QTextFrame* frame, int tables, double width, double em) {
+double unlaidFrameWork(QTextFrame* frame, int tables, double width, double em, const std::vector<document_work::Paragraph>& paragraphs) {
     auto* table = qobject_cast<QTextTable*>(frame);
     std::vector<double> columns;
     double w = 0;
@@ -256,9 +199,10 @@ double unlaidFrameWork(QTextFrame* frame, int tables, double width, double em) {
     };
     for (auto it = frame->begin(); !it.atEnd(); ++it) {
         if (QTextFrame* child = it.currentFrame())
-            w += unlaidFrameWork(child, tables + (qobject_cast<QTextTable*>(child) ? 1 : 0), widthAt(child->firstPosition()), em);
+            w += unlaidFrameWork(child, tables + (qobject_cast<QTextTable*>(child) ? 1 : 0), widthAt(child->firstPosition()), em, paragraphs);
         else
-            w += unlaidWork(document_work::Unlaid(it.currentBlock()), tables, widthAt(it.currentBlock().position()) / em);
+            w += unlaidWork(paragraphs[static_cast<size_t>(it.currentBlock().blockNumber())].unlaid, tables,
+                            widthAt(it.currentBlock().position()) / em);
     }
     return w;
 }
@@ -288,216 +232,63 @@ private:
 
 }  // namespace
 
-struct Judgement::State {
-    Request request;
-    QThread* waiting = nullptr;  // the thread the document goes to
-    std::atomic<bool> abandoned{false};
-
-    std::mutex mutex;  // guards what follows
-    Verdict verdict = Verdict::Waiting;
-    Figures figures;
-    std::vector<std::pair<int, double>> pieces;  // where each piece of the layout starts, and the work to its end
-    std::unique_ptr<QTextDocument> doc;
-    QObject* notifier = nullptr;
-    std::function<void()> done;
-
-    // Under the registry's mutex.
-    bool reading = false;  // in a read of the system
-    bool left = false;     // left in it as the application ended: it never goes on
-
-    double worked = 0;  // on the thread
-
-    // Under the mutex: given up, the thread stops at its next check.
-    void abandon(Verdict why) {
-        if (verdict == Verdict::Waiting) verdict = why;
-        abandoned = true;
-    }
-
-    Outcome judge();
-};
-
-namespace {
-
-class JudgeThread : public QThread {
-public:
-    explicit JudgeThread(std::shared_ptr<Judgement::State> s) : state(std::move(s)) {}
-    std::shared_ptr<Judgement::State> state;
-
-protected:
-    void run() override;
-};
-
-// The judgements whose threads have not ended, and the threads not yet deleted.
-std::mutex g_mutex;
-std::condition_variable g_changed;
-std::vector<std::shared_ptr<Judgement::State>> g_running;
-std::vector<JudgeThread*> g_threads;
-bool g_postRoutine = false;
-
-// Deletes the threads that have ended; one left in a read is never deleted.
-void reap() {
-    std::vector<JudgeThread*> ended;
-    {
-        std::lock_guard lock(g_mutex);
-        auto keep = std::partition(g_threads.begin(), g_threads.end(), [](JudgeThread* t) {
-            return std::find(g_running.begin(), g_running.end(), t->state) != g_running.end();
-        });
-        ended.assign(keep, g_threads.end());
-        g_threads.erase(keep, g_threads.end());
-    }
-    for (JudgeThread* t : ended) {
-        t->wait();
-        delete t;
-    }
-}
-
-// Around a read of the system on a judge's thread.
-void markReading(Judgement::State& s, bool on) {
-    std::unique_lock lock(g_mutex);
-    s.reading = on;
-    g_changed.notify_all();
-    if (on) {
-        lock.unlock();
-        checkpoint(s.worked, true);
-        return;
-    }
-    // The application has ended meanwhile: what the thread would go on with is gone.
-    if (s.left) {
-        lock.unlock();
-        for (;;) ::pause();
-    }
-}
-
-void JudgeThread::run() {
-    Judgement::State& s = *state;
-    Outcome o = s.judge();
-    checkpoint(s.worked, false);
-    {
-        std::lock_guard lock(s.mutex);
-        s.figures = o.figures;
-        s.pieces = std::move(o.pieces);
-        if (!s.abandoned && s.verdict == Verdict::Waiting) {
-            s.verdict = o.verdict;
-            if (o.verdict == Verdict::Shown) {
-                o.doc->moveToThread(s.waiting);
-                s.doc = std::move(o.doc);
-            }
-            if (s.notifier && s.done) QMetaObject::invokeMethod(s.notifier, s.done, Qt::QueuedConnection);
-        }
-    }
-    // A document not handed on is deleted here, on its own thread.
-    o.doc.reset();
-    std::lock_guard lock(g_mutex);
-    g_running.erase(std::find(g_running.begin(), g_running.end(), state));
-    g_changed.notify_all();
-}
-
-}  // namespace
-
-Outcome Judgement::State::judge() {
-    const Request& r = request;
+Outcome Judge(const Request& r, QThread* thread) {
     Outcome o;
     Figures& fig = o.figures;
-    const document_pictures::Reads reads{[this] {
-                                             checkpoint(worked, false);
-                                             return abandoned.load();
-                                         },
-                                         [this](bool on) { markReading(*this, on); }};
-    auto stopped = [&] { return reads.stop(); };
     auto refused = [&](Verdict v) {
         o.verdict = v;
+        o.doc.reset();
+        o.pictures.reset();
         return std::move(o);
     };
-    auto cancelled = [&] { return refused(Verdict::Cancelled); };
-    // Over the first screen's time: the pictures named when they are most of it.
-    auto slow = [&] { return refused(fig.pictures * 2 > fig.firstScreen ? Verdict::TooManyPictures : Verdict::TooSlow); };
 
     std::string bytes;
-    if (stopped()) return cancelled();
-    reads.reading(true);
     const file_write::ReadStatus status = file_write::readRegularFile(r.path, text_bounds::MaxBytes, &bytes);
-    reads.reading(false);
     if (status != file_write::ReadStatus::Read)
         return refused(status == file_write::ReadStatus::TooLarge ? Verdict::TooLarge : Verdict::Unreadable);
 
     const document_pictures::Folder folder{r.root};
-    const qreal ratio = r.pixelRatio > 0 ? r.pixelRatio : 1;
-    document_pictures::Pictures pictures(folder, r.view, ratio, reads);
-    auto owned = std::make_unique<ViewedDocument>(folder, reads);
-    ViewedDocument* doc = owned.get();
-    o.doc = std::move(owned);
+    auto pictures = std::make_shared<document_pictures::Pictures>(folder, r.view, r.pixelRatio);
+    auto doc = std::make_unique<ViewedDocument>(folder, pictures);
     doc->setUndoRedoEnabled(false);
     // No layout while it is built.
     doc->setPageSize(QSizeF(0, 0));
     doc->setDefaultFont(r.font);
     doc->setDefaultTextOption(r.option);
     doc->setBaseUrl(QUrl::fromLocalFile(QFileInfo(qs(r.path)).absolutePath() + "/"));
-    doc->judgedBy(&pictures);
-    std::string utf8;
-    html_bounds::Shape shape;
-    auto builtPart = [&](double work) {
-        worked += work;
-        return !stopped();
-    };
+    std::vector<document_work::Paragraph> paragraphs;
     if (r.kind == Kind::Html) {
         // Documents are written in GBK by older tools and in UTF-8 by newer ones.
-        utf8 = text::toUtf8Guess(bytes);
+        const std::string utf8 = text::toUtf8Guess(bytes);
         bytes = std::string();
-        // A first look at the bytes refuses what would keep the parser itself busy.
-        shape = html_bounds::Measure(utf8);
-        if (!html_bounds::HtmlWithinBounds(shape)) return refused(Verdict::TooDeep);
-        if (shape.paragraph > text_bounds::MaxParagraph) return refused(Verdict::TooLarge);
-        fig.build = buildWork(utf8);
-        fig.firstScreen = fig.build;
+        if (!html_bounds::HtmlWithinBounds(utf8)) return refused(Verdict::TooDeep);
+        fig.build = HtmlByteSeconds * static_cast<double>(utf8.size()) + HtmlElementSeconds * elements(utf8);
         if (fig.build > FirstScreenSeconds) return refused(Verdict::TooSlow);
-        if (stopped()) return cancelled();
-        if (!buildPage(doc, utf8, shape, builtPart)) return cancelled();
-        const document_work::Shape work = document_work::Measure(*doc, [&] { return !stopped(); });
-        if (stopped()) return cancelled();
+        doc->setHtml(qs(utf8));
+        paragraphs = document_work::Paragraphs(*doc);
+        const document_work::Shape work = document_work::Measure(*doc, paragraphs);
         if (!work.textWithin) return refused(Verdict::TooLarge);
         if (!document_work::WorkWithin(work)) return refused(work.tables > 0 ? Verdict::TooDeep : Verdict::TooLarge);
     } else {
         fig.build = RichByteSeconds * static_cast<double>(bytes.size());
-        fig.firstScreen = fig.build;
-        file_write::ReadStatus built;
-        const double before = worked;
-        auto going = [&](double done) {
-            worked = before + fig.build * done;
-            return !stopped();
-        };
-        if (!rich_text_file::LoadBytes(std::move(bytes), doc, &built, going)) {
-            if (stopped()) return cancelled();
-            return refused(built == file_write::ReadStatus::TooLarge ? Verdict::TooLarge : Verdict::Unreadable);
-        }
-        worked = before + fig.build;
         if (fig.build > FirstScreenSeconds) return refused(Verdict::TooSlow);
+        file_write::ReadStatus built;
+        if (!rich_text_file::LoadBytes(std::move(bytes), doc.get(), &built, &paragraphs))
+            return refused(built == file_write::ReadStatus::TooLarge ? Verdict::TooLarge : Verdict::Unreadable);
     }
-    if (stopped()) return cancelled();
+    fig.firstScreen = fig.build;
 
-    // Every picture file counted before any is decoded, each decoded once.
-    pictures.Collect(doc);
-    if (!pictures.ReadSizes()) return cancelled();
-    fig.pictureFiles = pictures.Files();
-    fig.pictureBytes = pictures.DecodedBytes();
-    fig.pictures = pictures.Work();
-    fig.firstScreen += fig.pictures;
-    if (pictures.Bytes() > document_pictures::MaxBytes || pictures.SourcePixels() > document_pictures::MaxSourcePixels)
-        return refused(Verdict::TooManyPictures);
-    if (fig.firstScreen > FirstScreenSeconds) return slow();
-    if (!pictures.Decode()) return cancelled();
-    fig.decoded = pictures.Decoded();
-    worked += fig.pictures;
-    if (pictures.HasBackgrounds()) {
-        // Built again, now that its backgrounds are decoded: Qt keeps them in its formats.
-        fig.build *= 2;
-        fig.firstScreen += fig.build / 2;
-        if (fig.firstScreen > FirstScreenSeconds) return slow();
-        if (!buildPage(doc, utf8, shape, builtPart)) return cancelled();
-        if (stopped()) return cancelled();
+    // Every picture file measured from its header before the first screen, none decoded yet (a text or
+    // our RTF reader's document holds none).
+    if (r.kind == Kind::Html) {
+        pictures->Collect(*doc);
+        pictures->ReadSizes();
+        fig.pictureFiles = pictures->Files();
+        fig.pictureBytes = pictures->DecodedBytes();
+        if (!pictures->WithinBounds()) return refused(Verdict::TooManyPictures);
+        pictures->Reserve(doc.get());
     }
-    utf8 = std::string();
-    pictures.Apply(doc);
-    doc->judgedBy(nullptr);
+    doc->Built();
 
     // The layout, piece by piece, as the browser will lay it out at this width: it lays out what its
     // first screen needs at once, then the rest a step at a time. Each piece is laid out on its own, in
@@ -517,7 +308,6 @@ Outcome Judgement::State::judge() {
     double firstLayout = 0;
     Steps steps;
     for (QTextFrame::iterator it = root->begin(); !it.atEnd();) {
-        if (stopped()) return cancelled();
         // The root frame's next paragraphs, up to PieceCharacters of them, or its next table or frame,
         // which Qt lays out whole.
         QTextFrame* frame = it.currentFrame();
@@ -544,7 +334,7 @@ Outcome Judgement::State::judge() {
         if (steps.with(start, least) > StepSeconds) return refused(Verdict::TooSlow);
         if (!firstScreen && before + firstLayout + least > FirstScreenSeconds) {
             fig.firstScreen = before + firstLayout + least;
-            return slow();
+            return refused(Verdict::TooSlow);
         }
         bool layOut = !firstScreen;
         std::vector<document_work::Lines> unlaid;
@@ -552,7 +342,7 @@ Outcome Judgement::State::judge() {
             layOut = least <= TableLaidOutSeconds;
         } else if (!layOut) {
             for (const auto& [b, t] : blocks) {
-                unlaid.push_back(document_work::Unlaid(b));
+                unlaid.push_back(paragraphs[static_cast<size_t>(b.blockNumber())].unlaid);
                 layOut = layOut || unlaid.back().longestWord * 2 >= lineCharacters;
             }
         }
@@ -564,15 +354,13 @@ Outcome Judgement::State::judge() {
             eachBlock(copied, 0, [&](const QTextBlock& b, int t) { work += laidOutWork(b, t); });
             work += CellSeconds * cells(copied, 0);
         } else if (frame) {
-            work = unlaidFrameWork(frame, qobject_cast<QTextTable*>(frame) ? 1 : 0, r.view.width(), em);
+            work = unlaidFrameWork(frame, qobject_cast<QTextTable*>(frame) ? 1 : 0, r.view.width(), em, paragraphs);
         } else {
             for (const document_work::Lines& l : unlaid) work += unlaidWork(l, 0, lineCharacters);
         }
         work = std::max(work, least);
-        worked += work;
         fig.layout += work;
         fig.height += height;
-        o.pieces.emplace_back(start, fig.layout);
         fig.longestStep = std::max(fig.longestStep, steps.with(start, work));
         steps.add(start, work);
         if (!firstScreen) {
@@ -582,100 +370,13 @@ Outcome Judgement::State::judge() {
             firstScreen = (fig.height >= r.view.height() && next >= FirstStepCharacters) || !layOut || it.atEnd();
             fig.longestStep = std::max(fig.longestStep, firstLayout);
         }
-        if (fig.firstScreen > FirstScreenSeconds) return slow();
-        if (fig.longestStep > StepSeconds) return refused(Verdict::TooSlow);
+        if (fig.firstScreen > FirstScreenSeconds || fig.longestStep > StepSeconds) return refused(Verdict::TooSlow);
     }
     o.verdict = Verdict::Shown;
+    o.pictures = std::move(pictures);
+    if (thread && thread != QThread::currentThread()) doc->moveToThread(thread);
+    o.doc = std::move(doc);
     return o;
-}
-
-Judgement::Judgement(Request request, std::function<void()> done) : state_(std::make_shared<State>()) {
-    state_->request = std::move(request);
-    state_->waiting = QThread::currentThread();
-    notifier_ = new QObject;
-    state_->notifier = notifier_;
-    state_->done = std::move(done);
-    reap();
-    auto* thread = new JudgeThread(state_);
-    {
-        std::lock_guard lock(g_mutex);
-        g_running.push_back(state_);
-        g_threads.push_back(thread);
-        // Threads still laying out when the application ends would use its fonts as they go.
-        if (!g_postRoutine && QCoreApplication::instance()) {
-            qAddPostRoutine([] { EndAll(); });
-            g_postRoutine = true;
-        }
-    }
-    thread->start();
-}
-
-Judgement::~Judgement() {
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->abandon(Verdict::Cancelled);
-        state_->notifier = nullptr;
-        state_->doc.reset();
-    }
-    delete notifier_;
-}
-
-Verdict Judgement::Poll() {
-    std::lock_guard lock(state_->mutex);
-    return state_->verdict;
-}
-
-void Judgement::Cancel() {
-    std::lock_guard lock(state_->mutex);
-    state_->abandon(Verdict::Cancelled);
-}
-
-Figures Judgement::figures() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->figures;
-}
-
-double Judgement::WorkTo(int position) const {
-    std::lock_guard lock(state_->mutex);
-    const auto& pieces = state_->pieces;
-    const auto after = std::upper_bound(pieces.begin(), pieces.end(), std::make_pair(position, HUGE_VAL));
-    return after == pieces.end() ? state_->figures.layout : after->second;
-}
-
-std::unique_ptr<QTextDocument> Judgement::TakeDocument() {
-    std::lock_guard lock(state_->mutex);
-    return std::move(state_->doc);
-}
-
-void WaitForAll() {
-    {
-        std::unique_lock lock(g_mutex);
-        g_changed.wait(lock, [] { return std::all_of(g_running.begin(), g_running.end(), [](const auto& s) { return s->left; }); });
-    }
-    reap();
-}
-
-int EndAll() {
-    std::unique_lock lock(g_mutex);
-    for (const auto& s : g_running) {
-        std::lock_guard stateLock(s->mutex);
-        s->abandon(Verdict::Cancelled);
-    }
-    g_changed.wait(lock, [] { return std::all_of(g_running.begin(), g_running.end(), [](const auto& s) { return s->reading || s->left; }); });
-    int left = 0;
-    for (const auto& s : g_running)
-        if (!s->left) {
-            s->left = true;
-            ++left;
-        }
-    lock.unlock();
-    reap();
-    return left;
-}
-
-void SetCheckpoint(std::function<void(double worked, bool reading)> c) {
-    std::lock_guard lock(g_checkpointMutex);
-    g_checkpoint = std::move(c);
 }
 
 std::string SlowText() {
@@ -685,9 +386,8 @@ std::string SlowText() {
 }
 
 std::string PicturesText() {
-    return strfmt("图片太多或太大：按显示的大小，全部图片不能超过 %lld MB，图片文件合计不能超过 %lld 亿像素，"
-                  "解码也不能占去显示第一屏的 %.1f 秒中的大半",
-                  document_pictures::MaxBytes >> 20, document_pictures::MaxSourcePixels / 100000000, FirstScreenSeconds);
+    return strfmt("图片太多或太大：按显示的大小，全部图片不能超过 %lld MB，图片文件合计不能超过 %lld 亿像素",
+                  document_pictures::MaxBytes >> 20, document_pictures::MaxSourcePixels / 100000000);
 }
 
 }  // namespace document_judge

@@ -1,26 +1,40 @@
-// The judge of a document the viewer is to show: the work Qt will do with it, counted and never timed,
-// so a document gets the same verdict on a fast machine, a slow one, a loaded one and under the
-// sanitizers. The document is built on a thread of its own, its pictures decoded there at the size they
-// are shown (platform/DocumentPictures.h), and counted there at the view's width, a piece at a time (a
-// few thousand characters of paragraphs, or a table whole, as Qt lays a table out at once): each piece
-// is copied and laid out on its own, and what it asked of Qt is counted off what Qt made of it (its
-// paragraphs, their items and lines, what the line breaker went over to end each line, table cells and
-// the levels of tables: platform/DocumentWork.h); a table too large to lay out at once, and past the
-// first screen a paragraph whose words fit well in a line, are counted off what they hold without
-// being laid out. The judge's own layout breaks a word longer than a line anywhere at once (the
-// browser's line breaker goes over the rest of the word for every line: that is counted, not done), so
-// no piece takes it long. The counts, and the building of the document and the decoding of its
-// pictures, are priced in seconds of an ordinary machine. A document is shown when its first screen
-// comes within FirstScreenSeconds of that work (building it, its pictures, and the browser's layout of
-// its first screen) and no step the browser's layout takes (any StepCharacters of it, with the paragraph
-// or table the step ends in) takes more than StepSeconds; otherwise it is refused, a piece whose least
-// work would already pass before it is laid out. The cheap filters come first and may refuse at once
-// (platform/HtmlBounds.h, platform/DocumentWork.h). The window waits on its own event loop meanwhile.
-// A judgement given up stops at its next piece, read, stretch of a picture's decoding or part of the
-// document's building (a page is built a part at a time where it can be parted: platform/HtmlParts.h;
-// a text a stretch of lines or a paragraph at a time); a thread held in a read by the file system is
-// left to it. The documents of the accepted are handed to the waiting
-// thread, not laid out.
+// Whether the document viewer shows a document: every rule it applies, in the order it applies them,
+// each with the reason it exists. The viewer runs in a process of its own (app/DocumentProcess.h), so a
+// document that crashes or hangs Qt takes only that process: these rules no longer guard the program,
+// they keep a reader from waiting for what cannot be read in time, and a file from filling the memory.
+// All are counts, never timed, so a document gets the same verdict on a fast machine, a slow one, a busy
+// one and under the sanitizers.
+//
+//  1. A regular file of at most text_bounds::MaxBytes (32 MB): no pipe or device is read, and no file
+//     larger than a window takes (platform/TextBounds.h).
+//  2. A page nests no deeper than html_bounds::MaxDepth elements and asks no more of Qt's HTML parser
+//     than html_bounds::MaxWork: the parser takes time in the square of the nesting, and tables nested
+//     in tables double the layout at every level, so a page of a few hundred bytes asked for hours; the
+//     scan of its bytes refuses such a page before it is parsed (platform/HtmlBounds.h).
+//  3. Building it is priced by its bytes and elements (BuildSeconds below); a page or text whose building
+//     alone would pass the first screen's time is refused unbuilt.
+//  4. The built document keeps within the counts of platform/TextBounds.h (lines, characters, format
+//     runs, a paragraph's length, a word's length and pieces) and the work they allow
+//     (platform/DocumentWork.h): what a window takes at all.
+//  5. Its pictures, decoded at the size they are shown, take at most document_pictures::MaxBytes, their
+//     files at most document_pictures::MaxSourcePixels (platform/DocumentPictures.h). Pictures are
+//     decoded after the first screen, so their decoding is never priced: memory alone refuses a page.
+//  6. Its first screen comes within FirstScreenSeconds of counted work (building it and laying out
+//     what the view shows first), and no step of the browser's layout after it (StepCharacters, with the
+//     paragraph or table it ends in) takes more than StepSeconds: at a low load on an eight-core machine
+//     the first screen is drawn within a second of the click, the viewer's own start included, and the
+//     window never goes half a second without an answer. The layout is counted a piece at a time, each
+//     piece (a few thousand characters of paragraphs, or a table whole, as Qt lays a table out at once)
+//     copied and laid out on its own at the view's width, and priced from what Qt made of it: its
+//     paragraphs, their items and lines, what the line breaker went over to end each line, table cells
+//     and the levels of tables (a word longer than a line is broken anywhere at once here, and what the
+//     browser's breaker would go over for it counted, not done). A table too large to lay out at once,
+//     and past the first screen a paragraph whose words fit well in a line, are priced from what they
+//     hold without being laid out. A piece whose least work would already pass is refused before it is
+//     laid out.
+//
+// The prices are seconds of Qt 6.4's work on that machine with the Noto CJK fonts, as
+// bench_document_viewer measures them against the counts (DocumentJudge.cpp holds them).
 #pragma once
 
 #include <QFont>
@@ -28,17 +42,18 @@
 #include <QString>
 #include <QTextOption>
 
-#include <functional>
 #include <memory>
 #include <string>
 
-class QObject;
 class QTextDocument;
+class QThread;
+
+namespace document_pictures {
+class Pictures;
+}
 
 namespace document_judge {
 
-// Seconds of an ordinary machine's work: at a low load the first screen comes within a second and no
-// step of the layout holds the window half a second.
 constexpr double FirstScreenSeconds = 0.7;
 constexpr double StepSeconds = 0.4;
 // The most characters the browser's layout takes in one step after its first screen (Qt 6.4's).
@@ -60,73 +75,39 @@ struct Request {
 };
 
 enum class Verdict {
-    Waiting,
     Shown,
-    Unreadable,       // not a regular file that can be read
-    TooLarge,         // beyond the bounds of platform/TextBounds.h, or of the work they allow
-    TooDeep,          // nested, or laid out, as deep as no document is (platform/HtmlBounds.h)
-    TooSlow,          // its layout asks for more than the time
-    TooManyPictures,  // its pictures take more than document_pictures' bounds, or most of the time
-    Cancelled,
+    Unreadable,       // rule 1: not a regular file that can be read
+    TooLarge,         // rules 1 and 4
+    TooDeep,          // rule 2, and tables nested as deep as no document is
+    TooSlow,          // rules 3 and 6
+    TooManyPictures,  // rule 5
 };
 
-// What a judgement counted, as far as it went: work in seconds of an ordinary machine.
+// What a judgement counted, as far as it went: work in seconds of that machine.
 struct Figures {
     double build = 0;        // reading and building the document
-    double pictures = 0;     // decoding its pictures
     double layout = 0;       // its whole layout
     double firstScreen = 0;  // all the work before its first screen, the browser's layout of it included
     double longestStep = 0;  // the most any step of the browser's layout takes
     double height = 0;       // of the document laid out at the view's width, as far as it went
     int pictureFiles = 0;    // the picture files the page shows
-    int decoded = 0;         // how many the judge decoded
-    long long pictureBytes = 0;  // the pictures decoded, at the size shown
+    long long pictureBytes = 0;  // its pictures, decoded at the size shown
 };
 
-class Judgement {
-public:
-    // Starts judging at once. done, when given, is called on the calling thread once the thread has
-    // given its verdict (not for one given by Cancel).
-    explicit Judgement(Request request, std::function<void()> done = {});
-    // A judgement still going is given up, its thread stopping by itself.
-    ~Judgement();
-    Judgement(const Judgement&) = delete;
-    Judgement& operator=(const Judgement&) = delete;
-
-    // The verdict so far: Waiting until one is in.
-    Verdict Poll();
-    // The verdict becomes Cancelled, unless one is in.
-    void Cancel();
-    Figures figures() const;
-    // The work of the layout from the document's top to the piece after the one position is in: what
-    // the browser lays out at once to show that place.
-    double WorkTo(int position) const;
-    // The document built, on the calling thread, once the verdict is Shown: not laid out, its pictures
-    // among its resources.
-    std::unique_ptr<QTextDocument> TakeDocument();
-
-    // What the judgement and its thread share.
-    struct State;
-
-private:
-    std::shared_ptr<State> state_;
-    QObject* notifier_ = nullptr;
+struct Outcome {
+    Verdict verdict = Verdict::Unreadable;
+    Figures figures;
+    // When Shown: the document built, not laid out, every picture's box reserved at the size it is
+    // shown; and its pictures, to be decoded (document_pictures::Decoder).
+    std::unique_ptr<QTextDocument> doc;
+    std::shared_ptr<document_pictures::Pictures> pictures;
 };
 
-// Waits until every judgement's thread has ended (those given up stop at their next piece); a
-// benchmark waits so between its measures, a test before its next.
-void WaitForAll();
-// As the application ends: every judgement is given up and its thread waited for, unless it is in a
-// read of the system, which may never end: that one is left, and never goes on after it. Returns how
-// many were left.
-int EndAll();
+// Judges the document on the calling thread; a document shown is handed to thread (the caller's when
+// none is given).
+Outcome Judge(const Request& request, QThread* thread = nullptr);
 
-// For tests: called on a judge's thread wherever it may stop and once as it ends, with the work
-// counted so far, and just before each read of the system (reading), where a test may hold it as a
-// file system that does not answer would. An empty function removes it.
-void SetCheckpoint(std::function<void(double worked, bool reading)> checkpoint);
-
-// The message for TooSlow and TooManyPictures: what the viewer refuses.
+// The messages for TooSlow and TooManyPictures: what the viewer refuses.
 std::string SlowText();
 std::string PicturesText();
 

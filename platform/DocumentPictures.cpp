@@ -6,18 +6,21 @@
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QIODevice>
+#include <QImageReader>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextImageFormat>
+#include <QTextTable>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <memory>
+#include <cstdlib>
 #include <string>
 
 #include "platform/FileWrite.h"
@@ -28,29 +31,12 @@ namespace document_pictures {
 
 namespace {
 
-// What decoding costs on an ordinary machine (Qt 6.4's readers, photos and noise): opening a file and
-// reading its header; a JPEG's every byte (its decoder undoes the compression of all of it at any
-// reduced size), its every pixel, and each pixel its decoder makes at the reduced size, scaling the rest
-// of the way included; any other format's every byte and pixel, and scaling each pixel down when it is
-// shown smaller.
-constexpr double FileSeconds = 50e-6;
-constexpr double JpegByteSeconds = 10e-9;
-constexpr double JpegPixelSeconds = 0.5e-9;
-constexpr double JpegMadePixelSeconds = 5e-9;
-constexpr double ByteSeconds = 3e-9;
-constexpr double WholePixelSeconds = 10e-9;
-constexpr double ScaledPixelSeconds = 7e-9;
-
 // A picture's bytes as the image reader reads them: inline data, or a regular file read where the
-// reader asks, each read told and none made once the reading is to stop (the reader then fails).
+// reader asks.
 class Source : public QIODevice {
 public:
-    Source(QByteArray data, const Reads& reads) : data_(std::move(data)), size_(data_.size()), reads_(reads) {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    Source(int fd, qint64 size, const Reads& reads) : fd_(fd), size_(size), reads_(reads) {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
+    explicit Source(QByteArray data) : data_(std::move(data)), size_(data_.size()) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    Source(int fd, qint64 size) : fd_(fd), size_(size) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
     ~Source() override {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -59,7 +45,6 @@ public:
 
 protected:
     qint64 readData(char* out, qint64 most) override {
-        if (reads_.stop && reads_.stop()) return -1;
         const qint64 at = pos();
         if (at >= size_) return 0;
         most = std::min(most, size_ - at);
@@ -68,10 +53,8 @@ protected:
             return most;
         }
         ssize_t n;
-        if (reads_.reading) reads_.reading(true);
         do n = ::pread(fd_, out, static_cast<size_t>(most), at);
         while (n < 0 && errno == EINTR);
-        if (reads_.reading) reads_.reading(false);
         return n < 0 ? -1 : n;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
@@ -80,7 +63,6 @@ private:
     const QByteArray data_;
     const int fd_ = -1;
     const qint64 size_;
-    const Reads& reads_;
 };
 
 // Inline data, as Qt reads it: "data:[type][;base64],payload".
@@ -97,24 +79,21 @@ bool isData(const QUrl& url) { return url.scheme().compare(QLatin1String("data")
 
 // The source of the picture named by url: none when it is not inline data or a regular file inside
 // the folder (opened without waiting, so a pipe never blocks).
-std::unique_ptr<Source> openSource(const Folder& folder, const QUrl& url, const Reads& reads) {
+std::unique_ptr<Source> openSource(const Folder& folder, const QUrl& url) {
     if (isData(url)) {
         QByteArray bytes;
         if (!dataUrl(url, &bytes)) return nullptr;
-        return std::make_unique<Source>(std::move(bytes), reads);
+        return std::make_unique<Source>(std::move(bytes));
     }
     const QString path = folder.Key(url);
     if (path.isEmpty()) return nullptr;
-    if (reads.reading) reads.reading(true);
     const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
-    const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= text_bounds::MaxBytes;
-    if (reads.reading) reads.reading(false);
-    if (!regular) {
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > text_bounds::MaxBytes) {
         if (fd >= 0) ::close(fd);
         return nullptr;
     }
-    return std::make_unique<Source>(fd, static_cast<qint64>(st.st_size), reads);
+    return std::make_unique<Source>(fd, static_cast<qint64>(st.st_size));
 }
 
 // Four bytes a pixel; sixteen bits a channel (some PNGs) would take twice what is counted.
@@ -144,6 +123,24 @@ QSize reducedOnTheWay(QSize natural, QSize size) {
     return made;
 }
 
+// What a picture's box shows until its picture comes: a pale grey, stretched to the box.
+const QImage& Pending() {
+    static const QImage picture = [] {
+        QImage p(1, 1, QImage::Format_ARGB32_Premultiplied);
+        p.fill(QColor(226, 226, 226));
+        return p;
+    }();
+    return picture;
+}
+
+// The placeholder of background number k: clear, and told from the others by its height alone, as
+// Qt may keep it as a pixmap of its own for every element that has it.
+QImage BackgroundPlaceholder(int k) {
+    QImage p(1, k + 1, QImage::Format_ARGB32_Premultiplied);
+    p.fill(Qt::transparent);
+    return p;
+}
+
 }  // namespace
 
 const QImage& MissingPicture() {
@@ -165,15 +162,12 @@ QString Folder::Key(const QUrl& url) const {
     return !path.isEmpty() && path.startsWith(root + '/') ? path : QString();
 }
 
-bool Folder::Read(const QUrl& url, QByteArray* bytes, const Reads& reads) const {
+bool Folder::Read(const QUrl& url, QByteArray* bytes) const {
     if (isData(url)) return dataUrl(url, bytes);
     const QString path = Key(url);
     if (path.isEmpty()) return false;
     std::string read;
-    if (reads.reading) reads.reading(true);
-    const file_write::ReadStatus status = file_write::readRegularFile(ss(path), text_bounds::MaxBytes, &read);
-    if (reads.reading) reads.reading(false);
-    if (status != file_write::ReadStatus::Read) return false;
+    if (file_write::readRegularFile(ss(path), text_bounds::MaxBytes, &read) != file_write::ReadStatus::Read) return false;
     *bytes = QByteArray(read.data(), static_cast<qsizetype>(read.size()));
     return true;
 }
@@ -197,8 +191,8 @@ QVariant LoadResource(const Folder& folder, int type, const QUrl& url, QSize mos
     return picture ? QVariant(DecodeWithin(bytes, most)) : QVariant(bytes);
 }
 
-Pictures::Pictures(Folder folder, QSizeF view, qreal pixelRatio, Reads reads)
-    : folder_(std::move(folder)), view_(view), ratio_(pixelRatio > 0 ? pixelRatio : 1), reads_(std::move(reads)) {}
+Pictures::Pictures(Folder folder, QSizeF view, qreal pixelRatio)
+    : folder_(std::move(folder)), view_(view), ratio_(pixelRatio > 0 ? pixelRatio : 1) {}
 
 int Pictures::fileOf(const QUrl& url) {
     const auto known = byUrl_.constFind(url);
@@ -223,27 +217,31 @@ int Pictures::fileOf(const QUrl& url) {
 
 QImage Pictures::Background(const QUrl& url) {
     const int file = fileOf(url);
-    if (file >= 0 && !decodedAll_ && !files_[file].background) {
-        files_[file].background = true;
-        ++backgrounds_;
+    if (file < 0) return MissingPicture();
+    File& f = files_[static_cast<size_t>(file)];
+    if (f.background < 0) {
+        f.background = static_cast<int>(backgrounds_.size());
+        f.position = 0;
+        backgrounds_.push_back(file);
     }
-    return file >= 0 && decodedAll_ && !files_[file].image.isNull() ? files_[file].image : MissingPicture();
+    return BackgroundPlaceholder(f.background);
 }
 
-void Pictures::Collect(QTextDocument* doc) {
+void Pictures::Collect(const QTextDocument& doc) {
     uses_.clear();
     QHash<QUrl, int> named;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
             if (!f.charFormat().isImageFormat()) continue;
             const QTextImageFormat format = f.charFormat().toImageFormat();
-            const QUrl url = resourceUrl(*doc, format.name());
+            const QUrl url = resourceUrl(doc, format.name());
             auto at = named.constFind(url);
             if (at == named.constEnd()) {
                 at = named.insert(url, static_cast<int>(uses_.size()));
                 uses_.push_back({url, {}});
-                fileOf(url);
+                const int file = fileOf(url);
+                if (file >= 0 && files_[static_cast<size_t>(file)].position < 0) files_[static_cast<size_t>(file)].position = f.position();
             }
             uses_[*at].second.push_back({f.position(), f.length(), format});
         }
@@ -271,25 +269,21 @@ QSize Pictures::device(QSize size) const {
     return QSize(static_cast<int>(std::ceil(size.width() * ratio_)), static_cast<int>(std::ceil(size.height() * ratio_)));
 }
 
-bool Pictures::ReadSizes() {
+void Pictures::ReadSizes() {
     sourcePixels_ = heldBytes_ = passingBytes_ = 0;
-    work_ = 0;
     for (File& f : files_) {
-        if (reads_.stop && reads_.stop()) return false;
         f.natural = QSize();
         f.reduces = false;
-        if (std::unique_ptr<Source> source = openSource(folder_, f.url, reads_)) {
+        if (std::unique_ptr<Source> source = openSource(folder_, f.url)) {
             QImageReader reader(source.get());
             f.natural = reader.size();
             f.reduces = reader.format() == "jpeg";
-            f.bytes = source->size();
         }
-        if (reads_.stop && reads_.stop()) return false;
         f.readable = f.natural.isValid() && !f.natural.isEmpty();
         if (!f.readable) f.natural = MissingPicture().size();
         f.shown = f.decoded = QSize();
         // A background is shown at its own size, here at most as large as the view.
-        if (f.background) {
+        if (f.background >= 0) {
             const QSize most = device(view_.toSize());
             f.shown = most.isEmpty() || (f.natural.width() <= most.width() && f.natural.height() <= most.height())
                           ? f.natural
@@ -299,7 +293,7 @@ bool Pictures::ReadSizes() {
     for (const auto& [url, uses] : uses_) {
         const int file = byUrl_.value(url, -1);
         if (file < 0) continue;
-        File& f = files_[file];
+        File& f = files_[static_cast<size_t>(file)];
         for (const Use& use : uses) {
             const QSize shown = shownSize(use.format.property(QTextFormat::ImageWidth), use.format.property(QTextFormat::ImageHeight), f.natural);
             // Qt shows nothing of a picture given no room (a width in per cent, which it does not take).
@@ -310,48 +304,25 @@ bool Pictures::ReadSizes() {
     for (File& f : files_) {
         if (!f.readable || f.shown.isEmpty()) continue;
         f.decoded = f.shown.boundedTo(f.natural);
-        const long long pixels = static_cast<long long>(f.natural.width()) * f.natural.height();
-        sourcePixels_ += pixels;
+        sourcePixels_ += static_cast<long long>(f.natural.width()) * f.natural.height();
         heldBytes_ += bytesOf(f.decoded);
-        work_ += FileSeconds;
-        if (f.reduces) {
-            const QSize made = reducedOnTheWay(f.natural, f.decoded);
-            if (made != f.decoded) passingBytes_ = std::max(passingBytes_, bytesOf(made));
-            work_ += JpegByteSeconds * static_cast<double>(f.bytes) + JpegPixelSeconds * static_cast<double>(pixels) +
-                     JpegMadePixelSeconds * made.width() * made.height();
-        } else {
-            if (f.decoded != f.natural) passingBytes_ = std::max(passingBytes_, bytesOf(f.natural));
-            work_ += ByteSeconds * static_cast<double>(f.bytes) +
-                     (WholePixelSeconds + (f.decoded != f.natural ? ScaledPixelSeconds : 0)) * static_cast<double>(pixels);
-        }
+        passingBytes_ = std::max(passingBytes_, Passing(static_cast<int>(&f - files_.data())));
     }
-    return true;
 }
 
-bool Pictures::Decode() {
-    for (File& f : files_) {
-        if (reads_.stop && reads_.stop()) return false;
-        f.image = QImage();
-        if (f.decoded.isEmpty()) continue;
-        if (std::unique_ptr<Source> source = openSource(folder_, f.url, reads_)) {
-            QImageReader reader(source.get());
-            if (f.decoded != f.natural) reader.setScaledSize(f.decoded);
-            f.image = fourBytes(reader.read());
-            ++decoded_;
-        }
-        if (reads_.stop && reads_.stop()) return false;
-    }
-    decodedAll_ = true;
-    return true;
+long long Pictures::Passing(int k) const {
+    const File& f = files_[static_cast<size_t>(k)];
+    if (f.decoded.isEmpty()) return 0;
+    const QSize made = f.reduces ? reducedOnTheWay(f.natural, f.decoded) : f.natural;
+    return made != f.decoded ? bytesOf(made) : 0;
 }
 
-void Pictures::Apply(QTextDocument* doc) {
-    Collect(doc);
+void Pictures::Reserve(QTextDocument* doc) {
     for (const auto& [url, uses] : uses_) {
         const int file = byUrl_.value(url, -1);
-        const bool shown = file >= 0 && !files_[file].image.isNull();
-        doc->addResource(QTextDocument::ImageResource, url, shown ? files_[file].image : MissingPicture());
-        const QSize natural = file >= 0 ? files_[file].natural : MissingPicture().size();
+        const bool coming = file >= 0 && !files_[static_cast<size_t>(file)].decoded.isEmpty();
+        doc->addResource(QTextDocument::ImageResource, url, coming ? Pending() : MissingPicture());
+        const QSize natural = file >= 0 ? files_[static_cast<size_t>(file)].natural : MissingPicture().size();
         // Each use gets the size it is shown at, so the layout never asks for the picture.
         for (const Use& use : uses) {
             QTextImageFormat format = use.format;
@@ -365,6 +336,122 @@ void Pictures::Apply(QTextDocument* doc) {
             c.setCharFormat(format);
         }
     }
+    backgroundImages_.assign(backgrounds_.size(), QImage());
+    backgroundsIn_ = 0;
+    // A background that will not come is there already, as the sign of a missing picture.
+    for (size_t b = 0; b < backgrounds_.size(); ++b)
+        if (files_[static_cast<size_t>(backgrounds_[b])].decoded.isEmpty()) Put(doc, backgrounds_[b], MissingPicture());
+}
+
+QImage Pictures::Decode(int k) const {
+    const File& f = files_[static_cast<size_t>(k)];
+    QImage image;
+    if (std::unique_ptr<Source> source = openSource(folder_, f.url)) {
+        QImageReader reader(source.get());
+        if (f.decoded != f.natural) reader.setScaledSize(f.decoded);
+        image = fourBytes(reader.read());
+    }
+    return image.isNull() ? MissingPicture() : image;
+}
+
+void Pictures::Put(QTextDocument* doc, int k, const QImage& image) {
+    for (const auto& [url, uses] : uses_)
+        if (byUrl_.value(url, -1) == k) doc->addResource(QTextDocument::ImageResource, url, image);
+    const int b = files_[static_cast<size_t>(k)].background;
+    if (b < 0 || !backgroundImages_[static_cast<size_t>(b)].isNull()) return;
+    backgroundImages_[static_cast<size_t>(b)] = image;
+    if (++backgroundsIn_ == static_cast<int>(backgrounds_.size())) putBackgrounds(doc);
+}
+
+// Qt keeps a background in the format of each element that has it, as a brush of its own: every
+// format whose brush is a placeholder takes its picture, in one edit of the document.
+void Pictures::putBackgrounds(QTextDocument* doc) {
+    const int count = static_cast<int>(backgroundImages_.size());
+    auto replace = [&](QTextFormat& format) {
+        const QBrush brush = format.background();
+        if (brush.style() != Qt::TexturePattern) return false;
+        const QImage texture = brush.textureImage();
+        const int k = texture.height() - 1;
+        if (texture.width() != 1 || k < 0 || k >= count || qAlpha(texture.pixel(0, 0)) != 0) return false;
+        format.setBackground(QBrush(backgroundImages_[static_cast<size_t>(k)]));
+        return true;
+    };
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    std::function<void(QTextFrame*)> frame = [&](QTextFrame* f) {
+        QTextFrameFormat ff = f->frameFormat();
+        if (replace(ff)) f->setFrameFormat(ff);
+        if (auto* table = qobject_cast<QTextTable*>(f))
+            for (int r = 0; r < table->rows(); ++r)
+                for (int c = 0; c < table->columns(); ++c) {
+                    QTextTableCell cell = table->cellAt(r, c);
+                    if (cell.row() != r || cell.column() != c) continue;
+                    QTextCharFormat cf = cell.format();
+                    if (replace(cf)) cell.setFormat(cf);
+                }
+        for (QTextFrame* child : f->childFrames()) frame(child);
+    };
+    frame(doc->rootFrame());
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        QTextBlockFormat bf = b.blockFormat();
+        if (replace(bf)) QTextCursor(b).setBlockFormat(bf);
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            QTextCharFormat cf = f.charFormat();
+            if (!replace(cf)) continue;
+            QTextCursor c(doc);
+            c.setPosition(f.position());
+            c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+            c.setCharFormat(cf);
+        }
+    }
+    edit.endEditBlock();
+}
+
+Decoder::Decoder(std::shared_ptr<Pictures> pictures, QTextDocument* doc, std::function<int()> place, std::function<void()> came)
+    : pictures_(std::move(pictures)), doc_(doc), place_(std::move(place)), came_(std::move(came)) {
+    for (int k = 0; k < pictures_->Files(); ++k)
+        if (pictures_->Coming(k)) waiting_.push_back(k);
+    total_ = static_cast<int>(waiting_.size());
+    pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+}
+
+Decoder::~Decoder() {
+    waiting_.clear();
+    pool_.clear();
+    pool_.waitForDone();
+}
+
+void Decoder::Start() { startNext(); }
+
+void Decoder::startNext() {
+    // The decodings side by side hold at most what the page's bound leaves beside its pictures.
+    const long long room = MaxBytes - pictures_->DecodedBytes();
+    while (!waiting_.empty() && running_ < pool_.maxThreadCount()) {
+        const int place = place_ ? place_() : 0;
+        const auto nearest = std::min_element(waiting_.begin(), waiting_.end(), [&](int a, int b) {
+            return std::abs(pictures_->Position(a) - place) < std::abs(pictures_->Position(b) - place);
+        });
+        const int k = *nearest;
+        const long long need = pictures_->Passing(k);
+        if (running_ > 0 && passing_ + need > room) return;
+        waiting_.erase(nearest);
+        passing_ += need;
+        ++running_;
+        pool_.start([this, k, pictures = pictures_] {
+            const QImage image = pictures->Decode(k);
+            QMetaObject::invokeMethod(this, [this, k, image] { arrived(k, image); }, Qt::QueuedConnection);
+        });
+    }
+}
+
+void Decoder::arrived(int k, const QImage& image) {
+    --running_;
+    passing_ -= pictures_->Passing(k);
+    ++done_;
+    pictures_->Put(doc_, k, image);
+    if (came_) came_();
+    startNext();
 }
 
 }  // namespace document_pictures

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/TextBounds.h"
+#include "platform/ThreadFanOut.h"
 
 namespace document_work {
 
@@ -119,6 +120,8 @@ void itemStarts(QStringView s, std::vector<int>& starts) {
 struct TextWork {
     double work = 0;
     bool wordsWithin = true;
+    double items = 1;
+    int longestWord = 0;
 };
 
 // Where the items of a paragraph's text start after its first, in order, given where its format runs
@@ -154,7 +157,8 @@ TextWork paragraphWork(QStringView s, std::vector<int>& starts) {
     if (s.isEmpty()) return r;
     const int n = static_cast<int>(s.size());
     itemsOf(s, starts);
-    r.work = n + ItemWork * static_cast<double>(starts.size() + 1);
+    r.items = static_cast<double>(starts.size() + 1);
+    r.work = n + ItemWork * r.items;
 
     QTextBoundaryFinder lines(QTextBoundaryFinder::Line, s.data(), s.size());
     qsizetype nextBreak = lines.toNextBoundary();
@@ -166,6 +170,7 @@ TextWork paragraphWork(QStringView s, std::vector<int>& starts) {
         while (item < starts.size() && starts[item] <= wordStart) ++item;
         int pieces = 1;
         while (item < starts.size() && starts[item] < end) ++item, ++pieces;
+        r.longestWord = std::max(r.longestWord, length);
         if (length > text_bounds::MaxWord || pieces > text_bounds::MaxWordPieces) r.wordsWithin = false;
         if (length > LineCharacters)
             r.work += static_cast<double>(length) / LineCharacters *
@@ -189,7 +194,7 @@ TextWork paragraphWork(QStringView s, std::vector<int>& starts) {
 
 class Walk {
 public:
-    Walk(const QTextDocument& doc, const std::function<bool()>& going) : going_(going) {
+    Walk(const QTextDocument& doc, const std::vector<Paragraph>& paragraphs) : paragraphs_(paragraphs) {
         // What the root frame holds, each laid out at once: a paragraph, or a table or frame whole.
         struct Unit {
             int position, length;
@@ -201,22 +206,24 @@ public:
             if (QTextFrame* f = it.currentFrame())
                 units.push_back({f->firstPosition(), f->lastPosition() - f->firstPosition() + 1, frame(f, tables(f))});
             else
-                units.push_back({it.currentBlock().position(), it.currentBlock().length(), block(it.currentBlock(), 0)});
+                units.push_back({paragraphs_[next_].position, paragraphs_[next_].length, block(it.currentBlock(), 0)});
         }
-        // A step from any unit on: the units of its characters, and on to the end of the stretch.
+        // A step from any unit on: the units of its characters, and on to the end of the stretch (at
+        // most SlackUnits more, until they hold SlackCharacters).
+        const size_t n = units.size();
+        std::vector<double> work(n + 1, 0);
+        std::vector<long long> length(n + 1, 0);
+        for (size_t k = 0; k < n; ++k) {
+            work[k + 1] = work[k] + units[k].work;
+            length[k + 1] = length[k] + units[k].length;
+        }
         size_t j = 0;
-        double window = 0;
-        for (size_t i = 0; i < units.size(); ++i) {
+        for (size_t i = 0; i < n; ++i) {
             const long long end = static_cast<long long>(units[i].position) + text_bounds::StepCharacters;
-            while (j < units.size() && units[j].position <= end) window += units[j++].work;
-            double slack = 0;
-            long long characters = 0;
-            for (size_t k = j; k < units.size() && k < j + SlackUnits + 1 && characters < SlackCharacters; ++k) {
-                slack += units[k].work;
-                characters += units[k].length;
-            }
-            shape_.step = std::max(shape_.step, window + slack);
-            window -= units[i].work;
+            while (j < n && units[j].position <= end) ++j;
+            const size_t filled = static_cast<size_t>(std::lower_bound(length.begin() + static_cast<long>(j), length.end(), length[j] + SlackCharacters) - length.begin());
+            const size_t slackEnd = std::min({n, j + SlackUnits + 1, filled});
+            shape_.step = std::max(shape_.step, work[slackEnd] - work[i]);
         }
         shape_.textWithin = shape_.textWithin && tally_.Within();
     }
@@ -224,7 +231,7 @@ public:
     const Shape& shape() const { return shape_; }
 
 private:
-    bool over() const { return stopped_ || !shape_.textWithin || !tally_.Within() || shape_.work > text_bounds::MaxWork; }
+    bool over() const { return !shape_.textWithin || !tally_.Within() || shape_.work > text_bounds::MaxWork; }
 
     static int tables(QTextFrame* f) { return qobject_cast<QTextTable*>(f) ? 1 : 0; }
 
@@ -239,41 +246,70 @@ private:
         return work;
     }
 
-    double block(const QTextBlock& b, int tables) {
-        if (going_ && !going_()) {
-            stopped_ = true;
-            return 0;
-        }
+    // Paragraphs come in the document's order.
+    double block(const QTextBlock&, int tables) {
+        const Paragraph& p = paragraphs_[next_++];
         if (!first_) tally_.EndParagraph();
         first_ = false;
-        starts_.clear();
-        double pictures = 0;
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            tally_.Add(utf16(f.text()), f.charFormatIndex() == format_);
-            format_ = f.charFormatIndex();
-            starts_.push_back(f.position() - b.position());
-            if (f.charFormat().isImageFormat()) pictures += f.length();
-        }
-        const TextWork t = paragraphWork(b.text(), starts_);
-        shape_.textWithin = shape_.textWithin && t.wordsWithin;
-        const double work = (ParagraphWork + t.work + PictureWork * pictures) * std::pow(TableFactor, tables);
+        tally_.Append(p.tally, p.firstFormat >= 0 && p.firstFormat == format_);
+        if (p.lastFormat >= 0) format_ = p.lastFormat;
+        shape_.textWithin = shape_.textWithin && p.wordsWithin;
+        const double work = p.work * std::pow(TableFactor, tables);
         shape_.work += work;
         return work;
     }
 
+    const std::vector<Paragraph>& paragraphs_;
+    size_t next_ = 0;
     Shape shape_;
     text_bounds::Tally tally_;
-    std::vector<int> starts_;
     bool first_ = true;
     int format_ = -1;  // of the text before
-    const std::function<bool()>& going_;
-    bool stopped_ = false;
 };
 
 }  // namespace
 
-Shape Measure(const QTextDocument& doc, const std::function<bool()>& going) { return Walk(doc, going).shape(); }
+std::vector<Paragraph> Paragraphs(const QTextDocument& doc) {
+    const size_t n = static_cast<size_t>(doc.blockCount());
+    std::vector<Paragraph> out(n);
+    fan_out::Items items(n, 512);
+    fan_out::OnThreads(fan_out::ThreadsFor(n, 4096, 8), [&] {
+        std::vector<int> starts;
+        size_t from, to;
+        while (items.Next(from, to)) {
+            QTextBlock b = doc.findBlockByNumber(static_cast<int>(from));
+            for (size_t k = from; k < to && b.isValid(); ++k, b = b.next()) {
+                Paragraph& p = out[k];
+                p.position = b.position();
+                p.length = b.length();
+                const QString text = b.text();
+                starts.clear();
+                double pictures = 0;
+                for (auto it = b.begin(); !it.atEnd(); ++it) {
+                    const QTextFragment f = it.fragment();
+                    const int at = f.position() - p.position;
+                    starts.push_back(at);
+                    if (f.charFormat().isImageFormat()) pictures += f.length();
+                    const int format = f.charFormatIndex();
+                    p.tally.Add(utf16(QStringView(text).mid(at, f.length())), format == p.lastFormat);
+                    if (p.firstFormat < 0) p.firstFormat = format;
+                    p.lastFormat = format;
+                }
+                const TextWork t = paragraphWork(text, starts);
+                p.work = ParagraphWork + t.work + PictureWork * pictures;
+                p.wordsWithin = t.wordsWithin;
+                p.unlaid.characters = static_cast<double>(text.size());
+                p.unlaid.items = t.items;
+                p.unlaid.longestWord = t.longestWord;
+            }
+        }
+    });
+    return out;
+}
+
+Shape Measure(const QTextDocument& doc, const std::vector<Paragraph>& paragraphs) { return Walk(doc, paragraphs).shape(); }
+
+Shape Measure(const QTextDocument& doc) { return Measure(doc, Paragraphs(doc)); }
 
 bool WorkWithin(const Shape& s) { return s.work <= text_bounds::MaxWork && s.step <= text_bounds::MaxStepWork; }
 
@@ -318,22 +354,16 @@ struct Words {
             longest = std::max(longest, wordEnd[i] - wordStart[i]);
         }
     }
-    Lines counted() const {
-        Lines w;
-        w.characters = n;
-        w.items = static_cast<double>(starts.size() + 1);
-        w.longestWord = longest;
-        return w;
-    }
 };
 
 }  // namespace
 
-Lines Unlaid(const QTextBlock& block) { return Words(block).counted(); }
-
 Lines LaidOut(const QTextBlock& block) {
     const Words words(block);
-    Lines w = words.counted();
+    Lines w;
+    w.characters = words.n;
+    w.items = static_cast<double>(words.starts.size() + 1);
+    w.longestWord = words.longest;
     const QString& s = words.s;
     const int n = words.n;
     const std::vector<int>& starts = words.starts;

@@ -11,7 +11,9 @@
 // prices that (platform/DocumentJudge.h).
 #pragma once
 
-#include <functional>
+#include <vector>
+
+#include "platform/TextBounds.h"
 
 class QString;
 class QTextBlock;
@@ -26,19 +28,6 @@ struct Shape {
     double work = 0;  // the whole document's layout, as text_bounds::MaxWork counts it
     double step = 0;  // the most the layout does at once, as text_bounds::MaxStepWork counts it
 };
-
-// Once a bound is passed the walk stops, so the figures are then only "over". going, when given, is
-// asked before each paragraph: once it says no the walk stops too, its figures then of no use.
-Shape Measure(const QTextDocument& doc, const std::function<bool()>& going = {});
-
-// The layout's work within text_bounds::MaxWork and MaxStepWork.
-bool WorkWithin(const Shape& shape);
-// Within every bound.
-bool Within(const Shape& shape);
-
-// A plain text, as one document would hold it in one format: paragraphs end at '\n', '\r' and
-// U+2029.
-bool TextWithin(const QString& text);
 
 // What laying out one paragraph asks of Qt, counted: its characters and the items its itemiser shapes
 // one by one, and, once it is laid out (block.layout() holding its lines), its lines, those of them
@@ -55,8 +44,33 @@ struct Lines {
     double passedItems = 0;
     int longestWord = 0;  // UTF-16 units
 };
+
+// What each paragraph's text asks of the layout, by the paragraph's number: counted on several threads
+// at once (the paragraphs of a document Qt built are only read meanwhile).
+struct Paragraph {
+    int position = 0, length = 0;
+    double work = 0;          // as text_bounds::MaxWork counts it, outside tables
+    bool wordsWithin = true;  // its words within text_bounds' bounds
+    Lines unlaid;             // its characters, items and longest word
+    text_bounds::Tally tally; // its text, counted on its own
+    int firstFormat = -1, lastFormat = -1;  // of its first and last text, -1 when it has none
+};
+std::vector<Paragraph> Paragraphs(const QTextDocument& doc);
+
+// Once a bound is passed the walk stops, so the figures are then only "over".
+Shape Measure(const QTextDocument& doc, const std::vector<Paragraph>& paragraphs);
+Shape Measure(const QTextDocument& doc);
+
+// The layout's work within text_bounds::MaxWork and MaxStepWork.
+bool WorkWithin(const Shape& shape);
+// Within every bound.
+bool Within(const Shape& shape);
+
+// A plain text, as one document would hold it in one format: paragraphs end at '\n', '\r' and
+// U+2029.
+bool TextWithin(const QString& text);
+
+// Once it is laid out.
 Lines LaidOut(const QTextBlock& block);
-// Of a paragraph not laid out: its characters, items and longest word only.
-Lines Unlaid(const QTextBlock& block);
 
 }  // namespace document_work

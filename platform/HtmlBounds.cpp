@@ -135,20 +135,10 @@ public:
             const size_t end = lt == std::string_view::npos ? s_.size() : lt;
             // Text outside tables costs the parser little: its layout is judged on the document.
             if (cursor_ > 0) shape_.work += weight() * static_cast<double>(end - pos_) / 16;
-            text(s_.substr(pos_, end - pos_));
-            if (!blank(s_.substr(pos_, end - pos_))) {
-                if (open_.empty() || !open_.back().hidden) content_ = true;
-                if (opened_) shape_.breaks.push_back(opened_);
-                opened_ = 0;
-                ended_ = false;
-                clean_ = !mixed_ && !open_.empty() && open_.back().id == Id::P && atTop(open_.size() - 1);
-            }
             if (lt == std::string_view::npos) break;
             pos_ = lt + 1;
-            tagStart_ = lt;
             tag();
         }
-        if (!splittable_ || !clean_ || (!body_ && hidden_)) shape_.breaks.clear();
         return shape_;
     }
 
@@ -156,23 +146,6 @@ private:
     bool over() const { return shape_.depth > MaxDepth || shape_.work > MaxWork; }
     double weight() const { return static_cast<double>(1ULL << std::min(cursor_, 60)); }
     bool at(char c) const { return pos_ < s_.size() && s_[pos_] == c; }
-
-    // UTF-16 units of the text: every byte that starts a character, and one more for a character
-    // beyond the Basic Multilingual Plane.
-    void text(std::string_view t) {
-        for (const char c : t) {
-            const auto b = static_cast<unsigned char>(c);
-            paragraph_ += (b & 0xC0) != 0x80 ? 1 : 0;
-            paragraph_ += b >= 0xF0 ? 1 : 0;
-        }
-        shape_.paragraph = std::max(shape_.paragraph, paragraph_);
-    }
-
-    // Where a block box starts or ends, so does a paragraph.
-    static bool breaksParagraph(const Element& e) {
-        return e.block || e.id == Id::Table || e.id == Id::Tr || e.id == Id::Thead || e.id == Id::Tbody ||
-               e.id == Id::Tfoot || e.id == Id::Hr;
-    }
 
     void eatSpace() {
         while (pos_ < s_.size() && !isParagraphSeparator(s_, pos_))
@@ -209,7 +182,6 @@ private:
     void tag() {
         eatSpace();
         if (at('!')) {
-            opened_ = 0;
             ++pos_;
             if (s_.substr(pos_, 2) == "--") {
                 const size_t end = s_.find("-->", pos_ + 2);
@@ -314,62 +286,12 @@ private:
         const size_t from = keep;
         while (keep && !allowedIn(e.id, idAt(keep))) --keep;
         walked(from - keep);
-        const bool ends = keep < open_.size() && open_[keep].id == Id::P;
         closeTo(keep);
-        if (breaksParagraph(e)) paragraph_ = 0;
-        if (e.id == Id::Br) text("\n");
         if (keep && open_.back().hidden) e.hidden = true;
         if (e.hidden) e.block = false;
-        noteHead(e);
-        if (breaksParagraph(e) && inTopParagraph()) mixed_ = true;
-        if (e.id == Id::P && atTop()) mixed_ = false;
-        opened_ = e.id == Id::P && (ended_ || ends) && atTop() ? tagStart_ : 0;
-        ended_ = clean_ = false;
         if (e.id == Id::Img) shape_.work += weight() * PictureWork;
         else if (isVoid(e.id) || closed) shape_.work += weight();
         else push(std::move(e));
-    }
-
-    // The head a part is parsed after: the page up to its <body> tag. A style sheet after it would
-    // style what came before it too.
-    void noteHead(const Element& e) {
-        if (e.hidden || e.tag == "style" || e.tag == "link") {
-            hidden_ = true;
-            if (body_ || !shape_.breaks.empty()) splittable_ = false;
-        }
-        // Only the page's first element may be <html>, and its body only where the head ends.
-        if (e.tag == "html" && elements_ > 0) splittable_ = false;
-        if (e.id == Id::Body) {
-            if (e.tag == "body" && !body_ && !content_ && std::all_of(open_.begin(), open_.end(), [](const Element& o) { return o.tag == "html"; })) {
-                body_ = true;
-                shape_.head = pos_;
-            } else {
-                splittable_ = false;
-            }
-        }
-        ++elements_;
-        if (!e.hidden && e.tag != "html" && e.id != Id::Body) content_ = true;
-    }
-
-    // Nothing open but the page and its body (of the first open elements), no table around the cursor.
-    bool atTop(size_t open) const {
-        if (!splittable_ || cursor_ != 0) return false;
-        for (size_t k = 0; k < open; ++k)
-            if (open_[k].tag != "html" && !(body_ && open_[k].tag == "body" && open_[k].id == Id::Body)) return false;
-        return !body_ || (open > 0 && open_[open - 1].tag == "body");
-    }
-    bool atTop() const { return atTop(open_.size()); }
-    bool inTopParagraph() const {
-        for (size_t k = 0; k < open_.size(); ++k)
-            if (open_[k].id == Id::P && atTop(k)) return true;
-        return false;
-    }
-
-    static bool blank(std::string_view t) {
-        for (size_t i = 0; i < t.size();)
-            if (const size_t k = spaceAt(t, i)) i += k;
-            else return false;
-        return true;
     }
 
     // A closing tag ends the nearest open element of its name and everything open in it; one that
@@ -377,23 +299,14 @@ private:
     // may count deeper than the parser builds, never shallower.
     void close(std::string_view raw) {
         const auto [name, exact] = nameOf(raw);
-        opened_ = 0;
-        ended_ = false;
-        const bool clean = clean_;
-        clean_ = false;
         if (!exact) return;
         for (size_t k = open_.size(); k > 0 && open_[k - 1].exact; --k)
             if (open_[k - 1].tag == name) {
                 walked(open_.size() - k);
-                const bool p = open_[k - 1].id == Id::P, block = breaksParagraph(open_[k - 1]);
-                if (block) paragraph_ = 0;
                 closeTo(k - 1);
-                ended_ = p && atTop();
-                clean_ = name == "body" || name == "html" ? clean : block && atTop();
                 return;
             }
         walked(open_.size());
-        if (name == "body" || name == "html") clean_ = clean;
     }
 
     std::string_view s_;
@@ -401,24 +314,6 @@ private:
     std::vector<Element> open_;
     std::vector<size_t> tables_;  // where the open tables stand in open_
     int cursor_ = 0;              // the tables around the document's cursor
-    long long paragraph_ = 0;     // the text since the last block box started or ended
-    bool body_ = false;           // a <body> tag seen, the page's head ending at it
-    bool hidden_ = false;         // a head, style sheet, title or script seen
-    bool splittable_ = true;
-    int elements_ = 0;            // opened so far
-    bool content_ = false;        // text or an element shown, before which the head ends
-    // A part may start with the tag of a paragraph at the top (opened_) that ends another there, or
-    // follows one ended there past blanks and comments only (ended_), and whose text comes first:
-    // parsed after the part before it, followed by a paragraph, as the whole page is. Not after an
-    // empty one: Qt gives the blanks before it to the paragraph before.
-    size_t tagStart_ = 0;
-    size_t opened_ = 0;
-    bool ended_ = false;
-    // The page ends with a block closed at the top, or with the text of a paragraph open there and
-    // holding no block (mixed_ otherwise): Qt ends a page otherwise (an empty paragraph, text after the
-    // last block) differently when it is parsed from a part.
-    bool clean_ = false;
-    bool mixed_ = false;
     Shape shape_;
 };
 

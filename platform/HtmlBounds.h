@@ -10,9 +10,7 @@
 // (platform/DocumentWork.h). No Qt here.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
-#include <vector>
 
 namespace html_bounds {
 
@@ -29,17 +27,6 @@ struct Shape {
     int depth = 0;       // the most elements open at once
     int tableDepth = 0;  // the most tables the document nests, never fewer than it does
     double work = 0;     // as MaxWork counts it
-    // The longest text between two block boxes, in UTF-16 units as written (blanks and character
-    // references uncollapsed), a line break counting one: a page that would give a paragraph longer
-    // than a window takes is refused before it is parsed.
-    long long paragraph = 0;
-    // Where the page may be parsed a part at a time, each part with the page's head before it, the
-    // parts' documents put together being the one the whole page builds: the end of its head (just
-    // after its <body> tag; 0 on a page without head or body), and each place after a block's closing
-    // tag that leaves nothing open but the body. None on a page with a style sheet after its head, or
-    // with a head but no body.
-    size_t head = 0;
-    std::vector<size_t> breaks;
 };
 
 // The shape of a page given as UTF-8.

@@ -1,9 +1,6 @@
 #include "platform/RichTextFile.h"
 
-#include <algorithm>
-
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
 
 #include "platform/DocumentWork.h"
@@ -42,21 +39,18 @@ bool Load(const std::string& path, QTextDocument* doc, file_write::ReadStatus* s
     return false;
 }
 
-bool LoadBytes(std::string bytes, QTextDocument* doc, file_write::ReadStatus* status, const std::function<bool(double)>& going) {
+bool LoadBytes(std::string bytes, QTextDocument* doc, file_write::ReadStatus* status, std::vector<document_work::Paragraph>* paragraphs) {
     using file_write::ReadStatus;
     // Nothing is laid out while the document is filled and measured: a page size of nothing stops the
     // layout of a window's document too, until it is given back.
     const QSizeF pageSize = doc->pageSize();
     doc->setPageSize(QSizeF(0, 0));
-    bool stopped = false;
-    auto goingOn = [&](double done) {
-        stopped = stopped || (going && !going(done));
-        return !stopped;
-    };
     auto done = [&](ReadStatus s) {
-        if (s == ReadStatus::Read && !stopped && !document_work::Within(document_work::Measure(*doc, [&] { return goingOn(1); })))
-            s = ReadStatus::TooLarge;
-        if (stopped) s = ReadStatus::Unreadable;
+        if (s == ReadStatus::Read) {
+            std::vector<document_work::Paragraph> counted = document_work::Paragraphs(*doc);
+            if (!document_work::Within(document_work::Measure(*doc, counted))) s = ReadStatus::TooLarge;
+            else if (paragraphs) *paragraphs = std::move(counted);
+        }
         if (status) *status = s;
         if (s != ReadStatus::Read) doc->clear();
         doc->setPageSize(pageSize);
@@ -64,7 +58,7 @@ bool LoadBytes(std::string bytes, QTextDocument* doc, file_write::ReadStatus* st
     };
     if (rtf::LooksLikeRtf(bytes)) {
         bool limited = false;
-        rtf::Read(bytes, doc, &limited, goingOn);
+        rtf::Read(bytes, doc, &limited);
         return done(limited ? ReadStatus::TooLarge : ReadStatus::Read);
     }
     // CR LF and lone CR line ends both end a paragraph.
@@ -75,25 +69,9 @@ bool LoadBytes(std::string bytes, QTextDocument* doc, file_write::ReadStatus* st
     text_bounds::Tally tally;
     tally.Add({reinterpret_cast<const char16_t*>(q.utf16()), static_cast<size_t>(q.size())});
     if (!tally.Within()) return done(ReadStatus::TooLarge);
-    // As setPlainText builds it, a stretch of lines at a time, so a build given up stops soon.
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
-    doc->clear();
-    QTextCursor cursor(doc);
-    cursor.beginEditBlock();
-    constexpr qsizetype Stretch = 1 << 16;
-    for (qsizetype at = 0; at < q.size() && goingOn(static_cast<double>(at) / static_cast<double>(q.size()));) {
-        qsizetype end = std::min(at + Stretch, q.size());
-        if (end < q.size()) {
-            // At a line's end where there is one, never inside a pair of surrogates.
-            const qsizetype line = q.lastIndexOf(QChar('\n'), end - 1);
-            if (line >= at) end = line + 1;
-            else if (q.at(end - 1).isHighSurrogate()) --end;
-        }
-        cursor.insertText(q.mid(at, end - at));
-        at = end;
-    }
-    cursor.endEditBlock();
+    doc->setPlainText(q);
     doc->setUndoRedoEnabled(undo);
     return done(ReadStatus::Read);
 }

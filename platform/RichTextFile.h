@@ -3,9 +3,9 @@
 // save returns false and leaves the old file.
 #pragma once
 
-#include <functional>
 #include <string>
 
+#include "platform/DocumentWork.h"
 #include "platform/FileWrite.h"
 
 class QString;
@@ -26,11 +26,10 @@ std::string PlainTextCrlf(const QTextDocument& doc);
 // document is measured before anything lays it out (platform/DocumentWork.h), a window's too. The
 // cursors on it (a text edit's) end after the text.
 bool Load(const std::string& path, QTextDocument* doc, file_write::ReadStatus* status = nullptr);
-// As Load, from the bytes of a file already read. going, when given, is called as the document is
-// built with the share of it built so far; once it returns false the load stops, leaving the
-// document empty, and fails.
+// As Load, from the bytes of a file already read; paragraphs, when given, takes what each paragraph
+// was counted to ask of the layout (platform/DocumentWork.h).
 bool LoadBytes(std::string bytes, QTextDocument* doc, file_write::ReadStatus* status = nullptr,
-               const std::function<bool(double done)>& going = {});
+               std::vector<document_work::Paragraph>* paragraphs = nullptr);
 
 // True when a text stays within the bounds a window takes: lines, characters, paragraph length and
 // words (platform/DocumentWork.h).

@@ -4,7 +4,6 @@
 // controls and word processors write, skips what it does not know, and never fails on damaged input.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,9 +22,7 @@ std::string Write(const QTextDocument& doc);
 // A read puts no more lines, characters, paragraph length and format runs into a document than the
 // bounds of platform/TextBounds.h (a real text stays far below; more would freeze a pane in its layout):
 // limited, when given, tells whether it stopped there. Its words and work are measured on the document.
-// going, when given, is called after each paragraph with the share of the bytes read so far; once it
-// returns false nothing more is built.
-bool Read(std::string_view bytes, QTextDocument* doc, bool* limited = nullptr, const std::function<bool(double)>& going = {});
+bool Read(std::string_view bytes, QTextDocument* doc, bool* limited = nullptr);
 
 // Document units (pixels) per inch, the scale of indents in twips: the screen's logical resolution,
 // as the report pane uses for its indents.

@@ -6,8 +6,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <algorithm>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -23,15 +21,12 @@ namespace {
 // beyond the bounds on, nothing is built and the read is marked as limited.
 class DocumentSink : public scan::Sink {
 public:
-    DocumentSink(QTextDocument* doc, double bytes, const std::function<bool(double)>& going) : cursor_(doc), bytes_(bytes), going_(going) {
-        cursor_.beginEditBlock();
-    }
+    explicit DocumentSink(QTextDocument* doc) : cursor_(doc) { cursor_.beginEditBlock(); }
     ~DocumentSink() override { cursor_.endEditBlock(); }
 
     bool WantsFontNames() const override { return true; }
     bool Limited() const { return limited_; }
-    bool Done() const override { return limited_ || stopped_; }
-    void Scanned(size_t bytes) override { scanned_ = static_cast<double>(bytes); }
+    bool Done() const override { return limited_; }
 
     void Paragraph(const scan::ParaState& p, const std::vector<scan::Run>& runs, const scan::Tables& tables) override {
         if (limited_) return;
@@ -56,7 +51,6 @@ public:
         else cursor_.insertBlock(bf);
         for (const scan::Run& r : runs) cursor_.insertText(QString::fromStdU16String(r.text), charFormat(r.fmt, tables));
         ++paragraphs_;
-        if (going_ && !going_(scanned_ / std::max(bytes_, 1.0))) stopped_ = true;
     }
 
 private:
@@ -87,10 +81,6 @@ private:
     text_bounds::Tally tally_;
     std::optional<scan::CharState> last_;  // the format of the text before
     bool limited_ = false;
-    const double bytes_;
-    const std::function<bool(double)>& going_;
-    double scanned_ = 0;
-    bool stopped_ = false;
 };
 
 // An upper bound of the lines a read makes: the words that end a paragraph or break a line, wherever
@@ -115,14 +105,14 @@ long long lineMarks(std::string_view in) {
 
 }  // namespace
 
-bool Read(std::string_view bytes, QTextDocument* doc, bool* limited, const std::function<bool(double)>& going) {
+bool Read(std::string_view bytes, QTextDocument* doc, bool* limited) {
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
     doc->clear();
     bool ok = LooksLikeRtf(bytes);
     bool cut = ok && lineMarks(bytes) >= text_bounds::MaxLines;
     if (ok && !cut) {
-        DocumentSink sink(doc, static_cast<double>(bytes.size()), going);
+        DocumentSink sink(doc);
         scan::Scan(bytes, sink);
         cut = sink.Limited();
     }

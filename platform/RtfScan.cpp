@@ -397,7 +397,6 @@ private:
     }
 
     void emitParagraph() {
-        sink_.Scanned(pos_);
         sink_.Paragraph(st_.para, para_, tables_);
         para_.clear();
         ++paragraphs_;

@@ -68,8 +68,6 @@ public:
     virtual void Paragraph(const ParaState& para, const std::vector<Run>& runs, const Tables& tables) = 0;
     // True once the sink wants no more paragraphs: the scan then ends.
     virtual bool Done() const { return false; }
-    // Before each paragraph: how many of the bytes the scan has gone through.
-    virtual void Scanned(size_t) {}
 };
 
 // Reads RTF bytes (which must look like RTF) into the sink.

@@ -29,6 +29,16 @@ void Tally::EndParagraph() {
     check();
 }
 
+void Tally::Append(const Tally& p, bool goesOn) {
+    lines_ += p.lines_ - 1;
+    characters_ += p.characters_;
+    runs_ += p.runs_ - (goesOn && p.runs_ > 0 ? 1 : 0);
+    paragraph_ = p.paragraph_;
+    lastCr_ = p.lastCr_;
+    within_ = within_ && p.within_ && runs_ <= MaxRuns;
+    check();
+}
+
 void Tally::check() {
     if (lines_ > MaxLines || characters_ > MaxCharacters) within_ = false;
 }

@@ -37,6 +37,9 @@ public:
     void Add(std::u16string_view text, bool sameFormat = false);
     // Ends the paragraph being counted; the next text starts another.
     void EndParagraph();
+    // Adds a paragraph counted on its own, as if its text were added here (after EndParagraph, or at
+    // the start); goesOn: its first text is in the format of the text before it.
+    void Append(const Tally& paragraph, bool goesOn);
     bool Within() const { return within_; }
 
 private:

@@ -1,29 +1,32 @@
-// The document viewer on the worst files it takes: for each shape that takes Qt long (many big
-// pictures shown small, one plain table of many cells, long words in narrow cells) and for the bounds
-// of size, the largest file the viewer accepts, found by asking the viewer itself. Each is opened in the
-// real viewer from a real program folder's doc/, as the 紫斗知识 menu opens it, and timed to its first
-// screen drawn (the judge's work included); the window's event loop is watched from before the file is
-// opened until the layout has reached its end, and the longest time it was blocked is kept, with the
-// most memory the process held meanwhile and what the judge counted for the first screen and the
-// longest step. Beside them an ordinary document of 400 KB, shown the same way in the same run: the
-// closing table gives each figure as a ratio of its, and the load the run saw. Goal: at a load under 2,
-// the first screen within a second and no block longer than half a second. Then the verdicts: each
-// family at its largest accepted size and one more, opened five times each (they are counted, so a run
-// under load gives the same); and how long a judge's thread runs on after a refusal, a 取消 and the
-// window's close. The screen is the smallest the program is made for, 1366 x 768.
+// The document viewer as a user gets it: each file is opened from a real program folder's doc/ as the
+// 紫斗知识 menu opens it, in the viewer's own process, and timed from the click to its first screen drawn
+// (the viewer's start included). The viewer's window is watched from its show until its layout has
+// reached the document's end and its last picture is in: the longest its event loop went without a
+// turn is kept, with the most memory its process held; the main window's own event loop is watched the
+// same way meanwhile. The files: for each family of the shapes Qt's layout is slowest on and of each
+// bound, the largest the viewer accepts (found by asking its judge), among them the text of 200,000
+// short lines and the page of as many short paragraphs as it takes; the album of 64 photos; an ordinary
+// document of 400 KB. Goal at a load under 2: the first screen within a second, and neither window
+// without an answer for more than half a second. Then: the viewer's start on a small shipped document
+// against the viewer inside the main window before it had a process of its own; the verdicts at each
+// family's largest size and one more, five judgements each (they are counted, so a run under load gives
+// the same); the time from the main window's close to the viewer's end while it lays out a large text;
+// and the lines of code that decide whether a document is shown, before and after. The screen is the
+// smallest the program is made for, 1366 x 768.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QEventLoop>
-#include <QTextBlock>
-#include <QTextBrowser>
-#include <QTextDocument>
-#include <QTextLayout>
+#include <QFile>
+#include <QImage>
 #include <QTimer>
+#include <QWidget>
+
+#include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +36,9 @@
 #include <string>
 #include <vector>
 
+#include "app/DocumentProcess.h"
 #include "app/DocumentViewer.h"
+#include "app/ViewerLink.h"
 #include "bench/support/BenchApp.h"
 #include "bench/support/ProgramFolder.h"
 #include "platform/DocumentJudge.h"
@@ -63,18 +68,26 @@ std::string loadAverage() {
     return one + " " + five + " " + fifteen;
 }
 
-// The process's resident memory ("VmRSS:"), or the most since the peak was last reset ("VmHWM:"), in MB.
-double statusMb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::strlen(key)) / 1024;
-    return 0;
+// The main window the viewer is shown over, and its end of the viewer.
+struct Host {
+    QWidget window;
+    DocumentProcess viewer{&window};
+    Host() {
+        window.resize(1366, 700);
+        window.show();
+        DocumentProcess::SetProgram(TERAV_PROGRAM_DIR "/" + std::string(viewer_link::Program));
+    }
+};
+Host& host() {
+    static Host* h = [] {
+        app();
+        return new Host;
+    }();
+    return *h;
 }
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // A document of the benchmark's folder, made from a count: the largest count the viewer accepts is
-// found by asking it.
+// found by asking its judge.
 struct File {
     const char* name;  // in doc/基准/, its extension its kind
     std::function<std::string(int)> make;
@@ -83,14 +96,12 @@ struct File {
 
 std::string pathOf(const std::string& name) { return folder().path() + "doc/基准/" + name; }
 
-// Opens make(n) in a viewer; the message of a refusal, or nothing.
+// The viewer's verdict on make(n): the message of a refusal, or nothing.
 std::string verdict(const File& f, int n) {
     folder().writeFile("doc/基准/" + std::string(f.name), f.make(n));
     TFrmHtml v;
     std::string error;
-    const bool ok = v.Navigate(pathOf(f.name), &error);
-    document_judge::WaitForAll();
-    return ok ? std::string() : error.empty() ? std::string("取消") : error;
+    return v.Navigate(pathOf(f.name), &error) ? std::string() : error;
 }
 bool accepted(const File& f, int n) { return verdict(f, n).empty(); }
 
@@ -112,14 +123,59 @@ int largestAccepted(const File& f) {
     return low;
 }
 
+struct Opening {
+    bool shown = false;
+    double firstScreen = 0;  // seconds from the click
+    double viewerBlocked = 0;  // the longest the viewer's window went without an answer, seconds
+    double mainBlocked = 0;    // the main window's
+    double peakMb = 0;         // of the viewer's process
+};
+
+// Opens the file as the menu does, in the viewer's process, and waits until the viewer has laid it
+// out to its end and put its last picture in.
+Opening openInViewer(const std::string& path) {
+    Host& h = host();
+    Opening o;
+    QElapsedTimer clock;
+    QEventLoop loop;
+    QObject guard;
+    qint64 last = 0, longest = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, &guard, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    QObject::connect(&h.viewer, &DocumentProcess::FirstScreen, &guard, [&] {
+        o.shown = true;
+        o.firstScreen = clock.nsecsElapsed() / 1e9;
+    });
+    QObject::connect(&h.viewer, &DocumentProcess::Said, &guard, [&](const QString& line) {
+        if (!line.startsWith(QLatin1String("probe "))) return;
+        const QStringList n = line.split(' ');
+        o.viewerBlocked = n.value(1).toDouble() / 1e3;
+        o.peakMb = n.value(2).toDouble();
+        loop.quit();
+    });
+    QObject::connect(&h.viewer, &DocumentProcess::Ended, &guard, [&] { loop.quit(); });
+    clock.start();
+    probe.start(0);
+    h.viewer.Show(path, {});
+    loop.exec();
+    o.mainBlocked = longest / 1e9;
+    h.viewer.End();
+    return o;
+}
+
 struct Figures {
     double kb = 0;
     int count = 0;
-    double firstScreen = 0;  // seconds, the best of the iterations
-    double blocked = 0;      // seconds, the longest of the best iteration's blocks
-    double peakMb = 0;       // the most resident memory the process held while the file was opened, of any iteration
-    document_judge::Figures counted;  // what the judge counted
-    std::string verdicts;    // of the sizes opened again and again
+    Opening best;            // of the iterations, the one with the first screen soonest
+    double peakMb = 0;       // of any iteration
+    double mainBlocked = 0;  // of any iteration
+    double viewerBlocked = 0;
+    document_judge::Figures counted;
+    std::string verdicts;    // of the sizes judged again and again
 };
 std::map<std::string, Figures>& figures() {
     static std::map<std::string, Figures> f;
@@ -130,98 +186,49 @@ std::vector<std::string>& order() {
     return o;
 }
 
-// Opens the file in the viewer, shows it and runs the event loop until its first screen is drawn,
-// then until the layout has reached the last paragraph, a probe timer taking the gaps between the turns
-// of the event loop from before the file is opened (the viewer's own loop turns while the judge works).
 void Open(benchmark::State& state, const File& file) {
-    app();
-    int n = largestAccepted(file);
+    host();
+    const int n = largestAccepted(file);
     if (n == 0) {
         state.SkipWithError("refused");
         return;
     }
     Figures& fig = figures()[file.name];
     if (std::find(order().begin(), order().end(), file.name) == order().end()) order().push_back(file.name);
-    fig.firstScreen = 1e9;
-    auto write = [&] {
-        const std::string bytes = file.make(n);
-        folder().writeFile("doc/基准/" + std::string(file.name), bytes);
-        fig.kb = static_cast<double>(bytes.size()) / 1024;
-        fig.count = n;
-    };
-    write();
-    // One opening: false when the viewer refused the file this time (its time is measured, and a size
-    // at the edge of it may pass once and not the next).
-    auto open = [&](double* first, double* blocked, double* peakMb) {
-        document_judge::WaitForAll();
-        resetPeak();
-        QElapsedTimer clock;
-        clock.start();
-        QTimer probe;
-        qint64 last = 0, longest = 0;
-        QTextBlock end;
-        QEventLoop loop;
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-            if ((end.isValid() && end.layout() && end.layout()->lineCount() > 0) || now > 300e9) loop.quit();
-        });
-        probe.start(0);
+    const std::string bytes = file.make(n);
+    folder().writeFile("doc/基准/" + std::string(file.name), bytes);
+    fig.kb = static_cast<double>(bytes.size()) / 1024;
+    fig.count = n;
+    {
         TFrmHtml v;
-        if (!v.Navigate(pathOf(file.name))) return false;
+        v.Navigate(pathOf(file.name));
         fig.counted = v.Judged();
-        v.show();
-        // Drawn: the browser's page has been painted and the paint has returned.
-        struct PaintSpy : QObject {
-            bool painted = false;
-            bool eventFilter(QObject*, QEvent* e) override {
-                painted = painted || e->type() == QEvent::Paint;
-                return false;
-            }
-        } spy;
-        v.Browser->viewport()->installEventFilter(&spy);
-        while (!spy.painted) QApplication::processEvents();
-        *first = clock.nsecsElapsed() / 1e9;
-        // The rest: the probe fires at every turn of the event loop.
-        end = v.Browser->document()->lastBlock();
-        loop.exec();
-        v.Browser->viewport()->removeEventFilter(&spy);
-        v.close();
-        *blocked = longest / 1e9;
-        *peakMb = statusMb("VmHWM:");
-        return true;
-    };
+    }
+    fig.best.firstScreen = 1e9;
     for (auto _ : state) {
-        double first = 0, blocked = 0, peakMb = 0;
-        while (!open(&first, &blocked, &peakMb)) {
-            if (n == 1) {
-                state.SkipWithError("refused");
-                return;
-            }
-            n = std::max(1, n * 9 / 10);
-            write();
-            fig.firstScreen = 1e9;
+        const Opening o = openInViewer(pathOf(file.name));
+        if (!o.shown) {
+            state.SkipWithError("not shown");
+            return;
         }
-        state.SetIterationTime(first);
-        fig.peakMb = std::max(fig.peakMb, peakMb);
-        if (first < fig.firstScreen) {
-            fig.firstScreen = first;
-            fig.blocked = blocked;
-        }
+        state.SetIterationTime(o.firstScreen);
+        fig.peakMb = std::max(fig.peakMb, o.peakMb);
+        fig.mainBlocked = std::max(fig.mainBlocked, o.mainBlocked);
+        fig.viewerBlocked = std::max(fig.viewerBlocked, o.viewerBlocked);
+        if (o.firstScreen < fig.best.firstScreen) fig.best = o;
     }
     state.counters["KB"] = fig.kb;
     state.counters["count"] = n;
-    state.counters["blocked_ms"] = fig.blocked * 1e3;
+    state.counters["viewer_blocked_ms"] = fig.viewerBlocked * 1e3;
+    state.counters["main_blocked_ms"] = fig.mainBlocked * 1e3;
     state.counters["peak_MB"] = fig.peakMb;
-    // The verdicts at the edge: the size accepted and one more, five openings each.
+    // The verdicts at the edge: the size accepted and one more, five judgements each.
     fig.verdicts.clear();
     for (const int size : file.most ? std::vector<int>{n} : std::vector<int>{n, n + 1}) {
         std::map<std::string, int> seen;
         for (int i = 0; i < 5; ++i) ++seen[verdict(file, size)];
         fig.verdicts += (fig.verdicts.empty() ? "" : "; ") + std::to_string(size) + ":";
-        for (const auto& [text, times] : seen)
-            fig.verdicts += " " + head(text) + " x" + std::to_string(times);
+        for (const auto& [text, times] : seen) fig.verdicts += " " + head(text) + " x" + std::to_string(times);
     }
 }
 
@@ -270,6 +277,11 @@ const QByteArray& photo() {
     static const QByteArray bytes = Encoded(PhotoLike(QSize(4000, 3000)), "JPEG", 60);
     return bytes;
 }
+// As an album holds them: 4000 x 3000, quality 70, some 520 KB.
+const QByteArray& albumPhoto() {
+    static const QByteArray bytes = Encoded(PhotoLike(QSize(4000, 3000)), "JPEG", 70);
+    return bytes;
+}
 const QByteArray& pngPhoto() {
     static const QByteArray bytes = Encoded(PhotoLike(QSize(4000, 3000)), "PNG");
     return bytes;
@@ -299,11 +311,31 @@ const File kFiles[] = {
          for (int i = 0; s.size() < 400 * 1024; ++i) s += (i % 20 ? "<p>" + prose(300) + "</p>" : "<h2>第" + std::to_string(i / 20 + 1) + "节</h2>");
          return s + "</body></html>";
      }, 1},
+    // The largest text of short lines, a page of as many short paragraphs as the viewer takes, and a
+    // photo album: 64 phone photos, each shown 120 pixels wide.
+    {"行20万.txt", [](int n) {
+         std::string s;
+         for (int i = 0; i < n; ++i) s += (i ? "\n行" : "行") + std::to_string(i + 1);
+         return s;
+     }},
+    {"短段落.html", [](int n) {
+         std::string s;
+         for (int i = 0; i < n; ++i) s += "<p>段落" + std::to_string(i + 1) + "</p>";
+         return s;
+     }},
+    {"相册64.html", [](int) {
+         std::string page = "<h1>相册</h1>";
+         for (int i = 0; i < 64; ++i) {
+             const std::string name = "相片" + std::to_string(i) + ".jpg";
+             folder().writeFile("doc/基准/" + name, albumPhoto().toStdString());
+             page += "<p>第" + std::to_string(i + 1) + "张<img src=\"" + name + "\" width=120></p>";
+         }
+         return page;
+     }, 1},
     // What the cost model priced far below Qt's layout: phone photos shown as thumbnails, pictures of
     // 5000 x 5000 shown at 60 x 60, one plain table of one-letter cells in 100 columns, one long word
     // in a cell 10 pixels wide, and tables of one such cell each.
     {"照片.html", [](int n) { return picturePage(n, photo(), ".jpg", "width=\"100\" height=\"75\""); }},
-    {"照片64.html", [](int) { return picturePage(64, photo(), ".jpg", "width=\"100\" height=\"75\""); }, 64},
     {"大图.html", [](int n) { return picturePage(n, bigPng(), ".png", "width=\"60\" height=\"60\""); }},
     {"PNG照片.html", [](int n) { return picturePage(n, pngPhoto(), ".png", "width=\"100\" height=\"75\""); }},
     {"表格.html", [](int n) {
@@ -318,7 +350,6 @@ const File kFiles[] = {
     {"最多字.txt", [](int n) { return repeated(prose(MaxParagraph - 1) + "\n", n); }},
     {"最多字.rtf", [](int n) { return rtf(repeated(rtfText(prose(MaxParagraph - 1)) + "\\par ", n)); }},
     {"最多字.html", [](int n) { return repeated("<p>" + prose(MaxParagraph - 1) + "</p>", n); }},
-    {"最多行.txt", [](int n) { return repeated("ab\n", n); }},
     {"最多格式.rtf", [](int n) {
          std::string s;
          for (int i = 0; i < n; ++i) s += std::string(i % 2 ? "{\\cf1 abc }" : "{\\b abc }") + (i % 10000 == 9999 ? "\\par " : "");
@@ -336,116 +367,64 @@ const File kFiles[] = {
     {"表格嵌套.html", [](int n) { return repeated(kCaption, n) + repeated("<p>" + prose(200) + "</p>", 10); }},
 };
 
-// How long a judge's thread runs on, in milliseconds: from a refusal (the viewer's answer), a 取消 (the
-// small window's, once the judge has worked 150 ms) and the viewer's close (while it judges the
-// document again for a narrower window, 150 ms in) to the end of the thread.
-struct Stop {
-    std::string what;
-    double ms;
-};
-std::vector<Stop>& stops() {
-    static std::vector<Stop> s;
-    return s;
-}
-
-double untilEnded(const QElapsedTimer& clock, qint64 from) {
-    document_judge::WaitForAll();
-    return (clock.nsecsElapsed() - from) / 1e6;
-}
-
-void refusal(const std::string& what, const std::string& name, const std::string& page) {
-    folder().writeFile("doc/基准/" + name, page);
-    TFrmHtml v;
-    QElapsedTimer clock;
-    clock.start();
-    std::string error;
-    if (v.Navigate(pathOf(name), &error)) {
-        stops().push_back({what + " (shown)", 0});
-        return;
+// The viewer's start on a small shipped document, click to first screen, the best of 20; and the same
+// in the viewer as it was inside the main window before it had a process of its own (measured on that
+// code on this machine at a load of 2.4, the best of 90 openings, and kept here).
+constexpr double kInProcessStartMs = 24.9;
+double viewerStart() {
+    std::vector<double> times;
+    for (int i = 0; i < 20; ++i) {
+        const Opening o = openInViewer(folder().path() + "doc/使用说明/1 程序使用.html");
+        if (o.shown) times.push_back(o.firstScreen * 1e3);
     }
-    const qint64 answered = clock.nsecsElapsed();
-    stops().push_back({what + "：" + head(error), untilEnded(clock, answered)});
+    std::sort(times.begin(), times.end());
+    return times.empty() ? 0 : times.front();
 }
 
-void cancel(const std::string& what, const std::string& name, const std::string& page) {
-    folder().writeFile("doc/基准/" + name, page);
-    TFrmHtml v;
-    QElapsedTimer clock;
-    qint64 cancelled = -1;
-    QTimer::singleShot(150, [&] {
-        cancelled = clock.nsecsElapsed();
-        v.CancelJudging();
-    });
-    clock.start();
-    if (v.Navigate(pathOf(name)) || cancelled < 0) {
-        stops().push_back({what + " (judged within 150 ms)", 0});
-        document_judge::WaitForAll();
-        return;
-    }
-    stops().push_back({what, untilEnded(clock, cancelled)});
-}
-
-void close(const std::string& what, const std::string& name, const std::string& page) {
-    folder().writeFile("doc/基准/" + name, page);
-    TFrmHtml v;
-    if (!v.Navigate(pathOf(name))) {
-        stops().push_back({what + " (refused)", 0});
-        return;
-    }
-    v.show();
-    QApplication::processEvents();
-    QElapsedTimer clock;
-    clock.start();
-    v.resize(v.width() * 2 / 3, v.height());
-    QEventLoop loop;
-    QTimer::singleShot(150, &loop, &QEventLoop::quit);
-    loop.exec();
-    if (!v.Rejudging()) {
-        stops().push_back({what + " (judged within 150 ms)", 0});
-        return;
-    }
-    const qint64 closed = clock.nsecsElapsed();
-    v.close();
-    stops().push_back({what, untilEnded(clock, closed)});
-}
-
-const File* fileNamed(const char* name) {
+// From the main window's close (the viewer ended, as the close does) to the viewer's process gone,
+// while the viewer lays out the largest text, half a second after the click.
+double closeToEnd() {
+    const File* lines = nullptr;
     for (const File& f : kFiles)
-        if (std::strcmp(f.name, name) == 0) return &f;
-    return nullptr;
+        if (std::strcmp(f.name, "行20万.txt") == 0) lines = &f;
+    const auto fig = figures().find("行20万.txt");
+    if (!lines || fig == figures().end()) return -1;
+    Host& h = host();
+    // The largest accepted size again: the verdicts left the next size, refused, in the file.
+    folder().writeFile("doc/基准/行20万.txt", lines->make(fig->second.count));
+    h.viewer.Show(pathOf("行20万.txt"), {});
+    // Its first screen is up and the rest of the text is still being laid out.
+    while (h.viewer.Up() && !h.viewer.Shown()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    const auto pid = static_cast<pid_t>(h.viewer.ProcessId());
+    // Gone already (refused, or ended on its own): nothing to measure, and kill(0) would be the
+    // benchmark's own process group.
+    if (pid <= 0) return -1;
+    QElapsedTimer clock;
+    clock.start();
+    h.viewer.End();
+    while (::kill(pid, 0) == 0 || errno != ESRCH) QApplication::processEvents(QEventLoop::AllEvents, 1);
+    return clock.nsecsElapsed() / 1e6;
 }
 
-void Stops() {
-    // The pages whose judges ran on for seconds to minutes: one PNG of 8000 x 8000 behind 200
-    // paragraphs, one of 4000 x 3000 behind 2,000 cells, five narrow cells of 9,999 letters, and a table
-    // of 600 rows of 100 cells.
-    {
-        QImage flat(8000, 8000, QImage::Format_RGB32);
-        flat.fill(QColor(90, 120, 40));
-        folder().writeFile("doc/基准/e.png", Encoded(flat, "PNG").toStdString());
+// The lines of the files that decide whether the viewer shows a document.
+int lines(const std::vector<std::string>& files) {
+    int n = 0;
+    for (const std::string& f : files) {
+        std::ifstream in(TERAV_SOURCE_DIR "/" + f);
+        std::string line;
+        while (std::getline(in, line)) ++n;
     }
-    folder().writeFile("doc/基准/cell.png", Encoded(PhotoLike(QSize(4000, 3000)), "PNG").toStdString());
-    refusal("200 段落背景 8000² PNG", "背景.html", repeated("<p style=\"background-image:url(e.png)\">段</p>", 200));
-    refusal("2000 格子背景 4000×3000 PNG", "格子背景.html",
-            "<table>" + repeated("<tr>" + repeated("<td background=\"cell.png\">x</td>", 20) + "</tr>", 100) + "</table>");
-    refusal("5 窄格 9999 字母", "窄格5.html", "<table><tr>" + repeated("<td width=\"10\">" + std::string(9999, 'a') + "</td>", 5) + "</tr></table>");
-    refusal("表格 600 行", "表格600.html", "<table>" + repeated("<tr>" + repeated("<td>x</td>", 100) + "</tr>", 600) + "</table>");
-    // The largest accepted of the families whose judges work longest: pictures, a long page and text,
-    // a table.
-    for (const char* name : {"照片.html", "最多字.html", "最多字.txt", "最多字.rtf", "表格.html"}) {
-        const File* f = fileNamed(name);
-        const auto fig = figures().find(name);
-        if (!f || fig == figures().end() || fig->second.count == 0) continue;
-        const std::string page = f->make(fig->second.count);
-        cancel(std::string("取消 ") + name, std::string("取消") + name, page);
-        close(std::string("关闭 ") + name, std::string("关闭") + name, page);
-    }
+    return n;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen:configfile=" TERAV_SCREEN, 1);
+    // The viewer's process says how long its window went without an answer.
+    setenv("TERAV_VIEWER_PROBE", "1", 1);
+    // The viewers' own complaints of the offscreen screen, many times over, would bury the figures.
+    setenv("QT_LOGGING_RULES", "*.warning=false", 0);
     benchmark::Initialize(&argc, argv);
     std::printf("Load before: %s\n", loadAverage().c_str());
     for (const File& f : kFiles)
@@ -455,27 +434,32 @@ int main(int argc, char** argv) {
             ->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Stops();
-    const auto ordinary = figures().find(kFiles[0].name);
+    host();
+    const double start = viewerStart();
+    const double close = closeToEnd();
     std::printf("\nLoad after: %s\n", loadAverage().c_str());
-    std::printf("%-16s %8s %7s %12s %8s %12s %8s %9s %15s  goal at a load under 2: first screen 1 s, blocked 0.5 s\n", "file",
-                "KB", "count", "first screen", "ratio", "blocked", "ratio", "peak MB", "counted");
+    std::printf("%-16s %8s %7s %12s %14s %14s %9s %15s  goal at a load under 2: first screen 1 s, no answer 0.5 s\n", "file", "KB",
+                "count", "first screen", "viewer blocked", "main blocked", "peak MB", "counted");
     for (const std::string& name : order()) {
         const Figures& f = figures()[name];
-        if (f.firstScreen > 1e8) {
+        if (f.best.firstScreen > 1e8) {
             std::printf("%-16s refused\n", name.c_str());
             continue;
         }
-        const double base = ordinary != figures().end() ? ordinary->second.firstScreen : 0;
-        const double baseBlocked = ordinary != figures().end() ? std::max(ordinary->second.blocked, 1e-3) : 0;
-        std::printf("%-16s %8.0f %7d %9.0f ms %7.1fx %9.0f ms %7.1fx %9.0f %6.0f/%4.0f ms%s\n", name.c_str(), f.kb, f.count,
-                    f.firstScreen * 1e3, base > 0 ? f.firstScreen / base : 0, f.blocked * 1e3,
-                    baseBlocked > 0 ? f.blocked / baseBlocked : 0, f.peakMb, f.counted.firstScreen * 1e3, f.counted.longestStep * 1e3,
-                    f.firstScreen > 1 || f.blocked > 0.5 ? "  over" : "");
+        std::printf("%-16s %8.0f %7d %9.0f ms %11.0f ms %11.0f ms %9.0f %6.0f/%4.0f ms%s\n", name.c_str(), f.kb, f.count,
+                    f.best.firstScreen * 1e3, f.viewerBlocked * 1e3, f.mainBlocked * 1e3, f.peakMb, f.counted.firstScreen * 1e3,
+                    f.counted.longestStep * 1e3, f.best.firstScreen > 1 || f.viewerBlocked > 0.5 || f.mainBlocked > 0.5 ? "  over" : "");
     }
-    std::printf("\nVerdicts, five openings of each size:\n");
+    std::printf("\nVerdicts, five judgements of each size:\n");
     for (const std::string& name : order()) std::printf("%-16s %s\n", name.c_str(), figures()[name].verdicts.c_str());
-    std::printf("\nFrom a refusal, a 取消 or a close to the end of the judge's thread:\n");
-    for (const Stop& stop : stops()) std::printf("%-40s %8.1f ms\n", stop.what.c_str(), stop.ms);
+    std::printf("\nThe viewer's start on a small shipped document, click to first screen: %.1f ms in its own process; "
+                "%.1f ms inside the main window before\n", start, kInProcessStartMs);
+    std::printf("From the main window's close to the viewer's end, during the largest text's layout: %.1f ms\n", close);
+    // Before the viewer had a process of its own: HtmlBounds, HtmlParts, TextBounds, DocumentWork,
+    // DocumentJudge and DocumentPictures, 2,428 lines.
+    std::printf("Lines deciding whether a document is shown: %d now, 2428 before\n",
+                lines({"platform/HtmlBounds.h", "platform/HtmlBounds.cpp", "platform/TextBounds.h", "platform/TextBounds.cpp",
+                       "platform/DocumentWork.h", "platform/DocumentWork.cpp", "platform/DocumentJudge.h",
+                       "platform/DocumentJudge.cpp", "platform/DocumentPictures.h", "platform/DocumentPictures.cpp"}));
     return 0;
 }

@@ -10,6 +10,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QShortcut>
+#include <QShortcutEvent>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QProgressDialog>
@@ -23,10 +27,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <fstream>
 
 #include "app/DocumentViewer.h"
 #include "platform/DocumentJudge.h"
+#include "platform/DocumentPictures.h"
 #include "platform/DocumentWork.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
@@ -34,8 +40,19 @@
 #include "platform/Shell.h"
 #include "platform/Text.h"
 #include "platform/TextBounds.h"
-#include "tests/support/JudgeHold.h"
+#include "tests/support/FakeUiDialogs.h"
+#include "tests/support/TestPictures.h"
 #include "tests/support/TempAppDir.h"
+
+namespace {
+
+// Until the document a link leads to has been judged and taken.
+void settle(TFrmHtml& v) {
+    QApplication::processEvents();
+    while (v.Following()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+}  // namespace
 
 TEST(DocumentViewer, KindsGoByTheExtensionInAnyCase) {
     using K = TFrmHtml::Kind;
@@ -114,6 +131,7 @@ TEST(DocumentViewer, LinksLeadOnlyToTheDocFolderAndTheWeb) {
         ASSERT_TRUE(v.Navigate(x + "a.html"));
         opened.clear();
         emit v.Browser->anchorClicked(QUrl(qs(row.link)));
+        settle(v);
         EXPECT_EQ(opened, row.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.opened});
         EXPECT_TRUE(v.Document()->toPlainText().contains(qs(row.shows)));
     }
@@ -226,12 +244,12 @@ TEST(DocumentViewer, AFollowedAnchorOpensAtTheAnchor) {
     QApplication::processEvents();
     EXPECT_EQ(TopParagraph(v), QStringLiteral("首篇"));
     emit v.Browser->anchorClicked(QUrl(QStringLiteral("b.html#mid")));
-    QApplication::processEvents();
+    settle(v);
     EXPECT_GT(v.Browser->verticalScrollBar()->value(), 0);
     EXPECT_EQ(TopParagraph(v), QStringLiteral("中段"));
     // Back to the top of the same document by a link to itself, then to the anchor again.
     emit v.Browser->anchorClicked(QUrl(QStringLiteral("b.html")));
-    QApplication::processEvents();
+    settle(v);
     EXPECT_EQ(TopParagraph(v), QStringLiteral("第二篇"));
     emit v.Browser->anchorClicked(QUrl(QStringLiteral("#mid")));
     QApplication::processEvents();
@@ -265,6 +283,15 @@ void layOut(TFrmHtml& v) {
     v.show();
     v.Browser->document()->documentLayout()->documentSize();
     v.close();
+}
+
+// Shows the viewer until its first screen is drawn and the last of its pictures is in.
+void showWhole(TFrmHtml& v) {
+    QObject guard;
+    bool in = false;
+    QObject::connect(&v, &TFrmHtml::PicturesIn, &guard, [&] { in = true; });
+    v.show();
+    while (!in) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace
@@ -340,10 +367,12 @@ TEST(DocumentViewer, HostileDocumentsAreRefusedWithTheReason) {
         {"stray.html", "文档嵌套过深或内容过多"},
         {"quote.html", "文档嵌套过深或内容过多"},  {"items.html", "文档嵌套过深或内容过多"},
         {"line.txt", tooLarge},          {"separators.txt", tooLarge},
-        {"line.html", tooLarge},         {"breaks.html", tooLarge},
-        {"runs.rtf", tooLarge},          {"word.html", tooLarge},           {"breaks190k.html", tooLarge},
+        // Two hundred thousand line breaks: building the page alone passes a first screen's time.
+        {"line.html", tooLarge},         {"breaks.html", document_judge::SlowText()},
+        {"runs.rtf", tooLarge},          {"word.html", tooLarge},           {"breaks190k.html", document_judge::SlowText()},
         {"caption.html", "文档嵌套过深或内容过多"},
-        {"pieces.rtf", tooLarge},        {"words.txt", tooLarge},
+        // 1.6 MB of RTF of such words: building them alone passes a first screen's time.
+        {"pieces.rtf", document_judge::SlowText()}, {"words.txt", tooLarge},
         {"pinyin.txt", ""},              {"emoji.html", ""},                {"accents.rtf", ""},
         {"sloppy.html", ""},             {"nested.html", ""},
         {"novel.txt", ""},               {"novel.html", ""},                {"novel.rtf", ""},
@@ -394,7 +423,7 @@ TEST(DocumentViewer, ResourcesAreRegularFilesOfTheDocFolder) {
     dir.writeFile("doc/x/a.html", html + "<p>格</p></body></html>");
     TFrmHtml v;
     ASSERT_TRUE(v.Navigate(x + "a.html"));
-    layOut(v);  // a single read of the device or the pipe would never end
+    showWhole(v);  // a single read of the device or the pipe would never end
     QTextDocument* doc = v.Browser->document();
     for (const auto& [src, shown] : sources) {
         SCOPED_TRACE(src);
@@ -490,16 +519,13 @@ TEST(DocumentViewer, JustPastEachBoundIsRefusedWithTheBounds) {
 
 // A document whose real layout passes the time, or whose pictures would take too much memory at the
 // size they are shown, is refused with the message that says what the viewer refuses: a table of 600
-// rows of 100 cells, laid out for seconds, a judge whose thread the window reads past its time while it
-// cannot stop, and 30 photos shown large. While a document is judged the window answers, under a
-// busy cursor, and after a moment a small window's 取消 gives it up, with nothing to tell.
+// rows of 100 cells, laid out for seconds, and 30 photos shown large.
 TEST(DocumentViewer, ADocumentWhoseLayoutPassesTheTimeIsRefused) {
     TempAppDir dir;
     const std::string x = dir.path() + "doc/x/";
     std::string rows;
     for (int r = 0; r < 600; ++r) rows += "<tr>" + repeated("<td>x</td>", 100) + "</tr>";
     dir.writeFile("doc/x/table.html", "<table>" + rows + "</table>");
-    dir.writeFile("doc/x/a.html", "<p>紫微</p>");
     // 30 pictures of 4000 x 3000 shown at 2000 x 1500 would take 360 MB decoded.
     {
         QImage photo(4000, 3000, QImage::Format_RGB32);
@@ -521,98 +547,184 @@ TEST(DocumentViewer, ADocumentWhoseLayoutPassesTheTimeIsRefused) {
         EXPECT_EQ(error, message);
     }
     EXPECT_NE(document_judge::SlowText().find("表格"), std::string::npos);
-    for (const bool button : {false, true}) {
-        SCOPED_TRACE(button ? "the small window's 取消" : "given up");
-        TFrmHtml v;
-        ASSERT_TRUE(v.Navigate(x + "a.html"));
-        v.show();
-        const QTextDocument* shown = v.Document();
-        HeldJudge held;
-        bool answered = false;
-        QTimer giveUp;
-        QObject::connect(&giveUp, &QTimer::timeout, [&] {
-            answered = true;
-            EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor, Qt::BusyCursor);
-            // No other input is taken meanwhile: Esc would close the viewer the judge is waited for in.
-            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(&v, &escape);
-            EXPECT_TRUE(v.isVisible());
-            if (!button) {
-                v.CancelJudging();
-                return;
-            }
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* progress = qobject_cast<QProgressDialog*>(w);
-                if (!progress || !progress->isVisible()) continue;
-                for (QPushButton* b : progress->findChildren<QPushButton*>())
-                    if (b->text() == QStringLiteral("取消")) b->click();
-            }
-        });
-        giveUp.start(10);
-        std::string error = "none";
-        EXPECT_FALSE(v.Navigate(x + "a.html", &error));
-        EXPECT_TRUE(answered);
-        EXPECT_EQ(error, "");
-        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        // The document shown before stays.
-        EXPECT_EQ(v.Document(), shown);
-        EXPECT_TRUE(v.isVisible());
-        v.close();
-    }
 }
 
-// The browser lays a document out only at a width the judge saw: made narrower, the viewer judges the
-// document again at the new width and takes it there once the judge has; one the judge refuses there
-// (five cells 5 % wide holding words of 5,000 letters: a tenth of the page is a letter or two a line)
-// keeps the width it had, so a resize never holds the window longer than a step. Closing the viewer
-// while it judges gives the judge up at once.
-TEST(DocumentViewer, AResizeLaysTheDocumentOutOnlyAtAWidthTheJudgeSaw) {
+// The browser lays a document out at the width it was judged at, or at the page's when that is wider
+// (fewer lines, never more work): made narrower, the viewer keeps the judged width, so a narrow window
+// never asks the layout for more than the judge allowed (five cells 5 % wide holding words of 5,000
+// letters would break them a letter or two a line); made wider, the text follows it.
+TEST(DocumentViewer, APageIsNeverLaidOutNarrowerThanItWasJudged) {
     TempAppDir dir;
     const std::string x = dir.path() + "doc/x/";
     dir.writeFile("doc/x/cells.html", "<table><tr>" + repeated("<td width=\"5%\">" + std::string(5000, 'a') + "</td>", 5) + "</tr></table>");
-    dir.writeFile("doc/x/prose.html", repeated("<p>" + repeated(kSentence, 10) + "</p>", 50));
-    auto settle = [](TFrmHtml& v) {
-        QApplication::processEvents();
-        while (v.Rejudging()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    };
-    for (const auto& [name, follows] : {std::pair<const char*, bool>{"cells.html", false}, {"prose.html", true}}) {
-        SCOPED_TRACE(name);
-        TFrmHtml v;
-        ASSERT_TRUE(v.Navigate(x + name));
-        v.show();
-        // Shown at the width it was judged at: nothing to judge again.
-        QApplication::processEvents();
-        EXPECT_FALSE(v.Rejudging());
-        const int wide = v.LaidOutWidth();
-        EXPECT_GT(wide, 600);
-        const QTextDocument* before = v.Document();
-        v.resize(300, v.height());
-        settle(v);
-        if (follows) {
-            EXPECT_LT(v.LaidOutWidth(), 300);
-            EXPECT_NE(v.Document(), before);
-        } else {
-            EXPECT_EQ(v.LaidOutWidth(), wide);
-            EXPECT_EQ(v.Document(), before);
+    TFrmHtml v;
+    v.resize(900, 500);
+    ASSERT_TRUE(v.Navigate(x + "cells.html"));
+    v.show();
+    QApplication::processEvents();
+    const int judged = v.LaidOutWidth();
+    EXPECT_GT(judged, 700);
+    const QTextDocument* shown = v.Document();
+    v.resize(300, v.height());
+    QApplication::processEvents();
+    EXPECT_EQ(v.LaidOutWidth(), judged);
+    EXPECT_EQ(v.Document()->pageSize().width(), judged);
+    v.resize(1200, v.height());
+    QApplication::processEvents();
+    EXPECT_EQ(v.LaidOutWidth(), v.Browser->viewport()->width());
+    EXPECT_GT(v.LaidOutWidth(), judged);
+    EXPECT_EQ(v.Document(), shown);
+    v.close();
+}
+
+// While the browser lays out a long text a step at a time, a click and a close are acted on between
+// the steps, not once the layout is over: two hundred thousand short lines take the layout more steps
+// than the events wait for.
+TEST(DocumentViewer, AClickAndACloseDuringALargeTextAreActedOn) {
+    TempAppDir dir;
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += (i ? "\n行" : "行") + std::to_string(i);
+    dir.writeFile("doc/x/lines.txt", text);
+    TFrmHtml v;
+    std::string error;
+    ASSERT_TRUE(v.Navigate(dir.path() + "doc/x/lines.txt", &error)) << error;
+    v.show();
+    QApplication::processEvents();
+    const QTextBlock last = v.Browser->document()->lastBlock();
+    auto laidOutToTheEnd = [&] { return last.layout() && last.layout()->lineCount() > 0; };
+    ASSERT_FALSE(laidOutToTheEnd());
+    // A click below the scroll bar's handle pages down; the window's close box closes it.
+    QScrollBar* bar = v.Browser->verticalScrollBar();
+    const QPoint below(bar->width() / 2, bar->height() - 4);
+    QApplication::postEvent(bar, new QMouseEvent(QEvent::MouseButtonPress, below, bar->mapToGlobal(below), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QApplication::postEvent(bar, new QMouseEvent(QEvent::MouseButtonRelease, below, bar->mapToGlobal(below), Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QApplication::processEvents();
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_FALSE(laidOutToTheEnd());
+    QApplication::postEvent(&v, new QCloseEvent);
+    QApplication::processEvents();
+    EXPECT_FALSE(v.isVisible());
+    EXPECT_FALSE(laidOutToTheEnd());
+}
+
+namespace {
+
+// A phone's photo as an album holds it: 4000 x 3000 pixels in a JPEG of quality 70 (about 520 KB).
+const QByteArray& albumPhoto() {
+    static const QByteArray bytes = Encoded(PhotoLike(QSize(4000, 3000)), "JPEG", 70);
+    return bytes;
+}
+
+}  // namespace
+
+// A photo album: 64 photos of 4000 x 3000, each shown 120 pixels wide. The text comes first, every
+// photo's box reserved at the size it is shown and none decoded; then the photos come in, each decoded
+// once at that size, within the bound of the pictures' memory, and the text never moves.
+TEST(DocumentViewer, APhotoAlbumShowsItsTextFirstAndItsPhotosAsTheyCome) {
+    TempAppDir dir;
+    std::string page = "<h1>相册</h1>";
+    for (int i = 0; i < 64; ++i) {
+        const std::string name = "photo" + std::to_string(i) + ".jpg";
+        dir.writeFile("doc/x/" + name, albumPhoto().toStdString());
+        page += "<p>第" + std::to_string(i + 1) + "张<img src=\"" + name + "\" width=120></p>";
+    }
+    dir.writeFile("doc/x/album.html", page);
+    TFrmHtml v;
+    ASSERT_TRUE(v.Navigate(dir.path() + "doc/x/album.html"));
+    EXPECT_EQ(v.Judged().pictureFiles, 64);
+    EXPECT_EQ(v.Judged().pictureBytes, 64LL * 120 * 90 * 4);
+    // The sizes of the pictures the document holds for the photos' names.
+    auto sizes = [&] {
+        std::map<std::pair<int, int>, int> seen;
+        for (int i = 0; i < 64; ++i) {
+            const QImage p = v.Document()->resource(QTextDocument::ImageResource, QUrl(qs("photo" + std::to_string(i) + ".jpg"))).value<QImage>();
+            ++seen[{p.width(), p.height()}];
         }
-        EXPECT_EQ(v.Document()->pageSize().width(), v.LaidOutWidth());
+        return seen;
+    };
+    QObject guard;
+    std::map<std::pair<int, int>, int> atFirstScreen;
+    qreal heightAtFirstScreen = 0;
+    bool in = false;
+    QObject::connect(&v, &TFrmHtml::FirstScreen, &guard, [&] {
+        atFirstScreen = sizes();
+        heightAtFirstScreen = v.Document()->documentLayout()->documentSize().height();
+    });
+    QObject::connect(&v, &TFrmHtml::PicturesIn, &guard, [&] { in = true; });
+    v.show();
+    while (!in) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    using Sizes = std::map<std::pair<int, int>, int>;
+    EXPECT_EQ(atFirstScreen, (Sizes{{{1, 1}, 64}}));
+    EXPECT_EQ(sizes(), (Sizes{{{120, 90}, 64}}));
+    ASSERT_NE(v.Pictures(), nullptr);
+    EXPECT_EQ(v.Pictures()->Done(), 64);
+    EXPECT_LE(v.Judged().pictureBytes, document_pictures::MaxBytes);
+    EXPECT_EQ(v.Document()->documentLayout()->documentSize().height(), heightAtFirstScreen);
+    v.close();
+}
+
+// Ctrl+P prints the document shown, a page or a PDF, through the print dialog, which offers a PDF
+// file where no printer is installed; a dialog cancelled prints nothing.
+TEST(DocumentViewer, CtrlPPrintsTheDocumentShown) {
+    TempAppDir dir;
+    dir.writeFile("doc/x/a.html", "<h1>星曜</h1>" + repeated("<p>" + kSentence + "</p>", 80));
+    auto fake = std::make_shared<FakeUiDialogs>();
+    setDialogs(fake);
+    const std::string out = dir.path() + "printed.pdf";
+    for (const std::string& path : {dir.path() + "doc/x/a.html", builtProgramDir() + "doc/紫斗知识/十干四化表.pdf"}) {
+        SCOPED_TRACE(path);
+        TFrmHtml v;
+        ASSERT_TRUE(v.Navigate(path));
+        v.show();
+        QApplication::processEvents();
+        std::remove(out.c_str());
+        fake->printAnswer = false;
+        auto* shortcut = v.findChild<QShortcut*>();
+        ASSERT_NE(shortcut, nullptr);
+        EXPECT_EQ(shortcut->key(), QKeySequence(QKeySequence::Print));
+        auto press = [&] {
+            QShortcutEvent event(QKeySequence::Print, false);
+            QApplication::sendEvent(shortcut, &event);
+        };
+        press();
+        EXPECT_FALSE(std::filesystem::exists(out));
+        fake->printAnswer = true;
+        fake->printChoice = [&](QPrinter& p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(qs(out));
+        };
+        press();
+        QPdfDocument printed;
+        ASSERT_EQ(printed.load(qs(out)), QPdfDocument::Error::None);
+        ASSERT_GE(printed.pageCount(), 1);
+        // Its first page holds the document: ink on it, the page's words among it.
+        const QImage first = printed.render(0, QSize(300, 420));
+        int ink = 0;
+        for (int y = 0; y < first.height(); ++y)
+            for (int x = 0; x < first.width(); ++x) ink += qGray(first.pixel(x, y)) < 128;
+        EXPECT_GT(ink, 200);
+        if (path.ends_with(".html")) EXPECT_TRUE(printed.getAllText(0).text().contains(QStringLiteral("星曜")));
         v.close();
     }
+    setDialogs(std::make_shared<FakeUiDialogs>());
+}
 
+// A link followed while another is still judged takes its place: the later one shows.
+TEST(DocumentViewer, TheLastLinkFollowedIsTheOneShown) {
+    TempAppDir dir;
+    const std::string x = dir.path() + "doc/x/";
+    dir.writeFile("doc/x/a.html", "<p>首篇</p>");
+    dir.writeFile("doc/x/long.html", repeated("<p>" + repeated(kSentence, 10) + "</p>", 3000));
+    dir.writeFile("doc/x/b.html", "<p>第二篇</p>");
     TFrmHtml v;
-    ASSERT_TRUE(v.Navigate(x + "prose.html"));
+    ASSERT_TRUE(v.Navigate(x + "a.html"));
     v.show();
+    QApplication::processEvents();
+    emit v.Browser->anchorClicked(QUrl(QStringLiteral("long.html")));
+    emit v.Browser->anchorClicked(QUrl(QStringLiteral("b.html")));
+    EXPECT_TRUE(v.Following());
     settle(v);
-    // Held once it has built the document.
-    HeldJudge held([](double worked, bool reading) { return !reading && worked > 0; });
-    v.resize(400, v.height());
-    held.WaitUntilHeld();
-    EXPECT_TRUE(v.Rejudging());
+    EXPECT_EQ(v.Document()->toPlainText(), QStringLiteral("第二篇"));
+    EXPECT_EQ(v.Path(), ss(QFileInfo(qs(x + "b.html")).canonicalFilePath()));
     v.close();
-    EXPECT_FALSE(v.Rejudging());
-    held.Release();
-    document_judge::WaitForAll();
-    // The check that finds it given up, and its end.
-    EXPECT_LE(held.PassedAfter(), 2);
-    EXPECT_LE(held.MostWorkedAfter(), held.Worked() + 0.1);
 }

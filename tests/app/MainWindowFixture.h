@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/DocumentProcess.h"
 #include "app/MainWindow.h"
 #include "app/ProgramEnd.h"
 #include "entry/CommonPlace.h"
@@ -32,6 +33,8 @@ protected:
         clock = std::make_shared<FixedClock>(LocalTime{2024, 6, 1, 10, 30});
         setAppClock(clock);
         program_end::SetEnd([this](int code) { endedWith = code; });
+        // Documents are shown by the viewer's program as built beside the tests' program folder.
+        DocumentProcess::SetProgram(DOCUMENT_VIEWER);
         writeAddressFile();
     }
     void TearDown() override {
@@ -116,6 +119,15 @@ protected:
         w.BtnpaiClick();
         EXPECT_TRUE(w.bChartValid);
         return w;
+    }
+    // Until the document viewer has drawn its first screen, or has ended; whether it drew it.
+    static bool waitForViewer(DocumentProcess& viewer) {
+        QObject guard;
+        bool done = viewer.Shown() || !viewer.Up();
+        QObject::connect(&viewer, &DocumentProcess::FirstScreen, &guard, [&] { done = true; });
+        QObject::connect(&viewer, &DocumentProcess::Ended, &guard, [&] { done = true; });
+        while (!done) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return viewer.Shown();
     }
     // Closes the window (answering the question with Yes) and drops it and the process objects.
     void stop() {

@@ -99,7 +99,7 @@ protected:
         return {
             {"help", [&] { return new TFrmTxtHelp(&w); }},
             {"star text", [&] { return new TFrmStarText(&w); }},
-            {"document viewer", [&] { return new TFrmHtml(&w); }},
+            {"document viewer", [&] { return new TFrmHtml(&w, UiFont); }},
             {"script editor", [&] { return new TFrmScriptEdit(&w); }},
             {"chart settings", [&] { return new TFrmSetcan(&w); }},
             {"find", [&] { return new TFindDialog(true, &w); }},

@@ -95,7 +95,7 @@ TEST_F(MainWindowTest, Screenshots) {
         QApplication::processEvents();
         EXPECT_TRUE(w.MenuOption->grab().save(folder + "skin_" + name + "_menu.png"));
         w.MenuOption->hide();
-        TFrmHtml v(&w);
+        TFrmHtml v(&w, UiFont);
         v.Navigate(builtProgramDir() + "doc/使用说明/2 排盘设置.html");
         v.resize(900, 600);
         v.show();
@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, Screenshots) {
     while (it.hasNext()) {
         const std::string path = ss(it.next());
         if (TFrmHtml::KindOf(path) == TFrmHtml::Kind::Other) continue;
-        TFrmHtml v(&w);
+        TFrmHtml v(&w, UiFont);
         ASSERT_TRUE(v.Navigate(path));
         v.show();
         QApplication::processEvents();

@@ -283,6 +283,8 @@ TEST_F(ToolsTest, EscapeInTheFontDialogsCancelsThem) {
     }
 }
 
+// Each document the viewer shows opens in the viewer's own program on its file; a damaged one is told,
+// never shown empty; other kinds go to the desktop's application.
 TEST_F(ToolsTest, DocumentsOpenByKindAndAMissingOneIsTold) {
     dir->writeFile("doc/命理/a.HTM",
                    text::utf8ToGbk("<html><head><meta charset=\"gb2312\"></head><body><h1>星曜</h1><p>紫微</p></body></html>"));
@@ -293,35 +295,24 @@ TEST_F(ToolsTest, DocumentsOpenByKindAndAMissingOneIsTold) {
     dir->writeFile("doc/命理/gone.html", "<p>x</p>");
     TFrmMain& w = start();
 
-    std::string shown;
-    int pages = -1;
-    modal::setHook("FrmHtml", [&](QDialog* d) {
-        auto* v = static_cast<TFrmHtml*>(d);
-        EXPECT_EQ(ss(v->windowTitle()), "命理知识");
-        shown = ss(v->Document()->toPlainText());
-        pages = v->PdfDoc->pageCount();
-        return QDialog::Rejected;
-    });
-    docItem(w, "命理", "a.HTM")->trigger();
-    EXPECT_NE(shown.find("星曜"), std::string::npos);
-    EXPECT_NE(shown.find("紫微"), std::string::npos);
-    EXPECT_EQ(shown.find("<p>"), std::string::npos);
-    docItem(w, "命理", "b.txt")->trigger();
-    EXPECT_EQ(shown, "天府守命\n");
-    docItem(w, "命理", "d.pdf")->trigger();
-    EXPECT_EQ(pages, 1);
+    for (const char* name : {"a.HTM", "b.txt", "d.pdf"}) {
+        SCOPED_TRACE(name);
+        docItem(w, "命理", name)->trigger();
+        EXPECT_TRUE(waitForViewer(*w.Documents));
+        EXPECT_EQ(w.Documents->Path(), dir->path() + "doc/命理/" + name);
+        w.Documents->End();
+    }
     EXPECT_TRUE(fake->texts().empty());
 
     // A damaged document is told, never shown empty.
-    pages = -1;
     docItem(w, "命理", "e.pdf")->trigger();
-    EXPECT_EQ(pages, -1);
-    ASSERT_EQ(fake->texts().size(), 1u);
-    EXPECT_NE(fake->texts()[0].find("e.pdf"), std::string::npos);
+    EXPECT_FALSE(waitForViewer(*w.Documents));
+    EXPECT_EQ(fake->texts(), std::vector<std::string>{"无法显示e.pdf：PDF 文件无法读取"});
 
     // Other kinds go to the desktop's application; when there is none, that is said.
     fake->calls.clear();
     docItem(w, "命理", "c.DOC")->trigger();
+    EXPECT_FALSE(w.Documents->Up());
     EXPECT_EQ(opened, std::vector<std::string>{dir->path() + "doc/命理/c.DOC"});
     EXPECT_TRUE(fake->texts().empty());
     openerWorks = false;
@@ -330,9 +321,8 @@ TEST_F(ToolsTest, DocumentsOpenByKindAndAMissingOneIsTold) {
 
     fake->calls.clear();
     std::remove((dir->path() + "doc/命理/gone.html").c_str());
-    shown.clear();
     docItem(w, "命理", "gone.html")->trigger();
-    EXPECT_TRUE(shown.empty());
+    EXPECT_FALSE(w.Documents->Up());
     ASSERT_EQ(fake->calls.size(), 1u);
     EXPECT_EQ(fake->calls[0].text, "文件丢失，无法显示！");
     EXPECT_EQ(fake->calls[0].caption, "文件丢失");

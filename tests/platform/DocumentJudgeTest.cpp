@@ -1,9 +1,10 @@
-// The judge of the documents the viewer shows: the shapes whose layout or pictures take long (big
-// pictures shown small, one plain table of many cells, long words in narrow cells), each accepted or
-// refused by the work it counts, the same in every run on any machine; pictures decoded once a file,
-// at the size they are shown; and the judge's thread, which stops at once when it is given up, its
-// window closes or the application ends, unless a read holds it, which is then left to it.
+// The judge of the documents the viewer shows: the shapes whose layout takes long (one plain table of
+// many cells, tables deep in tables, long words in narrow cells) and the pages whose pictures would
+// fill the memory, each accepted or refused by what it counts, the same in every run on any machine;
+// pictures reserved at the size they are shown, then decoded once a file at that size and put in.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -16,8 +17,12 @@
 #include <QTextImageFormat>
 #include <QTextCursor>
 #include <QTextObjectInterface>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QTimer>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -28,7 +33,7 @@
 #include "platform/DocumentPictures.h"
 #include "platform/HtmlBounds.h"
 #include "platform/QtText.h"
-#include "tests/support/JudgeHold.h"
+#include "platform/TextBounds.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/TempAppDir.h"
 
@@ -42,12 +47,6 @@ std::string repeated(const std::string& piece, int n) {
     for (int i = 0; i < n; ++i) s += piece;
     return s;
 }
-
-struct Judged {
-    Verdict verdict = Verdict::Waiting;
-    document_judge::Figures figures;
-    std::unique_ptr<QTextDocument> doc;
-};
 
 // The window of the viewer on the smallest screen the program is made for: its browser's page.
 const QSizeF kView(1290, 640);
@@ -65,22 +64,21 @@ document_judge::Request request(const TempAppDir& dir, const std::string& name, 
     return r;
 }
 
-// Judges a file of the folder's doc/x/ as the viewer does, waiting on an event loop for the verdict.
-Judged judge(const TempAppDir& dir, const std::string& name, QSizeF view = kView, qreal ratio = 1) {
-    const document_judge::Request r = request(dir, name, view, ratio);
+// Judges a file of the folder's doc/x/ as the viewer does.
+document_judge::Outcome judge(const TempAppDir& dir, const std::string& name, QSizeF view = kView, qreal ratio = 1) {
+    return document_judge::Judge(request(dir, name, view, ratio));
+}
+
+// Decodes the pictures of a page shown, as the viewer does after its first screen, and waits until the
+// last is in; how many files were decoded.
+int decodeAll(document_judge::Outcome& o) {
     QEventLoop loop;
-    document_judge::Judgement j(r, [&loop] { loop.quit(); });
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (j.Poll() != Verdict::Waiting) loop.quit();
+    document_pictures::Decoder decoder(o.pictures, o.doc.get(), [] { return 0; }, [&] {
+        if (decoder.Finished()) loop.quit();
     });
-    poll.start(10);
-    if (j.Poll() == Verdict::Waiting) loop.exec();
-    Judged out;
-    out.verdict = j.Poll();
-    out.figures = j.figures();
-    out.doc = j.TakeDocument();
-    return out;
+    decoder.Start();
+    if (!decoder.Finished()) loop.exec();
+    return decoder.Done();
 }
 
 std::string table(int rows, int columns) {
@@ -167,8 +165,9 @@ std::vector<Shown> shownPictures(QTextDocument& doc) {
 
 
 // The shapes that take Qt long, at sizes on both sides of the time: the small ones take a tenth of it
-// or less, the large ones several times it. The verdicts, and the work counted, are the same in every
-// judgement, whatever the machine does meanwhile.
+// or less, the large ones several times it; and pages whose pictures would fill the memory, refused
+// from their files' headers. The verdicts, and the work counted, are the same in every judgement,
+// whatever the machine does meanwhile.
 TEST(DocumentJudge, TheShapesThatTakeLongAreJudgedByTheWorkTheyAsk) {
     TempAppDir dir;
     struct Row {
@@ -189,27 +188,23 @@ TEST(DocumentJudge, TheShapesThatTakeLongAreJudgedByTheWorkTheyAsk) {
         {"a word of 2,000 letters in a narrow cell", narrowCells(1, 2000), Verdict::Shown},
         {"a row of 5 narrow cells of 9,999 letters", narrowCells(5, 9999), Verdict::TooSlow},
         {"20 tables of one such cell each", narrowCells(1, 9999, 20), Verdict::TooSlow},
-        // Phone photos shown as thumbnails: a JPEG is decoded at the size shown.
-        {"12 photos shown 100 x 75", photoPage(dir, 12, "width=\"100\" height=\"75\""), Verdict::Shown},
-        // Their files' pixels, read from their headers, are too many to decode in time.
+        // Phone photos shown as thumbnails: decoded after the first screen, whatever their number, as
+        // long as their files hold no more pixels than the bound (83 of 12 million).
+        {"64 photos shown 120 wide", photoPage(dir, 64, "width=\"120\""), Verdict::Shown},
         {"100 of them", photoPage(dir, 100, "width=\"100\" height=\"75\""), Verdict::TooManyPictures},
         // 30 photos shown 2000 x 1500 would take 360 MB decoded.
         {"30 photos shown large", photoPage(dir, 30, "width=\"2000\" height=\"1500\""), Verdict::TooManyPictures},
-        // A PNG is decoded whole, whatever the size it is shown at: its pixels are its cost.
-        {"a PNG photo shown 100 x 75", pngPhotoPage(dir, 1, "width=\"100\" height=\"75\""), Verdict::Shown},
-        {"6 PNG photos shown 100 x 75", pngPhotoPage(dir, 6, "width=\"100\" height=\"75\""), Verdict::TooManyPictures},
+        // A PNG is decoded whole, whatever the size it is shown at: 48 MB on its way to a thumbnail, one
+        // at a time within the bound.
+        {"6 PNG photos shown 100 x 75", pngPhotoPage(dir, 6, "width=\"100\" height=\"75\""), Verdict::Shown},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         dir.writeFile("doc/x/page.html", row.page);
-        const Judged j = judge(dir, "page.html");
+        const document_judge::Outcome j = judge(dir, "page.html");
         EXPECT_EQ(j.verdict, row.verdict);
         EXPECT_EQ(j.doc != nullptr, row.verdict == Verdict::Shown);
-        // Refused from their headers, before any is decoded.
-        if (row.verdict == Verdict::TooManyPictures) {
-            EXPECT_EQ(j.figures.decoded, 0);
-        }
-        const Judged again = judge(dir, "page.html");
+        const document_judge::Outcome again = judge(dir, "page.html");
         EXPECT_EQ(again.verdict, j.verdict);
         EXPECT_EQ(again.figures.firstScreen, j.figures.firstScreen);
         EXPECT_EQ(again.figures.longestStep, j.figures.longestStep);
@@ -217,10 +212,11 @@ TEST(DocumentJudge, TheShapesThatTakeLongAreJudgedByTheWorkTheyAsk) {
     }
 }
 
-// Each picture is decoded once, at the largest size it is shown (in device pixels), never larger than
-// its file; a picture the page gives no size fits the view; one that cannot be read shows the sign
-// for a missing one. Each use keeps the size Qt's layout gives it.
-TEST(DocumentJudge, PicturesAreDecodedAtTheSizeTheyAreShown) {
+// The text never waits for a picture: the document the judge gives holds every picture's box at the
+// size it is shown (in device pixels), none decoded; each is then decoded once, at the largest size it
+// is shown, never larger than its file; a picture the page gives no size fits the view; one that
+// cannot be read shows the sign for a missing one from the start.
+TEST(DocumentJudge, PicturesAreReservedAtTheSizeTheyAreShownAndDecodedThere) {
     TempAppDir dir;
     for (const char* name : {"p.jpg", "q.jpg", "r.jpg", "s.jpg", "t.jpg"}) dir.writeFile(std::string("doc/x/") + name, photo().toStdString());
     dir.writeFile("doc/x/small.png", Encoded(picture(4, 3, Qt::red), "PNG").toStdString());
@@ -249,10 +245,20 @@ TEST(DocumentJudge, PicturesAreDecodedAtTheSizeTheyAreShown) {
     };
     for (const qreal ratio : {1.0, 2.0}) {
         SCOPED_TRACE(ratio);
-        Judged j = judge(dir, "page.html", kView, ratio);
+        document_judge::Outcome j = judge(dir, "page.html", kView, ratio);
         ASSERT_EQ(j.verdict, Verdict::Shown);
-        const std::vector<Shown> pictures = shownPictures(*j.doc);
+        std::vector<Shown> pictures = shownPictures(*j.doc);
         ASSERT_EQ(pictures.size(), std::size(rows));
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            SCOPED_TRACE(pictures[i].name.toStdString());
+            EXPECT_EQ(pictures[i].size.toSize(), rows[i].laidOut);
+            // Nothing decoded yet: a placeholder stands in, or the sign of a missing one.
+            const bool missed = rows[i].decoded == missing;
+            EXPECT_EQ(pictures[i].resource.cacheKey() == document_pictures::MissingPicture().cacheKey(), missed);
+            if (!missed) EXPECT_EQ(pictures[i].resource.size(), QSize(1, 1));
+        }
+        EXPECT_EQ(decodeAll(j), 6);
+        pictures = shownPictures(*j.doc);
         long long pixels = 0;
         QSet<QString> counted;
         for (size_t i = 0; i < pictures.size(); ++i) {
@@ -274,7 +280,7 @@ namespace {
 // pictures of many sizes shown small and large, lists, and text of both directions.
 std::string generatedPart(std::mt19937& random, const std::vector<std::string>& pictures) {
     auto pick = [&](int from, int to) { return from + static_cast<int>(random() % static_cast<unsigned>(to - from + 1)); };
-    switch (pick(0, 7)) {
+    switch (pick(0, 9)) {
     case 0: {  // wide
         std::string s = "<table border=1>";
         const int columns = pick(10, 60);
@@ -314,17 +320,62 @@ std::string generatedPart(std::mt19937& random, const std::vector<std::string>& 
     case 6:  // both directions
         return random() % 2 ? "<p dir=rtl>مرحبا بالعالم 123 abc " + repeated("שלום עולם (hello) 42 ", pick(1, 40)) + "</p>"
                             : "<p>" + repeated("命宫 مرحبا 12 abc שלום ", pick(1, 60)) + "</p>";
+    case 7: {  // paragraphs as pages write them: attributes, empty and inline-ending ones, entities
+        const std::string kinds[] = {"<p dir=rtl>", "<p align=center>", "<p style=\"page-break-before: always\">",
+                                     "<p style=\"page-break-after: always; margin: 20px 3em\">", "<div style=\"background-color: #eef\">",
+                                     "<p style=\"background-image: url(bg.png)\">", "<p>"};
+        std::string s;
+        for (int i = pick(1, 6); i > 0; --i) {
+            s += kinds[random() % std::size(kinds)];
+            switch (random() % 6) {
+            case 0: s += "</p>"; break;                                       // empty
+            case 1: s += "命宫<b>天府</b><i></i>"; break;                       // ending inline
+            case 2: s += "&amp;&#x4E2D;&nbsp;&lt;td&gt; 紫微</p>"; break;        // entities
+            case 3: s += "甲<br>乙<br></p>"; break;                              // breaks
+            case 4: s += "<!-- 注 <table><tr><td> -->丙</p>"; break;             // a comment holding a tag
+            default: s += "<pre>甲\n  乙</pre>"; break;                          // preformatted
+            }
+        }
+        return s;
+    }
+    case 8:  // backgrounds of the page's parts
+        return random() % 2 ? "<table><tr><td background=\"bg.png\">格</td><td background=\"gone.png\">格</td></tr></table>"
+                            : "<div style=\"background-image: url(bg.png)\"><p>格</p></div>";
     default:
         return "<p>" + repeated("紫微星入命宫，格局端正。", pick(1, 80)) + "</p>";
     }
+}
+
+// The formats of the document (its frames, table cells, paragraphs and texts) whose background is a
+// placeholder: a picture one pixel wide and clear.
+int backgroundPlaceholders(QTextDocument& doc) {
+    int n = 0;
+    auto placeholder = [&](const QBrush& b) {
+        if (b.style() != Qt::TexturePattern) return;
+        const QImage t = b.textureImage();
+        n += t.width() == 1 && qAlpha(t.pixel(0, 0)) == 0;
+    };
+    std::function<void(QTextFrame*)> frame = [&](QTextFrame* f) {
+        placeholder(f->frameFormat().background());
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            for (int r = 0; r < t->rows(); ++r)
+                for (int c = 0; c < t->columns(); ++c) placeholder(t->cellAt(r, c).format().background());
+        for (QTextFrame* child : f->childFrames()) frame(child);
+    };
+    frame(doc.rootFrame());
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        placeholder(b.blockFormat().background());
+        for (auto it = b.begin(); !it.atEnd(); ++it) placeholder(it.fragment().charFormat().background());
+    }
+    return n;
 }
 
 }  // namespace
 
 // Generated pages against the document Qt builds from them itself: a page the judge shows holds the
 // same text, each picture laid out as Qt lays it out (one the page gives no size fits the view) and
-// decoded at no more than the size shown; the pictures counted are those decoded. A page refused
-// gives no document.
+// decoded at no more than the size shown; the pictures counted are those decoded; every background
+// is in once its pictures are decoded. A page refused gives no document.
 TEST(DocumentJudge, GeneratedPagesShowAsQtLaysThemOut) {
     TempAppDir dir;
     const std::vector<std::pair<std::string, QByteArray>> files = {
@@ -340,6 +391,8 @@ TEST(DocumentJudge, GeneratedPagesShowAsQtLaysThemOut) {
         names.push_back(name);
     }
     names.push_back("gone.png");
+    // Backgrounds have a file of their own: a background is decoded at most as large as the view.
+    dir.writeFile("doc/x/bg.png", Encoded(picture(50, 40, Qt::cyan), "PNG").toStdString());
     std::mt19937 random(76);
     int shown = 0;
     for (int page = 0; page < 40; ++page) {
@@ -347,13 +400,16 @@ TEST(DocumentJudge, GeneratedPagesShowAsQtLaysThemOut) {
         for (int i = 3 + static_cast<int>(random() % 10); i > 0; --i) html += generatedPart(random, names);
         SCOPED_TRACE(html.substr(0, 300));
         dir.writeFile("doc/x/page.html", html);
-        Judged j = judge(dir, "page.html");
+        document_judge::Outcome j = judge(dir, "page.html");
         if (j.verdict != Verdict::Shown) {
             EXPECT_TRUE(j.verdict == Verdict::TooSlow || j.verdict == Verdict::TooManyPictures) << static_cast<int>(j.verdict);
             EXPECT_EQ(j.doc, nullptr);
             continue;
         }
         ++shown;
+        decodeAll(j);
+        // Every background is in: none of the clear placeholders it showed meanwhile is left.
+        EXPECT_EQ(backgroundPlaceholders(*j.doc), 0);
         QTextDocument qt;
         qt.setBaseUrl(j.doc->baseUrl());
         qt.setHtml(qs(html));
@@ -382,6 +438,8 @@ TEST(DocumentJudge, GeneratedPagesShowAsQtLaysThemOut) {
             EXPECT_LE(p.resource.height(), most.height());
             pixels += static_cast<long long>(p.resource.width()) * p.resource.height();
         }
+        // The background's file, decoded at its own size, is counted with them.
+        if (html.find("bg.png") != std::string::npos) pixels += 50 * 40;
         EXPECT_EQ(j.figures.pictureBytes, 4 * pixels);
     }
     EXPECT_GT(shown, 0);
@@ -416,130 +474,100 @@ QByteArray pngHeader(QSize size) {
 
 // Each picture file of a page is read and decoded once, whatever the names it goes by and the uses it
 // has: pictures, a name with a query, another way to the same file, and the backgrounds Qt asks for
-// again for every element that has one (the page's, a paragraph's, a cell's); every use shows the one
-// picture. Its file's pixels are counted before anything is decoded: a PNG of 8000 x 8000 behind the
-// same uses is refused from its header, undecoded.
+// again for every element that has one (the page's, a paragraph's, a cell's). Until it is decoded a
+// background is a clear placeholder; once it is, every use shows the one picture. Its file's pixels
+// are counted before anything is decoded: a PNG of 10000 x 8000 behind the same uses, 320 MB on its way
+// to the sizes shown, is refused from its header.
 TEST(DocumentJudge, APictureFileIsDecodedOnceWhateverItsUses) {
     TempAppDir dir;
     const std::string page =
         "<html><body background=e.png><table>" + repeated("<tr><td background=\"e.png\">格</td><td background=\"./e.png\">格</td></tr>", 50) +
         "</table>" + repeated("<img src=e.png width=40 height=30>", 20) + repeated("<img src=\"e.png?1\"><img src=\"../x/e.png\" width=400>", 5) +
         repeated("<p style=\"background-image:url(e.png)\">" + repeated("段", 3000) + "</p>", 200) + "</body></html>";
-    // Long enough to be built in parts.
-    ASSERT_GT(html_bounds::Measure(page).breaks.size(), 100u);
     dir.writeFile("doc/x/page.html", page);
     dir.writeFile("doc/x/e.png", Encoded(PhotoLike(QSize(600, 450)), "PNG").toStdString());
-    const Judged j = judge(dir, "page.html");
+    document_judge::Outcome j = judge(dir, "page.html");
     ASSERT_EQ(j.verdict, Verdict::Shown);
     EXPECT_EQ(j.figures.pictureFiles, 1);
-    EXPECT_EQ(j.figures.decoded, 1);
-    QSet<qint64> pictures;
-    int backgrounds = 0;
-    for (const QTextFormat& f : j.doc->allFormats()) {
-        if (f.background().style() != Qt::TexturePattern) continue;
-        ++backgrounds;
-        pictures.insert(f.background().textureImage().cacheKey());
-    }
-    for (const Shown& p : shownPictures(*j.doc)) pictures.insert(p.resource.cacheKey());
-    EXPECT_GE(backgrounds, 3);
-    // Built in parts, each paragraph keeps its background.
-    int paragraphs = 0;
-    for (QTextBlock b = j.doc->begin(); b.isValid(); b = b.next()) paragraphs += b.blockFormat().background().style() == Qt::TexturePattern;
-    EXPECT_EQ(paragraphs, 200);
-    ASSERT_EQ(pictures.size(), 1);
-    EXPECT_NE(*pictures.begin(), document_pictures::MissingPicture().cacheKey());
+    // The backgrounds' textures, and the pictures' resources, by their pixels' keys.
+    auto seen = [&](QSet<qint64>* keys) {
+        int backgrounds = 0, paragraphs = 0, cells = 0;
+        for (QTextBlock b = j.doc->begin(); b.isValid(); b = b.next()) {
+            const QBrush brush = b.blockFormat().background();
+            if (brush.style() != Qt::TexturePattern) continue;
+            ++paragraphs;
+            keys->insert(brush.textureImage().cacheKey());
+        }
+        QTextFrame* root = j.doc->rootFrame();
+        if (root->frameFormat().background().style() == Qt::TexturePattern) {
+            ++backgrounds;
+            keys->insert(root->frameFormat().background().textureImage().cacheKey());
+        }
+        for (QTextFrame* f : root->childFrames())
+            if (auto* t = qobject_cast<QTextTable*>(f))
+                for (int r = 0; r < t->rows(); ++r)
+                    for (int c = 0; c < t->columns(); ++c) {
+                        const QBrush brush = t->cellAt(r, c).format().background();
+                        if (brush.style() != Qt::TexturePattern) continue;
+                        ++cells;
+                        keys->insert(brush.textureImage().cacheKey());
+                    }
+        for (const Shown& p : shownPictures(*j.doc)) keys->insert(p.resource.cacheKey());
+        EXPECT_EQ(backgrounds, 1);
+        EXPECT_EQ(paragraphs, 200);
+        EXPECT_EQ(cells, 100);
+    };
+    QSet<qint64> before;
+    seen(&before);
+    // The pictures' placeholder, and the backgrounds' (Qt keeps one of its own for every element).
+    EXPECT_GT(before.size(), 1);
+    EXPECT_EQ(decodeAll(j), 1);
+    QSet<qint64> after;
+    seen(&after);
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_NE(*after.begin(), document_pictures::MissingPicture().cacheKey());
 
-    dir.writeFile("doc/x/e.png", pngHeader(QSize(8000, 8000)).toStdString());
-    const Judged big = judge(dir, "page.html");
+    dir.writeFile("doc/x/e.png", pngHeader(QSize(10000, 8000)).toStdString());
+    const document_judge::Outcome big = judge(dir, "page.html");
     EXPECT_EQ(big.verdict, Verdict::TooManyPictures);
     EXPECT_EQ(big.figures.pictureFiles, 1);
-    EXPECT_EQ(big.figures.decoded, 0);
 }
 
-// A judgement given up (取消), or whose window closes, stops at once: from the place its thread was
-// held, laying out a long page or decoding its picture, the thread goes on to no more than the next
-// place where it looks whether to stop, and does no more work. One the judge refuses ends there: a
-// table whose least work is already too much is refused before any of it is laid out.
-TEST(DocumentJudge, AJudgementGivenUpStopsAtOnce) {
+// Each rule of the verdict (platform/DocumentJudge.h) with the page it exists for, refused for the
+// reason the rule gives.
+TEST(DocumentJudge, EachRuleWithThePageItExistsFor) {
     TempAppDir dir;
-    const std::string prose = repeated("<p>" + repeated("紫微星入命宫，格局端正，遇左辅右弼夹命。Notes ", 10) + "</p>", 3000);
-    dir.writeFile("doc/x/prose.html", prose);
-    dir.writeFile("doc/x/picture.html", pngPhotoPage(dir, 1, "width=\"100\" height=\"75\"") + "<p>图</p>");
-    // Pages that take several tenths of a second to build, in HTML, plain text and RTF.
-    const std::string line = repeated("紫微星入命宫，格局端正，遇左辅右弼夹命。Notes ", 60);
-    dir.writeFile("doc/x/long.html", "<html><head><style>p{margin:6px}</style></head><body>" + repeated("<p>" + line + "</p>\n", 3000) + "</body></html>");
-    dir.writeFile("doc/x/long.txt", repeated(line + "\n", 1500));
-    dir.writeFile("doc/x/long.rtf", "{\\rtf1\\ansi " + repeated(repeated("\\u32043?\\u24494? Notes ", 200) + "\\par\n", 1500) + "}");
-    double builds[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        const Judged j = judge(dir, std::string("long.") + (i == 0 ? "html" : i == 1 ? "txt" : "rtf"));
-        builds[i] = j.figures.build;
-        EXPECT_GT(builds[i], 0.2);
-    }
-    // Held within the build, past its first part.
-    auto building = [](double worked, bool reading) { return !reading && worked > 0.02; };
-    int reads = 0;
+    dir.writeFile("doc/x/keep", "");
+    ASSERT_EQ(::mkfifo((dir.path() + "doc/x/pipe.html").c_str(), 0600), 0);
+    { std::ofstream(dir.path() + "doc/x/big.txt"); }
+    std::filesystem::resize_file(dir.path() + "doc/x/big.txt", text_bounds::MaxBytes + 1);  // sparse
+    dir.writeFile("doc/x/huge.png", pngHeader(QSize(40000, 25000)).toStdString());
     struct Row {
-        const char* why;
-        const char* page;
-        std::function<bool(double, bool)> at;
-        bool closed;
+        const char* rule;
+        std::string name, page;  // page: written unless empty
+        Verdict verdict;
     };
     const Row rows[] = {
-        {"取消 while laying out", "prose.html", [](double worked, bool reading) { return !reading && worked > 0.1; }, false},
-        {"closed while laying out", "prose.html", [](double worked, bool reading) { return !reading && worked > 0.1; }, true},
-        // The twentieth read is within the picture's decoding: its header takes one or two.
-        {"取消 while decoding", "picture.html", [&](double worked, bool reading) { return reading && worked > 0 && ++reads == 20; }, false},
-        {"closed while decoding", "picture.html", [&](double worked, bool reading) { return reading && worked > 0 && ++reads == 40; }, true},
-        {"取消 while building a page", "long.html", building, false},
-        {"closed while building a page", "long.html", building, true},
-        {"取消 while building a text", "long.txt", building, false},
-        {"取消 while building an RTF text", "long.rtf", building, false},
-        {"closed while building an RTF text", "long.rtf", building, true},
+        {"1. a pipe is never read", "pipe.html", "", Verdict::Unreadable},
+        {"1. nor a file larger than a window takes", "big.txt", "", Verdict::TooLarge},
+        {"2. the parser's time grows with the square of the nesting", "deep.html", repeated("<div>", 600) + "x", Verdict::TooDeep},
+        {"2. tables in tables double the layout at every level", "tables.html", repeated("<table><tr><td>", 20) + "x", Verdict::TooDeep},
+        {"3. building 200,000 line breaks alone passes the first screen's time", "breaks.html", "<p>" + repeated("a<br>", 200000) + "</p>",
+         Verdict::TooSlow},
+        {"4. a paragraph longer than a window takes", "line.txt", repeated("abcdefghi ", text_bounds::MaxParagraph / 10 + 1), Verdict::TooLarge},
+        {"5. 30 photos shown large would take 360 MB", "photos.html", photoPage(dir, 30, "width=2000 height=1500"), Verdict::TooManyPictures},
+        {"5. a PNG of 40,000 x 25,000 takes 4 GB on its way to a thumbnail", "huge.html", "<img src=huge.png width=40 height=25>",
+         Verdict::TooManyPictures},
+        {"5. a hundred phone photos hold 1.2 thousand million pixels", "hundred.html", photoPage(dir, 100, "width=100 height=75"),
+         Verdict::TooManyPictures},
+        {"6. a table of 600 rows holds the window for seconds", "table.html", table(600, 100), Verdict::TooSlow},
+        {"6. long words in narrow cells", "narrow.html", narrowCells(5, 9999), Verdict::TooSlow},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.why);
-        HeldJudge held(row.at);
-        auto j = std::make_unique<document_judge::Judgement>(request(dir, row.page));
-        held.WaitUntilHeld();
-        if (row.closed) j.reset();
-        else j->Cancel();
-        held.Release();
-        document_judge::WaitForAll();
-        // The check that finds it given up, one on the way out of a picture's decoding, and its end.
-        EXPECT_LE(held.PassedAfter(), 3);
-        EXPECT_LE(held.MostWorkedAfter(), held.Worked() + 0.1);
-        const std::string page = row.page;
-        if (page.starts_with("long.")) {
-            EXPECT_LT(held.Worked(), builds[page.ends_with("html") ? 0 : page.ends_with("txt") ? 1 : 2]);
-        }
-        if (j) {
-            EXPECT_EQ(j->Poll(), Verdict::Cancelled);
-            EXPECT_EQ(j->figures().decoded, 0);
-            EXPECT_EQ(j->TakeDocument(), nullptr);
-        }
+        SCOPED_TRACE(row.rule);
+        if (!row.page.empty()) dir.writeFile("doc/x/" + row.name, row.page);
+        const document_judge::Outcome o = judge(dir, row.name);
+        EXPECT_EQ(o.verdict, row.verdict);
+        EXPECT_EQ(o.doc, nullptr);
     }
-
-    dir.writeFile("doc/x/table.html", prose + table(200, 100));
-    const Judged alone = judge(dir, "prose.html"), refused = judge(dir, "table.html");
-    ASSERT_EQ(alone.verdict, Verdict::Shown);
-    EXPECT_EQ(refused.verdict, Verdict::TooSlow);
-    EXPECT_EQ(refused.figures.layout, alone.figures.layout);
-}
-
-// As the application ends, every judgement is given up; a thread in a read of the system (a file
-// system that does not answer) is left to it and never waited for, one at work is waited for.
-TEST(DocumentJudge, AsTheApplicationEndsAThreadInAReadIsLeftToIt) {
-    TempAppDir dir;
-    dir.writeFile("doc/x/a.html", "<p>紫微</p>");
-    dir.writeFile("doc/x/long.html", repeated("<p>" + repeated("紫微星入命宫，格局端正。", 20) + "</p>", 2000));
-    HeldJudge held(HeldJudge::InARead);
-    document_judge::Judgement reading(request(dir, "a.html"));
-    held.WaitUntilHeld();
-    document_judge::Judgement working(request(dir, "long.html"));
-    EXPECT_EQ(document_judge::EndAll(), 1);
-    EXPECT_EQ(reading.Poll(), Verdict::Cancelled);
-    EXPECT_NE(working.Poll(), Verdict::Waiting);
-    // Its read done, the thread left never goes on.
-    held.Release();
 }

@@ -4,10 +4,13 @@
 // elements.
 #include <gtest/gtest.h>
 
+#include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
 
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -129,19 +132,38 @@ TEST(HtmlBoundsDocument, GeneratedPagesAreJudgedByTheirDocument) {
         "<span>", "</span>", "<head>", "</head>", "<title>", "</title>", "<style>", "</style>", "<script>",
         "</script>", "<link>", "<meta>", "<body>", "</body>", "<html>", "<font>", "</font>", "<blockquote>", "<a href=b>",
         "</a>", "<td rowspan=3 colspan=2>", "<table border=1>", "<div style=\"float: left\">"};
+    // Attributes, empty and inline-ending paragraphs, entities, preformatted text, breaks and comments,
+    // a comment holding a tag among them.
+    const char* const pageParts[] = {"<p dir=rtl>", "<p align=center>", "<p style=\"page-break-before: always\">", "<div style=\"page-break-after: always; margin: 20px\">",
+        "<p style=\"background-color: #eef; margin-left: 3em\">", "<p></p>", "<p>a<b></b>", "&amp;&#x4E2D;&nbsp;&lt;td&gt;",
+        "<pre>a\n  b</pre>", "<br><br>", "<!-- c -->", "<!--<table><tr><td>-->", "<td background=e.png>"};
     std::mt19937 random(66);
     int taken = 0, refused = 0;
-    for (int page = 0; page < 1500; ++page) {
+    for (int page = 0; page < 2500; ++page) {
         std::string html;
         const int parts = 5 + static_cast<int>(random() % 60);
         for (int i = 0; i < parts; ++i)
-            html += random() % 3 ? tableParts[random() % std::size(tableParts)] : otherParts[random() % std::size(otherParts)];
+            html += random() % 3   ? tableParts[random() % std::size(tableParts)]
+                    : random() % 3 ? otherParts[random() % std::size(otherParts)]
+                                   : pageParts[random() % std::size(pageParts)];
         QTextDocument doc;
         document_work::Shape shape;
         const bool ok = Taken(html, doc, &shape);
         const int nesting = TableNesting(doc.rootFrame());
         if (shape.work <= text_bounds::MaxWork) {
             ASSERT_EQ(shape.tables, nesting) << html;
+            // The whole is each paragraph's work, counted on its own, doubled for every table around it
+            // (the walk goes on to the end when no bound is passed).
+            if (shape.textWithin) {
+                const std::vector<document_work::Paragraph> paragraphs = document_work::Paragraphs(doc);
+                double work = 0;
+                for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+                    int tables = 0;
+                    for (QTextFrame* f = QTextCursor(b).currentFrame(); f; f = f->parentFrame()) tables += qobject_cast<QTextTable*>(f) ? 1 : 0;
+                    work += paragraphs[static_cast<size_t>(b.blockNumber())].work * std::pow(2.0, tables);
+                }
+                ASSERT_NEAR(shape.work, work, work * 1e-9) << html;
+            }
         }
         // A paragraph 17 tables deep asks for more than a step may take.
         if (ok) {

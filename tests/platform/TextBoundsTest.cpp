@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/TextBounds.h"
 
@@ -67,4 +68,73 @@ TEST(TextBounds, FormatRuns) {
     EXPECT_TRUE(runs.Within());
     runs.Add(u"x");
     EXPECT_FALSE(runs.Within());
+}
+
+// Paragraphs counted each on its own (on several threads) and added up give the count of the whole:
+// lines, characters, a paragraph's length, and format runs, one of which goes on across a paragraph's
+// end when the next begins in the same format.
+TEST(TextBounds, ParagraphsCountedApartAddUpToTheWhole) {
+    using text_bounds::MaxLines, text_bounds::MaxParagraph, text_bounds::MaxRuns;
+    struct Text {
+        std::u16string text;
+        bool sameFormat;  // as the text before it
+    };
+    struct Row {
+        const char* why;
+        std::vector<std::vector<Text>> paragraphs;
+        bool within;
+    };
+    const std::u16string lineBreak(1, char16_t(0x2028));
+    std::vector<std::vector<Text>> runsGoingOn, runsNew, lines, longOne;
+    for (int i = 0; i < MaxRuns; ++i) {
+        runsGoingOn.push_back({{u"a", true}, {u"b", false}});
+        runsNew.push_back({{u"a", false}});
+    }
+    // In one format, so only the lines count.
+    for (int i = 0; i < MaxLines / 2; ++i) lines.push_back({{u"a" + lineBreak, i > 0}});
+    longOne.push_back({{std::u16string(MaxParagraph, u'a'), false}, {u"b", true}});
+    const Row rows[] = {
+        {"runs going on across paragraphs", runsGoingOn, false},
+        {"a run each", runsNew, true},
+        {"line breaks within paragraphs", lines, true},
+        {"a paragraph too long", longOne, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        text_bounds::Tally whole, added;
+        bool first = true;
+        for (const auto& paragraph : row.paragraphs) {
+            if (!first) {
+                whole.EndParagraph();
+                added.EndParagraph();
+            }
+            text_bounds::Tally own;
+            bool ownFirst = true;
+            for (const Text& t : paragraph) {
+                whole.Add(t.text, !first && t.sameFormat);
+                own.Add(t.text, !ownFirst && t.sameFormat);
+                ownFirst = false;
+            }
+            added.Append(own, !first && paragraph.front().sameFormat);
+            first = false;
+        }
+        EXPECT_EQ(whole.Within(), row.within);
+        EXPECT_EQ(added.Within(), whole.Within());
+    }
+    // The rows sit on both sides of the bounds.
+    text_bounds::Tally one;
+    one.Add(u"x");
+    text_bounds::Tally goingOn = one, apart = one;
+    for (int i = 0; i < MaxRuns - 1; ++i) {
+        goingOn.EndParagraph();
+        apart.EndParagraph();
+        goingOn.Append(one, true);
+        apart.Append(one, false);
+    }
+    goingOn.EndParagraph();
+    apart.EndParagraph();
+    goingOn.Append(one, true);
+    apart.Append(one, false);
+    EXPECT_TRUE(goingOn.Within());
+    EXPECT_FALSE(apart.Within());
 }

@@ -1,0 +1,225 @@
+#include "app/DocumentProcess.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <vector>
+
+#include "app/InputPause.h"
+#include "app/ViewerLink.h"
+#include "platform/QtText.h"
+#include "platform/UiDialogs.h"
+
+namespace {
+
+std::string& program() {
+    static std::string p;
+    return p;
+}
+
+int& waitDelay() {
+    // Long enough that a document shown at once shows no small window first.
+    static int ms = 300;
+    return ms;
+}
+
+// Viewers killed whose end has not been collected yet: kept, never waited for (one in a read of a file
+// system that does not answer goes only when the read does), each deleted once its end is known.
+std::vector<QProcess*>& ending() {
+    static std::vector<QProcess*> list;
+    return list;
+}
+
+}  // namespace
+
+// The main window's input while the viewer is up: nothing reaches its windows but the main window's
+// close and the small window while it waits; a click or a key brings the viewer to the front instead,
+// as it would a modal dialog.
+class DocumentProcess::InputHold : public QObject {
+public:
+    explicit InputHold(DocumentProcess* owner) : owner_(owner) { qApp->installEventFilter(this); }
+    ~InputHold() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (!InputPause::IsInput(e->type())) return false;
+        const bool press =
+            e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick || e->type() == QEvent::KeyPress;
+        if (const QWidget* waiting = owner_->waiting_) {
+            if (o == waiting->windowHandle()) return false;
+            if (o->isWidgetType() && (o == waiting || waiting->isAncestorOf(static_cast<QWidget*>(o)))) return false;
+        }
+        if (e->type() == QEvent::Close) {
+            // The main window's close is answered: it ends the viewer first.
+            QWidget* main = owner_->window_;
+            if (o == main || o == main->windowHandle() || !e->spontaneous()) return false;
+        }
+        // Held where it was meant for, so a window that gets it once the viewer is gone does not act
+        // on a click made meanwhile.
+        if (press) owner_->raise();
+        e->ignore();
+        return true;
+    }
+
+private:
+    DocumentProcess* owner_;
+};
+
+DocumentProcess::DocumentProcess(QWidget* window) : QObject(window), window_(window) {}
+
+DocumentProcess::~DocumentProcess() { End(); }
+
+void DocumentProcess::SetProgram(const std::string& path) { program() = path; }
+
+void DocumentProcess::SetWaitDelay(int milliseconds) { waitDelay() = milliseconds; }
+
+qint64 DocumentProcess::ProcessId() const { return process_ ? process_->processId() : 0; }
+
+void DocumentProcess::Show(const std::string& path, const Look& look) {
+    End();
+    path_ = path;
+    refusal_.clear();
+    shown_ = asked_ = false;
+    QStringList arguments;
+    // Placed over the main window, above it: on the window system, its window is the viewer's parent.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        arguments << QStringLiteral("--parent=%1").arg(static_cast<qulonglong>(window_->winId()));
+    const QRect over = window_->frameGeometry();
+    arguments << QStringLiteral("--over=%1,%2,%3,%4").arg(over.x()).arg(over.y()).arg(over.width()).arg(over.height());
+    arguments << QStringLiteral("--font-step=%1").arg(look.fontStep);
+    if (look.menuFont) arguments << QStringLiteral("--menu-font");
+    if (!look.skin.isEmpty()) arguments << QStringLiteral("--skin=") + look.skin;
+    // Above a window that stays on top (the flow-time picker, the calendar), as a modal dialog opens.
+    for (const QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->isVisible() && (w->flags() & Qt::WindowStaysOnTopHint) && w->type() != Qt::Popup && w->type() != Qt::ToolTip) {
+            arguments << QStringLiteral("--on-top");
+            break;
+        }
+    arguments << qs(path);
+
+    process_ = new QProcess;
+    // Its complaints go where the program's own go; its words come here.
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(process_, &QProcess::readyReadStandardOutput, this, &DocumentProcess::read);
+    connect(process_, &QProcess::finished, this,
+            [this](int code, QProcess::ExitStatus status) { finished(status == QProcess::CrashExit || code != 0); });
+    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) finished(true);
+    });
+    const QString viewer = program().empty() ? QCoreApplication::applicationDirPath() + '/' + viewer_link::Program : qs(program());
+    hold_ = std::make_unique<InputHold>(this);
+    process_->start(viewer, arguments);
+    wait("正在打开文档……");
+}
+
+void DocumentProcess::End() {
+    if (release()) emit Ended();
+}
+
+bool DocumentProcess::release() {
+    stopWaiting();
+    hold_.reset();
+    if (!process_) return false;
+    QProcess* p = process_;
+    process_ = nullptr;
+    p->disconnect(this);
+    if (p->state() == QProcess::NotRunning) {
+        p->deleteLater();
+    } else {
+        ending().push_back(p);
+        connect(p, &QProcess::finished, p, [p] {
+            std::erase(ending(), p);
+            p->deleteLater();
+        });
+        p->kill();
+    }
+    return true;
+}
+
+void DocumentProcess::read() {
+    while (process_ && process_->canReadLine()) {
+        const QString line = QString::fromUtf8(process_->readLine()).chopped(1);
+        const QString word = line.section(' ', 0, 0);
+        const std::string rest = ss(line.section(' ', 1));
+        emit Said(line);
+        if (word == QLatin1String(viewer_link::Showing)) {
+            path_ = rest;
+        } else if (word == QLatin1String(viewer_link::FirstScreen)) {
+            shown_ = true;
+            stopWaiting();
+            // A click meanwhile is still to be answered.
+            if (asked_) wait("文档窗口没有响应……");
+            emit FirstScreen();
+        } else if (word == QLatin1String(viewer_link::Refused)) {
+            refusal_ = rest;
+        } else if (word == QLatin1String(viewer_link::Here)) {
+            asked_ = false;
+            if (shown_) stopWaiting();
+            emit Answered();
+        } else if (word == QLatin1String(viewer_link::PicturesIn)) {
+            emit PicturesIn();
+        }
+    }
+}
+
+void DocumentProcess::finished(bool crashed) {
+    if (!process_) return;
+    read();
+    const bool started = process_->error() != QProcess::FailedToStart;
+    std::string why;
+    if (!refusal_.empty()) why = refusal_;
+    else if (!started) why = "找不到显示文档的程序 " + std::string(viewer_link::Program);
+    else if (crashed) why = "显示它的窗口出错关闭了";
+    release();
+    tell(why);
+    emit Ended();
+}
+
+void DocumentProcess::tell(const std::string& why) {
+    if (why.empty()) return;
+    dialogs().showMessage("无法显示" + ss(QFileInfo(qs(path_)).fileName()) + "：" + why);
+}
+
+void DocumentProcess::raise() {
+    if (!process_ || asked_) return;
+    asked_ = true;
+    process_->write(QByteArray(viewer_link::Raise) + '\n');
+    if (shown_) wait("文档窗口没有响应……");
+}
+
+void DocumentProcess::wait(const char* what) {
+    const int number = ++waits_;
+    const QString text = QString::fromUtf8(what);
+    QTimer::singleShot(waitDelay(), this, [this, number, text] {
+        if (number != waits_ || !process_ || waiting_) return;
+        const bool starting = !shown_;
+        waiting_ = new QProgressDialog(text, QStringLiteral("取消"), 0, 0, window_);
+        waiting_->setWindowTitle(QStringLiteral("命理知识"));
+        waiting_->setAutoClose(false);
+        connect(waiting_, &QProgressDialog::canceled, this, [this, starting] {
+            // Given up while it opened: nothing to tell. One that stopped answering is said to be gone.
+            release();
+            if (!starting) tell("文档窗口没有响应，已经关闭");
+            emit Ended();
+        });
+        waiting_->show();
+    });
+}
+
+void DocumentProcess::stopWaiting() {
+    ++waits_;
+    if (QProgressDialog* w = waiting_) {
+        waiting_ = nullptr;
+        w->disconnect(this);
+        // Given up, it stays hidden: its own timer would show it again a few seconds on.
+        w->cancel();
+        w->deleteLater();
+    }
+}

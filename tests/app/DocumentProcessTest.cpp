@@ -1,0 +1,228 @@
+// The document viewer in a process of its own, as the main window runs it: the viewer's program shows
+// the document, the main window takes no other command meanwhile but is answered when it is closed,
+// and whatever happens to the viewer (it crashes, it stops answering, it is given up) the main window
+// goes on, saying so where the user should know.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QWindow>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include <cerrno>
+#include <string>
+
+#include "app/DocumentProcess.h"
+#include "app/ViewerLink.h"
+#include "platform/QtText.h"
+#include "tests/app/MainWindowFixture.h"
+
+// Marks an event as the window system's, as a click on a close box makes it: the one class QEvent lets
+// do so (QtTest's own way).
+class QSpontaneKeyEvent {
+public:
+    static void setSpontaneous(QEvent* e) { e->setSpontaneous(); }
+};
+
+namespace {
+
+class DocumentProcessTest : public MainWindowTest {
+protected:
+    void TearDown() override {
+        DocumentProcess::SetWaitDelay(300);
+        MainWindowTest::TearDown();
+    }
+
+    // The viewer's process is gone: collected by the main window, no longer among the system's.
+    static void waitUntilGone(qint64 pid) {
+        while (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    // The arguments the viewer's process was started with.
+    static QStringList commandLine(qint64 pid) {
+        QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QStringList out;
+        for (const QByteArray& a : f.readAll().split('\0'))
+            if (!a.isEmpty()) out << QString::fromUtf8(a);
+        return out;
+    }
+    // A click on the main window's 本命盘 button, as the user makes it.
+    static void clickCast(TFrmMain& w) {
+        QWidget* button = w.findChild<QPushButton*>("BtnPai");
+        ASSERT_NE(button, nullptr);
+        const QPoint at = button->rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+        QApplication::sendEvent(button, &release);
+    }
+    // A click on the main window's close box.
+    static void closeBox(TFrmMain& w) {
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        QApplication::sendEvent(w.windowHandle(), &close);
+    }
+    std::string page(const std::string& name, const std::string& html) {
+        dir->writeFile("doc/x/" + name, html);
+        return dir->path() + "doc/x/" + name;
+    }
+};
+
+}  // namespace
+
+// A document is shown by the viewer's own program, a process apart, placed over the main window in its
+// font step and skin. Meanwhile the main window takes no other command (a click on it brings the
+// viewer up, which says so) but its close is answered: the viewer is ended first, then asked as ever.
+TEST_F(DocumentProcessTest, ADocumentIsShownByAProcessOfItsOwnThatTheMainWindowsCloseEnds) {
+    TFrmMain& w = start();
+    const std::string doc = page("a.html", "<h1>星曜</h1><p>紫微</p>");
+    dir->writeFile("skins/青.skn", "QWidget { background: #cde; }");
+    DocumentProcess::Look look;
+    look.fontStep = 2;
+    look.skin = qs(dir->path() + "skins/青.skn");
+    w.Documents->Show(doc, look);
+    ASSERT_TRUE(waitForViewer(*w.Documents));
+    const qint64 pid = w.Documents->ProcessId();
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(pid, QCoreApplication::applicationPid());
+    const QStringList arguments = commandLine(pid);
+    const QRect over = w.frameGeometry();
+    EXPECT_TRUE(arguments.contains(QStringLiteral("--over=%1,%2,%3,%4").arg(over.x()).arg(over.y()).arg(over.width()).arg(over.height())));
+    EXPECT_TRUE(arguments.contains(QStringLiteral("--font-step=2")));
+    EXPECT_TRUE(arguments.contains(QStringLiteral("--skin=") + look.skin));
+    EXPECT_EQ(arguments.last(), qs(doc));
+
+    // No cast while the viewer is up: the click brings the viewer up instead.
+    bool answered = false;
+    QObject::connect(w.Documents, &DocumentProcess::Answered, &w, [&] { answered = true; });
+    const bool castBefore = w.bChartValid;
+    clickCast(w);
+    ASSERT_EQ(w.bChartValid, castBefore);
+    while (!answered) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+    fake->messageAnswers.push_back(MsgResult::No);
+    closeBox(w);
+    ASSERT_FALSE(w.Documents->Up());
+    ASSERT_EQ(fake->calls.size(), 1u);
+    EXPECT_EQ(fake->calls[0].text, "确定要关闭软件吗？");
+    EXPECT_TRUE(w.isVisible());
+    waitUntilGone(pid);
+    // The window is the user's again.
+    clickCast(w);
+    EXPECT_TRUE(w.bChartValid);
+}
+
+// A page that crashes the viewer's process takes only the viewer: the main window lives, says plainly
+// which document could not be shown, and goes on.
+TEST_F(DocumentProcessTest, APageThatCrashesTheViewerTakesOnlyTheViewer) {
+    TFrmMain& w = start();
+    const std::string doc = page("崩溃.html", "<p>紫微</p>");
+    // No page found crashes this Qt's layout in a test's time: the viewer's program is told to crash
+    // on this one as it draws it, as such a page would.
+    qputenv("TERAV_VIEWER_CRASH", "崩溃.html");
+    w.Documents->Show(doc, {});
+    qunsetenv("TERAV_VIEWER_CRASH");
+    ASSERT_FALSE(waitForViewer(*w.Documents));
+    EXPECT_EQ(fake->texts(), std::vector<std::string>{"无法显示崩溃.html：显示它的窗口出错关闭了"});
+    clickCast(w);
+    EXPECT_TRUE(w.bChartValid);
+}
+
+// A viewer that has stopped answering (stopped by a signal) never holds the main window's close: the
+// viewer is killed, not waited for, and the program's question comes at once.
+TEST_F(DocumentProcessTest, AHungViewerNeverHoldsTheMainWindowsClose) {
+    TFrmMain& w = start();
+    w.Documents->Show(page("a.html", "<p>紫微</p>"), {});
+    ASSERT_TRUE(waitForViewer(*w.Documents));
+    const qint64 pid = w.Documents->ProcessId();
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+    fake->messageAnswers.push_back(MsgResult::Yes);
+    closeBox(w);
+    EXPECT_FALSE(w.isVisible());
+    ASSERT_FALSE(w.Documents->Up());
+    ASSERT_EQ(fake->calls.size(), 1u);
+    EXPECT_EQ(fake->calls[0].text, "确定要关闭软件吗？");
+    waitUntilGone(pid);
+}
+
+// A viewer that stops answering is found by the click that asks it up: after a moment a small window
+// says so, and its 取消 ends the viewer; the main window says the document could not be shown and
+// takes commands again. Given up while it opens, it ends without a word.
+TEST_F(DocumentProcessTest, AViewerThatStopsAnsweringIsEndedFromTheMainWindow) {
+    DocumentProcess::SetWaitDelay(0);
+    TFrmMain& w = start();
+    const std::string doc = page("a.html", "<p>紫微</p>");
+    auto cancelWhenWaiting = [&] {
+        while (!w.Documents->Waiting()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        for (QPushButton* b : w.Documents->Waiting()->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("取消")) b->click();
+    };
+    w.Documents->Show(doc, {});
+    ASSERT_TRUE(waitForViewer(*w.Documents));
+    qint64 pid = w.Documents->ProcessId();
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+    clickCast(w);
+    EXPECT_FALSE(w.bChartValid);
+    cancelWhenWaiting();
+    EXPECT_FALSE(w.Documents->Up());
+    EXPECT_EQ(fake->texts(), std::vector<std::string>{"无法显示a.html：文档窗口没有响应，已经关闭"});
+    waitUntilGone(pid);
+    clickCast(w);
+    EXPECT_TRUE(w.bChartValid);
+
+    // Stopped before it could say anything: the small window comes while it opens.
+    fake->calls.clear();
+    w.Documents->Show(doc, {});
+    pid = w.Documents->ProcessId();
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+    cancelWhenWaiting();
+    EXPECT_FALSE(w.Documents->Up());
+    EXPECT_TRUE(fake->texts().empty());
+    waitUntilGone(pid);
+}
+
+// One viewer at a time: another document ends the one shown; a refused one is told with its reason; a
+// viewer's program that cannot be started is told too.
+TEST_F(DocumentProcessTest, OneViewerAtATimeAndEveryFailureIsTold) {
+    TFrmMain& w = start();
+    w.Documents->Show(page("a.html", "<p>紫微</p>"), {});
+    ASSERT_TRUE(waitForViewer(*w.Documents));
+    const qint64 first = w.Documents->ProcessId();
+    int ended = 0;
+    QObject guard;
+    QObject::connect(w.Documents, &DocumentProcess::Ended, &guard, [&] { ++ended; });
+    w.Documents->Show(page("b.html", "<p>天府</p>"), {});
+    ASSERT_EQ(ended, 1);
+    ASSERT_TRUE(waitForViewer(*w.Documents));
+    EXPECT_NE(w.Documents->ProcessId(), first);
+    waitUntilGone(first);
+    w.Documents->End();
+    EXPECT_TRUE(fake->texts().empty());
+
+    std::string table = "<table>";
+    for (int r = 0; r < 600; ++r) {
+        table += "<tr>";
+        for (int c = 0; c < 100; ++c) table += "<td>x</td>";
+        table += "</tr>";
+    }
+    w.Documents->Show(page("表格.html", table + "</table>"), {});
+    EXPECT_FALSE(waitForViewer(*w.Documents));
+    ASSERT_EQ(fake->texts().size(), 1u);
+    EXPECT_EQ(fake->texts()[0].rfind("无法显示表格.html：排版太慢", 0), 0u);
+
+    fake->calls.clear();
+    DocumentProcess::SetProgram(dir->path() + "no viewer here");
+    w.Documents->Show(page("a.html", "<p>紫微</p>"), {});
+    EXPECT_FALSE(waitForViewer(*w.Documents));
+    EXPECT_EQ(fake->texts(), std::vector<std::string>{"无法显示a.html：找不到显示文档的程序 TeravViewer"});
+}
