@@ -52,10 +52,7 @@ public:
         if (!InputPause::IsInput(e->type())) return false;
         const bool press =
             e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick || e->type() == QEvent::KeyPress;
-        if (const QWidget* waiting = owner_->waiting_) {
-            if (o == waiting->windowHandle()) return false;
-            if (o->isWidgetType() && (o == waiting || waiting->isAncestorOf(static_cast<QWidget*>(o)))) return false;
-        }
+        if (const QWidget* waiting = owner_->waiting_; waiting && InputPause::OfWindow(o, waiting)) return false;
         if (e->type() == QEvent::Close) {
             // The main window's close is answered: it ends the viewer first.
             QWidget* main = owner_->window_;

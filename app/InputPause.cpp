@@ -14,6 +14,15 @@ InputPause::InputPause(QProgressDialog* const* allowed, std::function<void()> es
 
 InputPause::~InputPause() { qApp->removeEventFilter(this); }
 
+bool InputPause::OfWindow(const QObject* o, const QWidget* window) {
+    if (o == window->windowHandle()) return true;
+    const QObject* owner = o;
+    while (owner && !owner->isWidgetType()) owner = owner->parent();
+    if (!owner) return false;
+    const auto* w = static_cast<const QWidget*>(owner);
+    return w == window || window->isAncestorOf(w);
+}
+
 bool InputPause::IsInput(QEvent::Type type) {
     switch (type) {
     case QEvent::MouseButtonPress:
@@ -36,16 +45,7 @@ bool InputPause::eventFilter(QObject* o, QEvent* e) {
     if (!IsInput(e->type())) return false;
     if (!e->spontaneous() && e->type() == QEvent::Close) return false;
     const QWidget* dialog = *allowed_;
-    if (dialog) {
-        if (o == dialog->windowHandle()) return false;
-        // Its own objects too: the shortcut that turns Esc into 取消 is no widget.
-        const QObject* owner = o;
-        while (owner && !owner->isWidgetType()) owner = owner->parent();
-        if (owner) {
-            const auto* w = static_cast<const QWidget*>(owner);
-            if (w == dialog || dialog->isAncestorOf(w)) return false;
-        }
-    }
+    if (dialog && OfWindow(o, dialog)) return false;
     if (e->type() == QEvent::KeyPress && escape_ && dialog && dialog->isVisible() &&
         static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
         e->accept();

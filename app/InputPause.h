@@ -22,6 +22,9 @@ public:
     bool eventFilter(QObject* o, QEvent* e) override;
     // The kinds of event that are the user's input: what a hold keeps from the windows.
     static bool IsInput(QEvent::Type type);
+    // Whether an event for o is the small window's own (its window, its widgets, and objects of theirs
+    // such as the shortcut that turns Esc into 取消, which is no widget).
+    static bool OfWindow(const QObject* o, const QWidget* window);
 
 private:
     QProgressDialog* const* allowed_;

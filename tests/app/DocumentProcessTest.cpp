@@ -27,13 +27,6 @@
 #include "platform/QtText.h"
 #include "tests/app/MainWindowFixture.h"
 
-// Marks an event as the window system's, as a click on a close box makes it: the one class QEvent lets
-// do so (QtTest's own way).
-class QSpontaneKeyEvent {
-public:
-    static void setSpontaneous(QEvent* e) { e->setSpontaneous(); }
-};
-
 namespace {
 
 class DocumentProcessTest : public MainWindowTest {
@@ -187,6 +180,17 @@ TEST_F(DocumentProcessTest, AViewerThatStopsAnsweringIsEndedFromTheMainWindow) {
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
     cancelWhenWaiting();
     EXPECT_FALSE(w.Documents->Up());
+    EXPECT_TRUE(fake->texts().empty());
+    waitUntilGone(pid);
+
+    // Esc in the small window is its 取消.
+    w.Documents->Show(doc, {});
+    pid = w.Documents->ProcessId();
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+    while (!w.Documents->Waiting()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QWidget* waiting = w.Documents->Waiting();
+    pressEscape(waiting->focusWidget() ? waiting->focusWidget() : waiting);
+    ASSERT_FALSE(w.Documents->Up());
     EXPECT_TRUE(fake->texts().empty());
     waitUntilGone(pid);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -147,3 +148,22 @@ protected:
     std::unique_ptr<TFrmMain> win;
     std::optional<int> endedWith;  // the code a command ended the program with
 };
+
+// Qt's own way in for a key the window system delivers (as its test library declares it): the
+// shortcut map first, where the small window's Esc is, then the key press itself.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
+// Marks an event as the window system's (QEvent names this class its friend for that).
+class QSpontaneKeyEvent {
+public:
+    static void setSpontaneous(QEvent* e) { e->setSpontaneous(); }
+};
+
+// Esc pressed on a widget, as the window system hands it over.
+inline void pressEscape(QWidget* on) {
+    if (qt_sendShortcutOverrideEvent(on, 0, Qt::Key_Escape, Qt::NoModifier, QString(), false, 1)) return;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&press);
+    QApplication::sendEvent(on, &press);
+}

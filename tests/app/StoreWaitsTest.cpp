@@ -548,17 +548,6 @@ TEST_F(MainWindowTest, AStoppedLoaderEndsItsWaitAtOnce) {
 // ---------------------------------------------------------------------------------------------
 // Every command's wait, as the user gives the command
 
-// Qt's own way in for a key the window system delivers (as its test library declares it): the
-// shortcut map first, where the small window's Esc is, then the key press itself.
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                               const QString& text, bool autorep, ushort count);
-
-// Marks an event as the window system's (QEvent names this class its friend for that).
-class QSpontaneKeyEvent {
-public:
-    static void setSpontaneous(QEvent* e) { e->setSpontaneous(); }
-};
-
 namespace {
 
 // The draws of a deletion code, so the test can type it.
@@ -570,14 +559,6 @@ public:
 private:
     int i_ = 0;
 };
-
-// Esc pressed on a widget, as the window system hands it over.
-void pressEscape(QWidget* on) {
-    if (qt_sendShortcutOverrideEvent(on, 0, Qt::Key_Escape, Qt::NoModifier, QString(), false, 1)) return;
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QSpontaneKeyEvent::setSpontaneous(&press);
-    QApplication::sendEvent(on, &press);
-}
 
 // A click on the close box of a window's frame, as Qt hands it over: dropped while a modal window
 // blocks the window, as Qt drops it.
