@@ -104,6 +104,13 @@ QImage fourBytes(QImage image) {
 
 long long bytesOf(QSize size) { return 4LL * size.width() * size.height(); }
 
+// How a picture given no size is shown: at its own size, or, larger than most, within it (its shape
+// kept, at least a pixel); an empty most bounds nothing.
+QSize within(QSize natural, QSize most) {
+    if (most.isEmpty() || (natural.width() <= most.width() && natural.height() <= most.height())) return natural;
+    return natural.scaled(most, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
 // The name under which Qt's layout and painter ask a document for a picture, resolved as the document
 // resolves it.
 QUrl resourceUrl(const QTextDocument& doc, const QString& name) {
@@ -178,8 +185,8 @@ QImage DecodeWithin(const QByteArray& bytes, QSize most) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize natural = reader.size();
-    if (natural.isValid() && most.isValid() && (natural.width() > most.width() || natural.height() > most.height()))
-        reader.setScaledSize(natural.scaled(most, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    const QSize size = within(natural, most);
+    if (natural.isValid() && size != natural) reader.setScaledSize(size);
     const QImage image = reader.read();
     return image.isNull() ? MissingPicture() : fourBytes(image);
 }
@@ -254,12 +261,7 @@ QSize Pictures::shownSize(const QVariant& width, const QVariant& height, QSize n
     const bool hasWidth = width.isValid(), hasHeight = height.isValid();
     QSize size(hasWidth ? qRound(width.toReal()) : 0, hasHeight ? qRound(height.toReal()) : 0);
     if (natural.isEmpty()) return size;
-    if (!hasWidth && !hasHeight) {
-        const QSize view(static_cast<int>(view_.width()), static_cast<int>(view_.height()));
-        return view.isEmpty() || (natural.width() <= view.width() && natural.height() <= view.height())
-                   ? natural
-                   : natural.scaled(view, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    }
+    if (!hasWidth && !hasHeight) return within(natural, QSize(static_cast<int>(view_.width()), static_cast<int>(view_.height())));
     if (!hasWidth) size.setWidth(qRound(size.height() * (natural.width() / static_cast<qreal>(natural.height()))));
     if (!hasHeight) size.setHeight(qRound(size.width() * (natural.height() / static_cast<qreal>(natural.width()))));
     return size;
@@ -283,12 +285,7 @@ void Pictures::ReadSizes() {
         if (!f.readable) f.natural = MissingPicture().size();
         f.shown = f.decoded = QSize();
         // A background is shown at its own size, here at most as large as the view.
-        if (f.background >= 0) {
-            const QSize most = device(view_.toSize());
-            f.shown = most.isEmpty() || (f.natural.width() <= most.width() && f.natural.height() <= most.height())
-                          ? f.natural
-                          : f.natural.scaled(most, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-        }
+        if (f.background >= 0) f.shown = within(f.natural, device(view_.toSize()));
     }
     for (const auto& [url, uses] : uses_) {
         const int file = byUrl_.value(url, -1);
