@@ -224,7 +224,8 @@ TFrmHtml::TFrmHtml(QWidget* parent, MUiFont* scaler) : QDialog(parent), scaler_(
 }
 
 TFrmHtml::~TFrmHtml() {
-    // What the threads still do touches nothing of the window's, but is waited for before it goes.
+    // The pictures being decoded are given up; a link's judge touches nothing of the window's, but is
+    // waited for before it goes.
     pictures_.reset();
     if (judging_) judging_->wait();
 }
