@@ -230,6 +230,10 @@ TFrmHtml::~TFrmHtml() {
     if (judging_) judging_->wait();
 }
 
+void TFrmHtml::CannotShow(const std::string& path, const std::string& why) {
+    dialogs().showMessage("无法显示" + ss(QFileInfo(qs(path)).fileName()) + "：" + why);
+}
+
 bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
     auto fail = [error](const std::string& why) {
         if (error) *error = why;
@@ -340,7 +344,7 @@ void TFrmHtml::followed() {
     Browser->viewport()->unsetCursor();
     std::string error;
     if (!take(std::move(*outcome), linkRequest_, &error)) {
-        dialogs().showMessage("无法显示" + ss(QFileInfo(qs(link_.path)).fileName()) + "：" + error);
+        CannotShow(link_.path, error);
         return;
     }
     if (!link_.anchor.isEmpty()) Browser->scrollToAnchor(link_.anchor);
@@ -375,7 +379,7 @@ void TFrmHtml::linkClicked(const QUrl& url) {
     }
     if (kind == Kind::Pdf) {
         std::string error;
-        if (!Navigate(ss(file), &error)) dialogs().showMessage("无法显示" + ss(QFileInfo(file).fileName()) + "：" + error);
+        if (!Navigate(ss(file), &error)) CannotShow(ss(file), error);
         return;
     }
     Follow(ss(file), target.fragment());
