@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProgressDialog>
@@ -13,10 +12,10 @@
 
 #include <vector>
 
+#include "app/DocumentViewer.h"
 #include "app/InputPause.h"
 #include "app/ViewerLink.h"
 #include "platform/QtText.h"
-#include "platform/UiDialogs.h"
 
 namespace {
 
@@ -181,7 +180,7 @@ void DocumentProcess::finished(bool crashed) {
 
 void DocumentProcess::tell(const std::string& why) {
     if (why.empty()) return;
-    dialogs().showMessage("无法显示" + ss(QFileInfo(qs(path_)).fileName()) + "：" + why);
+    TFrmHtml::CannotShow(path_, why);
 }
 
 void DocumentProcess::raise() {

@@ -224,9 +224,14 @@ TFrmHtml::TFrmHtml(QWidget* parent, MUiFont* scaler) : QDialog(parent), scaler_(
 }
 
 TFrmHtml::~TFrmHtml() {
-    // What the threads still do touches nothing of the window's, but is waited for before it goes.
+    // The pictures being decoded are given up; a link's judge touches nothing of the window's, but is
+    // waited for before it goes.
     pictures_.reset();
     if (judging_) judging_->wait();
+}
+
+void TFrmHtml::CannotShow(const std::string& path, const std::string& why) {
+    dialogs().showMessage("无法显示" + ss(QFileInfo(qs(path)).fileName()) + "：" + why);
 }
 
 bool TFrmHtml::Navigate(const std::string& path, std::string* error) {
@@ -339,7 +344,7 @@ void TFrmHtml::followed() {
     Browser->viewport()->unsetCursor();
     std::string error;
     if (!take(std::move(*outcome), linkRequest_, &error)) {
-        dialogs().showMessage("无法显示" + ss(QFileInfo(qs(link_.path)).fileName()) + "：" + error);
+        CannotShow(link_.path, error);
         return;
     }
     if (!link_.anchor.isEmpty()) Browser->scrollToAnchor(link_.anchor);
@@ -374,7 +379,7 @@ void TFrmHtml::linkClicked(const QUrl& url) {
     }
     if (kind == Kind::Pdf) {
         std::string error;
-        if (!Navigate(ss(file), &error)) dialogs().showMessage("无法显示" + ss(QFileInfo(file).fileName()) + "：" + error);
+        if (!Navigate(ss(file), &error)) CannotShow(ss(file), error);
         return;
     }
     Follow(ss(file), target.fragment());

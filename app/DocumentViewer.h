@@ -31,6 +31,8 @@ public:
     enum class Kind { Html, Text, Rtf, Pdf, Other };
     // By the extension, compared in lower case; Other for anything not shown here.
     static Kind KindOf(const std::string& path);
+    // Says that the document of path cannot be shown, and why: "无法显示<its file name>：<why>".
+    static void CannotShow(const std::string& path, const std::string& why);
 
     // scaler, when given, scales the viewer as it is first shown.
     explicit TFrmHtml(QWidget* parent = nullptr, MUiFont* scaler = nullptr);

@@ -16,6 +16,7 @@
 #include <QTextImageFormat>
 #include <QTextTable>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,11 +33,12 @@ namespace document_pictures {
 namespace {
 
 // A picture's bytes as the image reader reads them: inline data, or a regular file read where the
-// reader asks.
+// reader asks. Once stop is set every read fails, so a decoder given up ends at its next read.
 class Source : public QIODevice {
 public:
     explicit Source(QByteArray data) : data_(std::move(data)), size_(data_.size()) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
     Source(int fd, qint64 size) : fd_(fd), size_(size) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    const std::atomic<bool>* stop = nullptr;
     ~Source() override {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -45,6 +47,7 @@ public:
 
 protected:
     qint64 readData(char* out, qint64 most) override {
+        if (stop && stop->load(std::memory_order_relaxed)) return -1;
         const qint64 at = pos();
         if (at >= size_) return 0;
         most = std::min(most, size_ - at);
@@ -103,6 +106,13 @@ QImage fourBytes(QImage image) {
 }
 
 long long bytesOf(QSize size) { return 4LL * size.width() * size.height(); }
+
+// How a picture given no size is shown: at its own size, or, larger than most, within it (its shape
+// kept, at least a pixel); an empty most bounds nothing.
+QSize within(QSize natural, QSize most) {
+    if (most.isEmpty() || (natural.width() <= most.width() && natural.height() <= most.height())) return natural;
+    return natural.scaled(most, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
 
 // The name under which Qt's layout and painter ask a document for a picture, resolved as the document
 // resolves it.
@@ -178,8 +188,8 @@ QImage DecodeWithin(const QByteArray& bytes, QSize most) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize natural = reader.size();
-    if (natural.isValid() && most.isValid() && (natural.width() > most.width() || natural.height() > most.height()))
-        reader.setScaledSize(natural.scaled(most, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    const QSize size = within(natural, most);
+    if (natural.isValid() && size != natural) reader.setScaledSize(size);
     const QImage image = reader.read();
     return image.isNull() ? MissingPicture() : fourBytes(image);
 }
@@ -254,12 +264,7 @@ QSize Pictures::shownSize(const QVariant& width, const QVariant& height, QSize n
     const bool hasWidth = width.isValid(), hasHeight = height.isValid();
     QSize size(hasWidth ? qRound(width.toReal()) : 0, hasHeight ? qRound(height.toReal()) : 0);
     if (natural.isEmpty()) return size;
-    if (!hasWidth && !hasHeight) {
-        const QSize view(static_cast<int>(view_.width()), static_cast<int>(view_.height()));
-        return view.isEmpty() || (natural.width() <= view.width() && natural.height() <= view.height())
-                   ? natural
-                   : natural.scaled(view, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    }
+    if (!hasWidth && !hasHeight) return within(natural, QSize(static_cast<int>(view_.width()), static_cast<int>(view_.height())));
     if (!hasWidth) size.setWidth(qRound(size.height() * (natural.width() / static_cast<qreal>(natural.height()))));
     if (!hasHeight) size.setHeight(qRound(size.width() * (natural.height() / static_cast<qreal>(natural.width()))));
     return size;
@@ -283,12 +288,7 @@ void Pictures::ReadSizes() {
         if (!f.readable) f.natural = MissingPicture().size();
         f.shown = f.decoded = QSize();
         // A background is shown at its own size, here at most as large as the view.
-        if (f.background >= 0) {
-            const QSize most = device(view_.toSize());
-            f.shown = most.isEmpty() || (f.natural.width() <= most.width() && f.natural.height() <= most.height())
-                          ? f.natural
-                          : f.natural.scaled(most, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-        }
+        if (f.background >= 0) f.shown = within(f.natural, device(view_.toSize()));
     }
     for (const auto& [url, uses] : uses_) {
         const int file = byUrl_.value(url, -1);
@@ -343,14 +343,16 @@ void Pictures::Reserve(QTextDocument* doc) {
         if (files_[static_cast<size_t>(backgrounds_[b])].decoded.isEmpty()) Put(doc, backgrounds_[b], MissingPicture());
 }
 
-QImage Pictures::Decode(int k) const {
+QImage Pictures::Decode(int k, const std::atomic<bool>* stop) const {
     const File& f = files_[static_cast<size_t>(k)];
     QImage image;
     if (std::unique_ptr<Source> source = openSource(folder_, f.url)) {
+        source->stop = stop;
         QImageReader reader(source.get());
         if (f.decoded != f.natural) reader.setScaledSize(f.decoded);
         image = fourBytes(reader.read());
     }
+    if (stop && stop->load()) return QImage();
     return image.isNull() ? MissingPicture() : image;
 }
 
@@ -408,18 +410,51 @@ void Pictures::putBackgrounds(QTextDocument* doc) {
     edit.endEditBlock();
 }
 
+namespace {
+
+// The decoding threads, one a core, for the life of the process: never deleted, so neither a page
+// left nor the program's end waits for a decoding.
+QThreadPool& decodingThreads() {
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        return p;
+    }();
+    return *pool;
+}
+
+// The test's hold, kept for the life of the process too, as a decoding given up may still ask for it.
+struct Hold {
+    std::mutex mutex;
+    std::function<void()> hold;
+};
+Hold& decodeHold() {
+    static Hold* const hold = new Hold;
+    return *hold;
+}
+
+}  // namespace
+
+void Decoder::SetDecodeHold(std::function<void()> hold) {
+    Hold& h = decodeHold();
+    const std::lock_guard lock(h.mutex);
+    h.hold = std::move(hold);
+}
+
 Decoder::Decoder(std::shared_ptr<Pictures> pictures, QTextDocument* doc, std::function<int()> place, std::function<void()> came)
-    : pictures_(std::move(pictures)), doc_(doc), place_(std::move(place)), came_(std::move(came)) {
+    : pictures_(std::move(pictures)), doc_(doc), place_(std::move(place)), came_(std::move(came)), shared_(std::make_shared<Shared>()) {
     for (int k = 0; k < pictures_->Files(); ++k)
         if (pictures_->Coming(k)) waiting_.push_back(k);
     total_ = static_cast<int>(waiting_.size());
-    pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    shared_->decoder = this;
 }
 
 Decoder::~Decoder() {
-    waiting_.clear();
-    pool_.clear();
-    pool_.waitForDone();
+    shared_->stop = true;
+    // Once this is done no decoding brings its picture here; one brought before is dropped with the
+    // object's posted events.
+    const std::lock_guard lock(shared_->mutex);
+    shared_->decoder = nullptr;
 }
 
 void Decoder::Start() { startNext(); }
@@ -427,7 +462,8 @@ void Decoder::Start() { startNext(); }
 void Decoder::startNext() {
     // The decodings side by side hold at most what the page's bound leaves beside its pictures.
     const long long room = MaxBytes - pictures_->DecodedBytes();
-    while (!waiting_.empty() && running_ < pool_.maxThreadCount()) {
+    QThreadPool& threads = decodingThreads();
+    while (!waiting_.empty() && running_ < threads.maxThreadCount()) {
         const int place = place_ ? place_() : 0;
         const auto nearest = std::min_element(waiting_.begin(), waiting_.end(), [&](int a, int b) {
             return std::abs(pictures_->Position(a) - place) < std::abs(pictures_->Position(b) - place);
@@ -438,9 +474,19 @@ void Decoder::startNext() {
         waiting_.erase(nearest);
         passing_ += need;
         ++running_;
-        pool_.start([this, k, pictures = pictures_] {
-            const QImage image = pictures->Decode(k);
-            QMetaObject::invokeMethod(this, [this, k, image] { arrived(k, image); }, Qt::QueuedConnection);
+        threads.start([k, pictures = pictures_, shared = shared_] {
+            std::function<void()> hold;
+            {
+                Hold& h = decodeHold();
+                const std::lock_guard lock(h.mutex);
+                hold = h.hold;
+            }
+            if (hold) hold();
+            if (shared->stop) return;
+            const QImage image = pictures->Decode(k, &shared->stop);
+            const std::lock_guard lock(shared->mutex);
+            if (Decoder* d = shared->decoder)
+                QMetaObject::invokeMethod(d, [d, k, image] { d->arrived(k, image); }, Qt::QueuedConnection);
         });
     }
 }

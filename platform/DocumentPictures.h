@@ -17,12 +17,13 @@
 #include <QSize>
 #include <QString>
 #include <QTextImageFormat>
-#include <QThreadPool>
 #include <QUrl>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QTextDocument;
@@ -87,8 +88,9 @@ public:
     // is shown).
     int Files() const { return static_cast<int>(files_.size()); }
     bool Coming(int k) const { return !files_[static_cast<size_t>(k)].decoded.isEmpty(); }
-    // Decodes file k as Reserve sized it: safe on any thread, as it touches only what it reads.
-    QImage Decode(int k) const;
+    // Decodes file k as Reserve sized it: safe on any thread, as it touches only what it reads. Once
+    // stop is set its reads fail, so it ends at once, with a null picture.
+    QImage Decode(int k, const std::atomic<bool>* stop = nullptr) const;
     // The bytes decoding file k holds at most on its way, and the document's position nearest its uses.
     long long Passing(int k) const;
     int Position(int k) const { return files_[static_cast<size_t>(k)].position; }
@@ -132,8 +134,9 @@ private:
 
 // Decodes a page's pictures after its first screen: side by side on the machine's cores, as many at
 // once as the memory bound leaves room for, the file nearest the place read first (asked again before
-// each), each put into the document on the window's thread as it comes. Deleting it drops the files
-// not begun and waits for those begun (each a picture's decoding).
+// each), each put into the document on the window's thread as it comes. Deleting it waits for nothing:
+// the decodings begun hold what they use, stop at their next read, and what they bring is dropped, so
+// a link followed (or the window closed) is never held by the pictures of the page left.
 class Decoder : public QObject {
     Q_OBJECT
 public:
@@ -141,12 +144,22 @@ public:
     Decoder(std::shared_ptr<Pictures> pictures, QTextDocument* doc, std::function<int()> place, std::function<void()> came);
     ~Decoder() override;
     void Start();
+    // A test's seam: called on a decoding thread before each picture is decoded (an empty function
+    // ends it).
+    static void SetDecodeHold(std::function<void()> hold);
     bool Finished() const { return done_ == total_; }
     int Done() const { return done_; }
 
 private:
     void startNext();
     void arrived(int k, const QImage& image);
+
+    // What the decodings in flight share with it: whom to bring their pictures to, none once it is gone.
+    struct Shared {
+        std::atomic<bool> stop{false};
+        std::mutex mutex;
+        Decoder* decoder = nullptr;
+    };
 
     std::shared_ptr<Pictures> pictures_;
     QTextDocument* doc_;
@@ -157,7 +170,7 @@ private:
     int running_ = 0;
     int done_ = 0;
     int total_ = 0;
-    QThreadPool pool_;
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace document_pictures

@@ -206,7 +206,7 @@ public:
             if (QTextFrame* f = it.currentFrame())
                 units.push_back({f->firstPosition(), f->lastPosition() - f->firstPosition() + 1, frame(f, tables(f))});
             else
-                units.push_back({paragraphs_[next_].position, paragraphs_[next_].length, block(it.currentBlock(), 0)});
+                units.push_back({paragraph(it.currentBlock()).position, paragraph(it.currentBlock()).length, block(it.currentBlock(), 0)});
         }
         // A step from any unit on: the units of its characters, and on to the end of the stretch (at
         // most SlackUnits more, until they hold SlackCharacters).
@@ -246,9 +246,10 @@ private:
         return work;
     }
 
-    // Paragraphs come in the document's order.
-    double block(const QTextBlock&, int tables) {
-        const Paragraph& p = paragraphs_[next_++];
+    const Paragraph& paragraph(const QTextBlock& b) const { return paragraphs_[static_cast<size_t>(b.blockNumber())]; }
+
+    double block(const QTextBlock& b, int tables) {
+        const Paragraph& p = paragraph(b);
         if (!first_) tally_.EndParagraph();
         first_ = false;
         tally_.Append(p.tally, p.firstFormat >= 0 && p.firstFormat == format_);
@@ -260,7 +261,6 @@ private:
     }
 
     const std::vector<Paragraph>& paragraphs_;
-    size_t next_ = 0;
     Shape shape_;
     text_bounds::Tally tally_;
     bool first_ = true;

@@ -25,10 +25,13 @@
 #include <QTextBrowser>
 #include <QTextLayout>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <fstream>
+#include <mutex>
 
 #include "app/DocumentViewer.h"
 #include "platform/DocumentJudge.h"
@@ -660,6 +663,70 @@ TEST(DocumentViewer, APhotoAlbumShowsItsTextFirstAndItsPhotosAsTheyCome) {
     EXPECT_EQ(v.Pictures()->Done(), 64);
     EXPECT_LE(v.Judged().pictureBytes, document_pictures::MaxBytes);
     EXPECT_EQ(v.Document()->documentLayout()->documentSize().height(), heightAtFirstScreen);
+    v.close();
+}
+
+// A link followed while a picture of the page left is still being decoded: the page it leads to is
+// shown with that decoding still held, since nothing on the window's thread waits for it; once let
+// go, the decoding gives up, and the pictures of a page shown later come in as ever.
+TEST(DocumentViewer, FollowingALinkNeverWaitsForThePicturesBeingDecoded) {
+    TempAppDir dir;
+    const std::string x = dir.path() + "doc/x/";
+    dir.writeFile("doc/x/photo.jpg", Encoded(PhotoLike(QSize(800, 600)), "JPEG", 70).toStdString());
+    dir.writeFile("doc/x/a.html", "<p>首篇<img src=\"photo.jpg\" width=120></p>");
+    dir.writeFile("doc/x/b.html", "<p>第二篇</p>");
+    // Every decoding waits here until the test lets it go; shared with it, as a decoding given up may
+    // leave the hold after the test has ended. The bound only turns a hang of a window that waits for
+    // the decoding into a failure.
+    struct Latch {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int held = 0;
+        bool released = false, boundPassed = false;
+    };
+    auto latch = std::make_shared<Latch>();
+    document_pictures::Decoder::SetDecodeHold([latch] {
+        std::unique_lock lock(latch->mutex);
+        ++latch->held;
+        latch->changed.notify_all();
+        if (!latch->changed.wait_for(lock, std::chrono::seconds(60), [&] { return latch->released; })) latch->boundPassed = true;
+    });
+    struct Restore {
+        ~Restore() { document_pictures::Decoder::SetDecodeHold({}); }
+    } restore;
+    auto stillHeld = [&] {
+        const std::lock_guard lock(latch->mutex);
+        return latch->held > 0 && !latch->released && !latch->boundPassed;
+    };
+
+    TFrmHtml v;
+    ASSERT_TRUE(v.Navigate(x + "a.html"));
+    v.show();
+    while (!v.Pictures()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    {
+        std::unique_lock lock(latch->mutex);
+        latch->changed.wait(lock, [&] { return latch->held > 0; });
+    }
+    QObject guard;
+    bool heldWhenShown = false;
+    QObject::connect(&v, &TFrmHtml::Shown, &guard, [&] { heldWhenShown = stillHeld(); });
+    emit v.Browser->anchorClicked(QUrl(QStringLiteral("b.html")));
+    settle(v);
+    EXPECT_EQ(v.Document()->toPlainText(), QStringLiteral("第二篇"));
+    EXPECT_TRUE(heldWhenShown);
+    EXPECT_TRUE(stillHeld());
+
+    {
+        const std::lock_guard lock(latch->mutex);
+        latch->released = true;
+        latch->changed.notify_all();
+    }
+    bool in = false;
+    QObject::connect(&v, &TFrmHtml::PicturesIn, &guard, [&] { in = v.Pictures() && v.Pictures()->Finished(); });
+    emit v.Browser->anchorClicked(QUrl(QStringLiteral("a.html")));
+    settle(v);
+    while (!in) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(v.Document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("photo.jpg"))).value<QImage>().size(), QSize(120, 90));
     v.close();
 }
 
