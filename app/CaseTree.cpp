@@ -19,6 +19,7 @@
 #include "app/Pinyin.h"
 #include "calendar/CalendarDate.h"
 #include "cases/CaseStore.h"
+#include "cases/DialogParts.h"
 #include "cases/StoreWait.h"
 #include "platform/Format.h"
 #include "platform/QtText.h"
@@ -348,7 +349,7 @@ bool TFrmMain::FillTree(const TCaseIds& ids) {
         treeStamp = before;
         treeBusy = false;
         setWindowTitle(kMainCaption);
-        if (!store_wait::GivenUp()) dialogs().showMessage(RecordBase->lastMessage);
+        dialog_parts::sayUnlessGivenUp(RecordBase->lastMessage);
         return false;
     }
     BuildTreeNodes(entries, categories);
