@@ -166,8 +166,10 @@ bool ReadTreeItems(MRecordBase& store, const TCaseIds& ids, int sort, const std:
                 break;
             }
         return true;
-    }, stamp, last);
+    }, stamp, last, stop);
     store.CloseSession();
+    // Stopped during the read of the rows, the read ended there.
+    if (stop && stop->load()) complete = false;
     // A stamp that could not be read with the rows names no file: nothing of the read is kept.
     if (!complete || (stamp && !stamp->Valid() && !read)) return false;
     for (size_t k = 0; k < stored.size(); ++k)
