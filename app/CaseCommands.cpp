@@ -17,6 +17,7 @@
 #include "app/UiFontScaler.h"
 #include "cases/CaseDialogs.h"
 #include "cases/CaseStore.h"
+#include "cases/DialogParts.h"
 #include "cases/StoreWait.h"
 #include "platform/Format.h"
 #include "platform/ModalRunner.h"
@@ -107,7 +108,7 @@ int TFrmMain::SaveCase() {
         // its case and the next save takes the same stem.
         std::error_code ec;
         fs::remove(path, ec);
-        if (!store_wait::GivenUp()) dialogs().showMessage(RecordBase->lastMessage);
+        dialog_parts::sayUnlessGivenUp(RecordBase->lastMessage);
         return -1;
     }
     CommentFile = path;
@@ -339,7 +340,7 @@ int TFrmMain::LoadNodeCase(QTreeWidgetItem* node, int id, TRecordData* record, T
     if (!RecordBase->LoadRecord(id, &read, stamp, &gone)) {
         if (gone) return 0;
         // A wait the user gave up ends the command without a word.
-        if (!store_wait::GivenUp()) dialogs().showMessage(RecordBase->lastMessage);
+        dialog_parts::sayUnlessGivenUp(RecordBase->lastMessage);
         return -1;
     }
     if (TCaseIdentity::Of(read) != NodeCaseIdentity(node)) {

@@ -12,6 +12,7 @@
 #include "cases/CaseDialogs.h"
 #include "cases/CaseSearch.h"
 #include "cases/CaseStore.h"
+#include "cases/DialogParts.h"
 #include "cases/SearchDialogs.h"
 #include "cases/StoreWait.h"
 #include "platform/Format.h"
@@ -64,7 +65,7 @@ void TFrmMain::SearchSameName(const std::string& name) {
     c.name = text::cutGbk(name, case_search::kNameBytes);
     std::vector<int> found;
     // A search that could not read every case says so, and still shows what the rest gave.
-    if (!RecordBase->Search(c, found) && !store_wait::GivenUp()) dialogs().showMessage(RecordBase->lastMessage);
+    if (!RecordBase->Search(c, found)) dialog_parts::sayUnlessGivenUp(RecordBase->lastMessage);
     if (!found.empty()) ChooseSearchResult(found);
 }
 

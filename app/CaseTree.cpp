@@ -19,6 +19,7 @@
 #include "app/Pinyin.h"
 #include "calendar/CalendarDate.h"
 #include "cases/CaseStore.h"
+#include "cases/DialogParts.h"
 #include "cases/StoreWait.h"
 #include "platform/Format.h"
 #include "platform/QtText.h"
@@ -165,8 +166,10 @@ bool ReadTreeItems(MRecordBase& store, const TCaseIds& ids, int sort, const std:
                 break;
             }
         return true;
-    }, stamp, last);
+    }, stamp, last, stop);
     store.CloseSession();
+    // Stopped during the read of the rows, the read ended there.
+    if (stop && stop->load()) complete = false;
     // A stamp that could not be read with the rows names no file: nothing of the read is kept.
     if (!complete || (stamp && !stamp->Valid() && !read)) return false;
     for (size_t k = 0; k < stored.size(); ++k)
@@ -348,7 +351,7 @@ bool TFrmMain::FillTree(const TCaseIds& ids) {
         treeStamp = before;
         treeBusy = false;
         setWindowTitle(kMainCaption);
-        if (!store_wait::GivenUp()) dialogs().showMessage(RecordBase->lastMessage);
+        dialog_parts::sayUnlessGivenUp(RecordBase->lastMessage);
         return false;
     }
     BuildTreeNodes(entries, categories);

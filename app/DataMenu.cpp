@@ -15,6 +15,7 @@
 #include "cases/CaseDialogs.h"
 #include "cases/CaseStore.h"
 #include "cases/CategoryEditor.h"
+#include "cases/DialogParts.h"
 #include "cases/StoreWait.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
@@ -49,11 +50,6 @@ std::string unbroken(const std::string& text) {
     std::string out;
     for (const std::string& ch : text::characters(text)) out += (out.empty() ? "" : "\u2060") + ch;
     return out;
-}
-
-// A failure's text, unless the user gave the command's wait up (取消): then nothing is said.
-void sayUnlessGivenUp(const std::string& text) {
-    if (!store_wait::GivenUp()) dialogs().showMessage(text);
 }
 
 bool askWarning(const std::string& text, const std::string& caption) {
@@ -107,7 +103,7 @@ void TFrmMain::N1Click() {
     // The restore replaces the current data only once the backup's copy is complete and checked;
     // a failed one leaves them as they were.
     if (!RecordBase->Restore(folder)) {
-        sayUnlessGivenUp(RecordBase->lastMessage);
+        dialog_parts::sayUnlessGivenUp(RecordBase->lastMessage);
         return;
     }
     dialogs().showMessage("成功还原，请重新打开软件！");
@@ -131,7 +127,7 @@ void TFrmMain::N7Click() {
     }
     folder += '/';
     if (!RecordBase->Backup(folder)) {
-        sayUnlessGivenUp(RecordBase->lastMessage);
+        dialog_parts::sayUnlessGivenUp(RecordBase->lastMessage);
         return;
     }
     dialogs().showMessage("成功备份，已保存到" + withSlash(*chosen) + unbroken(name) + "/目录下");
@@ -163,7 +159,7 @@ void TFrmMain::N18Click() {
     // As the file has it now: another instance may have stored many cases since.
     const int last = RecordBase->StoredLastId();
     if (last < 0) {
-        sayUnlessGivenUp(RecordBase->lastMessage);
+        dialog_parts::sayUnlessGivenUp(RecordBase->lastMessage);
         return;
     }
     if (last < 500) {
@@ -240,7 +236,7 @@ void TFrmMain::db1Click() {
     }
     const int n = RecordBase->ImportDatabase(path, [this](const std::string& t) { ShowProgressText(t); });
     if (n >= 1) reportImport(this, n);
-    else sayUnlessGivenUp(RecordBase->lastMessage);
+    else dialog_parts::sayUnlessGivenUp(RecordBase->lastMessage);
 }
 
 bool TFrmMain::ChooseExportCategories(std::vector<std::string>& names, bool& all) {

@@ -45,6 +45,7 @@
 #include "app/Skin.h"
 #include "app/StoreWaitView.h"
 #include "app/UiFontScaler.h"
+#include "cases/DialogParts.h"
 #include "cases/SearchDialogs.h"
 #include "cases/CaseStore.h"
 #include "cases/RemarkRtf.h"
@@ -727,7 +728,7 @@ void TFrmMain::FormShow() {
 
     if (RecordBase) {
         const int opened = RecordBase->Open(AppDir + "dat/" + kRecordBaseName + ".db", true);
-        if (opened != 0 && !store_wait::GivenUp()) dialogs().showMessage(RecordBase->lastMessage);
+        if (opened != 0) dialog_parts::sayUnlessGivenUp(RecordBase->lastMessage);
         // A store that cannot be opened has said why (unless the user gave its wait up); its tree
         // stays empty.
         const int last = RecordBase->LastId();

@@ -17,7 +17,8 @@ bool StoreWaitView::Worker::Pause(int waitedMs, Clock::time_point until) {
     QMetaObject::invokeMethod(
         view_,
         [self = shared_from_this(), waitedMs] {
-            if (self->view_->worker_ == self) self->view_->Show(waitedMs, false);
+            // During a pause of the window's own, the small window shows that command's wait.
+            if (self->view_->worker_ == self && !self->view_->loop_) self->view_->Show(waitedMs, false);
         },
         Qt::QueuedConnection);
     std::unique_lock<std::mutex> lock(m_);
@@ -42,7 +43,7 @@ void StoreWaitView::Worker::Resumed() {
     QMetaObject::invokeMethod(
         view_,
         [self = shared_from_this()] {
-            if (self->view_->worker_ == self) self->view_->End();
+            if (self->view_->worker_ == self && !self->view_->loop_) self->view_->End();
         },
         Qt::QueuedConnection);
 }
@@ -69,7 +70,8 @@ std::shared_ptr<StoreWaitView::Worker> StoreWaitView::ForWorker(std::atomic<bool
 void StoreWaitView::EndWorkerWait() {
     if (!worker_) return;
     worker_.reset();
-    End();
+    // Inside a command's pause what is shown is that command's wait, which ends with it.
+    if (!loop_) End();
 }
 
 bool StoreWaitView::Pause(int waitedMs, Clock::time_point until) {
@@ -127,8 +129,13 @@ void StoreWaitView::Quit() {
 }
 
 void StoreWaitView::GiveUp() {
-    givenUp_ = true;
-    Quit();
+    // Each wait gives up only what it waits for: during a pause of the window's own, its command,
+    // never the worker, whose wait shows again once the command has ended.
+    if (loop_) {
+        givenUp_ = true;
+        Quit();
+        return;
+    }
     if (worker_) {
         worker_->GiveUp();
         End();

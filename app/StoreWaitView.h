@@ -11,7 +11,9 @@
 //
 // A worker thread of the window's (the case loader) passes its waits through a pauser of its own
 // (ForWorker): the thread sleeps while the window, answering meanwhile, shows the same small window
-// and line, without the busy cursor; 取消 stops the worker.
+// and line, without the busy cursor; 取消 stops the worker. While a command of the window's own waits
+// too, the small window shows and gives up that command's wait alone: the worker's wait shows again
+// after it, and the worker's end leaves it as it is.
 #pragma once
 
 #include <QObject>

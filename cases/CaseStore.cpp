@@ -298,18 +298,25 @@ int MRecordBase::StoredLastId(sqldb::Connection& c) {
 }
 
 bool MRecordBase::ReadRecords(const TCaseIds& which, const std::function<bool(const TRecordData&)>& each,
-                              TStoreStamp* stamp, int* lastRead) {
+                              TStoreStamp* stamp, int* lastRead, const std::atomic<bool>* stop) {
     if (which.every == TCaseIds::Every::No && which.listed.empty()) return true;
     // The rows first, then the caller's work on them (a chart cast for each, in 命盘查找): no read of
     // the file is held meanwhile, so another instance's write waits no longer than the read itself.
     std::vector<TRecordData> rows;
-    const bool read = StampedRead(stamp, [&] { return TakeRecords(which, rows, lastRead); });
+    const bool read = StampedRead(stamp, [&] { return TakeRecords(which, rows, lastRead, stop); });
+    if (!read && stop && stop->load()) return false;
     for (const TRecordData& r : rows)
         if (!each(r)) break;
     return read;
 }
 
-bool MRecordBase::TakeRecords(const TCaseIds& which, std::vector<TRecordData>& out, int* lastRead) {
+bool MRecordBase::StopBeforeRow(const std::atomic<bool>* stop) const {
+    if (rowReadSeam_) rowReadSeam_();
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+bool MRecordBase::TakeRecords(const TCaseIds& which, std::vector<TRecordData>& out, int* lastRead,
+                              const std::atomic<bool>* stop) {
     const std::vector<int>& ids = which.listed;
     sqldb::Connection& c = inSession ? conn : Conn();
     if (which.every != TCaseIds::Every::No) {
@@ -321,7 +328,7 @@ bool MRecordBase::TakeRecords(const TCaseIds& which, std::vector<TRecordData>& o
         if (lastRead) *lastRead = last;
         const bool down = which.every == TCaseIds::Every::Descending;
         const int first = down && which.newest > 0 && last > which.newest ? last - which.newest + 1 : 1;
-        return last < 1 || ReadRange(c, first, last, down, nullptr, out);
+        return last < 1 || ReadRange(c, first, last, down, nullptr, out, stop);
     }
     bool down = true, up = true;
     for (size_t i = 1; i < ids.size(); ++i) {
@@ -330,8 +337,9 @@ bool MRecordBase::TakeRecords(const TCaseIds& which, std::vector<TRecordData>& o
     }
     const auto [lo, hi] = std::minmax_element(ids.begin(), ids.end());
     if ((down || up) && static_cast<long long>(*hi) - *lo + 1 <= 2 * static_cast<long long>(ids.size()))
-        return ReadRange(c, *lo, *hi, down, &ids, out);
+        return ReadRange(c, *lo, *hi, down, &ids, out, stop);
     for (int id : ids) {
+        if (StopBeforeRow(stop)) return false;
         TRecordData r;
         const int got = LoadRow(c, id, &r);
         if (got < 0) return false;
@@ -341,7 +349,8 @@ bool MRecordBase::TakeRecords(const TCaseIds& which, std::vector<TRecordData>& o
 }
 
 bool MRecordBase::ReadRange(sqldb::Connection& c, long long first, long long last, bool descending,
-                            const std::vector<int>* listed, std::vector<TRecordData>& out) {
+                            const std::vector<int>* listed, std::vector<TRecordData>& out,
+                            const std::atomic<bool>* stop) {
     sqlite3_stmt* stmt = c.Cached(descending ? kSqlRangeDown : kSqlRangeUp);
     if (!stmt) {
         lastMessage = c.ErrorText();
@@ -352,7 +361,9 @@ bool MRecordBase::ReadRange(sqldb::Connection& c, long long first, long long las
     const std::array<int, 14> columns = ColumnPositions(stmt);
     // The rows come in the order of the ids; ids without a row are passed over.
     size_t next = 0;
-    while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    while (rc == SQLITE_OK) {
+        if (StopBeforeRow(stop)) return false;
+        if ((rc = sqlite3_step(stmt)) != SQLITE_ROW) break;
         rc = SQLITE_OK;
         if (listed) {
             const std::vector<int>& ids = *listed;

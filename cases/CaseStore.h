@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -170,9 +171,13 @@ public:
     // each returns false to stop early. False when a read fails (lastMessage takes SQLite's text;
     // each has had the rows read before the failure). A stamp that is not Valid is read with the rows
     // (StampedRead). last, when given, takes the file's last id that a read of every case found,
-    // before the first row comes.
+    // before the first row comes. stop, when given, is looked at before each row is read: once it is
+    // set the read ends there (false, each called for none), so a worker told to stop never holds its
+    // joiner for the rest of the rows.
     bool ReadRecords(const TCaseIds& ids, const std::function<bool(const TRecordData&)>& each,
-                     TStoreStamp* stamp = nullptr, int* last = nullptr);
+                     TStoreStamp* stamp = nullptr, int* last = nullptr, const std::atomic<bool>* stop = nullptr);
+    // A test's seam: called before each row a read of many cases reads (an empty function ends it).
+    void SetRowReadSeam(std::function<void()> seam) { rowReadSeam_ = std::move(seam); }
     // Closes the kept connection (the next operation opens it again): for work that replaces or
     // rewrites the file itself. Not while a session or a transaction is open.
     void CloseConnection();
@@ -355,11 +360,15 @@ private:
     bool SettleLiveFile();
     // The rows of the cases of a read of many (ReadRecords), in its order, added to out; false when a
     // read fails (lastMessage set). Every case is read in one read of the file with its last id.
-    bool TakeRecords(const TCaseIds& which, std::vector<TRecordData>& out, int* last = nullptr);
+    bool TakeRecords(const TCaseIds& which, std::vector<TRecordData>& out, int* last = nullptr,
+                     const std::atomic<bool>* stop = nullptr);
+    // Whether a read of many rows is to end before its next row (the seam called first).
+    bool StopBeforeRow(const std::atomic<bool>* stop) const;
     // The rows from first to last of the ids (every row between them without), in the order asked,
     // added to out.
     bool ReadRange(sqldb::Connection& c, long long first, long long last, bool descending,
-                   const std::vector<int>* ids, std::vector<TRecordData>& out);
+                   const std::vector<int>* ids, std::vector<TRecordData>& out, const std::atomic<bool>* stop = nullptr);
+    std::function<void()> rowReadSeam_;
     // Writes the remark files of the records that are missing from folder (with a trailing '/');
     // the number that could not be written. written, when given, takes the paths written.
     int WriteMissingRemarks(const std::string& folder, const std::vector<TRecordData>& records,

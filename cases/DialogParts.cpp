@@ -4,7 +4,9 @@
 #include <QPushButton>
 #include <QVariant>
 
+#include "cases/StoreWait.h"
 #include "platform/FormScaler.h"
+#include "platform/UiDialogs.h"
 
 namespace dialog_parts {
 
@@ -26,6 +28,10 @@ void scaleOnce(QDialog* d, IFormScaler* scaler) {
     d->setProperty("scaled", true);
     d->adjustSize();
     form_scaler::applyToFixedForm(scaler, d);
+}
+
+void sayUnlessGivenUp(const std::string& text) {
+    if (!store_wait::GivenUp()) dialogs().showMessage(text);
 }
 
 }  // namespace dialog_parts

@@ -498,7 +498,7 @@ void TFrmSearchEx::BtnSearchClick() {
     // A read that failed found nothing it could vouch for: it says why instead.
     if (!read) {
         foundIds.clear();
-        if (!store_wait::GivenUp()) dialogs().showMessage(store->lastMessage);
+        dialog_parts::sayUnlessGivenUp(store->lastMessage);
         return;
     }
     if (last < 1) {

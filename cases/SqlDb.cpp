@@ -11,6 +11,7 @@
 
 #include "cases/SqlCause.h"
 #include "cases/SqlSideFiles.h"
+#include "cases/StoreFiles.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
 
@@ -75,9 +76,9 @@ int Connection::WaitForLock(void* connection, int count) {
 }
 
 void Connection::LockWait::End() {
-    if (wait && wait->GivenUp()) ended = TStoreOutcome::GiveUp();
+    if (wait && wait->GivenUp()) ended = TWriteResult::GiveUp();
     else
-        ended = TStoreOutcome::Fail(
+        ended = TWriteResult::Fail(
             strfmt("数据库文件被另一个程序占用着，等了%s秒它还没有放开。请等它用完或者把它关掉，然后再试一次",
                    SecondsText(BusyTimeoutMs()).c_str()));
 }
@@ -92,19 +93,7 @@ bool Connection::PassTurn(store_wait::Wait& wait) {
     return waited;
 }
 
-void WaitForLocks(sqlite3* db, std::atomic<unsigned long long>* counted) {
-    if (!counted) {
-        sqlite3_busy_handler(db, Connection::WaitForLock, nullptr);
-        return;
-    }
-    sqlite3_busy_handler(
-        db,
-        [](void* counter, int count) {
-            if (count == 0) ++*static_cast<std::atomic<unsigned long long>*>(counter);
-            return Connection::WaitForLock(nullptr, count);
-        },
-        counted);
-}
+void WaitForLocks(sqlite3* db) { sqlite3_busy_handler(db, Connection::WaitForLock, nullptr); }
 
 bool JournalUsable(const std::string& path, std::string* why) {
     const std::string journal = path + kJournalSuffix;
@@ -187,10 +176,10 @@ std::string Connection::ErrorText() const {
     return Cause(db_);
 }
 
-TStoreOutcome Connection::Failure(const std::string& what) const {
+TWriteResult Connection::Failure(const std::string& what) const {
     const std::string why = ErrorText();
-    const std::string text = why.empty() || why == sqlite3_errstr(SQLITE_OK) ? what : what + "\n" + why;
-    return wait_.ended.GivenUp() ? TStoreOutcome::GiveUp(text) : TStoreOutcome::Fail(text);
+    const std::string text = store_files::WithDetail(what, why == sqlite3_errstr(SQLITE_OK) ? std::string() : why);
+    return wait_.ended.GivenUp() ? TWriteResult::GiveUp(text) : TWriteResult::Fail(text);
 }
 
 bool Connection::TransactionLeft() {
@@ -235,7 +224,7 @@ int Connection::BeginWriting() {
     if (!turnPath_.empty() && !InTransaction()) {
         if (!turn_) turn_ = std::make_unique<write_turn::Turn>(turnPath_);
         store_wait::Wait wait;
-        if (const TStoreOutcome turn = turn_->Take(wait); !turn) {
+        if (const TWriteResult turn = turn_->Take(wait); !turn) {
             refusal_ = turn.Message();
             wait_.ended = turn;
             return SQLITE_BUSY;

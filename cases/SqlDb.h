@@ -2,7 +2,6 @@
 // and results read as text by column name (the way every reader of the case file sees them).
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -49,9 +48,8 @@ constexpr int kBusyTimeoutMs = 10000;
 // so a test of a lock held past the wait need not hold it that long.
 int BusyTimeoutMs();
 void SetBusyTimeout(int ms);
-// Makes a connection opened elsewhere wait for locks as the program's own do; counted, when given,
-// counts the waits it begins.
-void WaitForLocks(sqlite3* db, std::atomic<unsigned long long>* counted = nullptr);
+// Makes a connection opened elsewhere wait for locks as the program's own do.
+void WaitForLocks(sqlite3* db);
 // The largest text, blob or row a connection reads or writes: far above any case and its remark,
 // far below what a few bytes of a crafted file can make SQLite compute (a read past it fails).
 constexpr int kMaxValueBytes = 32 << 20;
@@ -103,7 +101,7 @@ public:
     // What became of an operation whose statement on this connection failed: given up, when a wait of
     // it was (nothing more is said); otherwise failed, with what, followed by the failure's text
     // when the connection has one.
-    TStoreOutcome Failure(const std::string& what) const;
+    TWriteResult Failure(const std::string& what) const;
 
     // Runs a statement that returns no rows. Returns the SQLite result code (SQLITE_OK on success).
     int Exec(const char* sql, const std::vector<TSqlValue>& params = {});
@@ -153,7 +151,7 @@ private:
     // SQLite's busy handler (connection: a Connection, or null for one opened elsewhere): waits for a
     // lock in SQLite's steps, within the operation's wait (cases/StoreWait.h), telling the observer.
     static int WaitForLock(void* connection, int count);
-    friend void WaitForLocks(sqlite3* db, std::atomic<unsigned long long>* counted);
+    friend void WaitForLocks(sqlite3* db);
     void GiveTurn();
     // A wait of a statement outside the connection's own write (a read) for a lock another instance
     // holds: SQLite's lock is let go between one write and the next and a read trying again after a
@@ -175,7 +173,7 @@ private:
     // or it was told with the statement it failed).
     struct LockWait {
         std::optional<store_wait::Wait> wait;
-        TStoreOutcome ended;
+        TWriteResult ended;
         // Ends the wait, as it ran out or was given up.
         void End();
     };

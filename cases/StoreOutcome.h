@@ -2,7 +2,8 @@
 // the row under the id being no longer the case the caller read (another program replaced the file
 // or changed the case: the caller reads its cases again); failed, with the cause in the user's words;
 // or given up by the user (取消, a worker told to stop), after which nothing more is said. A refusal
-// or a failure carries the text to show, so none may go unlooked at.
+// or a failure carries the text to show, so none may go unlooked at. TWriteResult is named for the
+// writes the window tells of; reads, the write turn and waits tell theirs with it too.
 #pragma once
 
 #include <string>
@@ -11,7 +12,6 @@
 // What a wait given up by the user leaves as its text, for a caller that shows texts alone.
 inline constexpr const char* kGivenUpText = "已取消等待另一个程序放开案例数据";
 
-// Named for the writes the window tells of (it declares it by that name); TStoreOutcome in the store.
 class [[nodiscard]] TWriteResult {
 public:
     enum class Outcome { Done, Refused, Failed, GivenUp };
@@ -32,4 +32,3 @@ private:
     Outcome outcome_ = Outcome::Done;
     std::string message_;
 };
-using TStoreOutcome = TWriteResult;

@@ -437,13 +437,13 @@ Turn::~Turn() {
     if (it != registry.end() && it->second.expired()) registry.erase(it);
 }
 
-TStoreOutcome Turn::Take(store_wait::Wait& wait, bool* waitedOut) {
+TWriteResult Turn::Take(store_wait::Wait& wait, bool* waitedOut) {
     bool waited = false;
     if (waitedOut) *waitedOut = false;
     if (held_) return {};
     auto ended = [&wait] {
-        if (wait.GivenUp()) return TStoreOutcome::GiveUp();
-        return TStoreOutcome::Fail(strfmt("另一个打开的软件正在写入案例数据，等了%s秒它还没有写完，请稍后再试一次",
+        if (wait.GivenUp()) return TWriteResult::GiveUp();
+        return TWriteResult::Fail(strfmt("另一个打开的软件正在写入案例数据，等了%s秒它还没有写完，请稍后再试一次",
                                           sqldb::SecondsText(sqldb::BusyTimeoutMs()).c_str()));
     };
     Shared& s = *shared_;

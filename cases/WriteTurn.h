@@ -61,7 +61,7 @@ public:
     // taken here and the write goes on without it (not Held); failed, saying so, when others kept it
     // all the wait's time; given up when the wait was. The first time it has to wait in the kernel it
     // tells sqldb's wait observers; waited, when given, says whether it did.
-    TStoreOutcome Take(store_wait::Wait& wait, bool* waited = nullptr);
+    TWriteResult Take(store_wait::Wait& wait, bool* waited = nullptr);
     // Lets go of a turn Take gave (nothing when it gave none).
     void Give();
     bool Held() const { return held_; }

@@ -31,6 +31,8 @@
 #include <fstream>
 #include <latch>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include "app/StoreWaitView.h"
 #include "cases/CaseDialogs.h"
@@ -1041,5 +1043,173 @@ TEST_F(EveryCommandTest, ADialogsNextCommandAfterACancelIsDone) {
         EXPECT_EQ(watch.shows, 1);
         EXPECT_EQ(fake->texts(), d.said);
         EXPECT_TRUE(d.done());
+    }
+}
+
+// What this guards against: 显示全部's loader read every row before it looked at its stop, so a stop
+// during that read (a close of the window, its 取消) held the window's thread, joining the loader, for
+// the rest of the read. The read looks at the stop before each row: the loader, held here between two
+// rows while it is stopped, reads no row after, and the tree stays as it was (a read cut short is no
+// tree of no cases).
+TEST_F(MainWindowTest, ALoaderStoppedWhileItReadsTheRowsReadsNoMoreOfThem) {
+    seedCases(40);
+    TFrmMain& w = start();
+    const std::vector<int> shown = w.GetTreeCaseIds();
+    struct Way {
+        const char* what;
+        std::function<void()> after;  // once the stop flag is set and the read let go on
+    };
+    const Way ways[] = {
+        {"the window's close, which joins the loader", [&w] { w.StopLoader(); }},
+        {"its 取消, after which the loader ends on its own", [&w] { runLoader(w); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        std::latch halfRead(1), stopped(1);
+        int rows = 0;
+        std::atomic<int> readAfterTheStop{0};
+        RecordBase->SetRowReadSeam([&] {
+            if (++rows == 20) {
+                halfRead.count_down();
+                stopped.wait();
+            } else if (w.bStopLoading) {
+                ++readAfterTheStop;
+            }
+        });
+        fake->calls.clear();
+        w.pop_s_fullClick();
+        halfRead.wait();
+        w.bStopLoading = true;
+        stopped.count_down();
+        way.after();
+        RecordBase->SetRowReadSeam({});
+        EXPECT_EQ(readAfterTheStop, 0);
+        EXPECT_FALSE(w.treeBusy);
+        EXPECT_EQ(w.GetTreeCaseIds(), shown);
+        EXPECT_EQ(fake->texts(), std::vector<std::string>{});
+    }
+}
+
+namespace {
+
+// The small window a wait shows in the window, once it shows.
+QProgressDialog* smallWindowOf(QWidget& window) {
+    for (;;) {
+        for (QProgressDialog* d : window.findChildren<QProgressDialog*>())
+            if (d->isVisible()) return d;
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+// A worker of the window (as the loader) waiting for a lock until it is stopped, its wait shown in
+// the window; each Wake ends a pause and begins the next, shown again.
+class WorkerWaits {
+public:
+    WorkerWaits(StoreWaitView& view) : waits(view.ForWorker(&stop)) {
+        thread_ = std::thread([this] {
+            while (!stop) waits->Pause(700, store_wait::Now() + std::chrono::hours(1));
+        });
+    }
+    ~WorkerWaits() {
+        stop = true;
+        waits->Wake();
+        thread_.join();
+    }
+    std::atomic<bool> stop{false};
+    std::shared_ptr<StoreWaitView::Worker> waits;
+
+private:
+    std::thread thread_;
+};
+
+}  // namespace
+
+// What this guards against: the small window of a wait gave up the worker's wait (显示全部's loader)
+// with any other: a 取消, Esc or close of the window's own command's wait while the loader waited too
+// stopped the loader, and the tree stayed unread without a word. Each gives up only what it waits for:
+// the command's wait ends, the loader's goes on and shows again, and its own 取消 then stops it.
+TEST(StoreWaitViewTest, ACommandsWaitGivenUpLeavesTheWorkersWaitGoing) {
+    struct Way {
+        const char* what;
+        std::function<void(QWidget&, QProgressDialog*)> giveUp;
+    };
+    const Way ways[] = {
+        {"取消", [](QWidget&, QProgressDialog* d) { clickCancel(d); }},
+        {"Esc", [](QWidget&, QProgressDialog* d) {
+             d->activateWindow();
+             QApplication::processEvents();
+             pressEscape(QApplication::focusWidget() ? QApplication::focusWidget() : d);
+         }},
+        {"close of the window", [](QWidget& window, QProgressDialog*) { clickCloseBox(&window); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        QWidget window;
+        window.show();
+        StoreWaitView view(&window);
+        bool closeAsked = false;
+        QObject::connect(&view, &StoreWaitView::closeAsked, [&] { closeAsked = true; });
+        WorkerWaits worker(view);
+        smallWindowOf(window);
+        QTimer::singleShot(0, &view, [&] { way.giveUp(window, smallWindowOf(window)); });
+        EXPECT_FALSE(view.Pause(600, store_wait::Now() + std::chrono::hours(1)));
+        EXPECT_EQ(closeAsked, std::string(way.what) == "close of the window");
+        ASSERT_FALSE(worker.stop);
+        // The worker's next pause shows its wait again, and this 取消 is the worker's.
+        worker.waits->Wake();
+        clickCancel(smallWindowOf(window));
+        EXPECT_TRUE(worker.stop);
+        QApplication::processEvents();
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+}
+
+// What this guards against: the worker's end of its wait (its read begun, or the loader finished)
+// took the small window, the busy cursor and the caption's line down in the middle of a command's own
+// wait, which went on unshown. They stay until the command's wait ends.
+TEST(StoreWaitViewTest, TheWorkersEndLeavesACommandsWaitShown) {
+    struct End {
+        const char* what;
+        std::function<void(StoreWaitView&, StoreWaitView::Worker&)> end;
+    };
+    const End ends[] = {
+        {"its read begun", [](StoreWaitView&, StoreWaitView::Worker& waits) { waits.Resumed(); }},
+        {"finished", [](StoreWaitView& view, StoreWaitView::Worker&) { view.EndWorkerWait(); }},
+    };
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.what);
+        QWidget window;
+        window.setWindowTitle("命盘");
+        window.show();
+        StoreWaitView view(&window);
+        std::atomic<bool> stop{false};
+        std::shared_ptr<StoreWaitView::Worker> waits = view.ForWorker(&stop);
+        struct Shown {
+            bool smallWindow, busy;
+            QString caption;
+        };
+        std::optional<Shown> afterTheWorker;
+        QTimer::singleShot(0, &view, [&] {
+            end.end(view, *waits);
+            // Once what the worker's end queued has run.
+            QTimer::singleShot(0, &view, [&] {
+                QTimer::singleShot(0, &view, [&] {
+                    bool visible = false;
+                    for (QProgressDialog* d : window.findChildren<QProgressDialog*>()) visible = visible || d->isVisible();
+                    const QCursor* c = QGuiApplication::overrideCursor();
+                    afterTheWorker = Shown{visible, c && c->shape() == Qt::WaitCursor, window.windowTitle()};
+                    view.Wake();
+                });
+            });
+        });
+        EXPECT_TRUE(view.Pause(1200, store_wait::Now() + std::chrono::hours(1)));
+        ASSERT_TRUE(afterTheWorker.has_value());
+        EXPECT_TRUE(afterTheWorker->smallWindow);
+        EXPECT_TRUE(afterTheWorker->busy);
+        EXPECT_EQ(afterTheWorker->caption, StoreWaitView::Line(1200));
+        EXPECT_FALSE(stop);
+        QApplication::processEvents();
+        EXPECT_EQ(window.windowTitle(), "命盘");
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
 }

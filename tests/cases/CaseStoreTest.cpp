@@ -904,7 +904,7 @@ TEST_F(StoreFixture, AWaiterThatGivesUpEndsAtOnceAndTheOneBehindItWaitsForTheHol
         if (std::this_thread::get_id() == nextId.load()) nextWaits.count_down();
     });
     std::atomic<bool> stop{false};
-    TStoreOutcome quitterGot;
+    TWriteResult quitterGot;
     std::thread quitting([&] {
         quitterId = std::this_thread::get_id();
         const store_wait::Operation op(&stop);
@@ -913,7 +913,7 @@ TEST_F(StoreFixture, AWaiterThatGivesUpEndsAtOnceAndTheOneBehindItWaitsForTheHol
     });
     quitterWaits.wait();
     WakeWatch watch;
-    TStoreOutcome nextGot = TStoreOutcome::Fail("not ended");
+    TWriteResult nextGot = TWriteResult::Fail("not ended");
     std::thread after([&] {
         nextId = std::this_thread::get_id();
         store_wait::Pauser* before = store_wait::SetPauser(&watch);
