@@ -256,6 +256,13 @@ INSTANTIATE_TEST_SUITE_P(
                            const bool ok = transaction.Active() && t.store.DeleteRecord(1) && t.store.DeleteRecord(2);
                            return ok && transaction.Commit();
                        }},
+        DeletedCaseWay{"deleting_it_after_a_compaction_gave_it_another_id", [](RemarkTextsTest&) {},
+                       [](RemarkTextsTest& t) {
+                           // Case 1 goes, so the compaction makes case 2 case 1.
+                           if (!t.store.DeleteRecord(1) || t.store.Compact({}) != 2) return false;
+                           TRecordData r;
+                           return t.store.LoadRecord(1, &r) && r.remarkFile == "r2" && t.store.DeleteRecord(1).Done();
+                       }},
         DeletedCaseWay{"deleting_it_in_another_instance", [](RemarkTextsTest&) {},
                        [](RemarkTextsTest& t) {
                            MRecordBase other;  // it never searched: the kept texts are not its own
