@@ -29,7 +29,7 @@ const char* const kSqlUpdateCase =
     "addrName=?, addrNum=?, remarkFile=?, tag1=?, tag2=?, remarkText=? where id=?;";
 const char* const kSqlDeleteCase = "delete from case_data where id = ?;";
 const char* const kSqlLoadCase = "select * from case_data where id=?;";
-const char* const kSqlEveryRemarkFile = "select remarkFile from case_data;";
+const char* const kSqlEveryRemarkFile = "select remarkFile, id from case_data;";
 const char* const kSqlReadCategories = "select className from case_extra;";
 const char* const kSqlWriteCategories = "update case_extra set className=?;";
 const char* const kSqlRangeDown = "select * from case_data where id between ? and ? order by id desc;";
@@ -154,8 +154,9 @@ std::string MRecordBase::StemOf(sqlite3_stmt* stmt) {
     return r.remarkFile;
 }
 
-bool MRecordBase::ReadStems(sqldb::Connection& c, std::vector<std::string>& stems) {
+bool MRecordBase::ReadStems(sqldb::Connection& c, std::vector<std::string>& stems, std::vector<int>* ids) {
     stems.clear();
+    if (ids) ids->clear();
     sqlite3_stmt* stmt = c.Cached(kSqlEveryRemarkFile);
     if (!stmt) {
         lastMessage = c.ErrorText();
@@ -163,7 +164,10 @@ bool MRecordBase::ReadStems(sqldb::Connection& c, std::vector<std::string>& stem
     }
     sqldb::ResetOnExit reset{stmt};
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) stems.push_back(StemOf(stmt));
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        stems.push_back(StemOf(stmt));
+        if (ids) ids->push_back(sqlite3_column_int(stmt, 1));
+    }
     if (rc == SQLITE_DONE) return true;
     lastMessage = c.ErrorText();
     return false;

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cases/KeptRemarkTexts.h"
@@ -425,14 +426,14 @@ private:
     bool LoadOn(sqldb::Connection& c, int id, TRecordData* record);
     // --- The kept remark texts' file, dat/Terav_f.db (cases/StoreKeptTexts.cpp) ---
     std::string KeptPath() const;
-    // The stems whose kept texts a write of the case with that id drops, from the case's row: for a
-    // delete (no update) its stem, for an update its old and new stem when it changes the remark
-    // column or the stem. False when the row cannot be read.
-    bool DropKeptStems(sqldb::Connection& c, int id, const TRecordData* update, std::vector<std::string>& stems);
-    // Under the write lock, before the case's row changes: notes DropKeptStems, so what the searches
+    // Whether a write of the case with that id drops its kept text (the row under its id), from the
+    // case's row: a delete (no update) of a case that is there, an update that changes the remark
+    // column or the stem (stem: the stem the row stores). False when the row cannot be read.
+    bool DropsKeptRow(sqldb::Connection& c, int id, const TRecordData* update, std::string& stem, bool& drops);
+    // Under the write lock, before the case's row changes: notes DropsKeptRow, so what the searches
     // kept of the remark goes before the write commits. False when the row cannot be read.
     bool NoteKeptDrop(sqldb::Connection& c, int id, const TRecordData* update = nullptr);
-    // Under the write lock, ahead of the case's commit: drops the kept rows of the stems noted
+    // Under the write lock, ahead of the case's commit: drops the kept rows of the cases noted
     // (DropKept: of those keys) in a commit of the kept file's own, whose copy into the file is then
     // owed (SettleKeptTexts once the lock is let go), or removes the file when they cannot be dropped.
     // False when the kept file still holds them.
@@ -458,13 +459,15 @@ private:
     // the texts kept in memory too). wait: the lock is waited for as by any write; else taken only
     // when free. False when it stays.
     bool RemoveKeptFile(bool forgetTexts, bool wait = true);
-    // Drops the kept rows of stems no case names (before a compaction); false when they stay.
+    // Drops the kept rows that stand under no case naming their stem (before a compaction); false
+    // when they stay.
     bool PruneKeptTexts();
     // Writes what a search's pass left for the kept texts' file (cases/KeptRemarkTexts.h).
     void WriteKeptTexts(const std::vector<std::string_view>* searchedStems);
-    // The remark stem of a statement's first column, read by the row rule; every case's stem.
+    // The remark stem of a statement's first column, read by the row rule; every case's stem (and
+    // id, in ids when given).
     static std::string StemOf(sqlite3_stmt* stmt);
-    bool ReadStems(sqldb::Connection& c, std::vector<std::string>& stems);
+    bool ReadStems(sqldb::Connection& c, std::vector<std::string>& stems, std::vector<int>* ids = nullptr);
     // "The kept texts' file could not lose the remarks", then the outcome.
     std::string KeptTextsStayMessage(const char* outcome) const;
     // 1 read, 0 no such row, -1 the read failed (lastMessage set).
@@ -498,7 +501,15 @@ private:
     bool keptOwed = false;     // a copy of the kept texts' WAL into the file waits for a reader to let go
     bool keptDropOwed = false;  // and the WAL may hold a dropped text: the file goes when the store lets go
     FileIdentity keptChecked;  // the kept texts' file whose pages were last found sound
-    std::vector<std::string> keptDrops;  // stems whose kept remark texts go when the write under way commits
+    struct KeptDrop {
+        int64_t key;       // the case's id
+        std::string stem;  // its stem as the row stored it
+    };
+    std::vector<KeptDrop> keptDrops;  // the cases whose kept remark texts go when the write under way commits
+    // Stems whose rows this store dropped since a search last wrote: a search that finds them named
+    // by no case need not look for them in the file (under the key of a case gone, they are found
+    // only by a read of every row).
+    std::unordered_set<std::string> keptGone;
     sqldb::Connection noConnection;  // never opened
     unsigned long long connOpens = 0;  // connections opened so far: a new one may be on another file
 

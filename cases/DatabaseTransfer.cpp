@@ -350,6 +350,17 @@ int MRecordBase::Compact(const Progress& progress) {
         if (!dat.AtPath(&error) || !dat.Is(workName, filled, &error) || !dat.Is(liveName, locked, &error) ||
             !dat.SyncFile(workName, filled, &error))
             return fail("整理数据失败，数据没有改动！");
+        // The kept remark texts stand under the cases' ids: when the compaction gives any case another
+        // id, the file goes (it is only a copy) under the lock the rename is made under, so no row
+        // stays under an id that is now another case's.
+        TContentValues ids;
+        const bool renumbered = conn.Query("select count(*) = coalesce(max(id), 0) from case_data;", {}, ids) != SQLITE_OK ||
+                                ids.size() != 1 || ids[0].begin()->second != "1";
+        if (renumbered && !RemoveKeptFile(false)) {
+            lastMessage = KeptTextsStayMessage("整理已取消，数据没有改动！");
+            dat.RemoveDatabase(workName);
+            return 0;
+        }
         // The work file replaces the live one in one rename, the live file's write lock still held:
         // a save in another instance waits, then finds the new file at the path (BeginWrite). The
         // live file is never removed first, and no journal of it is left (nothing was written).

@@ -455,14 +455,11 @@ int KeptRemarkTexts::Write(Sink& sink, const std::vector<std::string_view>* case
         if (const int rc = sink.Drop(stem); rc != 0) return rc;
     putting_.clear();
     if (!fresh) return 0;
-    // In the order of the rows' keys, the table's own: each row goes in beside the one before.
-    std::vector<std::pair<int64_t, size_t>> keyed;
+    // Each once (the sink puts them in the table's order).
     for (size_t i : unkept_)
-        if (entries_[i].known && !entries_[i].missing && entries_[i].settled && !entries_[i].inDb)
-            keyed.emplace_back(kept_texts_db::KeyOf(entries_[i].stem), i);
-    std::sort(keyed.begin(), keyed.end());
-    keyed.erase(std::unique(keyed.begin(), keyed.end()), keyed.end());
-    for (const auto& [key, i] : keyed) putting_.push_back(i);
+        if (entries_[i].known && !entries_[i].missing && entries_[i].settled && !entries_[i].inDb) putting_.push_back(i);
+    std::sort(putting_.begin(), putting_.end());
+    putting_.erase(std::unique(putting_.begin(), putting_.end()), putting_.end());
     for (size_t i : putting_)
         if (const int rc = sink.Put(entries_[i].stem, entries_[i].id, entries_[i].text); rc != 0) return rc;
     return 0;

@@ -19,10 +19,12 @@ namespace kept_texts_db {
 
 namespace {
 
-// The one table: a text of a few kilobytes fits its row's page (in a table keyed by the stem itself
-// each would take an overflow page of its own); strict, so every value has the type its column names.
+// The one table, keyed by the id of the case that names the stem: a text of a few kilobytes fits its
+// row's page (in a table keyed by the stem itself each would take an overflow page of its own), and
+// the texts of cases saved one after another lie on the same few pages, so a category's delete
+// rewrites those few rather than one page a case. Strict, so every value has the type its column names.
 constexpr const char* kColumns =
-    "remark_text(id integer primary key, stem text not null, device integer not null, "
+    "remark_text(case_id integer primary key, stem text not null, device integer not null, "
     "inode integer not null, size integer not null, modified integer not null, changed integer not null, "
     "text text not null) strict";
 const std::string kStored = std::string("CREATE TABLE ") + kColumns;
@@ -152,21 +154,12 @@ std::string PathFor(const std::string& dbPath) {
     return (folder.empty() ? std::string() : folder + "/") + kRecordBaseName + "_f.db";
 }
 
-int64_t KeyOf(std::string_view stem) {
-    uint64_t h = 14695981039346656037ull;
-    for (const unsigned char ch : stem) {
-        h ^= ch;
-        h *= 1099511628211ull;
-    }
-    return static_cast<int64_t>(h >> 1);
-}
-
 State Read(const std::string& path, const EachRow& each) {
     ReadConnection c;
     const State opened = OpenForRows(c, path);
     if (opened != State::Ours) return opened;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(c.db, "select id, stem, device, inode, size, modified, changed, text from remark_text;", -1,
+    if (sqlite3_prepare_v2(c.db, "select case_id, stem, device, inode, size, modified, changed, text from remark_text;", -1,
                            &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
         return State::Damaged;
@@ -174,12 +167,12 @@ State Read(const std::string& path, const EachRow& each) {
     int rc;
     State state = State::Ours;
     while (state == State::Ours && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        // The table is strict and keyed by its stems: a value of another type, a stem the program
-        // never writes, or one its key does not match is what a damaged page reads as.
+        // The table is strict and keyed by case ids: a value of another type, a stem the program never
+        // writes, or a key no case can have is what a damaged page reads as.
         bool typed = sqlite3_column_type(stmt, 1) == SQLITE_TEXT && sqlite3_column_type(stmt, 7) == SQLITE_TEXT;
         for (int k = 2; k <= 6; ++k) typed = typed && sqlite3_column_type(stmt, k) == SQLITE_INTEGER;
         const std::string_view stem = typed ? columnText(stmt, 1) : std::string_view();
-        if (!typed || !MRecordBase::IsPlainStem(stem) || sqlite3_column_int64(stmt, 0) != KeyOf(stem)) {
+        if (!typed || !MRecordBase::IsPlainStem(stem) || sqlite3_column_int64(stmt, 0) <= 0) {
             state = State::Damaged;
             break;
         }
@@ -332,13 +325,13 @@ void Writer::Rollback() { c_.Rollback(); }
 
 bool Writer::Create() { return c_.ExecKept(kCreate.c_str()) == SQLITE_OK; }
 
-int Writer::Put(std::string_view stem, const FileIdentity& id, std::string_view text) {
+int Writer::Put(int64_t key, std::string_view stem, const FileIdentity& id, std::string_view text) {
     sqlite3_stmt* stmt = c_.Cached(
-        "insert or replace into remark_text(id, stem, device, inode, size, modified, changed, text) "
+        "insert or replace into remark_text(case_id, stem, device, inode, size, modified, changed, text) "
         "values (?, ?, ?, ?, ?, ?, ?, ?);");
     if (!stmt) return IsOpen() ? sqlite3_errcode(c_.Handle()) : SQLITE_MISUSE;
     const sqldb::ResetOnExit reset{stmt};
-    sqlite3_bind_int64(stmt, 1, KeyOf(stem));
+    sqlite3_bind_int64(stmt, 1, key);
     sqlite3_bind_text(stmt, 2, stem.data(), static_cast<int>(stem.size()), SQLITE_STATIC);
     sqlite3_bind_int64(stmt, 3, static_cast<sqlite3_int64>(id.device));
     sqlite3_bind_int64(stmt, 4, static_cast<sqlite3_int64>(id.inode));
@@ -350,11 +343,8 @@ int Writer::Put(std::string_view stem, const FileIdentity& id, std::string_view 
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-// By the key alone: a row whose stem damage changed goes with it.
-int Writer::Drop(std::string_view stem) { return DropRow(KeyOf(stem)); }
-
 int Writer::DropRow(int64_t key) {
-    sqlite3_stmt* stmt = c_.Cached("delete from remark_text where id = ?;");
+    sqlite3_stmt* stmt = c_.Cached("delete from remark_text where case_id = ?;");
     if (!stmt) return IsOpen() ? sqlite3_errcode(c_.Handle()) : SQLITE_MISUSE;
     const sqldb::ResetOnExit reset{stmt};
     sqlite3_bind_int64(stmt, 1, key);
@@ -364,7 +354,7 @@ int Writer::DropRow(int64_t key) {
 
 bool Writer::Rows(std::vector<Row>& rows) {
     rows.clear();
-    sqlite3_stmt* stmt = c_.Cached("select id, stem from remark_text;");
+    sqlite3_stmt* stmt = c_.Cached("select case_id, stem from remark_text;");
     if (!stmt) return false;
     const sqldb::ResetOnExit reset{stmt};
     int rc;

@@ -1,7 +1,8 @@
 // The database of kept remark texts, dat/Terav_f.db beside the case database: one row a remark stem
 // with the identity the remark file had when it was read and the file's plain text, in a rowid table
-// keyed by a hash of the stem (KeyOf), so a text of a few kilobytes lies in its row's page and a row
-// is found, dropped or replaced through the table alone, whatever its cell says. It is only ever a copy
+// keyed by the id of the case that names the stem (the lowest, when several do): a text of a few
+// kilobytes lies in its row's page, the texts of neighbouring cases on neighbouring pages, and a
+// case's row is found and dropped through the table alone, whatever its cell says. It is only ever a copy
 // of what the remark files say, so anything at its name that is not such a database (another table or
 // an older layout, damaged pages, a link, a pipe) holds nothing the program needs and is removed.
 //
@@ -38,10 +39,6 @@ namespace kept_texts_db {
 // The file beside the case database dbPath: the same folder, "Terav_f.db".
 std::string PathFor(const std::string& dbPath);
 
-// The row key of a stem: its 64-bit FNV-1a hash less its lowest bit, so never negative. Two stems of
-// one key (as likely as none in a lifetime's cases) share a row, each replacing the other's text.
-int64_t KeyOf(std::string_view stem);
-
 enum class State {
     None,     // no file at the name, or an empty database
     Ours,     // the table of kept texts and nothing else
@@ -60,7 +57,7 @@ enum class Copy {
 // killed writer left, and copies a WAL one left in, never waiting), in the table's order; each may
 // refuse one (false: the file counts as Damaged), and its views last until the next row. Ours when
 // every row was read; Damaged also for a value of another type, a stem that is no plain file name or
-// one its row's key does not match, which only damage makes.
+// a key no case can have, which only damage makes.
 using EachRow = std::function<bool(std::string_view stem, const FileIdentity& id, std::string_view text)>;
 State Read(const std::string& path, const EachRow& each);
 
@@ -107,9 +104,9 @@ public:
     int Flush();
     // Makes the table in an empty file, inside a transaction.
     bool Create();
-    // Writes or drops the row of a stem; SQLite's result code.
-    int Put(std::string_view stem, const FileIdentity& id, std::string_view text);
-    int Drop(std::string_view stem);
+    // Writes the row of a stem under the key of the case that names it, or drops a case's row;
+    // SQLite's result code.
+    int Put(int64_t key, std::string_view stem, const FileIdentity& id, std::string_view text);
     int DropRow(int64_t key);
     // Every row's key and stem (as its cell reads: damage may have changed it); false when the read fails.
     struct Row {

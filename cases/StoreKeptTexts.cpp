@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cases/CaseRows.h"
@@ -29,12 +31,60 @@ const char* const kSqlKeptRemark = "select remarkFile, remarkText from case_data
 // A failure that says the file is no sound database (rather than busy, moved or out of room).
 bool damage(int rc) { return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB || rc == SQLITE_FORMAT; }
 
-// The rows a search's pass writes.
-struct KeptSink : KeptRemarkTexts::Sink {
-    kept_texts_db::Writer& w;
-    explicit KeptSink(kept_texts_db::Writer& writer) : w(writer) {}
-    int Drop(std::string_view stem) override { return w.Drop(stem); }
-    int Put(std::string_view stem, const FileIdentity& id, std::string_view text) override { return w.Put(stem, id, text); }
+// The rows a search's pass writes, held until each stem's key is known: the lowest id of the cases
+// that name it, as they stand under the lock. The drops go first, then the rows in their keys' order.
+class KeptSink : public KeptRemarkTexts::Sink {
+public:
+    int Drop(std::string_view stem) override {
+        drops_.emplace_back(stem);
+        return SQLITE_OK;
+    }
+    int Put(std::string_view stem, const FileIdentity& id, std::string_view text) override {
+        puts_.push_back({stem, id, text, 0});
+        return SQLITE_OK;
+    }
+    // eachCase calls its function with every case's id and stem; false when they cannot be read.
+    using EachCase = std::function<bool(const std::function<void(int, std::string_view)>&)>;
+    // gone: stems whose rows are known to be dropped already.
+    int WriteTo(kept_texts_db::Writer& w, const EachCase& eachCase, const std::unordered_set<std::string>& gone) {
+        if (drops_.empty() && puts_.empty()) return SQLITE_OK;
+        std::unordered_map<std::string_view, int64_t> keys;
+        for (const std::string& stem : drops_) keys.emplace(stem, 0);
+        for (const Row& row : puts_) keys.emplace(row.stem, 0);
+        const bool read = eachCase([&](int id, std::string_view stem) {
+            const auto it = keys.find(stem);
+            if (it != keys.end() && id > 0 && (it->second == 0 || id < it->second)) it->second = id;
+        });
+        if (!read) return SQLITE_ERROR;
+        int rc = SQLITE_OK;
+        // A stem no case names stands under the key of a case gone or renamed by another program:
+        // its rows are found by their own stems.
+        std::unordered_set<std::string_view> unnamed;
+        for (const std::string& stem : drops_)
+            if (const int64_t key = keys[stem]) rc = rc == SQLITE_OK ? w.DropRow(key) : rc;
+            else if (!gone.count(stem)) unnamed.insert(stem);
+        if (rc == SQLITE_OK && !unnamed.empty()) {
+            std::vector<kept_texts_db::Writer::Row> rows;
+            if (!w.Rows(rows)) return SQLITE_ERROR;
+            for (size_t i = 0; rc == SQLITE_OK && i < rows.size(); ++i)
+                if (unnamed.count(rows[i].stem)) rc = w.DropRow(rows[i].key);
+        }
+        for (Row& row : puts_) row.key = keys[row.stem];
+        std::sort(puts_.begin(), puts_.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
+        for (size_t i = 0; rc == SQLITE_OK && i < puts_.size(); ++i)
+            if (puts_[i].key) rc = w.Put(puts_[i].key, puts_[i].stem, puts_[i].id, puts_[i].text);
+        return rc;
+    }
+
+private:
+    struct Row {
+        std::string_view stem;
+        FileIdentity id;
+        std::string_view text;
+        int64_t key;
+    };
+    std::vector<std::string> drops_;
+    std::vector<Row> puts_;  // the pass's own views, valid until its next Resolve
 };
 
 // The case database's write lock, taken only when it is free (the window's timer never waits for
@@ -143,9 +193,8 @@ bool MRecordBase::RemoveKeptFile(bool forgetTexts, bool wait) {
 
 // ---- Writes of cases ----
 
-bool MRecordBase::DropKeptStems(sqldb::Connection& c, int id, const TRecordData* update,
-                                std::vector<std::string>& stems) {
-    stems.clear();
+bool MRecordBase::DropsKeptRow(sqldb::Connection& c, int id, const TRecordData* update, std::string& stem, bool& drops) {
+    drops = false;
     sqlite3_stmt* stmt = c.Cached(kSqlKeptRemark);
     if (!stmt) return false;
     sqldb::ResetOnExit reset{stmt};
@@ -153,9 +202,9 @@ bool MRecordBase::DropKeptStems(sqldb::Connection& c, int id, const TRecordData*
     if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) return true;
     if (rc != SQLITE_ROW) return false;
-    const std::string stem = StemOf(stmt);
+    stem = StemOf(stmt);
     if (!update) {
-        stems.push_back(stem);
+        drops = true;
         return true;
     }
     // The remark column as stored, against what the update stores.
@@ -164,25 +213,28 @@ bool MRecordBase::DropKeptStems(sqldb::Connection& c, int id, const TRecordData*
                                   static_cast<size_t>(sqlite3_column_bytes(stmt, 1)));
     TRecordData written;
     case_rows::Rules()[case_rows::kRemarkFile].fill({update->remarkFile}, written);
-    if (written.remarkFile != stem) stems = {stem, written.remarkFile};
-    else if (column != update->remarkText) stems = {stem};
+    drops = written.remarkFile != stem || column != update->remarkText;
     return true;
 }
 
 bool MRecordBase::NoteKeptDrop(sqldb::Connection& c, int id, const TRecordData* update) {
-    std::vector<std::string> stems;
-    if (!DropKeptStems(c, id, update, stems)) return false;
-    keptDrops.insert(keptDrops.end(), stems.begin(), stems.end());
+    bool drops = false;
+    std::string stem;
+    if (!DropsKeptRow(c, id, update, stem, drops)) return false;
+    if (drops) keptDrops.push_back({id, std::move(stem)});
     return true;
 }
 
 bool MRecordBase::DropNotedKept() {
-    std::vector<std::string> stems;
-    stems.swap(keptDrops);
+    std::vector<KeptDrop> drops;
+    drops.swap(keptDrops);
+    if (drops.empty()) return true;
     std::vector<int64_t> keys;
-    keys.reserve(stems.size());
-    for (const std::string& stem : stems) keys.push_back(kept_texts_db::KeyOf(stem));
-    return keys.empty() || DropKept(std::move(keys));
+    keys.reserve(drops.size());
+    for (const KeptDrop& drop : drops) keys.push_back(drop.key);
+    if (!DropKept(std::move(keys))) return false;
+    for (KeptDrop& drop : drops) keptGone.insert(std::move(drop.stem));
+    return true;
 }
 
 bool MRecordBase::DropKept(std::vector<int64_t> keys) {
@@ -225,17 +277,25 @@ bool MRecordBase::PruneKeptTexts() {
     const State opened = keptDamaged ? State::Damaged : OpenKeptFile(false);
     std::vector<kept_texts_db::Writer::Row> rows;
     std::vector<std::string> cases;
+    std::vector<int> ids;
     if (opened == State::Damaged) {
         ok = RemoveKeptFile(false);
     } else if (keptFile.IsOpen() && keptFile.Shape() == State::Ours) {
         if (!keptFile.Rows(rows)) {
             ok = RemoveKeptFile(false);
-        } else if (!rows.empty() && (ok = ReadStems(c, cases))) {
-            // Rows of stems no case names, and rows whose stem damage changed.
-            const std::unordered_set<std::string_view> named(cases.begin(), cases.end());
+        } else if (!rows.empty() && (ok = ReadStems(c, cases, &ids))) {
+            // Each stem's row stands under the lowest id of the cases that name it: rows of stems no
+            // case names, under another case's id, or whose stem damage changed go.
+            std::unordered_map<std::string_view, int64_t> keyOf;
+            for (size_t i = 0; i < cases.size(); ++i) {
+                const auto [it, added] = keyOf.emplace(cases[i], ids[i]);
+                if (!added && ids[i] < it->second) it->second = ids[i];
+            }
             std::vector<int64_t> unnamed;
-            for (const auto& row : rows)
-                if (!named.count(row.stem) || kept_texts_db::KeyOf(row.stem) != row.key) unnamed.push_back(row.key);
+            for (const auto& row : rows) {
+                const auto it = keyOf.find(row.stem);
+                if (it == keyOf.end() || it->second != row.key) unnamed.push_back(row.key);
+            }
             ok = unnamed.empty() || DropKept(std::move(unnamed));
         }
     }
@@ -324,14 +384,32 @@ void MRecordBase::WriteKeptTexts(const std::vector<std::string_view>* searchedSt
                            searched.changes == sqlite3_total_changes64(c.Handle()) &&
                            searched.dataVersion == DataVersion(c);
         std::vector<std::string> read;
+        std::vector<int> readIds;
+        bool readDone = false, readOk = false;
+        auto readCases = [&] {
+            if (!readDone) readOk = ReadStems(c, read, &readIds);
+            readDone = true;
+            return readOk;
+        };
         std::vector<std::string_view> now;
         const std::vector<std::string_view>* stems = fresh ? searchedStems : nullptr;
-        if (!fresh && searchedStems && ReadStems(c, read)) {
+        if (!fresh && searchedStems && readCases()) {
             now.assign(read.begin(), read.end());
             stems = &now;
         }
-        KeptSink sink(keptFile);
+        KeptSink sink;
         int rc = remarkTexts.Write(sink, stems, fresh);
+        // The cases as the pass read them when none changed since, else as they stand now.
+        if (rc == SQLITE_OK)
+            rc = sink.WriteTo(keptFile, [&](const std::function<void(int, std::string_view)>& each) {
+                if (fresh) {
+                    for (const SearchedRows::Row& row : searched.rows) each(row.id, searched.Text(row, 3));
+                    return true;
+                }
+                if (!readCases()) return false;
+                for (size_t i = 0; i < read.size(); ++i) each(readIds[i], read[i]);
+                return true;
+            }, keptGone);
         if (rc == SQLITE_OK) rc = keptFile.Commit();
         if (rc != SQLITE_OK) {
             keptFile.Rollback();
@@ -339,6 +417,8 @@ void MRecordBase::WriteKeptTexts(const std::vector<std::string_view>* searchedSt
         }
         remarkTexts.Written(rc == SQLITE_OK);
         keptOwed = keptOwed || rc == SQLITE_OK;
+        // The search has taken the drops into account (a stem put again is in the file once more).
+        if (rc == SQLITE_OK) keptGone.clear();
         c.Rollback();
         SettleKeptTexts();
         lastMessage = message;

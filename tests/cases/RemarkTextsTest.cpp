@@ -47,17 +47,10 @@ using Rows = std::map<std::string, std::string>;
 constexpr const char* kFileWords = "秘密的话 it's";
 constexpr const char* kColumnWord = "栏目里的字";
 
-// Runs a statement on the file, where key(stem) gives a kept row's key.
+// Runs a statement on the file.
 void sql(const std::string& db, const std::string& statement) {
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-    sqlite3_create_function(
-        h, "key", 1, SQLITE_UTF8, nullptr,
-        [](sqlite3_context* context, int, sqlite3_value** args) {
-            const unsigned char* stem = sqlite3_value_text(args[0]);
-            sqlite3_result_int64(context, kept_texts_db::KeyOf(stem ? reinterpret_cast<const char*>(stem) : ""));
-        },
-        nullptr, nullptr);
     ASSERT_EQ(sqlite3_exec(h, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
         << statement << ": " << sqlite3_errmsg(h);
     sqlite3_close(h);
@@ -262,6 +255,13 @@ INSTANTIATE_TEST_SUITE_P(
                            MRecordBase::Transaction transaction(t.store);
                            const bool ok = transaction.Active() && t.store.DeleteRecord(1) && t.store.DeleteRecord(2);
                            return ok && transaction.Commit();
+                       }},
+        DeletedCaseWay{"deleting_it_after_a_compaction_gave_it_another_id", [](RemarkTextsTest&) {},
+                       [](RemarkTextsTest& t) {
+                           // Case 1 goes, so the compaction makes case 2 case 1.
+                           if (!t.store.DeleteRecord(1) || t.store.Compact({}) != 2) return false;
+                           TRecordData r;
+                           return t.store.LoadRecord(1, &r) && r.remarkFile == "r2" && t.store.DeleteRecord(1).Done();
                        }},
         DeletedCaseWay{"deleting_it_in_another_instance", [](RemarkTextsTest&) {},
                        [](RemarkTextsTest& t) {
@@ -723,6 +723,12 @@ TEST_F(RemarkTextsTest, ADamagedKeptTextsFileIsAnsweredAsNoneAndReplaced) {
                       "not null, size integer not null, modified integer not null, changed integer not null, text text "
                       "not null) without rowid, strict; insert into remark_text values ('r2', 0, 0, 0, 0, 0, '别的');");
          }},
+        {"the older layout, keyed by a hash of the stem",
+         [&] {
+             reshaped("create table remark_text(id integer primary key, stem text not null, device integer not null, "
+                      "inode integer not null, size integer not null, modified integer not null, changed integer not "
+                      "null, text text not null) strict; insert into remark_text values (7, 'r2', 0, 0, 0, 0, 0, '别的');");
+         }},
         {"the table and one more",
          [&] {
              ASSERT_NO_FATAL_FAILURE(sql(kept, "create table other(x); insert into other values ('评语');"));
@@ -737,7 +743,7 @@ TEST_F(RemarkTextsTest, ADamagedKeptTextsFileIsAnsweredAsNoneAndReplaced) {
         {"more rows than the store has cases",
          [&] {
              ASSERT_NO_FATAL_FAILURE(sql(kept, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000) "
-                                               "insert into remark_text select key('x' || i), 'x' || i, 0, 0, 0, 0, 0, '' from n;"));
+                                               "insert into remark_text select 1000 + i, 'x' || i, 0, 0, 0, 0, 0, '' from n;"));
          }},
         {"a pipe", [&] { ASSERT_EQ(::mkfifo(kept.c_str(), 0600), 0); }},
         {"a pipe as its journal", [&] { ASSERT_EQ(::mkfifo((kept + "-journal").c_str(), 0600), 0); }},
@@ -824,7 +830,7 @@ TEST(KeptTextsMemoryTest, AFileOfFarMoreRowsThanCasesCostsNoMemory) {
         Ids ids;
         store.FuzzySearch({"评语"}, ids);  // the kept texts' file, made by the program
         sql(dir.dat("Terav_f.db"), "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) "
-                                   "insert into remark_text select key('x' || i), 'x' || i, 0, 0, 0, 0, 0, '' from n;");
+                                   "insert into remark_text select 1000 + i, 'x' || i, 0, 0, 0, 0, 0, '' from n;");
         rusage before{}, after{};
         getrusage(RUSAGE_SELF, &before);
         MRecordBase run;
