@@ -65,6 +65,28 @@ struct KeptRemarkTexts::Loading {
     fan_out::Arrivals arrived;
 };
 
+void KeptRemarkTexts::LookAheadDoor::Open(std::function<void()> work) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    work_ = std::move(work);
+}
+
+void KeptRemarkTexts::LookAheadDoor::Close() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    left_.wait(lock, [&] { return inside_ == 0; });
+    work_ = nullptr;
+}
+
+void KeptRemarkTexts::LookAheadDoor::Join() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!work_) return;
+        ++inside_;
+    }
+    work_();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--inside_ == 0) left_.notify_all();
+}
+
 KeptRemarkTexts::~KeptRemarkTexts() {
     prep_.Wait();
     if (dirFd_ >= 0) ::close(dirFd_);
@@ -152,7 +174,11 @@ void KeptRemarkTexts::Prepare(bool startWatch, bool everyFile) {
     Loading loading;
     fan_out::Aside load;
     const bool loadNow = !loaded_;
-    if (loadNow) load.Start([this, &loading] { Load(loading); });
+    if (loadNow)
+        load.Start([this, &loading] {
+            Load(loading);
+            lookAhead_.Join();
+        });
     if (startWatch) {
         // A watch that cannot see every change is no use: each file is looked at instead.
         if (watch_.Start(folder_) && watch_.SeesEveryChange()) ++watchRuns_;
@@ -172,10 +198,16 @@ void KeptRemarkTexts::Prepare(bool startWatch, bool everyFile) {
     if (loadNow && everyFile && dirFd_ >= 0) {
         // Every file a row names is looked at as soon as the row is read: what the rows hold was all
         // taken before this run's watch. The cores the load, the read of the cases and the caller's
-        // work on them take are left to them: the look waits for the load anyway.
+        // work on them take are left to them while they run; the load's thread and the caller's
+        // join the look once done with their own.
         const size_t threads = fan_out::ThreadsFor(maxEntries_, kFilesForThreads, kMaxThreads);
-        onFolderThreads(threads > 4 ? threads - 3 : threads, dirFd_, loading.arrived,
-                        [&](size_t i, int dir) { lookAhead(loading.entries[i], dir); });
+        auto look = [&](size_t i, int dir) { lookAhead(loading.entries[i], dir); };
+        struct CloseOnExit {
+            LookAheadDoor& door;
+            ~CloseOnExit() { door.Close(); }
+        } closeOnExit{lookAhead_};
+        lookAhead_.Open([&, dir = dirFd_] { onFolderThreads(1, dir, loading.arrived, look); });
+        onFolderThreads(threads > 4 ? threads - 3 : threads, dirFd_, loading.arrived, look);
     }
     load.Wait();
     if (loadNow) {
@@ -287,6 +319,7 @@ void KeptRemarkTexts::Settle(Entry& e, const RemarkFileLook& look, unsigned run,
 }
 
 void KeptRemarkTexts::Resolve(std::vector<Request>& requests) {
+    lookAhead_.Join();
     prep_.Wait();
     if (resolveFault()) resolveFault()();
     overflow_.clear();

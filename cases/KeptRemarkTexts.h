@@ -15,10 +15,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -126,6 +128,23 @@ private:
     };
     struct Loading;
 
+    // The look ahead of a first pass, which threads done with their own part of the pass (the
+    // kept database's read, the caller's read of the cases) join while it runs.
+    class LookAheadDoor {
+    public:
+        void Open(std::function<void()> work);
+        // No one joins from here on; returns once those inside have left.
+        void Close();
+        // Takes part in the look ahead while it is open; returns at once when it is not.
+        void Join();
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable left_;
+        std::function<void()> work_;
+        int inside_ = 0;
+    };
+
     void ExpectNoPass(const char* call) const;
     void Prepare(bool startWatch, bool everyFile);
     void Load(Loading& loading);
@@ -160,6 +179,7 @@ private:
     unsigned passStamp_ = 0;  // the first stamp of the pass
     int dirFd_ = -1;
     fan_out::Aside prep_;
+    LookAheadDoor lookAhead_;
     int64_t passStartNs_ = 0;
     unsigned long long filesRead_ = 0;
     std::vector<size_t> unkept_;            // entries the last pass answered from that the database lacks

@@ -5,7 +5,9 @@
 // store (a program run): no row and no remark text of this run is kept yet; what earlier runs learned
 // about the remark files (dat/Terav_f.db) is. BM_RemarkSearchNothingKept100000 is the first search
 // ever in a folder, which reads every remark file; BM_StatEveryRemarkFile100000 is one stat of every
-// remark file, the least a first search over every remark must do besides the floor.
+// remark file, the least a first search over every remark must do besides the floor. Each search and
+// its floor also count the CPU time spent on all threads (cpu_ms), which a busy machine moves far less
+// than the time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -20,6 +22,7 @@
 #include <thread>
 
 #include "bench/support/BenchRatio.h"
+#include "bench/support/ProcessCpu.h"
 #include "bench/support/ProgramFolder.h"
 #include "bench/support/SearchCases.h"
 #include "cases/CaseSearch.h"
@@ -53,11 +56,18 @@ void primeKeptTexts() {
     (void)primed;
 }
 
+// The CPU time an iteration took on all threads, in ms: what the work costs, which the machine's load
+// moves far less than the time it takes.
+void countCpu(benchmark::State& state, const ProcessCpu& cpu) {
+    if (state.iterations() > 0) state.counters["cpu_ms"] = cpu.Ms() / static_cast<double>(state.iterations());
+}
+
 // The floor: one LIKE over the remark column on a fresh connection. Registered as the floor of each
 // search below (X_Floor), so each is set against a LIKE measured beside it.
 void likeRemarkColumn(benchmark::State& state) {
     BenchProgramFolder& f = folder();
     int found = 0;
+    ProcessCpu cpu;
     for (auto _ : state) {
         state.PauseTiming();
         sqlite3* db = nullptr;
@@ -66,14 +76,17 @@ void likeRemarkColumn(benchmark::State& state) {
         sqlite3_prepare_v2(db, "select id from case_data where remarkText like ?;", -1, &st, nullptr);
         sqlite3_bind_text(st, 1, "%第777例%", -1, SQLITE_TRANSIENT);
         state.ResumeTiming();
+        cpu.Start();
         found = 0;
         while (sqlite3_step(st) == SQLITE_ROW) ++found;
+        cpu.Stop();
         state.PauseTiming();
         sqlite3_finalize(st);
         sqlite3_close(db);
         state.ResumeTiming();
     }
     state.counters["found"] = found;
+    countCpu(state, cpu);
 }
 
 template <typename Search>
@@ -82,12 +95,15 @@ void firstSearch(benchmark::State& state, Search search) {
     primeKeptTexts();
     std::vector<int> ids;
     unsigned long long read = 0;
+    ProcessCpu cpu;
     for (auto _ : state) {
         state.PauseTiming();
         auto store = std::make_unique<MRecordBase>();
         store->Open(f.dat("Terav.db"), false);
         state.ResumeTiming();
+        cpu.Start();
         search(*store, ids);
+        cpu.Stop();
         state.PauseTiming();
         read = store->RemarkFilesRead();
         store.reset();
@@ -95,6 +111,7 @@ void firstSearch(benchmark::State& state, Search search) {
     }
     state.counters["found"] = static_cast<double>(ids.size());
     state.counters["files_read"] = static_cast<double>(read);
+    countCpu(state, cpu);
 }
 
 // The condition search's remark test with a word only remark files hold: every case's remark.
