@@ -81,6 +81,7 @@ qint64 DocumentProcess::ProcessId() const { return process_ ? process_->processI
 void DocumentProcess::Show(const std::string& path, const Look& look) {
     End();
     path_ = path;
+    following_.clear();
     refusal_.clear();
     shown_ = asked_ = false;
     QStringList arguments;
@@ -98,7 +99,7 @@ void DocumentProcess::Show(const std::string& path, const Look& look) {
             arguments << QStringLiteral("--on-top");
             break;
         }
-    arguments << qs(path);
+    arguments << qs(viewer_link::Escape(path));
 
     process_ = new QProcess;
     // Its complaints go where the program's own go; its words come here.
@@ -141,25 +142,28 @@ bool DocumentProcess::release() {
 
 void DocumentProcess::read() {
     while (process_ && process_->canReadLine()) {
-        const QString line = QString::fromUtf8(process_->readLine()).chopped(1);
-        const QString word = line.section(' ', 0, 0);
-        const std::string rest = ss(line.section(' ', 1));
-        emit Said(line);
-        if (word == QLatin1String(viewer_link::Showing)) {
-            path_ = rest;
-        } else if (word == QLatin1String(viewer_link::FirstScreen)) {
+        QByteArray line = process_->readLine();
+        line.chop(1);
+        const viewer_link::Said said = viewer_link::Read(std::string_view(line.constData(), static_cast<size_t>(line.size())));
+        emit Said(qs(said.word), qs(said.what));
+        if (said.word == viewer_link::Showing) {
+            path_ = said.what;
+            following_.clear();
+        } else if (said.word == viewer_link::Following) {
+            following_ = said.what;
+        } else if (said.word == viewer_link::FirstScreen) {
             shown_ = true;
             stopWaiting();
             // A click meanwhile is still to be answered.
             if (asked_) wait("文档窗口没有响应……");
             emit FirstScreen();
-        } else if (word == QLatin1String(viewer_link::Refused)) {
-            refusal_ = rest;
-        } else if (word == QLatin1String(viewer_link::Here)) {
+        } else if (said.word == viewer_link::Refused) {
+            refusal_ = said.what;
+        } else if (said.word == viewer_link::Here) {
             asked_ = false;
             if (shown_) stopWaiting();
             emit Answered();
-        } else if (word == QLatin1String(viewer_link::PicturesIn)) {
+        } else if (said.word == viewer_link::PicturesIn) {
             emit PicturesIn();
         }
     }
@@ -180,7 +184,8 @@ void DocumentProcess::finished(bool crashed) {
 
 void DocumentProcess::tell(const std::string& why) {
     if (why.empty()) return;
-    TFrmHtml::CannotShow(path_, why);
+    // While a followed link is judged, the page it leads to is the one that could not be shown.
+    TFrmHtml::CannotShow(following_.empty() ? path_ : following_, why);
 }
 
 void DocumentProcess::raise() {

@@ -62,8 +62,8 @@ signals:
     void FirstScreen();
     void PicturesIn();
     void Answered();
-    // Every line the viewer says, as it says it.
-    void Said(const QString& line);
+    // Every word the viewer says, with what goes with it, as it says it.
+    void Said(const QString& word, const QString& what);
     // The viewer is gone, whatever the reason (after the message the main window gives, if any).
     void Ended();
 
@@ -83,7 +83,8 @@ private:
     QProcess* process_ = nullptr;
     std::unique_ptr<InputHold> hold_;
     QPointer<QProgressDialog> waiting_;
-    std::string path_;    // the document the viewer shows, or was started on
+    std::string path_;       // the document the viewer shows, or was started on
+    std::string following_;  // the document a followed link leads to, while it is judged
     std::string refusal_;
     bool shown_ = false;
     bool asked_ = false;  // a raise not yet answered

@@ -330,6 +330,7 @@ void TFrmHtml::startFollowing() {
     judging_.reset(QThread::create([request, outcome, here] { *outcome = document_judge::Judge(request, here); }));
     connect(judging_.get(), &QThread::finished, this, &TFrmHtml::followed);
     judging_->start();
+    emit Judging(link_.path);
 }
 
 void TFrmHtml::followed() {
@@ -344,6 +345,7 @@ void TFrmHtml::followed() {
     Browser->viewport()->unsetCursor();
     std::string error;
     if (!take(std::move(*outcome), linkRequest_, &error)) {
+        emit Judging({});
         CannotShow(link_.path, error);
         return;
     }

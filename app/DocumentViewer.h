@@ -65,6 +65,8 @@ public:
 signals:
     // A document has come into the browser or the PDF view.
     void Shown(const QString& path);
+    // A followed link's document is being judged; empty: the one judged last was refused.
+    void Judging(const std::string& path);
     // The browser's page has been painted for the first time since a document came.
     void FirstScreen();
     // The last of the pictures of the document shown has been put in.

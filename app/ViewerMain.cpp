@@ -43,12 +43,8 @@
 namespace {
 
 void say(const char* word, const std::string& what = {}) {
-    std::fputs(word, stdout);
-    if (!what.empty()) {
-        std::fputc(' ', stdout);
-        std::fputs(what.c_str(), stdout);
-    }
-    std::fputc('\n', stdout);
+    const std::string line = viewer_link::Line(word, what);
+    std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }
 
@@ -64,7 +60,7 @@ struct Options {
     bool menuFont = false;
     QString skin;
     bool onTop = false;
-    QString file;
+    std::string file;
 };
 
 Options parse(const QStringList& arguments) {
@@ -86,7 +82,7 @@ Options parse(const QStringList& arguments) {
         } else if (a == QLatin1String("--on-top")) {
             o.onTop = true;
         } else {
-            o.file = a;
+            o.file = viewer_link::Unescape(ss(a));
         }
     }
     return o;
@@ -181,13 +177,14 @@ int main(int argc, char* argv[]) {
     // Centred on the screen of the main window, as a dialog of it would be.
     if (o.over.isValid()) viewer.move(o.over.center() - QPoint(viewer.width() / 2, viewer.height() / 2));
     if (o.onTop) viewer.setWindowFlag(Qt::WindowStaysOnTopHint);
-    QObject::connect(&viewer, &TFrmHtml::Shown, [](const QString& path) { say(viewer_link::Showing, ss(path)); });
+    QObject::connect(&viewer, &TFrmHtml::Shown, [&viewer] { say(viewer_link::Showing, viewer.Path()); });
+    QObject::connect(&viewer, &TFrmHtml::Judging, [](const std::string& path) { say(viewer_link::Following, path); });
     QObject::connect(&viewer, &TFrmHtml::PicturesIn, [] { say(viewer_link::PicturesIn); });
     QObject::connect(&viewer, &QDialog::finished, [] { end(); });
     MainWindowWords words(&viewer);
 
     std::string error;
-    if (!viewer.Navigate(ss(o.file), &error)) {
+    if (!viewer.Navigate(o.file, &error)) {
         say(viewer_link::Refused, error);
         end();
     }

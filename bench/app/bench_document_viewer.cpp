@@ -150,11 +150,11 @@ Opening openInViewer(const std::string& path) {
         o.shown = true;
         o.firstScreen = clock.nsecsElapsed() / 1e9;
     });
-    QObject::connect(&h.viewer, &DocumentProcess::Said, &guard, [&](const QString& line) {
-        if (!line.startsWith(QLatin1String("probe "))) return;
-        const QStringList n = line.split(' ');
-        o.viewerBlocked = n.value(1).toDouble() / 1e3;
-        o.peakMb = n.value(2).toDouble();
+    QObject::connect(&h.viewer, &DocumentProcess::Said, &guard, [&](const QString& word, const QString& what) {
+        if (word != QLatin1String("probe")) return;
+        const QStringList n = what.split(' ');
+        o.viewerBlocked = n.value(0).toDouble() / 1e3;
+        o.peakMb = n.value(1).toDouble();
         loop.quit();
     });
     QObject::connect(&h.viewer, &DocumentProcess::Ended, &guard, [&] { loop.quit(); });

@@ -69,6 +69,15 @@ protected:
         dir->writeFile("doc/x/" + name, html);
         return dir->path() + "doc/x/" + name;
     }
+    // Kills the viewer from outside, as a crash would end it, and waits until the main window has
+    // heard of its end.
+    static void killViewer(DocumentProcess& viewer) {
+        QObject guard;
+        bool ended = false;
+        QObject::connect(&viewer, &DocumentProcess::Ended, &guard, [&] { ended = true; });
+        ASSERT_EQ(::kill(static_cast<pid_t>(viewer.ProcessId()), SIGKILL), 0);
+        while (!ended) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 };
 
 }  // namespace
@@ -229,4 +238,52 @@ TEST_F(DocumentProcessTest, OneViewerAtATimeAndEveryFailureIsTold) {
     w.Documents->Show(page("a.html", "<p>紫微</p>"), {});
     EXPECT_FALSE(waitForViewer(*w.Documents));
     EXPECT_EQ(fake->texts(), std::vector<std::string>{"无法显示a.html：找不到显示文档的程序 TeravViewer"});
+}
+
+// What this guards against: the viewer said a file's name as it is, so a newline in it ended the line
+// and the rest was heard as a word of the viewer's: a file "nl⏎refused 伪造的理由.html" brought a
+// refusal that never happened when its viewer ended, one holding "⏎first-screen x" marked the viewer
+// shown before its first screen. Told escaped, any bytes reach the other side whole, through the
+// viewer's command line (a QString) too.
+TEST(ViewerLinkTest, AnyBytesAreToldWhole) {
+    const std::string names[] = {
+        "nl\nrefused 伪造的理由.html", "cr\r\nfirst-screen x", "百分%0A号%", std::string("nul\0here", 9), "del\x7f tab\t",
+        "\xff\xfe不是UTF-8.html", "断了的\xe4\xbd", "\xc0\xaf过长", "\xed\xa0\x80代理",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string line = viewer_link::Line(viewer_link::Showing, name);
+        ASSERT_EQ(line.find('\n'), line.size() - 1);
+        const viewer_link::Said said = viewer_link::Read(std::string_view(line).substr(0, line.size() - 1));
+        EXPECT_EQ(said.word, viewer_link::Showing);
+        EXPECT_EQ(said.what, name);
+        EXPECT_EQ(viewer_link::Unescape(ss(qs(viewer_link::Escape(name)))), name);
+    }
+}
+
+// The same, end to end: a file whose name holds a newline and each of the viewer's words is shown by
+// the viewer's program as any other, the main window hears which file it shows and when its first
+// screen is drawn, and the viewer's end names the file whole.
+TEST_F(DocumentProcessTest, AFileNameHoldingANewlineAndTheViewersWordsIsToldWhole) {
+    TFrmMain& w = start();
+    const std::string names[] = {
+        "nl\nrefused 伪造的理由.html", "a\nfirst-screen x.html", "b\nshowing c.html", "d\nhere\ne.html",
+        "f\npictures-in\ng.html", "h\nfollowing i.html", "百分%0A号.html",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        fake->calls.clear();
+        const std::string doc = page(name, "<p>紫微</p>");
+        std::vector<std::string> heard;
+        QObject guard;
+        QObject::connect(w.Documents, &DocumentProcess::Said, &guard, [&](const QString& word, const QString&) {
+            if (heard.empty() || heard.back() != "first-screen") heard.push_back(ss(word));
+        });
+        w.Documents->Show(doc, {});
+        ASSERT_TRUE(waitForViewer(*w.Documents));
+        EXPECT_EQ(w.Documents->Path(), doc);
+        EXPECT_EQ(heard, (std::vector<std::string>{"showing", "first-screen"}));
+        killViewer(*w.Documents);
+        EXPECT_EQ(fake->texts(), std::vector<std::string>{"无法显示" + name + "：显示它的窗口出错关闭了"});
+    }
 }
