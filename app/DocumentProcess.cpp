@@ -1,5 +1,9 @@
 #include "app/DocumentProcess.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -109,6 +113,14 @@ void DocumentProcess::Show(const std::string& path, const Look& look) {
             [this](int code, QProcess::ExitStatus status) { finished(status == QProcess::CrashExit || code != 0); });
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) finished(true);
+    });
+    // The viewer ends with this program whatever its state: one stopped (a stop signal, a debugger)
+    // would never hear the end of its input. Should this program be gone before the viewer asks, its
+    // parent is another already, and it ends at once.
+    const pid_t parent = ::getpid();
+    process_->setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
     });
     const QString viewer = program().empty() ? QCoreApplication::applicationDirPath() + '/' + viewer_link::Program : qs(program());
     hold_ = std::make_unique<InputHold>(this);

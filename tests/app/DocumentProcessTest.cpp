@@ -4,8 +4,11 @@
 // goes on, saying so where the user should know.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +20,9 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProgressDialog>
+#include <QProcess>
 #include <QPushButton>
+#include <QThread>
 
 #include <cerrno>
 #include <string>
@@ -286,4 +291,46 @@ TEST_F(DocumentProcessTest, AFileNameHoldingANewlineAndTheViewersWordsIsToldWhol
         killViewer(*w.Documents);
         EXPECT_EQ(fake->texts(), std::vector<std::string>{"无法显示" + name + "：显示它的窗口出错关闭了"});
     }
+}
+
+namespace {
+
+// The state letter /proc gives the process ('T' stopped, 'Z' ended but not yet collected), or 0 when
+// there is no such process.
+char stateOf(pid_t pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray stat = f.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    return close >= 0 && close + 2 < stat.size() ? stat[close + 2] : 0;
+}
+
+}  // namespace
+
+// What this guards against: a viewer stopped (a stop signal) when its program was killed stayed for
+// ever, its window up, under another parent: stopped, it never heard the end of its input. It ends
+// with the program that started it, whatever its state. A small launcher stands for the program.
+TEST_F(DocumentProcessTest, AStoppedViewerEndsWithTheProgramThatStartedIt) {
+    const std::string doc = page("a.html", "<p>紫微</p>");
+    QProcess launcher;
+    launcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    launcher.start(QStringLiteral(VIEWER_LAUNCHER), {QStringLiteral(DOCUMENT_VIEWER), qs(doc)});
+    while (!launcher.canReadLine()) ASSERT_TRUE(launcher.waitForReadyRead(-1));
+    const auto viewer = static_cast<pid_t>(launcher.readLine().trimmed().toLongLong());
+    ASSERT_GT(viewer, 0);
+    // Its end is heard through a descriptor of the process, whoever collects it.
+    const int ends = static_cast<int>(::syscall(SYS_pidfd_open, viewer, 0));
+    ASSERT_GE(ends, 0);
+    ASSERT_EQ(::kill(viewer, SIGSTOP), 0);
+    while (stateOf(viewer) != 'T') QThread::yieldCurrentThread();
+
+    launcher.kill();
+    launcher.waitForFinished(-1);
+    // The bound only turns a viewer that stays into a failure; nothing here is timed.
+    pollfd end{ends, POLLIN, 0};
+    const bool ended = ::poll(&end, 1, 60 * 1000) == 1;
+    ::close(ends);
+    const char state = stateOf(viewer);
+    if (!ended) ::kill(viewer, SIGKILL);
+    EXPECT_TRUE(ended) << "the viewer's state: " << state;
 }
