@@ -38,7 +38,6 @@
 
 #include "app/DocumentProcess.h"
 #include "app/DocumentViewer.h"
-#include "app/ViewerLink.h"
 #include "bench/support/BenchApp.h"
 #include "bench/support/ProgramFolder.h"
 #include "platform/DocumentJudge.h"
@@ -75,7 +74,9 @@ struct Host {
     Host() {
         window.resize(1366, 700);
         window.show();
-        DocumentProcess::SetProgram(TERAV_PROGRAM_DIR "/" + std::string(viewer_link::Program));
+        // The viewer's program with a probe beside its window, which says how long the window went
+        // without an answer.
+        DocumentProcess::SetProgram(VIEWER_PROBE);
     }
 };
 Host& host() {
@@ -421,8 +422,6 @@ int lines(const std::vector<std::string>& files) {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen:configfile=" TERAV_SCREEN, 1);
-    // The viewer's process says how long its window went without an answer.
-    setenv("TERAV_VIEWER_PROBE", "1", 1);
     // The viewers' own complaints of the offscreen screen, many times over, would bury the figures.
     setenv("QT_LOGGING_RULES", "*.warning=false", 0);
     benchmark::Initialize(&argc, argv);

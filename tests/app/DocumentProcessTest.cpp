@@ -6,6 +6,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -74,14 +75,25 @@ protected:
         dir->writeFile("doc/x/" + name, html);
         return dir->path() + "doc/x/" + name;
     }
+    // Until the main window has heard of the viewer's end.
+    static void waitForEnd(DocumentProcess& viewer) {
+        QObject guard;
+        bool ended = !viewer.Up();
+        QObject::connect(&viewer, &DocumentProcess::Ended, &guard, [&] { ended = true; });
+        while (!ended) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     // Kills the viewer from outside, as a crash would end it, and waits until the main window has
     // heard of its end.
     static void killViewer(DocumentProcess& viewer) {
-        QObject guard;
-        bool ended = false;
-        QObject::connect(&viewer, &DocumentProcess::Ended, &guard, [&] { ended = true; });
         ASSERT_EQ(::kill(static_cast<pid_t>(viewer.ProcessId()), SIGKILL), 0);
-        while (!ended) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        waitForEnd(viewer);
+    }
+    // A stand-in for the viewer's program, started in its place: it says the lines given (as the
+    // viewer says them, app/ViewerLink.h), then does what the shell command `then` does.
+    void standIn(const std::string& lines, const std::string& then) {
+        dir->writeFile("stand-in", "#!/bin/sh\nprintf '%s' '" + lines + "'\n" + then + "\n");
+        ::chmod((dir->path() + "stand-in").c_str(), 0755);
+        DocumentProcess::SetProgram(dir->path() + "stand-in");
     }
 };
 
@@ -130,17 +142,33 @@ TEST_F(DocumentProcessTest, ADocumentIsShownByAProcessOfItsOwnThatTheMainWindows
 }
 
 // A page that crashes the viewer's process takes only the viewer: the main window lives, says plainly
-// which document could not be shown, and goes on.
+// which document could not be shown, and goes on. No page found crashes this Qt's layout in a test's
+// time: a stand-in for the viewer's program says what the viewer says up to a moment and crashes
+// there, at each moment a page can: before any word, right after the first screen, and while a
+// followed link is judged (which lays its page out: the page named is the link's).
 TEST_F(DocumentProcessTest, APageThatCrashesTheViewerTakesOnlyTheViewer) {
+    using namespace viewer_link;
     TFrmMain& w = start();
-    const std::string doc = page("崩溃.html", "<p>紫微</p>");
-    // No page found crashes this Qt's layout in a test's time: the viewer's program is told to crash
-    // on this one as it draws it, as such a page would.
-    qputenv("TERAV_VIEWER_CRASH", "崩溃.html");
-    w.Documents->Show(doc, {});
-    qunsetenv("TERAV_VIEWER_CRASH");
-    ASSERT_FALSE(waitForViewer(*w.Documents));
-    EXPECT_EQ(fake->texts(), std::vector<std::string>{"无法显示崩溃.html：显示它的窗口出错关闭了"});
+    const std::string a = page("甲.html", "<p>紫微</p>"), b = page("乙.html", "<p>天府</p>");
+    struct Moment {
+        const char* what;
+        std::string says;
+        std::string named;
+    };
+    const Moment moments[] = {
+        {"before any word", "", "甲.html"},
+        {"right after the first screen", Line(Showing, a) + Line(FirstScreen), "甲.html"},
+        {"while a followed link is judged", Line(Showing, a) + Line(FirstScreen) + Line(Following, b), "乙.html"},
+        {"after the link was refused", Line(Showing, a) + Line(FirstScreen) + Line(Following, b) + Line(Following), "甲.html"},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.what);
+        fake->calls.clear();
+        standIn(moment.says, "kill -KILL $$");
+        w.Documents->Show(a, {});
+        waitForEnd(*w.Documents);
+        EXPECT_EQ(fake->texts(), std::vector<std::string>{"无法显示" + moment.named + "：显示它的窗口出错关闭了"});
+    }
     clickCast(w);
     EXPECT_TRUE(w.bChartValid);
 }
