@@ -43,35 +43,6 @@ std::vector<QProcess*>& ending() {
 
 }  // namespace
 
-// The main window's input while the viewer is up: nothing reaches its windows but the main window's
-// close and the small window while it waits; a click or a key brings the viewer to the front instead,
-// as it would a modal dialog.
-class DocumentProcess::InputHold : public QObject {
-public:
-    explicit InputHold(DocumentProcess* owner) : owner_(owner) { qApp->installEventFilter(this); }
-    ~InputHold() override { qApp->removeEventFilter(this); }
-
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (!InputPause::IsInput(e->type())) return false;
-        const bool press =
-            e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick || e->type() == QEvent::KeyPress;
-        if (const QWidget* waiting = owner_->waiting_; waiting && InputPause::OfWindow(o, waiting)) return false;
-        if (e->type() == QEvent::Close) {
-            // The main window's close is answered: it ends the viewer first.
-            QWidget* main = owner_->window_;
-            if (o == main || o == main->windowHandle() || !e->spontaneous()) return false;
-        }
-        // Held where it was meant for, so a window that gets it once the viewer is gone does not act
-        // on a click made meanwhile.
-        if (press) owner_->raise();
-        e->ignore();
-        return true;
-    }
-
-private:
-    DocumentProcess* owner_;
-};
-
 DocumentProcess::DocumentProcess(QWidget* window) : QObject(window), window_(window) {}
 
 DocumentProcess::~DocumentProcess() { End(); }
@@ -123,7 +94,9 @@ void DocumentProcess::Show(const std::string& path, const Look& look) {
         if (::getppid() != parent) ::_exit(1);
     });
     const QString viewer = program().empty() ? QCoreApplication::applicationDirPath() + '/' + viewer_link::Program : qs(program());
-    hold_ = std::make_unique<InputHold>(this);
+    // The main window's input while the viewer is up: its close is answered (it ends the viewer first);
+    // a click or a key brings the viewer to the front instead, as it would a modal dialog.
+    hold_ = std::make_unique<InputPause>(window_, [] { return true; }, [this] { raise(); });
     process_->start(viewer, arguments);
     wait("正在打开文档……");
 }
@@ -216,6 +189,7 @@ void DocumentProcess::wait(const char* what) {
         waiting_ = new QProgressDialog(text, QStringLiteral("取消"), 0, 0, window_);
         waiting_->setWindowTitle(QStringLiteral("命理知识"));
         waiting_->setAutoClose(false);
+        InputPause::Answer(waiting_);
         connect(waiting_, &QProgressDialog::canceled, this, [this, starting] {
             // Given up while it opened: nothing to tell. One that stopped answering is said to be gone.
             release();

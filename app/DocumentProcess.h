@@ -4,11 +4,12 @@
 // Some pages crash Qt 6.4's own layout, and no check can promise to foresee them all: in its own
 // process such a page takes only the viewer with it, and the main window says plainly that the document
 // could not be shown. One viewer at a time. While it is up the main window takes no other command, as
-// under a modal viewer, but it paints, and its close box is answered: the viewer is ended first. A
-// click or a key on the main window brings the viewer to the front and asks it to say so; while the
-// viewer owes the main window an answer (its first screen, or that one), a small window shows after a
-// moment whose 取消 ends it. Ending the viewer never waits for it: it is killed, and its end is
-// collected whenever it comes.
+// under a modal viewer, but it paints, answers its close box (the viewer is ended first) and the small
+// window of any wait (app/InputPause.h). A click or a key on the main window brings the viewer to the
+// front and asks it to say so; while the viewer owes the main window an answer (its first screen, or
+// that one), a small window shows after a moment whose 取消 ends it. Ending the viewer never waits for
+// it: it is killed, and its end is collected whenever it comes; it ends with this program too,
+// whatever its state.
 #pragma once
 
 #include <QObject>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <string>
 
+class InputPause;
 class QProcess;
 class QWidget;
 
@@ -68,7 +70,6 @@ signals:
     void Ended();
 
 private:
-    class InputHold;
     // Ends the viewer, if there is one, and lets the main window's input through again; false when
     // there was none.
     bool release();
@@ -81,7 +82,7 @@ private:
 
     QWidget* window_;
     QProcess* process_ = nullptr;
-    std::unique_ptr<InputHold> hold_;
+    std::unique_ptr<InputPause> hold_;
     QPointer<QProgressDialog> waiting_;
     std::string path_;       // the document the viewer shows, or was started on
     std::string following_;  // the document a followed link leads to, while it is judged

@@ -25,7 +25,10 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <sqlite3.h>
+
 #include <cerrno>
+#include <functional>
 #include <string>
 
 #include "app/DocumentProcess.h"
@@ -361,4 +364,61 @@ TEST_F(DocumentProcessTest, AStoppedViewerEndsWithTheProgramThatStartedIt) {
     const char state = stateOf(viewer);
     if (!ended) ::kill(viewer, SIGKILL);
     EXPECT_TRUE(ended) << "the viewer's state: " << state;
+}
+
+// What this guards against: while the viewer was up, the small window of 显示全部's wait (its read
+// waiting for another program's hold on the case file) could not be answered: its clicks brought the
+// viewer to the front instead, and Esc was eaten. Every wait's small window is answered under the
+// viewer's hold: its 取消, clicked or by Esc, stops the read, and the viewer stays.
+TEST_F(DocumentProcessTest, AWaitsSmallWindowIsAnsweredWhileTheViewerIsUp) {
+    struct Answer {
+        const char* what;
+        std::function<void(QProgressDialog*)> answer;
+    };
+    const Answer answers[] = {
+        {"取消 clicked", [](QProgressDialog* d) {
+             QPushButton* cancel = d->findChild<QPushButton*>();
+             const QPoint at = cancel->rect().center();
+             QMouseEvent press(QEvent::MouseButtonPress, at, cancel->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+             QMouseEvent release(QEvent::MouseButtonRelease, at, cancel->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+             QApplication::sendEvent(cancel, &press);
+             QApplication::sendEvent(cancel, &release);
+         }},
+        {"Esc", [](QProgressDialog* d) {
+             d->activateWindow();
+             QApplication::processEvents();
+             pressEscape(QApplication::focusWidget() ? QApplication::focusWidget() : d);
+         }},
+    };
+    seedCases(3);
+    TFrmMain& w = start();
+    const std::string doc = page("a.html", "<p>紫微</p>");
+    // No wait of the test runs out, however slow the machine.
+    sqldb::SetBusyTimeout(3600 * 1000);
+    for (const Answer& answer : answers) {
+        SCOPED_TRACE(answer.what);
+        // Another program holds the case file while 显示全部 reads it.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(dir->dat("Terav.db").c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "begin exclusive;", nullptr, nullptr, nullptr), SQLITE_OK);
+        w.pop_s_fullClick();
+        QProgressDialog* waiting = nullptr;
+        while (!waiting) {
+            for (QProgressDialog* d : w.findChildren<QProgressDialog*>())
+                if (d->isVisible()) waiting = d;
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        w.Documents->Show(doc, {});
+        ASSERT_TRUE(waitForViewer(*w.Documents));
+
+        answer.answer(waiting);
+        EXPECT_TRUE(w.bStopLoading);
+        EXPECT_TRUE(w.Documents->Up());
+        w.StopLoader();
+        sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        w.Documents->End();
+        QApplication::processEvents();
+    }
+    sqldb::SetBusyTimeout(0);
 }
