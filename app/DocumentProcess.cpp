@@ -19,6 +19,7 @@
 #include "app/DocumentViewer.h"
 #include "app/InputPause.h"
 #include "app/ViewerLink.h"
+#include "platform/ProcessState.h"
 #include "platform/QtText.h"
 
 namespace {
@@ -34,6 +35,12 @@ int& waitDelay() {
     return ms;
 }
 
+int& silence() {
+    // Far longer than any step of the viewer's own work waits for the disk.
+    static int ms = 5000;
+    return ms;
+}
+
 // Viewers killed whose end has not been collected yet: kept, never waited for (one in a read of a file
 // system that does not answer goes only when the read does), each deleted once its end is known.
 std::vector<QProcess*>& ending() {
@@ -43,13 +50,20 @@ std::vector<QProcess*>& ending() {
 
 }  // namespace
 
-DocumentProcess::DocumentProcess(QWidget* window) : QObject(window), window_(window) {}
+DocumentProcess::DocumentProcess(QWidget* window) : QObject(window), window_(window) {
+    looks_.setInterval(500);
+    connect(&looks_, &QTimer::timeout, this, [this] {
+        if (waiting_) waiting_->setLabelText(answerText());
+    });
+}
 
 DocumentProcess::~DocumentProcess() { End(); }
 
 void DocumentProcess::SetProgram(const std::string& path) { program() = path; }
 
 void DocumentProcess::SetWaitDelay(int milliseconds) { waitDelay() = milliseconds; }
+
+void DocumentProcess::SetSilence(int milliseconds) { silence() = milliseconds; }
 
 qint64 DocumentProcess::ProcessId() const { return process_ ? process_->processId() : 0; }
 
@@ -98,7 +112,7 @@ void DocumentProcess::Show(const std::string& path, const Look& look) {
     // a click or a key brings the viewer to the front instead, as it would a modal dialog.
     hold_ = std::make_unique<InputPause>(window_, [] { return true; }, [this] { raise(); });
     process_->start(viewer, arguments);
-    wait("正在打开文档……");
+    wait();
 }
 
 void DocumentProcess::End() {
@@ -140,7 +154,7 @@ void DocumentProcess::read() {
             shown_ = true;
             stopWaiting();
             // A click meanwhile is still to be answered.
-            if (asked_) wait("文档窗口没有响应……");
+            if (asked_) wait();
             emit FirstScreen();
         } else if (said.word == viewer_link::Refused) {
             refusal_ = said.what;
@@ -177,31 +191,54 @@ void DocumentProcess::raise() {
     if (!process_ || asked_) return;
     asked_ = true;
     process_->write(QByteArray(viewer_link::Raise) + '\n');
-    if (shown_) wait("文档窗口没有响应……");
+    if (shown_) wait();
 }
 
-void DocumentProcess::wait(const char* what) {
+bool DocumentProcess::atWork() {
+    const process_state::Look look = process_state::Of(static_cast<pid_t>(process_->processId()));
+    if (look.stopped || look.frozen) return false;
+    if (look.known && (look.running || look.cpu != seen_)) {
+        seen_ = look.cpu;
+        quiet_.restart();
+        return true;
+    }
+    return quiet_.elapsed() < silence();
+}
+
+QString DocumentProcess::answerText() {
+    return atWork() ? QStringLiteral("文档窗口正忙，请稍候……") : QStringLiteral("文档窗口没有响应……");
+}
+
+void DocumentProcess::wait() {
     const int number = ++waits_;
-    const QString text = QString::fromUtf8(what);
-    QTimer::singleShot(waitDelay(), this, [this, number, text] {
+    if (shown_) {
+        // An answer is owed from now on: whether the viewer is at work meanwhile is looked at.
+        seen_ = process_state::Of(static_cast<pid_t>(process_->processId())).cpu;
+        quiet_.start();
+    }
+    QTimer::singleShot(waitDelay(), this, [this, number] {
         if (number != waits_ || !process_ || waiting_) return;
         const bool starting = !shown_;
-        waiting_ = new QProgressDialog(text, QStringLiteral("取消"), 0, 0, window_);
+        waiting_ = new QProgressDialog(starting ? QStringLiteral("正在打开文档……") : answerText(), QStringLiteral("取消"), 0, 0, window_);
         waiting_->setWindowTitle(QStringLiteral("命理知识"));
         waiting_->setAutoClose(false);
         InputPause::Answer(waiting_);
         connect(waiting_, &QProgressDialog::canceled, this, [this, starting] {
-            // Given up while it opened: nothing to tell. One that stopped answering is said to be gone.
+            // Given up while it opened or while it works, the viewer is ended as the user asked, with
+            // nothing to tell; one that does not answer is said to be gone.
+            const bool unanswered = !starting && !atWork();
             release();
-            if (!starting) tell("文档窗口没有响应，已经关闭");
+            if (unanswered) tell("文档窗口没有响应，已经关闭");
             emit Ended();
         });
         waiting_->show();
+        if (!starting) looks_.start();
     });
 }
 
 void DocumentProcess::stopWaiting() {
     ++waits_;
+    looks_.stop();
     if (QProgressDialog* w = waiting_) {
         waiting_ = nullptr;
         w->disconnect(this);

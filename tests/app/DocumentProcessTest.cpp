@@ -33,6 +33,7 @@
 
 #include "app/DocumentProcess.h"
 #include "app/ViewerLink.h"
+#include "platform/ProcessState.h"
 #include "platform/QtText.h"
 #include "tests/app/MainWindowFixture.h"
 
@@ -42,6 +43,7 @@ class DocumentProcessTest : public MainWindowTest {
 protected:
     void TearDown() override {
         DocumentProcess::SetWaitDelay(300);
+        DocumentProcess::SetSilence(5000);
         MainWindowTest::TearDown();
     }
 
@@ -328,6 +330,11 @@ namespace {
 
 // The state letter /proc gives the process ('T' stopped, 'Z' ended but not yet collected), or 0 when
 // there is no such process.
+std::string commandOf(pid_t pid) {
+    QFile f(QStringLiteral("/proc/%1/comm").arg(pid));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toStdString() : std::string();
+}
+
 char stateOf(pid_t pid) {
     QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!f.open(QIODevice::ReadOnly)) return 0;
@@ -421,4 +428,77 @@ TEST_F(DocumentProcessTest, AWaitsSmallWindowIsAnsweredWhileTheViewerIsUp) {
         QApplication::processEvents();
     }
     sqldb::SetBusyTimeout(0);
+}
+
+// What this guards against: a viewer only busy (a large table being laid out) was said not to answer
+// 300 ms after a click, and the 取消 of that small window ended a working viewer saying it had not
+// responded. What the system says of the viewer decides: one at work (it runs, or takes CPU time) is
+// said to be busy, and its 取消 ends it as the user asks, without a word; one the system reports
+// stopped, or that does no work at all for the silence, is said not to answer, and its 取消 says so.
+// Stand-ins of the viewer's program stand for each.
+TEST_F(DocumentProcessTest, ABusyViewerIsSaidToBeBusyAndOnlyAStoppedOrSilentOneNotToAnswer) {
+    using namespace viewer_link;
+    DocumentProcess::SetWaitDelay(0);
+    TFrmMain& w = start();
+    const std::string doc = page("a.html", "<p>紫微</p>");
+    const std::vector<std::string> gone{"无法显示a.html：文档窗口没有响应，已经关闭"};
+    struct Viewer {
+        const char* what;
+        std::string then;
+        int silenceMs;
+        char state;  // what /proc says of it once it does what it stands for
+        QString text;
+        std::vector<std::string> told;
+    };
+    const Viewer viewers[] = {
+        {"at work, however short the silence", "while :; do :; done", 0, 'R', "文档窗口正忙，请稍候……", {}},
+        {"stopped, however long the silence", "while :; do :; done", 3600 * 1000, 'T', "文档窗口没有响应……", gone},
+        {"silent for the silence", "exec sleep 3600", 0, 'S', "文档窗口没有响应……", gone},
+    };
+    for (const Viewer& v : viewers) {
+        SCOPED_TRACE(v.what);
+        fake->calls.clear();
+        DocumentProcess::SetSilence(v.silenceMs);
+        standIn(Line(Showing, doc) + Line(FirstScreen), v.then);
+        w.Documents->Show(doc, {});
+        ASSERT_TRUE(waitForViewer(*w.Documents));
+        const auto pid = static_cast<pid_t>(w.Documents->ProcessId());
+        if (v.state == 'T') ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        // The stand-in has come to the loop, the sleep or the stop.
+        while (stateOf(pid) != v.state || (v.state == 'S' && commandOf(pid) != "sleep")) QThread::yieldCurrentThread();
+
+        clickCast(w);
+        while (!w.Documents->Waiting()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        EXPECT_EQ(w.Documents->Waiting()->labelText(), v.text);
+        w.Documents->Waiting()->findChild<QPushButton*>()->click();
+        EXPECT_FALSE(w.Documents->Up());
+        EXPECT_EQ(fake->texts(), v.told);
+        waitUntilGone(pid);
+    }
+}
+
+// The cgroup freezer as the system shows it, in both versions, in a folder laid out as / is.
+TEST(ProcessStateTest, AProcessTheCgroupFreezerHoldsIsFrozen) {
+    struct Case {
+        const char* what;
+        std::string cgroups;
+        std::string file;  // under sys/fs/cgroup/
+        std::string holds;
+        bool frozen;
+    };
+    const Case cases[] = {
+        {"first version, frozen", "7:freezer:/desk/app\n0::/\n", "freezer/desk/app/freezer.state", "FROZEN\n", true},
+        {"first version, being frozen", "7:cpu,freezer:/app\n", "freezer/app/freezer.state", "FREEZING\n", true},
+        {"first version, thawed", "7:freezer:/app\n", "freezer/app/freezer.state", "THAWED\n", false},
+        {"second version, frozen", "0::/user.slice/app.scope\n", "user.slice/app.scope/cgroup.events", "populated 1\nfrozen 1\n", true},
+        {"second version, beside the first", "0::/app\n", "unified/app/cgroup.events", "populated 1\nfrozen 1\n", true},
+        {"second version, running", "0::/app\n", "app/cgroup.events", "populated 1\nfrozen 0\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempAppDir root;
+        root.writeFile("proc/42/cgroup", c.cgroups);
+        root.writeFile("sys/fs/cgroup/" + c.file, c.holds);
+        EXPECT_EQ(process_state::Frozen(42, root.path()), c.frozen);
+    }
 }
