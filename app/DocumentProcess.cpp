@@ -153,6 +153,8 @@ void DocumentProcess::read() {
         } else if (said.word == viewer_link::FirstScreen) {
             shown_ = true;
             stopWaiting();
+            // The viewer came up over the small window of any other wait.
+            InputPause::RaiseSmallWindows();
             // A click meanwhile is still to be answered.
             if (asked_) wait();
             emit FirstScreen();
@@ -161,6 +163,7 @@ void DocumentProcess::read() {
         } else if (said.word == viewer_link::Here) {
             asked_ = false;
             if (shown_) stopWaiting();
+            InputPause::RaiseSmallWindows();
             emit Answered();
         } else if (said.word == viewer_link::PicturesIn) {
             emit PicturesIn();

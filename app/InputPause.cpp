@@ -59,6 +59,11 @@ InputPause::~InputPause() { qApp->removeEventFilter(this); }
 
 void InputPause::Answer(QProgressDialog* smallWindow) { smallWindows().emplace_back(smallWindow); }
 
+void InputPause::RaiseSmallWindows() {
+    for (const QPointer<QProgressDialog>& w : smallWindows())
+        if (w->isVisible()) w->raise();
+}
+
 bool InputPause::eventFilter(QObject* o, QEvent* e) {
     if (!isInput(e->type())) return false;
     if (!e->spontaneous() && e->type() == QEvent::Close) return false;

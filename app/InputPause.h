@@ -25,6 +25,9 @@ public:
 
     // A wait's small window, answered under every hold for as long as it lives.
     static void Answer(QProgressDialog* smallWindow);
+    // Brings the small windows shown to the front again, above a window of another process that came
+    // up over them (the viewer's), so they can still be answered.
+    static void RaiseSmallWindows();
 
 private:
     QWidget* closable_;
