@@ -424,8 +424,9 @@ TEST_F(DocumentProcessTest, AWaitsSmallWindowIsAnsweredWhileTheViewerIsUp) {
         w.StopLoader();
         sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
         sqlite3_close(other);
+        const qint64 pid = w.Documents->ProcessId();
         w.Documents->End();
-        QApplication::processEvents();
+        waitUntilGone(pid);
     }
     sqldb::SetBusyTimeout(0);
 }
