@@ -276,6 +276,7 @@ public:
 
     // --- case loader (app/CaseLoader.cpp)
     void pop_s_fullClick();
+    // From its start until its result is on the window.
     bool LoaderRunning() const;
     // Stops a running loader and waits for it; the tree keeps what it showed.
     void StopLoader();
@@ -565,6 +566,10 @@ private:
     // that was not stopped failed) said.
     void LoaderFinished(bool complete, const std::vector<TCusTreeItem>& entries,
                         const std::vector<std::string>& categories, const std::string& failure);
+    // Runs the loader's result once no command is under way and no modal window is open: its tree
+    // and its message must not land in the middle of a question.
+    void HandOverLoaderResult();
+    std::function<void()> loaderResult_;  // the loader's result, held until it can be handed over
     int loaderGeneration_ = 0;
     TStoreStamp loaderStamp_;  // the file the running loader reads
     void setPanelDate(int shownYear, int month, int day, int hour, int minute);
