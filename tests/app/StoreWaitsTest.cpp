@@ -1328,3 +1328,45 @@ TEST_F(MainWindowTest, ACloseGivesTheLoadersWaitUpAndAsksBeforeStoppingItsRead) 
         EXPECT_EQ(fake->texts(), asked);
     }
 }
+
+// What this guards against: 删除 of a case the window does not show reads it first, and when that
+// read's wait ran out the message was the lock's alone, without "无法删除案例！" (存旧's and 存新's name
+// theirs); 移动到 the same, and 存新's read of the categories went on to an empty category list. Each
+// store command's refusal after a wait that ran out names the command in its first line, and nothing
+// changed.
+TEST_F(EveryCommandTest, ARefusalAfterAWaitNamesItsCommand) {
+    TFrmMain& w = startWithCases();
+    const std::vector<Command> all = Commands();
+    struct Row {
+        const char* what;
+        const char* first;  // line of the refusal
+        bool heldFromStart;
+    };
+    const Row rows[] = {
+        {"存旧", "无法修改案例！", true},
+        {"存新", "无法保存案例！", false},
+        {"存新", "无法保存案例！", true},
+        {"新建", "无法修改案例！", true},
+        {"删除", "无法删除案例！", true},
+        {"移动到", "无法修改案例！", true},
+        {"类别删除", "亲戚朋友：这个类别的案例没有删除完！", false},
+        {"类别改名", "亲戚朋友：这个类别的案例没有修改完！", false},
+        {"类别移动", "亲戚朋友：这个类别的案例没有移动完！", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.what) + (row.heldFromStart ? ", held from its start" : ""));
+        Command c = *std::find_if(all.begin(), all.end(), [&](const Command& x) { return x.what == std::string(row.what); });
+        c.heldFromStart = row.heldFromStart;
+        Prepare(w, c);
+        sqldb::SetBusyTimeout(200);
+        c.give(w);
+        sqldb::SetBusyTimeout(kNeverRunsOutMs);
+        const std::vector<std::string> said = fake->texts();
+        ASSERT_EQ(said.size(), c.asked.size() + 1) << said.back();
+        const std::string& refusal = said.back();
+        EXPECT_EQ(refusal.substr(0, refusal.find('\n')), row.first) << refusal;
+        EXPECT_NE(refusal.find("等了0.2秒"), std::string::npos) << refusal;
+        ExpectNothingChanged(w);
+        QApplication::processEvents();
+    }
+}
