@@ -44,6 +44,7 @@
 #include "platform/Text.h"
 #include "platform/TextBounds.h"
 #include "tests/support/FakeUiDialogs.h"
+#include "tests/support/PrintedText.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/TempAppDir.h"
 
@@ -151,19 +152,6 @@ std::string repeated(const std::string& piece, int n) {
 
 const std::string kSentence = "紫微星入命宫，格局端正，遇左辅右弼夹命，主一生多得贵人相助。";
 
-// The characters of the radicals' blocks (U+2E80..U+2FDF) in s.
-QString Radicals(const QString& s) {
-    QString out;
-    for (QChar c : s)
-        if (c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF) out += c;
-    return out;
-}
-QString WithoutBlanks(const QString& s) {
-    QString out;
-    for (QChar c : s)
-        if (!c.isSpace()) out += c;
-    return out;
-}
 // Where the printed text first parts from the page's, with a few characters of each from there; empty
 // when they are the same.
 std::string FirstDifference(const QString& printed, const QString& page) {
@@ -841,8 +829,7 @@ TEST(DocumentViewer, ThePrintReadsBackAsThePage) {
         QPdfDocument printed;
         ASSERT_EQ(printed.load(qs(out)), QPdfDocument::Error::None);
         ASSERT_GT(printed.pageCount(), 1);
-        QString text;
-        for (int i = 0; i < printed.pageCount(); ++i) text += printed.getAllText(i).text();
+        const QString text = AllText(printed);
         EXPECT_EQ(Radicals(text), QString());
         const QString page = v.Document()->toPlainText().remove(QChar::ObjectReplacementCharacter);
         EXPECT_EQ(FirstDifference(WithoutBlanks(text), WithoutBlanks(page)), "");
