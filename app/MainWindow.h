@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/CaseTree.h"
+#include "app/ProgramName.h"
 #include "cases/CaseSearch.h"
 #include "cases/StoreStamp.h"
 #include "platform/UpDown.h"
@@ -79,7 +80,7 @@ private:
 };
 
 // The main window's caption, put back after each long command has shown its own.
-inline constexpr const char* kMainCaption = "OrvaneTerav 3.9 ";
+inline constexpr const char* kMainCaption = kProgramName;
 
 constexpr int kUnknownProvince = 34;  // 未知地, the last row of ProvinceTable
 

@@ -30,6 +30,7 @@
 #include <string>
 
 #include "app/DocumentViewer.h"
+#include "app/ProgramName.h"
 #include "app/Skin.h"
 #include "app/UiFontScaler.h"
 #include "app/ViewerLink.h"
@@ -161,6 +162,8 @@ private:
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // Its messages (a print's, a link's refusal) are titled as the program's.
+    QApplication::setApplicationName(QString::fromUtf8(kProgramName));
     // Qt takes the locale from the environment; numbers always use '.'.
     std::setlocale(LC_NUMERIC, "C");
     fonts::install();
