@@ -18,6 +18,7 @@
 #include "cases/CaseDialogs.h"
 #include "cases/CaseStore.h"
 #include "cases/DialogParts.h"
+#include "cases/StoreFiles.h"
 #include "cases/StoreWait.h"
 #include "platform/Format.h"
 #include "platform/ModalRunner.h"
@@ -29,6 +30,15 @@
 #include "platform/UiDialogs.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The first line of a command's failure, as the store's own writes give it: a move is an update.
+const char* const kSaveFailed = "无法保存案例！";
+const char* const kDeleteFailed = "无法删除案例！";
+const char* const kUpdateFailed = "无法修改案例！";
+
+}  // namespace
 
 std::string TFrmMain::GetCommentText() const {
     std::string t = rich_text_file::PlainTextCrlf(*RedtPingYu->document());
@@ -72,7 +82,7 @@ int TFrmMain::SaveCase() {
         }
         if (const TWriteResult r = RecordBase->UpdateRecord(iCaseId, &inputRecord, caseStamp, TCaseIdentity::Of(storedRecord));
             !r) {
-            ReportStoreWriteFailure(r);
+            ReportStoreWriteFailure(r, true);
             return -1;
         }
         // The row is written: the shown case and its node are what it holds now, whatever becomes of
@@ -90,7 +100,13 @@ int TFrmMain::SaveCase() {
     }
 
     std::vector<std::string> categories;
-    RecordBase->ReadCategories(categories);
+    // A read that failed (a lock held past the wait) leaves no category to choose: the save is
+    // refused, saying why. A file without the list's row reads as none.
+    RecordBase->lastMessage.clear();
+    if (!RecordBase->ReadCategories(categories) && !RecordBase->lastMessage.empty()) {
+        dialog_parts::sayUnlessGivenUp(store_files::WithDetail(kSaveFailed, RecordBase->lastMessage));
+        return store_wait::GivenUp() ? 0 : -1;
+    }
     if (store_wait::GivenUp()) return 0;
     TFrmFenLei dlg(this, UiFont);
     dlg.SetCategories(categories);
@@ -164,7 +180,7 @@ bool TFrmMain::SaveEditedComment() {
     record.remarkText = GetCommentText();
     if (CommentFile.empty()) CommentFile = MakeCommentFileName(record, record.remarkFile);
     if (const TWriteResult r = RecordBase->UpdateRecord(iCaseId, &record, caseStamp, TCaseIdentity::Of(storedRecord)); !r) {
-        ReportStoreWriteFailure(r);
+        ReportStoreWriteFailure(r, true);
         return false;
     }
     // The shown case follows the row as soon as it is written.
@@ -190,13 +206,14 @@ void TFrmMain::pop_ming_paiClick() {
     // is read with the case.
     TStoreStamp readFrom = RecordBase->Stamp();
     if (store_wait::GivenUp()) return;
+    const bool shown = ShowsCaseOf(Tree->currentItem(), id);
     if (readFrom.Valid() && (!readFrom.SameFile(treeStamp) || readFrom.lastId < treeStamp.lastId))
-        return RefuseAsReplaced();
+        return RefuseAsReplaced(shown);
     TRecordData record;
     const int read = LoadNodeCase(Tree->currentItem(), id, &record, &readFrom);
-    if (read == 0) return RefuseAsDeleted();
+    if (read == 0) return RefuseAsDeleted(shown);
     if (read < 0) return;
-    if (!readFrom.SameFile(treeStamp) || readFrom.lastId < treeStamp.lastId) return RefuseAsReplaced();
+    if (!readFrom.SameFile(treeStamp) || readFrom.lastId < treeStamp.lastId) return RefuseAsReplaced(shown);
     if (bChartValid && !bCaseStored) AddUnsavedChart();
     // A comment the user wants kept and that could not be stored keeps the shown case.
     if (!SaveEditedComment()) return;
@@ -278,13 +295,13 @@ void TFrmMain::pop_ming_deleteClick() {
         file = CommentFile;
         readAs = storedRecord;
     } else {
-        const int read = LoadNodeCase(node, id, &readAs);
+        const int read = LoadNodeCase(node, id, &readAs, nullptr, kDeleteFailed);
         if (read < 0 || store_wait::GivenUp()) return;
         if (read > 0) file = RecordBase->RemarkFilePath(readAs.remarkFile);
     }
     // The row goes first: when it cannot be deleted, its comment file and node stay.
     if (const TWriteResult r = RecordBase->DeleteRecord(id, shown ? caseStamp : treeStamp, TCaseIdentity::Of(readAs)); !r) {
-        ReportStoreWriteFailure(r);
+        ReportStoreWriteFailure(r, shown);
         return;
     }
     if (shown) {
@@ -308,14 +325,15 @@ void TFrmMain::MoveCaseClick(QAction* sender) {
     if (!sender || !node || treeStyle != 0 || !node->parent()) return;
     const std::string target = ss(sender->data().toString());
     const int id = GetNodeCaseId(node);
+    const bool shown = ShowsCaseOf(node, id);
     TRecordData record;
-    const int read = LoadNodeCase(node, id, &record);
-    if (read == 0) return RefuseAsDeleted();
+    const int read = LoadNodeCase(node, id, &record, nullptr, kUpdateFailed);
+    if (read == 0) return RefuseAsDeleted(shown);
     if (read < 0) return;
     const TCaseIdentity readAs = TCaseIdentity::Of(record);
     record.className = target;
     if (const TWriteResult r = RecordBase->UpdateRecord(id, &record, treeStamp, readAs); !r) {
-        ReportStoreWriteFailure(r);
+        ReportStoreWriteFailure(r, shown);
         return;
     }
     // The shown case keeps its new category, so a later 存旧 does not move it back.
@@ -334,17 +352,17 @@ void TFrmMain::MoveCaseClick(QAction* sender) {
         }
 }
 
-int TFrmMain::LoadNodeCase(QTreeWidgetItem* node, int id, TRecordData* record, TStoreStamp* stamp) {
+int TFrmMain::LoadNodeCase(QTreeWidgetItem* node, int id, TRecordData* record, TStoreStamp* stamp, const char* failed) {
     TRecordData read;
     bool gone = false;
     if (!RecordBase->LoadRecord(id, &read, stamp, &gone)) {
         if (gone) return 0;
         // A wait the user gave up ends the command without a word.
-        dialog_parts::sayUnlessGivenUp(RecordBase->lastMessage);
+        dialog_parts::sayUnlessGivenUp(failed ? store_files::WithDetail(failed, RecordBase->lastMessage) : RecordBase->lastMessage);
         return -1;
     }
     if (TCaseIdentity::Of(read) != NodeCaseIdentity(node)) {
-        RefuseAsReplaced();
+        RefuseAsReplaced(ShowsCaseOf(node, id));
         return -1;
     }
     // Still the node's case; what another instance changed of it (its birth time, say) shows now.
@@ -353,21 +371,33 @@ int TFrmMain::LoadNodeCase(QTreeWidgetItem* node, int id, TRecordData* record, T
     return 1;
 }
 
-void TFrmMain::RefuseAsReplaced() {
-    dialogs().showMessage(store_stamp::kReplacedMessage);
-    ShowNewestCases();
+void TFrmMain::RefuseAsReplaced(bool shownCase) {
+    ReportStoreWriteFailure(TWriteResult::Refuse(store_stamp::kReplacedMessage), shownCase);
 }
 
-void TFrmMain::RefuseAsDeleted() {
-    dialogs().showMessage(store_stamp::kDeletedMessage);
-    ShowNewestCases();
+void TFrmMain::RefuseAsDeleted(bool shownCase) {
+    ReportStoreWriteFailure(TWriteResult::Refuse(store_stamp::kDeletedMessage), shownCase);
 }
 
-void TFrmMain::ReportStoreWriteFailure(const TWriteResult& result) {
+void TFrmMain::ReportStoreWriteFailure(const TWriteResult& result, bool shownCase) {
     // A wait the user gave up ends the command without a word.
     if (store_wait::GivenUp()) return;
     dialogs().showMessage(result.Message());
-    if (result.Refused()) ShowNewestCases();
+    if (!result.Refused()) return;
+    if (shownCase) LoseShownCase();
+    ReadTreeAgain();
+}
+
+bool TFrmMain::ShowsCaseOf(const QTreeWidgetItem* node, int id) const {
+    return bCaseStored && id == iCaseId && treeStamp.SameFile(caseStamp) &&
+           NodeCaseIdentity(node) == TCaseIdentity::Of(storedRecord);
+}
+
+void TFrmMain::LoseShownCase() {
+    // Every later command then takes it as a chart never stored: 存新 stores it, 新建 and opening
+    // another case put it in the unsaved-chart list, and no save of it by the old id is offered.
+    bCaseStored = false;
+    ShowSaveButton(false);
 }
 
 void TFrmMain::BtoNewClick() {

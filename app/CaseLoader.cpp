@@ -2,8 +2,11 @@
 // the window answers. The worker touches no widget; the caption request and the result reach the
 // window as queued calls, and only the window builds the tree. While it runs the tree is busy and
 // every command on the store or the tree waits; closing stops it and joins it.
+#include <QApplication>
 #include <QThread>
+#include <QTimer>
 #include <memory>
+#include <utility>
 
 #include "app/CaseTree.h"
 #include "app/MainWindow.h"
@@ -23,6 +26,7 @@ struct LoadResult {
 };
 
 const char* const kNoCases = "没有记录，无从显示。";
+constexpr int kModalLookMs = 100;
 
 }  // namespace
 
@@ -32,7 +36,7 @@ bool TFrmMain::TreeBusyRefused() {
     return true;
 }
 
-bool TFrmMain::LoaderRunning() const { return hLoadThread && hLoadThread->isRunning(); }
+bool TFrmMain::LoaderRunning() const { return (hLoadThread && hLoadThread->isRunning()) || loaderResult_; }
 
 void TFrmMain::pop_s_fullClick() {
     if (TreeBusyRefused() || !RecordBase) return;
@@ -79,7 +83,10 @@ void TFrmMain::pop_s_fullClick() {
             this,
             [this, generation, result] {
                 if (generation != loaderGeneration_) return;  // stopped and already given up
-                guarded([&] { LoaderFinished(result->complete, result->entries, result->categories, result->failure); });
+                loaderResult_ = [this, result] {
+                    LoaderFinished(result->complete, result->entries, result->categories, result->failure);
+                };
+                HandOverLoaderResult();
             },
             Qt::QueuedConnection);
     });
@@ -105,7 +112,19 @@ void TFrmMain::LoaderFinished(bool complete, const std::vector<TCusTreeItem>& en
     if (!failure.empty()) dialogs().showMessage(failure);
 }
 
+void TFrmMain::HandOverLoaderResult() {
+    // A command under way hands it over as it ends (guarded).
+    if (!loaderResult_ || commandDepth_ > 0) return;
+    // A modal window of another of the program's windows: looked at again in a moment.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(kModalLookMs, this, [this] { HandOverLoaderResult(); });
+        return;
+    }
+    guarded(std::exchange(loaderResult_, {}));
+}
+
 void TFrmMain::StopLoader() {
+    loaderResult_ = {};
     if (!hLoadThread) return;
     bStopLoading = true;
     hLoadThread->wait();

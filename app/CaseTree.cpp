@@ -358,9 +358,35 @@ bool TFrmMain::FillTree(const TCaseIds& ids) {
     return true;
 }
 
-void TFrmMain::ShowNewestCases() {
-    if (!RecordBase) return;
-    FillTree(TCaseIds::Newest(1000));
+bool TFrmMain::ShowNewestCases() { return RecordBase && FillTree(TCaseIds::Newest(1000)); }
+
+void TFrmMain::ReadTreeAgain() {
+    QStringList unfolded;
+    for (int i = 0; i < Tree->topLevelItemCount(); ++i)
+        if (Tree->topLevelItem(i)->isExpanded()) unfolded << Tree->topLevelItem(i)->text(0);
+    const QTreeWidgetItem* current = Tree->currentItem();
+    const bool chosen = current && current->isSelected();
+    const bool caseChosen = IsCaseNode(current);
+    const int id = GetNodeCaseId(current);
+    const std::optional<TCaseIdentity> identity = NodeCaseIdentity(current);
+    const QString category = current ? current->text(0) : QString();
+    if (!ShowNewestCases()) return;
+    QTreeWidgetItem* again = nullptr;
+    if (caseChosen) {
+        // A node under the same id is the same case only while the row is (another may have the id now).
+        QTreeWidgetItem* node = FindCaseNode(id);
+        if (node && NodeCaseIdentity(node) == identity) again = node;
+    } else if (current && treeStyle == 0) {
+        for (int i = 0; i < Tree->topLevelItemCount() && !again; ++i)
+            if (Tree->topLevelItem(i)->text(0) == category) again = Tree->topLevelItem(i);
+    }
+    if (again) {
+        Tree->setCurrentItem(again);
+        again->setSelected(chosen);
+    }
+    // After the current node, which a view unfolds its way to.
+    for (int i = 0; i < Tree->topLevelItemCount(); ++i)
+        Tree->topLevelItem(i)->setExpanded(unfolded.contains(Tree->topLevelItem(i)->text(0)));
 }
 
 void TFrmMain::ShowStyleClick(QAction* sender) {

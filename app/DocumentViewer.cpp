@@ -30,6 +30,7 @@
 #include "app/UiFontScaler.h"
 #include "platform/DocumentJudge.h"
 #include "platform/DocumentPictures.h"
+#include "platform/PrintPages.h"
 #include "platform/QtText.h"
 #include "platform/ScreenFit.h"
 #include "platform/Shell.h"
@@ -436,7 +437,8 @@ void TFrmHtml::Print() {
         }
         ok = painter.end() && ok;
     } else {
-        Document()->print(&printer);
+        const print_pages::Pages pages(*Document(), printer);
+        ok = pages.Paint(&printer, 1, pages.Count());
     }
     job.Finish(ok, "打印错误，请检查打印设备！", "打印错误");
 }

@@ -58,8 +58,8 @@ public:
     // without pictures.
     const document_pictures::Decoder* Pictures() const { return pictures_.get(); }
     void FormShow();
-    // Prints the document shown (Ctrl+P, and 打印 in the page's menu): the print dialog offers a PDF
-    // file where no printer is installed.
+    // Prints the document shown (Ctrl+P, and 打印 in the page's menu), a page as the print window prints
+    // its text (platform/PrintPages.h): the print dialog offers a PDF file where no printer is installed.
     void Print();
 
 signals:

@@ -128,7 +128,9 @@ void TFrmMain::guarded(const std::function<void()>& handler) {
     } catch (...) {
         dialogs().error("");
     }
-    if (--commandDepth_ == 0 && std::exchange(closeOwed_, false)) QTimer::singleShot(0, this, &QWidget::close);
+    if (--commandDepth_ > 0) return;
+    if (loaderResult_) QTimer::singleShot(0, this, [this] { HandOverLoaderResult(); });
+    if (std::exchange(closeOwed_, false)) QTimer::singleShot(0, this, &QWidget::close);
 }
 
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
@@ -789,8 +791,11 @@ void TFrmMain::applyWindowState(int state) {
 bool TFrmMain::FormClose() {
     if (bTerminating) return true;  // a data command ended the program: nothing is asked, settings are written
     if (LoaderRunning()) {
-        if (dialogs().message("是否停止显示案例？", "显示案例", MsgButtons::YesNo, MsgIcon::Warning, MsgResult::Yes) !=
-            MsgResult::Yes) {
+        // A wait of the loader's is given up first, as its 取消 gives it up: nothing is asked while a
+        // wait counts on behind the question, to end in a message over it.
+        if (!storeWaits->GiveUpWorkerWait() &&
+            dialogs().message("是否停止显示案例？", "显示案例", MsgButtons::YesNo, MsgIcon::Warning, MsgResult::Yes) !=
+                MsgResult::Yes) {
             dialogs().showMessage("请等待案例加载完毕！");
             return false;
         }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/CaseTree.h"
+#include "app/ProgramName.h"
 #include "cases/CaseSearch.h"
 #include "cases/StoreStamp.h"
 #include "platform/UpDown.h"
@@ -79,7 +80,7 @@ private:
 };
 
 // The main window's caption, put back after each long command has shown its own.
-inline constexpr const char* kMainCaption = "OrvaneTerav 3.9 ";
+inline constexpr const char* kMainCaption = kProgramName;
 
 constexpr int kUnknownProvince = 34;  // 未知地, the last row of ProvinceTable
 
@@ -227,11 +228,12 @@ public:
     using TCusTreeItem = ::TCusTreeItem;
     // False when the cases could not be read: the tree stays as it was.
     bool FillTree(const TCaseIds& ids);
-    // The newest saved cases, as many as the start shows.
-    void ShowNewestCases();
+    // The newest saved cases, as many as the start shows; false when they could not be read.
+    bool ShowNewestCases();
     // Shows why a write to the store failed; when it was refused (another instance replaced the file
-    // or changed the case), the tree is read again from the file now at the path.
-    void ReportStoreWriteFailure(const TWriteResult& result);
+    // or changed the case), the tree is read again from the file now at the path. shownCase: the write
+    // was of the shown case, which then becomes the user's unsaved work (LoseShownCase).
+    void ReportStoreWriteFailure(const TWriteResult& result, bool shownCase = false);
     // Reads the cases of ids for the tree, and treeStamp with them when it could not be read before;
     // false when that read failed (lastMessage says why).
     bool BuildTreeItems(const TCaseIds& ids, int sort, std::vector<TCusTreeItem>& entries,
@@ -250,12 +252,24 @@ public:
     // row no longer is the node's case (NodeCaseIdentity: the file went back to an older copy of
     // itself and the id was handed out again, or another instance renamed the case): said, and the
     // tree read again, the node with it. A stamp that is not Valid is read with the row
-    // (MRecordBase::StampedRead).
-    int LoadNodeCase(QTreeWidgetItem* node, int id, TRecordData* record, TStoreStamp* stamp = nullptr);
-    // Says that the store's file is another one now (or the case another) and reads the tree again.
-    void RefuseAsReplaced();
+    // (MRecordBase::StampedRead). failed: the first line of a failed read's message, the command's own
+    // (a delete's "无法删除案例！"); none for an open.
+    int LoadNodeCase(QTreeWidgetItem* node, int id, TRecordData* record, TStoreStamp* stamp = nullptr,
+                     const char* failed = nullptr);
+    // Says that the store's file is another one now (or the case another) and reads the tree again;
+    // shownCase as for ReportStoreWriteFailure.
+    void RefuseAsReplaced(bool shownCase = false);
     // Says that another program deleted the node's case and reads the tree again.
-    void RefuseAsDeleted();
+    void RefuseAsDeleted(bool shownCase = false);
+    // Whether the node is the shown case's: its id and case, in the file the shown case was read from.
+    bool ShowsCaseOf(const QTreeWidgetItem* node, int id) const;
+    // The shown case can no longer be reached by its id (another program deleted it, or the file or
+    // the row under the id is another now): the chart and the comment shown stay as the user's
+    // unsaved work, which 存新 stores as a new case.
+    void LoseShownCase();
+    // The tree read again after a refusal, the categories the user unfolded and the chosen node (where
+    // it is still there) kept.
+    void ReadTreeAgain();
     std::vector<int> GetTreeCaseIds() const;
     int GetSelectedCaseId() const;
     // A node at the case level (level 1 by category, 0 as a list).
@@ -276,6 +290,7 @@ public:
 
     // --- case loader (app/CaseLoader.cpp)
     void pop_s_fullClick();
+    // From its start until its result is on the window.
     bool LoaderRunning() const;
     // Stops a running loader and waits for it; the tree keeps what it showed.
     void StopLoader();
@@ -565,6 +580,10 @@ private:
     // that was not stopped failed) said.
     void LoaderFinished(bool complete, const std::vector<TCusTreeItem>& entries,
                         const std::vector<std::string>& categories, const std::string& failure);
+    // Runs the loader's result once no command is under way and no modal window is open: its tree
+    // and its message must not land in the middle of a question.
+    void HandOverLoaderResult();
+    std::function<void()> loaderResult_;  // the loader's result, held until it can be handed over
     int loaderGeneration_ = 0;
     TStoreStamp loaderStamp_;  // the file the running loader reads
     void setPanelDate(int shownYear, int month, int day, int hour, int minute);

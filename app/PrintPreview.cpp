@@ -1,13 +1,9 @@
 #include "app/PrintPreview.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QShowEvent>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -15,16 +11,13 @@
 #include "app/MainWindow.h"
 #include "app/PrintJob.h"
 #include "platform/Format.h"
-#include "platform/PrintFonts.h"
+#include "platform/PrintPages.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
 #include "platform/SystemCause.h"
 #include "platform/UiDialogs.h"
 
 namespace {
-// Layout units per inch: the screen's logical resolution, on which the texts' sizes are based.
-constexpr double kLayoutDpi = 96.0;
-
 // A fresh printer with the settings a user chooses in the print dialog.
 std::unique_ptr<QPrinter> FreshPrinter(const QPrinter& from) {
     auto to = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -43,25 +36,6 @@ std::unique_ptr<QPrinter> FreshPrinter(const QPrinter& from) {
     to->setFromTo(from.fromPage(), from.toPage());
     return to;
 }
-
-// The lines of the document whose middle lies on the page. The layout's own drawing also draws the
-// line just above its clip, and a PDF keeps clipped text in its text layer, so a paragraph across a
-// page break would come out of the PDF's text twice.
-void DrawLinesOnPage(QPainter& p, QTextDocument* doc, const QRectF& onPage) {
-    p.setPen(Qt::black);
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        const QRectF box = doc->documentLayout()->blockBoundingRect(b);
-        if (box.top() > onPage.bottom()) break;
-        if (box.bottom() < onPage.top()) continue;
-        const QTextLayout* layout = b.layout();
-        const QPointF origin = box.topLeft() - layout->boundingRect().topLeft();
-        for (int k = 0; k < layout->lineCount(); ++k) {
-            const QTextLine line = layout->lineAt(k);
-            const qreal middle = origin.y() + line.rect().center().y();
-            if (middle >= onPage.top() && middle < onPage.bottom()) line.draw(&p, origin);
-        }
-    }
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -70,7 +44,7 @@ void DrawLinesOnPage(QPainter& p, QTextDocument* doc, const QRectF& onPage) {
 TFrmQuickRep::TFrmQuickRep() {
     // Arial 13 px: the base font of text that brings none of its own.
     QFont base(QStringLiteral("Arial"));
-    base.setPointSizeF(13 * 72.0 / kLayoutDpi);
+    base.setPointSizeF(13 * 72.0 / print_pages::LayoutDpi);
     Redt.setDefaultFont(base);
 }
 
@@ -79,49 +53,14 @@ void TFrmQuickRep::SetupPrinter(QPrinter* printer) {
                                        QPageLayout::Millimeter));
 }
 
-std::unique_ptr<QTextDocument> TFrmQuickRep::layoutFor(QPrinter* printer, double* scale, QSizeF* page) {
-    std::unique_ptr<QTextDocument> doc(Redt.clone());
-    doc->setDefaultFont(Redt.defaultFont());
-    print_fonts::Apply(doc.get());
-    doc->setDocumentMargin(0);
-    const int res = printer->resolution() > 0 ? printer->resolution() : 1200;
-    QRectF body = printer->pageLayout().paintRectPixels(res);
-    *scale = res / kLayoutDpi;
+print_pages::Pages TFrmQuickRep::layoutFor(QPrinter* printer) const {
     // The band starts 2.1 mm below the top of the printable area.
-    const double topGap = 2.1 / 25.4 * kLayoutDpi;
-    *page = QSizeF(body.width() / *scale, body.height() / *scale - topGap);
-    doc->setPageSize(*page);
-    return doc;
+    return print_pages::Pages(Redt, *printer, 2.1 / 25.4 * print_pages::LayoutDpi);
 }
 
-int TFrmQuickRep::PageCount(QPrinter* printer) {
-    double scale;
-    QSizeF page;
-    return std::max(1, layoutFor(printer, &scale, &page)->pageCount());
-}
+int TFrmQuickRep::PageCount(QPrinter* printer) { return layoutFor(printer).Count(); }
 
-bool TFrmQuickRep::Paint(QPrinter* printer, int from, int to) {
-    double scale;
-    QSizeF page;
-    std::unique_ptr<QTextDocument> doc = layoutFor(printer, &scale, &page);
-    const int count = std::max(1, doc->pageCount());
-    from = std::clamp(from, 1, count);
-    to = std::clamp(to, from, count);
-    QPainter p;
-    if (!p.begin(printer)) return false;
-    const double topGap = 2.1 / 25.4 * kLayoutDpi;
-    for (int i = from; i <= to; ++i) {
-        if (i > from && !printer->newPage()) return false;
-        p.save();
-        p.scale(scale, scale);
-        p.translate(0, topGap - (i - 1) * page.height());
-        const QRectF onPage(0, (i - 1) * page.height(), page.width(), page.height());
-        p.setClipRect(onPage);
-        DrawLinesOnPage(p, doc.get(), onPage);
-        p.restore();
-    }
-    return p.end();
-}
+bool TFrmQuickRep::Paint(QPrinter* printer, int from, int to) { return layoutFor(printer).Paint(printer, from, to); }
 
 bool TFrmQuickRep::Print(QPrinter* printer) {
     printer->setCopyCount(std::max(1, copies));

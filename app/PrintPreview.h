@@ -9,12 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/PrintPages.h"
+
 class QLabel;
 class QPrintPreviewWidget;
 class QToolBar;
 
-// Lays a document out on a printer's printable area and paints its pages. Layout happens at screen
-// resolution and is scaled to the printer, so the preview and the paper break pages alike.
+// Lays the text out on a printer's printable area and paints its pages (platform/PrintPages.h).
 class TFrmQuickRep {
 public:
     TFrmQuickRep();
@@ -34,7 +35,7 @@ public:
     bool Print(QPrinter* printer);
 
 private:
-    std::unique_ptr<QTextDocument> layoutFor(QPrinter* printer, double* scale, QSizeF* page);
+    print_pages::Pages layoutFor(QPrinter* printer) const;
 };
 
 class TFrmPrint : public QDialog {

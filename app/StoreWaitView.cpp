@@ -18,9 +18,11 @@ bool StoreWaitView::Worker::Pause(int waitedMs, Clock::time_point until) {
         view_,
         [self = shared_from_this(), waitedMs] {
             // During a pause of the window's own, the small window shows that command's wait.
-            if (self->view_->worker_ == self && !self->view_->loop_) self->view_->Show(waitedMs, false);
+            if (self->view_->worker_ == self && !self->view_->loop_ && !QApplication::activeModalWidget())
+                self->view_->Show(waitedMs, false);
         },
         Qt::QueuedConnection);
+    waiting_ = true;
     std::unique_lock<std::mutex> lock(m_);
     if (!woken_) changed_.wait_for(lock, until - store_wait::Now(), [this] { return woken_; });
     woken_ = false;
@@ -40,6 +42,7 @@ void StoreWaitView::Worker::GiveUp() {
 }
 
 void StoreWaitView::Worker::Resumed() {
+    waiting_ = false;
     QMetaObject::invokeMethod(
         view_,
         [self = shared_from_this()] {
@@ -65,6 +68,13 @@ std::shared_ptr<StoreWaitView::Worker> StoreWaitView::ForWorker(std::atomic<bool
     EndWorkerWait();
     worker_ = std::make_shared<Worker>(this, stop);
     return worker_;
+}
+
+bool StoreWaitView::GiveUpWorkerWait() {
+    if (!worker_ || !worker_->Waiting()) return false;
+    worker_->GiveUp();
+    if (!loop_) End();
+    return true;
 }
 
 void StoreWaitView::EndWorkerWait() {

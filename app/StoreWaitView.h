@@ -13,7 +13,8 @@
 // (ForWorker): the thread sleeps while the window, answering meanwhile, shows the same small window
 // and line, without the busy cursor; 取消 stops the worker. While a command of the window's own waits
 // too, the small window shows and gives up that command's wait alone: the worker's wait shows again
-// after it, and the worker's end leaves it as it is.
+// after it, and the worker's end leaves it as it is. While a modal window is open (a question) the
+// worker's small window is not put over it: it shows once the question has been answered.
 #pragma once
 
 #include <QObject>
@@ -59,6 +60,8 @@ public:
         void Resumed();
         // 取消: sets the worker's stop flag, which gives its operation up.
         void GiveUp();
+        // Its read has not begun yet (Resumed), or it is in a pause since.
+        bool Waiting() const { return waiting_; }
 
     private:
         StoreWaitView* view_;
@@ -66,11 +69,15 @@ public:
         std::mutex m_;
         std::condition_variable changed_;
         bool woken_ = false;
+        std::atomic<bool> waiting_{true};
     };
     // The pauser of a worker whose operation stop gives up. The window ends the worker's wait with
     // EndWorkerWait (the worker finished or was stopped).
     std::shared_ptr<Worker> ForWorker(std::atomic<bool>* stop);
     void EndWorkerWait();
+    // A close of the window while the worker waits gives its wait up, as its 取消 does, before the
+    // window asks anything; false when the worker has no wait under way.
+    bool GiveUpWorkerWait();
 
 signals:
     // The user asked to close the window during a wait, which was given up: the window closes as

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/DocumentViewer.h"
+#include "app/ProgramName.h"
 #include "app/Skin.h"
 #include "app/UiFontScaler.h"
 #include "app/ViewerLink.h"
@@ -107,6 +108,8 @@ void Say(const char* word, const std::string& what) { say(word, what); }
 
 int Run(int argc, char* argv[], const std::function<void(TFrmHtml&)>& beside) {
     QApplication app(argc, argv);
+    // Its messages (a print's, a link's refusal) are titled as the program's.
+    QApplication::setApplicationName(QString::fromUtf8(kProgramName));
     // Qt takes the locale from the environment; numbers always use '.'.
     std::setlocale(LC_NUMERIC, "C");
     fonts::install();

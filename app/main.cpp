@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/MainWindow.h"
+#include "app/ProgramName.h"
 #include "platform/AppPaths.h"
 #include "platform/FontSetup.h"
 #include "platform/QtTexts.h"
@@ -21,7 +22,7 @@ int main(int argc, char* argv[]) {
     QtChineseTexts qtTexts;
     auto dialogs = std::make_shared<QtUiDialogs>();
     setDialogs(dialogs);
-    QApplication::setApplicationName(QStringLiteral("OrvaneTerav 3.9 "));
+    QApplication::setApplicationName(QString::fromUtf8(kProgramName));
     auto fatal = [&dialogs](const std::string& what) {
         // The window the boxes hung on may be gone.
         dialogs->setFallbackParent(nullptr);

@@ -39,6 +39,12 @@ namespace {
 constexpr double HtmlByteSeconds = 25e-9;
 constexpr double HtmlElementSeconds = 12e-6;
 constexpr double RichByteSeconds = 60e-9;
+// Finding a page's pictures: each name it gives looked for inside its folder, each file opened and its
+// header read, and each byte that read took (a JPEG's comments and profiles before its picture are read
+// whole, a comment as text: 31 MB of them took 0.4 s).
+constexpr double PictureNameSeconds = 12e-6;
+constexpr double PictureFileSeconds = 50e-6;
+constexpr double HeaderByteSeconds = 12e-9;
 // Laying out: each paragraph, character and item (text the itemiser shapes at once), each table cell,
 // and each level of tables again as often (it lays its cells out for the widths of its columns, then
 // in them); each line, each ended within a word again, and each character and item the line breaker
@@ -279,11 +285,18 @@ Outcome Judge(const Request& r, QThread* thread) {
     fig.firstScreen = fig.build;
 
     // Every picture file measured from its header before the first screen, none decoded yet (a text or
-    // our RTF reader's document holds none).
+    // our RTF reader's document holds none); the reading stops once it would pass the first screen's time.
     if (r.kind == Kind::Html) {
         pictures->Collect(*doc);
-        pictures->ReadSizes();
+        const double before = fig.firstScreen;
+        auto counted = [&](int files, long long bytes) {
+            fig.pictures = PictureNameSeconds * pictures->Names() + PictureFileSeconds * files + HeaderByteSeconds * static_cast<double>(bytes);
+            fig.firstScreen = before + fig.pictures;
+            return fig.firstScreen <= FirstScreenSeconds;
+        };
+        const bool read = counted(0, 0) && pictures->ReadSizes(counted);
         fig.pictureFiles = pictures->Files();
+        if (!read) return refused(Verdict::TooSlow);
         fig.pictureBytes = pictures->DecodedBytes();
         if (!pictures->WithinBounds()) return refused(Verdict::TooManyPictures);
         pictures->Reserve(doc.get());

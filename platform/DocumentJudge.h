@@ -19,8 +19,8 @@
 //  5. Its pictures, decoded at the size they are shown, take at most document_pictures::MaxBytes, their
 //     files at most document_pictures::MaxSourcePixels (platform/DocumentPictures.h). Pictures are
 //     decoded after the first screen, so their decoding is never priced: memory alone refuses a page.
-//  6. Its first screen comes within FirstScreenSeconds of counted work (building it and laying out
-//     what the view shows first), and no step of the browser's layout after it (StepCharacters, with the
+//  6. Its first screen comes within FirstScreenSeconds of counted work (building it, finding its
+//     pictures and reading each file's header, and laying out what the view shows first), and no step of the browser's layout after it (StepCharacters, with the
 //     paragraph or table it ends in) takes more than StepSeconds: at a low load on an eight-core machine
 //     the first screen is drawn within a second of the click, the viewer's own start included, and the
 //     window never goes half a second without an answer. The layout is counted a piece at a time, each
@@ -86,6 +86,7 @@ enum class Verdict {
 // What a judgement counted, as far as it went: work in seconds of that machine.
 struct Figures {
     double build = 0;        // reading and building the document
+    double pictures = 0;     // finding its pictures and reading their files' headers
     double layout = 0;       // its whole layout
     double firstScreen = 0;  // all the work before its first screen, the browser's layout of it included
     double longestStep = 0;  // the most any step of the browser's layout takes

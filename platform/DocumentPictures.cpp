@@ -39,6 +39,7 @@ public:
     explicit Source(QByteArray data) : data_(std::move(data)), size_(data_.size()) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
     Source(int fd, qint64 size) : fd_(fd), size_(size) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
     const std::atomic<bool>* stop = nullptr;
+    qint64 handed = 0;  // bytes read so far
     ~Source() override {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -53,12 +54,15 @@ protected:
         most = std::min(most, size_ - at);
         if (fd_ < 0) {
             std::copy_n(data_.constData() + at, most, out);
+            handed += most;
             return most;
         }
         ssize_t n;
         do n = ::pread(fd_, out, static_cast<size_t>(most), at);
         while (n < 0 && errno == EINTR);
-        return n < 0 ? -1 : n;
+        if (n < 0) return -1;
+        handed += n;
+        return n;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
@@ -274,8 +278,9 @@ QSize Pictures::device(QSize size) const {
     return QSize(static_cast<int>(std::ceil(size.width() * ratio_)), static_cast<int>(std::ceil(size.height() * ratio_)));
 }
 
-void Pictures::ReadSizes() {
-    sourcePixels_ = heldBytes_ = passingBytes_ = 0;
+bool Pictures::ReadSizes(const std::function<bool(int files, long long bytes)>& goOn) {
+    sourcePixels_ = heldBytes_ = passingBytes_ = headerBytes_ = 0;
+    int read = 0;
     for (File& f : files_) {
         f.natural = QSize();
         f.reduces = false;
@@ -283,12 +288,14 @@ void Pictures::ReadSizes() {
             QImageReader reader(source.get());
             f.natural = reader.size();
             f.reduces = reader.format() == "jpeg";
+            headerBytes_ += source->handed;
         }
         f.readable = f.natural.isValid() && !f.natural.isEmpty();
         if (!f.readable) f.natural = MissingPicture().size();
         f.shown = f.decoded = QSize();
         // A background is shown at its own size, here at most as large as the view.
         if (f.background >= 0) f.shown = within(f.natural, device(view_.toSize()));
+        if (goOn && !goOn(++read, headerBytes_)) return false;
     }
     for (const auto& [url, uses] : uses_) {
         const int file = byUrl_.value(url, -1);
@@ -308,6 +315,7 @@ void Pictures::ReadSizes() {
         heldBytes_ += bytesOf(f.decoded);
         passingBytes_ = std::max(passingBytes_, Passing(static_cast<int>(&f - files_.data())));
     }
+    return true;
 }
 
 long long Pictures::Passing(int k) const {

@@ -72,8 +72,13 @@ public:
     QImage Background(const QUrl& url);
     // Takes the pictures the document shows (its image formats), once it is built.
     void Collect(const QTextDocument& doc);
-    // Reads each file's header.
-    void ReadSizes();
+    // The names looked for inside the folder (a background's among them), each once.
+    int Names() const { return static_cast<int>(byUrl_.size()); }
+    // Reads the files' headers one by one, asking goOn(files read, bytes read) after each; false once
+    // it says no (the sizes are then not to be used).
+    bool ReadSizes(const std::function<bool(int files, long long bytes)>& goOn = {});
+    // What reading the headers read of the files.
+    long long HeaderBytes() const { return headerBytes_; }
     // Once the sizes are read: the pixels of the files, and the bytes their pictures take decoded (with
     // the largest whole picture a decoder makes on the way).
     long long SourcePixels() const { return sourcePixels_; }
@@ -129,7 +134,7 @@ private:
     std::vector<int> backgrounds_;  // the files of the backgrounds, by placeholder
     std::vector<QImage> backgroundImages_;
     int backgroundsIn_ = 0;
-    long long sourcePixels_ = 0, heldBytes_ = 0, passingBytes_ = 0;
+    long long sourcePixels_ = 0, heldBytes_ = 0, passingBytes_ = 0, headerBytes_ = 0;
 };
 
 // Decodes a page's pictures after its first screen: side by side on the machine's cores, as many at

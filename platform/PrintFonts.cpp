@@ -103,6 +103,8 @@ bool Register(const FaceFile& file, const QString& family, bool bold) {
             sfnt::Face face;
             const auto tables = PrintTables(static_cast<const uint8_t*>(view), size, file.index, family, bold, &face);
             ::munmap(view, size);
+            // No glyph substitutions: each character prints in the glyph the character map gives it.
+            std::erase_if(face.tables, [](const sfnt::Table& t) { return t.tag == sfnt::Tag("GSUB"); });
             const std::string prefix =
                 tables.empty() ? std::string() : sfnt::FacePrefix(face, tables, static_cast<size_t>(::sysconf(_SC_PAGESIZE)));
             if (!prefix.empty()) {

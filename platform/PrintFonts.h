@@ -1,8 +1,11 @@
-// The fonts printing uses. The pinned CJK faces draw a radical (U+2E80..U+2FDF) and its ideograph
-// with one glyph, and Qt's PDF writer maps each glyph back to the lowest code point that reaches it,
-// so 人 came out of a PDF's text as ⼈ (U+2F08) and "子女" could not be found. So each such face is
-// registered again for printing under a family of its own whose character map leaves the radicals
-// out; outlines, metrics and layout stay the face's own, read from its font file where it lies.
+// The fonts printing uses. Qt's PDF writer gives a glyph back as the lowest code point the face's
+// character map reaches it from, and a glyph the map does not reach as no character at all. The
+// pinned CJK faces draw a radical (U+2E80..U+2FDF) and its ideograph with one glyph, so 人 came out of
+// a PDF's text as ⼈ (U+2F08) and "子女" could not be found; and their glyph substitutions give digits
+// after Latin letters forms of their own, which the map does not reach ("ABC123" came out as "ABC"),
+// and "fi" a ligature (U+FB01). So each such face is registered again for printing under a family of
+// its own whose character map leaves the radicals out and that substitutes no glyphs; outlines and
+// metrics stay the face's own, read from its font file where it lies.
 #pragma once
 
 #include <QFont>

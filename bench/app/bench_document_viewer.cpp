@@ -5,8 +5,8 @@
 // turn is kept, with the most memory its process held; the main window's own event loop is watched the
 // same way meanwhile. The files: for each family of the shapes Qt's layout is slowest on and of each
 // bound, the largest the viewer accepts (found by asking its judge), among them the text of 200,000
-// short lines and the page of as many short paragraphs as it takes; the album of 64 photos; an ordinary
-// document of 400 KB. Goal at a load under 2: the first screen within a second, and neither window
+// short lines, the page of as many short paragraphs as it takes and the page of as many thumbnails,
+// each a file of its own; the album of 64 photos; an ordinary document of 400 KB. Goal at a load under 2: the first screen within a second, and neither window
 // without an answer for more than half a second. Then: the viewer's start on a small shipped document
 // against the viewer inside the main window before it had a process of its own; the verdicts at each
 // family's largest size and one more, five judgements each (they are counted, so a run under load gives
@@ -301,6 +301,17 @@ std::string picturePage(int n, const QByteArray& bytes, const char* extension, c
     }
     return page + "</p>";
 }
+// A page of thumbnails: n picture files of 100 x 75 pixels, each in a paragraph of its own.
+std::string thumbnails(int n) {
+    static const std::string bytes = Encoded(PhotoLike(QSize(100, 75)), "JPEG", 70).toStdString();
+    std::string page;
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "缩略图" + std::to_string(i) + ".jpg";
+        folder().writeFile("doc/基准/" + name, bytes);
+        page += "<p><img src=\"" + name + "\" width=\"100\" height=\"75\"></p>";
+    }
+    return page;
+}
 std::string narrowCells(int tables, int letters) {
     return repeated("<table><tr><td width=\"10\">" + std::string(letters, 'a') + "</td></tr></table>", tables);
 }
@@ -312,8 +323,9 @@ const File kFiles[] = {
          for (int i = 0; s.size() < 400 * 1024; ++i) s += (i % 20 ? "<p>" + prose(300) + "</p>" : "<h2>第" + std::to_string(i / 20 + 1) + "节</h2>");
          return s + "</body></html>";
      }, 1},
-    // The largest text of short lines, a page of as many short paragraphs as the viewer takes, and a
-    // photo album: 64 phone photos, each shown 120 pixels wide.
+    // The largest text of short lines, a page of as many short paragraphs as the viewer takes, one of
+    // as many thumbnails, each a file of its own, and a photo album: 64 phone photos, each shown 120
+    // pixels wide.
     {"行20万.txt", [](int n) {
          std::string s;
          for (int i = 0; i < n; ++i) s += (i ? "\n行" : "行") + std::to_string(i + 1);
@@ -324,6 +336,7 @@ const File kFiles[] = {
          for (int i = 0; i < n; ++i) s += "<p>段落" + std::to_string(i + 1) + "</p>";
          return s;
      }},
+    {"缩略图.html", thumbnails},
     {"相册64.html", [](int) {
          std::string page = "<h1>相册</h1>";
          for (int i = 0; i < 64; ++i) {

@@ -25,6 +25,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWindow>
 #include <fstream>
 #include <set>
@@ -839,15 +840,19 @@ TEST_F(MainWindowTest, WritesByIdAfterAnOlderCopyWasPutBackAreRefused) {
     ASSERT_NE(w.FindCaseNode(6), nullptr);
     EXPECT_TRUE(w.FindCaseNode(6)->text(0).startsWith("乙0"));
 
-    // The shown case is 甲二 of id 7; the row under it is 乙1.
+    // The shown case is 甲二 of id 7; the row under it is 乙1. A refusal makes what the window shows
+    // the user's unsaved work: shown as stored again, it is refused at each of its writes.
     typeComment(w, "改过");
     fake->messageAnswers = {MsgResult::Yes};
     EXPECT_EQ(w.SaveCase(), -1);
     expectRefused();
+    EXPECT_FALSE(w.bCaseStored);
+    w.bCaseStored = true;
     w.bChartValid = false;
     fake->messageAnswers = {MsgResult::Yes};
     EXPECT_FALSE(w.SaveEditedComment());
     expectRefused();
+    w.bCaseStored = true;
     select(w, 7);
     fake->messageAnswers = {MsgResult::Yes, MsgResult::Yes};
     w.pop_ming_deleteClick();
@@ -920,6 +925,181 @@ TEST_F(MainWindowTest, CloseDuringLoadingStopsTheLoaderAndKeepsTheComment) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.LoaderRunning());
     EXPECT_TRUE(commentOnDisk(w.CommentFile).contains("关闭前的评语"));
+}
+
+namespace {
+
+// The case node whose caption begins with the name.
+QTreeWidgetItem* nodeNamed(TFrmMain& w, const char* name) {
+    for (QTreeWidgetItemIterator it(w.Tree); *it; ++it)
+        if ((*it)->text(0).startsWith(QString::fromUtf8(name) + " ")) return *it;
+    ADD_FAILURE() << "no node of " << name;
+    return nullptr;
+}
+
+}  // namespace
+
+// What this guards against: once the window had said that another program deleted the shown case (or
+// that the file was another now: another instance's compaction gave the cases other ids), it still
+// offered that case for saving: 存旧 stayed, and 新建, opening another case, restoring an unsaved chart
+// and the close asked "当前评语文本已改变，要保存吗？", whose 是 got the same refusal and dropped the
+// command. The chart and the comment shown are the user's unsaved work from then on: 存新 stores them
+// as a new case; the rest go on without asking, the chart kept in the unsaved-chart list.
+TEST_F(MainWindowTest, AShownCaseAnotherProgramTookAwayBecomesUnsavedWork) {
+    struct Loss {
+        const char* what;
+        std::function<void(MRecordBase& other)> take;
+        const char* said;
+    };
+    const Loss losses[] = {
+        {"deleted", [](MRecordBase& other) { ASSERT_TRUE(other.DeleteRecord(3)); }, store_stamp::kDeletedMessage},
+        {"renumbered", [](MRecordBase& other) { ASSERT_GT(other.Compact({}), 0) << other.lastMessage; },
+         store_stamp::kReplacedMessage},
+    };
+    struct Then {
+        const char* what;
+        std::vector<std::string> asked;  // answered Yes
+        std::function<void(TFrmMain&)> give;
+        std::function<void(TFrmMain&)> check;
+    };
+    // The lost case's chart, kept for the run.
+    const auto keptUnsaved = [](TFrmMain& w) {
+        ASSERT_FALSE(w.unsavedCharts.empty());
+        EXPECT_EQ(w.unsavedCharts.back().name, "人3");
+    };
+    const Then thens[] = {
+        {"存新", {}, [](TFrmMain& w) { w.BtoSave->click(); },
+         [](TFrmMain& w) {
+             ASSERT_TRUE(w.bCaseStored);
+             EXPECT_EQ(w.BtoSave->text(), "存旧");
+             TRecordData r;
+             ASSERT_TRUE(RecordBase->LoadRecord(w.iCaseId, &r));
+             EXPECT_EQ(r.name, "人3");
+             EXPECT_NE(r.remarkText.find("改过的评语"), std::string::npos) << r.remarkText;
+         }},
+        {"新建", {"确定要开始建立一个新案例吗?这将清除现有评语！"}, [](TFrmMain& w) { w.BtoNew->click(); },
+         [&](TFrmMain& w) {
+             EXPECT_FALSE(w.bChartValid);
+             EXPECT_EQ(w.RedtPingYu->toPlainText(), "输入自己的评语：");
+             keptUnsaved(w);
+         }},
+        {"opening another case", {},
+         [](TFrmMain& w) {
+             w.Tree->setCurrentItem(nodeNamed(w, "人4"));
+             w.pop_ming_pai->trigger();
+         },
+         [&](TFrmMain& w) {
+             EXPECT_TRUE(w.bCaseStored);
+             EXPECT_EQ(w.storedRecord.name, "人4");
+             keptUnsaved(w);
+         }},
+        {"restoring an unsaved chart", {"要恢复之前排盘过没有但是保存的案例吗？"},
+         [](TFrmMain& w) { w.MenuForget->actions().front()->trigger(); },
+         [](TFrmMain& w) {
+             EXPECT_TRUE(w.bChartValid);
+             EXPECT_FALSE(w.bCaseStored);
+             EXPECT_EQ(w.inputRecord.name, "甲");
+         }},
+        {"closing the window", {"确定要关闭软件吗？"}, [](TFrmMain& w) { w.close(); },
+         [](TFrmMain& w) { EXPECT_FALSE(w.isVisible()); }},
+    };
+    for (const Loss& loss : losses)
+        for (const Then& then : thens) {
+            SCOPED_TRACE(std::string(loss.what) + ", then " + then.what);
+            dir.reset();
+            dir = std::make_unique<TempAppDir>();
+            writeAddressFile();
+            // A gap before them, which a compaction closes.
+            seedCases(4, 4, {1}, [](int, TRecordData&) {});
+            chooseFirstCategory();
+            TFrmMain& w = start();
+            castPerson(w, "甲", 1990, 5, 1, 8, 5);
+            select(w, 3);
+            w.pop_ming_paiClick();  // 甲 goes to the unsaved charts
+            ASSERT_TRUE(w.bCaseStored && w.bChartValid);
+            typeComment(w, "改过的评语");
+            {
+                MRecordBase other;
+                ASSERT_EQ(other.Open(dir->dat("Terav.db"), false), 0);
+                loss.take(other);
+            }
+            fake->calls.clear();
+            fake->messageAnswers = {MsgResult::Yes};
+            w.BtoSave->click();  // 存旧
+            EXPECT_EQ(fake->texts(), (std::vector<std::string>{"要修改“人3”这条记录吗？", loss.said}));
+            EXPECT_EQ(w.BtoSave->text(), "存新");
+            EXPECT_TRUE(w.bChartValid);
+            EXPECT_TRUE(w.RedtPingYu->toPlainText().contains("改过的评语"));
+
+            fake->calls.clear();
+            fake->messageAnswers.assign(then.asked.size(), MsgResult::Yes);
+            then.give(w);
+            EXPECT_EQ(fake->texts(), then.asked);
+            then.check(w);
+            win.reset();
+            process.reset();
+        }
+}
+
+// What this guards against: the tree read again after "这个案例已被另一个打开的软件删除！" came back with
+// every category folded and nothing chosen. The categories the user unfolded stay unfolded, the others
+// folded, and the chosen node stays chosen where it is still there.
+TEST_F(MainWindowTest, TheTreeReadAgainAfterACaseWasSaidDeletedKeepsItsFolds) {
+    seedCases(6, 6, {}, [](int i, TRecordData& r) { r.className = i <= 2 ? "家人" : i <= 4 ? "亲戚朋友" : "富商巨贾"; });
+    TFrmMain& w = start();
+    struct Way {
+        const char* what;
+        int gone;                      // the case another program deleted
+        std::set<QString> unfolded;    // by the user, before
+        std::function<void()> give;    // with the chosen node set
+        int chosenAfter;               // -1: none
+    };
+    const Way ways[] = {
+        {"存旧 of the shown case 1, case 3 chosen", 1, {"家人", "亲戚朋友"},
+         [&] {
+             fake->messageAnswers = {MsgResult::Yes};
+             w.BtoSave->click();
+         },
+         3},
+        {"查看命例 of case 4", 4, {"亲戚朋友", "富商巨贾"}, [&] { w.pop_ming_pai->trigger(); }, -1},
+        {"移动到 of case 6", 6, {"富商巨贾"},
+         [&] {
+             w.TreeMouseDown();
+             ASSERT_FALSE(w.pop_ming_move->actions().isEmpty());
+             w.pop_ming_move->actions().front()->trigger();
+         },
+         -1},
+    };
+    const auto folds = [&w] {
+        std::set<QString> open;
+        for (int i = 0; i < w.Tree->topLevelItemCount(); ++i)
+            if (w.Tree->topLevelItem(i)->isExpanded()) open.insert(w.Tree->topLevelItem(i)->text(0));
+        return open;
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        if (way.gone == 1) {
+            select(w, 1);
+            w.pop_ming_paiClick();
+            ASSERT_TRUE(w.bCaseStored);
+            select(w, 3);
+        } else {
+            select(w, way.gone);
+        }
+        for (int i = 0; i < w.Tree->topLevelItemCount(); ++i)
+            w.Tree->topLevelItem(i)->setExpanded(way.unfolded.count(w.Tree->topLevelItem(i)->text(0)) > 0);
+        {
+            MRecordBase other;
+            ASSERT_EQ(other.Open(dir->dat("Terav.db"), false), 0);
+            ASSERT_TRUE(other.DeleteRecord(way.gone));
+        }
+        fake->calls.clear();
+        way.give();
+        EXPECT_EQ(fake->texts().back(), store_stamp::kDeletedMessage);
+        EXPECT_EQ(w.FindCaseNode(way.gone), nullptr);
+        EXPECT_EQ(folds(), way.unfolded);
+        EXPECT_EQ(w.GetSelectedCaseId(), way.chosenAfter);
+    }
 }
 
 TEST(CaseDialogs, CategoryChoice) {

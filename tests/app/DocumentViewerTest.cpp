@@ -44,6 +44,7 @@
 #include "platform/Text.h"
 #include "platform/TextBounds.h"
 #include "tests/support/FakeUiDialogs.h"
+#include "tests/support/PrintedText.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/TempAppDir.h"
 
@@ -150,6 +151,24 @@ std::string repeated(const std::string& piece, int n) {
 }
 
 const std::string kSentence = "紫微星入命宫，格局端正，遇左辅右弼夹命，主一生多得贵人相助。";
+
+// Where the printed text first parts from the page's, with a few characters of each from there; empty
+// when they are the same.
+std::string FirstDifference(const QString& printed, const QString& page) {
+    qsizetype at = 0;
+    while (at < printed.size() && at < page.size() && printed[at] == page[at]) ++at;
+    if (at == printed.size() && at == page.size()) return {};
+    return "at " + std::to_string(at) + ": printed \"" + ss(printed.mid(at, 20)) + "\", the page \"" + ss(page.mid(at, 20)) + "\"";
+}
+// Text as rich text writes it: every character beyond ASCII as \uN?.
+std::string RtfText(const std::string& utf8) {
+    std::string s;
+    for (const QChar c : qs(utf8)) {
+        if (c.unicode() < 0x80) s += static_cast<char>(c.unicode());
+        else s += "\\u" + std::to_string(static_cast<int16_t>(c.unicode())) + "?";
+    }
+    return s;
+}
 
 // The paragraph at the top of the viewer's page, as shown: in its first line, below the page's margin.
 QPoint TopLine() { return QPoint(8, 14); }
@@ -771,6 +790,57 @@ TEST(DocumentViewer, CtrlPPrintsTheDocumentShown) {
             for (int x = 0; x < first.width(); ++x) ink += qGray(first.pixel(x, y)) < 128;
         EXPECT_GT(ink, 200);
         if (path.ends_with(".html")) EXPECT_TRUE(printed.getAllText(0).text().contains(QStringLiteral("星曜")));
+        v.close();
+    }
+    setDialogs(std::make_shared<FakeUiDialogs>());
+}
+
+// The print reads back as the page: the PDF's text layer gives every character of the document in
+// order, never a radical for the ideograph sharing its glyph (用 as ⽤), digits and Latin kept, and a
+// paragraph across a page break once; a page's picture is printed. A page in the browser's default
+// face with a span in another, a rich text naming its faces, and a plain text.
+TEST(DocumentViewer, ThePrintReadsBackAsThePage) {
+    TempAppDir dir;
+    const std::string words = "用斗一页人子女日月大 ABC123 office 子女后代 p.12";
+    const std::string paragraph = kSentence + words + kSentence;
+    QImage red(40, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    dir.writeFile("doc/x/红.png", Encoded(red, "PNG").toStdString());
+    dir.writeFile("doc/x/a.html", "<h1>紫微斗数 ABC123</h1><img src=\"红.png\" width=\"200\" height=\"100\">" +
+                                      repeated("<p>" + paragraph + "<span style=\"font-family:黑体\">" + words + "</span></p>", 60));
+    dir.writeFile("doc/x/b.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset134 SimSun;}{\\f1\\fcharset134 SimHei;}}" +
+                                     repeated("\\f0 " + RtfText(paragraph) + "\\f1 " + RtfText(words) + "\\par ", 60) + "}");
+    dir.writeFile("doc/x/c.txt", repeated(paragraph + "\n", 60));
+    auto fake = std::make_shared<FakeUiDialogs>();
+    setDialogs(fake);
+    const std::string out = dir.path() + "printed.pdf";
+    fake->printAnswer = true;
+    fake->printChoice = [&](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(qs(out));
+    };
+    for (const char* name : {"a.html", "b.rtf", "c.txt"}) {
+        SCOPED_TRACE(name);
+        TFrmHtml v;
+        ASSERT_TRUE(v.Navigate(dir.path() + "doc/x/" + name));
+        showWhole(v);
+        v.Print();
+        EXPECT_EQ(fake->texts().back(), "已打印到文件：" + out);
+        QPdfDocument printed;
+        ASSERT_EQ(printed.load(qs(out)), QPdfDocument::Error::None);
+        ASSERT_GT(printed.pageCount(), 1);
+        const QString text = AllText(printed);
+        EXPECT_EQ(Radicals(text), QString());
+        const QString page = v.Document()->toPlainText().remove(QChar::ObjectReplacementCharacter);
+        EXPECT_EQ(FirstDifference(WithoutBlanks(text), WithoutBlanks(page)), "");
+        const QImage first = printed.render(0, QSize(210, 297));
+        int reds = 0;
+        for (int y = 0; y < first.height(); ++y)
+            for (int x = 0; x < first.width(); ++x) {
+                const QRgb c = first.pixel(x, y);
+                reds += qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
+            }
+        EXPECT_EQ(reds > 0, std::string(name) == "a.html") << reds;
         v.close();
     }
     setDialogs(std::make_shared<FakeUiDialogs>());

@@ -28,6 +28,7 @@
 #include "platform/QtText.h"
 #include "platform/QtUiDialogs.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/PrintedText.h"
 #include "tests/support/SmallFileSystem.h"
 
 namespace {
@@ -47,20 +48,6 @@ protected:
                                               [](const auto& c) { return c.kind == "printSetup"; }));
     }
 };
-
-QString Radicals(const QString& s) {
-    QString out;
-    for (QChar c : s)
-        if (c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF) out += c;
-    return out;
-}
-
-QString WithoutBlanks(const QString& s) {
-    QString out;
-    for (QChar c : s)
-        if (!c.isSpace()) out += c;
-    return out;
-}
 
 // A file is never written again unasked: every 打印 to a file goes through the print dialog (which asks
 // before it replaces a file that exists), and each job says where it went or why it failed.
@@ -108,8 +95,7 @@ TEST_F(PrintingTest, ReadingPrintsToAFileAfterAFailedTryAndNeverOverItSilently) 
     QPdfDocument doc;
     ASSERT_EQ(doc.load(qs(good)), QPdfDocument::Error::None);
     ASSERT_GT(doc.pageCount(), 1);
-    QString text;
-    for (int i = 0; i < doc.pageCount(); ++i) text += doc.getAllText(i).text();
+    const QString text = AllText(doc);
     EXPECT_EQ(Radicals(text), QString());
     EXPECT_TRUE(text.contains("命宫"));
     EXPECT_TRUE(text.contains("子女"));

@@ -884,9 +884,10 @@ TEST_F(EveryCommandTest, EscEndsTheWaitAsCancelDoes) {
 
 // What this guards against: a click on the main window's close box during a wait was dropped: before
 // the small window showed, with the rest of the user's input held off the window; after, because the
-// small window was modal and Qt drops the close of a window a modal one blocks. The close gives the
-// wait up, as 取消 does, and then the window asks what a close asks: answered No it stays, the command
-// having changed nothing; answered Yes it closes.
+// small window was modal and Qt drops the close of a window a modal one blocks. And during 显示全部's
+// wait it asked "是否停止显示案例？" while the wait counted on behind the question, to end in its refusal
+// over it. The close gives the wait up, as 取消 does, and then the window asks what a close asks:
+// answered No it stays, the command having changed nothing; answered Yes it closes.
 TEST_F(EveryCommandTest, ACloseOfTheWindowDuringAWaitGivesItUpThenAsks) {
     struct Case {
         const char* what;
@@ -894,7 +895,8 @@ TEST_F(EveryCommandTest, ACloseOfTheWindowDuringAWaitGivesItUpThenAsks) {
         MsgResult closing;
     };
     for (const Case& k : {Case{"存旧", true, MsgResult::No}, Case{"存旧", false, MsgResult::No},
-                          Case{"删除", false, MsgResult::Yes}, Case{"显示全部", false, MsgResult::Yes}}) {
+                          Case{"删除", false, MsgResult::Yes}, Case{"显示全部", true, MsgResult::No},
+                          Case{"显示全部", false, MsgResult::Yes}}) {
         SCOPED_TRACE(std::string(k.what) + (k.atOnce ? ", at once" : ", in the small window") +
                      (k.closing == MsgResult::Yes ? ", closed" : ", kept"));
         // A folder of its own for each.
@@ -915,8 +917,6 @@ TEST_F(EveryCommandTest, ACloseOfTheWindowDuringAWaitGivesItUpThenAsks) {
             });
         }
         Prepare(w, c);
-        // The loader's close asks first whether to stop it, and stops it.
-        if (std::string(k.what) == "显示全部") c.asked.push_back("是否停止显示案例？");
         fake->messageAnswers.assign(c.asked.size(), MsgResult::Yes);
         fake->messageAnswers.push_back(k.closing);
         c.give(w);
@@ -1211,5 +1211,162 @@ TEST(StoreWaitViewTest, TheWorkersEndLeavesACommandsWaitShown) {
         QApplication::processEvents();
         EXPECT_EQ(window.windowTitle(), "命盘");
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+}
+
+
+namespace {
+
+// A question of the window's held open as a real message box (modal, the active window) until
+// answered() says so, then answered No; what the window shows meanwhile is kept.
+class HeldQuestion : public FakeUiDialogs {
+public:
+    std::function<bool()> answered;
+    bool smallWindowOverIt = false;
+    std::vector<std::string> saidOverIt;
+
+    MsgResult message(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon icon,
+                      MsgResult def) override {
+        FakeUiDialogs::message(text, caption, buttons, icon, def);
+        QMessageBox box(QMessageBox::Question, qs(caption), qs(text), QMessageBox::Yes | QMessageBox::No,
+                        QApplication::activeWindow());
+        QTimer look;
+        int after = 0;
+        QObject::connect(&look, &QTimer::timeout, &box, [&] {
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible()) smallWindowOverIt = true;
+            // A few turns more, for what the awaited end queued.
+            if (answered() && ++after > 5) box.done(QMessageBox::No);
+        });
+        look.start(10);
+        open_ = true;
+        box.exec();
+        open_ = false;
+        return MsgResult::No;
+    }
+    void showMessage(const std::string& text) override {
+        FakeUiDialogs::showMessage(text);
+        if (open_) saidOverIt.push_back(text);
+    }
+
+private:
+    bool open_ = false;
+};
+
+}  // namespace
+
+// What this guards against: a question of the window open while 显示全部's loader waited for another
+// program's hold (here 新建's, asked at once) had the wait's small window put over it, and when the
+// wait ran out, the loader's refusal shown over it. Both wait until the question is answered: the
+// refusal then, and the tree as it was.
+TEST_F(MainWindowTest, TheLoadersWaitAndRefusalLandOnNoOpenQuestion) {
+    seedCases(3);
+    TFrmMain& w = start();
+    const std::vector<int> shown = w.GetTreeCaseIds();
+    const auto question = std::make_shared<HeldQuestion>();
+    question->answered = [&w] { return w.hLoadThread && w.hLoadThread->isFinished(); };
+    setDialogs(question);
+    {
+        const FileHeld holds(dir->dat("Terav.db"));
+        // Past the moment the small window shows.
+        sqldb::SetBusyTimeout(2 * StoreWaitView::kWindowAfterMs);
+        w.pop_s_full->trigger();
+        w.BtoNew->click();
+        while (w.treeBusy) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        sqldb::SetBusyTimeout(0);
+    }
+    setDialogs(fake);
+    EXPECT_FALSE(question->smallWindowOverIt);
+    EXPECT_EQ(question->saidOverIt, std::vector<std::string>{});
+    ASSERT_EQ(question->texts().size(), 2u);
+    EXPECT_EQ(question->texts()[0], "确定要开始建立一个新案例吗?这将清除现有评语！");
+    EXPECT_EQ(question->texts()[1].rfind("数据库文件被另一个程序占用着，等了1秒", 0), 0u) << question->texts()[1];
+    EXPECT_EQ(w.GetTreeCaseIds(), shown);
+}
+
+// A close of the window while 显示全部 runs: during its wait (as it begins, before anything shows) the
+// wait is given up at once, as its 取消 gives it up, and only what a close asks is asked; once it
+// reads, stopping it is asked first. Answered No, the window stays, the loader stopped and the tree
+// as it was.
+TEST_F(MainWindowTest, ACloseGivesTheLoadersWaitUpAndAsksBeforeStoppingItsRead) {
+    seedCases(40);
+    TFrmMain& w = start();
+    const std::vector<int> shown = w.GetTreeCaseIds();
+    const std::pair<const char*, std::vector<std::string>> moments[] = {
+        {"its wait", {"确定要关闭软件吗？"}},
+        {"its read", {"是否停止显示案例？", "确定要关闭软件吗？"}},
+    };
+    for (const auto& [when, asked] : moments) {
+        SCOPED_TRACE(when);
+        const bool waiting = std::string(when) == "its wait";
+        std::optional<FileHeld> holds;
+        if (waiting) holds.emplace(dir->dat("Terav.db"));
+        std::latch there(1);
+        std::once_flag once;
+        sqldb::SetWaitObserver([&] { std::call_once(once, [&] { there.count_down(); }); });
+        // Held in the read of the rows until it is told to stop.
+        RecordBase->SetRowReadSeam([&] {
+            if (waiting) return;
+            std::call_once(once, [&] { there.count_down(); });
+            while (!w.bStopLoading) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        fake->calls.clear();
+        fake->messageAnswers.assign(asked.size() - 1, MsgResult::Yes);
+        fake->messageAnswers.push_back(MsgResult::No);
+        w.pop_s_fullClick();
+        ASSERT_TRUE(w.LoaderRunning());
+        there.wait();
+        w.close();
+        sqldb::SetWaitObserver({});
+        RecordBase->SetRowReadSeam({});
+        EXPECT_EQ(fake->texts(), asked);
+        EXPECT_TRUE(w.isVisible());
+        ASSERT_FALSE(w.LoaderRunning());
+        EXPECT_FALSE(w.treeBusy);
+        QApplication::processEvents();
+        EXPECT_EQ(w.GetTreeCaseIds(), shown);
+        EXPECT_EQ(fake->texts(), asked);
+    }
+}
+
+// What this guards against: 删除 of a case the window does not show reads it first, and when that
+// read's wait ran out the message was the lock's alone, without "无法删除案例！" (存旧's and 存新's name
+// theirs); 移动到 the same, and 存新's read of the categories went on to an empty category list. Each
+// store command's refusal after a wait that ran out names the command in its first line, and nothing
+// changed.
+TEST_F(EveryCommandTest, ARefusalAfterAWaitNamesItsCommand) {
+    TFrmMain& w = startWithCases();
+    const std::vector<Command> all = Commands();
+    struct Row {
+        const char* what;
+        const char* first;  // line of the refusal
+        bool heldFromStart;
+    };
+    const Row rows[] = {
+        {"存旧", "无法修改案例！", true},
+        {"存新", "无法保存案例！", false},
+        {"存新", "无法保存案例！", true},
+        {"新建", "无法修改案例！", true},
+        {"删除", "无法删除案例！", true},
+        {"移动到", "无法修改案例！", true},
+        {"类别删除", "亲戚朋友：这个类别的案例没有删除完！", false},
+        {"类别改名", "亲戚朋友：这个类别的案例没有修改完！", false},
+        {"类别移动", "亲戚朋友：这个类别的案例没有移动完！", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.what) + (row.heldFromStart ? ", held from its start" : ""));
+        Command c = *std::find_if(all.begin(), all.end(), [&](const Command& x) { return x.what == std::string(row.what); });
+        c.heldFromStart = row.heldFromStart;
+        Prepare(w, c);
+        sqldb::SetBusyTimeout(200);
+        c.give(w);
+        sqldb::SetBusyTimeout(kNeverRunsOutMs);
+        const std::vector<std::string> said = fake->texts();
+        ASSERT_EQ(said.size(), c.asked.size() + 1) << said.back();
+        const std::string& refusal = said.back();
+        EXPECT_EQ(refusal.substr(0, refusal.find('\n')), row.first) << refusal;
+        EXPECT_NE(refusal.find("等了0.2秒"), std::string::npos) << refusal;
+        ExpectNothingChanged(w);
+        QApplication::processEvents();
     }
 }

@@ -533,6 +533,67 @@ TEST(DocumentJudge, APictureFileIsDecodedOnceWhateverItsUses) {
     EXPECT_EQ(big.figures.pictureFiles, 1);
 }
 
+namespace {
+
+// A JPEG with that many bytes of comments before its picture, as a camera's or an editor's notes are
+// kept: its header's read takes them all.
+QByteArray withComments(const QByteArray& jpeg, int bytes) {
+    QByteArray out = jpeg.left(2);  // the start of the image
+    for (; bytes > 0; bytes -= 65533) {
+        const int n = std::min(bytes, 65533);
+        out += QByteArray("\xFF\xFE", 2) + char((n + 2) >> 8) + char((n + 2) & 0xFF) + QByteArray(n, 'c');
+    }
+    return out + jpeg.mid(2);
+}
+
+}  // namespace
+
+// Finding a page's pictures comes before its first screen and is counted with it: each name looked
+// for in the folder, each file's header read and what that read takes from the file. The same 300
+// pictures count more under 300 names of one file, more again as 300 files even when they are empty,
+// and more as files holding pictures; photos whose files hold a megabyte of comments each are read
+// within the first screen's time at 20, and refused as too slow at 60, as their headers would hold it
+// for about a second.
+TEST(DocumentJudge, FindingThePicturesIsCountedBeforeTheFirstScreen) {
+    TempAppDir dir;
+    const QByteArray small = Encoded(PhotoLike(QSize(100, 75)), "JPEG", 70);
+    const QByteArray commented = withComments(small, 1 << 20);
+    auto page = [&](int n, const std::function<std::string(int)>& name) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += "<p><img src=\"" + name(i) + "\" width=\"100\" height=\"75\"></p>";
+        return s;
+    };
+    for (int i = 0; i < 300; ++i) {
+        dir.writeFile("doc/x/f" + std::to_string(i) + ".jpg", small.toStdString());
+        dir.writeFile("doc/x/e" + std::to_string(i) + ".jpg", "");
+    }
+    for (int i = 0; i < 60; ++i) dir.writeFile("doc/x/c" + std::to_string(i) + ".jpg", commented.toStdString());
+    dir.writeFile("doc/x/one.html", page(300, [](int) { return "f0.jpg"; }));
+    dir.writeFile("doc/x/names.html", page(300, [](int i) { return "f0.jpg?" + std::to_string(i); }));
+    dir.writeFile("doc/x/empty.html", page(300, [](int i) { return "e" + std::to_string(i) + ".jpg"; }));
+    dir.writeFile("doc/x/files.html", page(300, [](int i) { return "f" + std::to_string(i) + ".jpg"; }));
+    double last = 0;
+    for (const char* name : {"one.html", "names.html", "empty.html", "files.html"}) {
+        SCOPED_TRACE(name);
+        const document_judge::Outcome o = judge(dir, name);
+        ASSERT_EQ(o.verdict, Verdict::Shown);
+        EXPECT_GT(o.figures.pictures, last);
+        EXPECT_GE(o.figures.firstScreen, o.figures.build + o.figures.pictures);
+        last = o.figures.pictures;
+    }
+    const struct {
+        int photos;
+        Verdict verdict;
+    } rows[] = {{20, Verdict::Shown}, {60, Verdict::TooSlow}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.photos);
+        dir.writeFile("doc/x/commented.html", page(row.photos, [](int i) { return "c" + std::to_string(i) + ".jpg"; }));
+        const document_judge::Outcome o = judge(dir, "commented.html");
+        EXPECT_EQ(o.verdict, row.verdict);
+        EXPECT_EQ(o.figures.firstScreen > document_judge::FirstScreenSeconds, row.verdict == Verdict::TooSlow);
+    }
+}
+
 // Each rule of the verdict (platform/DocumentJudge.h) with the page it exists for, refused for the
 // reason the rule gives.
 TEST(DocumentJudge, EachRuleWithThePageItExistsFor) {

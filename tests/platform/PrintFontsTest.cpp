@@ -1,5 +1,5 @@
 // The print faces: a PDF's text layer gives back the ideographs that were drawn, not the radicals
-// that share their glyphs, and the text is laid out as on screen.
+// that share their glyphs, and Latin text as it was written; Chinese text is laid out as on screen.
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
@@ -16,6 +16,8 @@ namespace {
 
 // The worst of the reading: each of these shares its glyph with a radical in the pinned faces.
 const QString kWords = QStringLiteral("人子女日月大 命宫 子女后代");
+// Latin text: the pinned faces give digits after letters forms of their own and "ffi" one glyph.
+const QString kLatin = QStringLiteral("ABC123 office");
 
 bool HasRadical(const QString& s) {
     for (QChar c : s)
@@ -44,6 +46,7 @@ TEST(PrintFonts, PdfTextKeepsTheIdeographs) {
             EXPECT_EQ(QFontMetrics(printed).horizontalAdvance(kWords), QFontMetrics(f).horizontalAdvance(kWords));
             p.setFont(printed);
             p.drawText(200, y, kWords);
+            p.drawText(200, y + 300, kLatin);
             y += 600;
         }
     }
@@ -53,6 +56,7 @@ TEST(PrintFonts, PdfTextKeepsTheIdeographs) {
     EXPECT_FALSE(HasRadical(text)) << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("人子女日月大")), 4) << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("子女后代")), 4);
+    EXPECT_EQ(text.count(kLatin), 4) << text.toStdString();
 
     // The pinned faces themselves are left as they were, radicals and all.
     EXPECT_TRUE(QRawFont::fromFont(QFont(fonts::serifFamily())).supportsCharacter(0x2F08));
