@@ -24,6 +24,7 @@
 #include "platform/FileWrite.h"
 #include "platform/Format.h"
 #include "platform/HtmlBounds.h"
+#include "platform/MissingPicture.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
 #include "platform/Text.h"
@@ -149,9 +150,7 @@ public:
     }
 
 protected:
-    QVariant loadResource(int type, const QUrl&) override {
-        return type == QTextDocument::ImageResource ? QVariant(document_pictures::MissingPicture()) : QVariant(QByteArray());
-    }
+    QVariant loadResource(int type, const QUrl&) override { return missing_picture::Resource(type); }
 };
 
 // The work of one paragraph tables deep: the least before it is laid out, all of it after.

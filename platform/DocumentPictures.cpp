@@ -157,18 +157,6 @@ QImage BackgroundPlaceholder(int k) {
 
 }  // namespace
 
-const QImage& MissingPicture() {
-    static const QImage picture = [] {
-        QImage p(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
-        if (p.isNull()) {
-            p = QImage(16, 16, QImage::Format_ARGB32);
-            p.fill(Qt::transparent);
-        }
-        return p;
-    }();
-    return picture;
-}
-
 QString Folder::Key(const QUrl& url) const {
     if (isData(url)) return url.toString();
     if (!url.isLocalFile() || root.isEmpty()) return QString();
