@@ -16,11 +16,11 @@
 
 #include <vector>
 
-#include "app/DocumentViewer.h"
 #include "app/InputPause.h"
-#include "app/ViewerLink.h"
 #include "platform/ProcessState.h"
 #include "platform/QtText.h"
+#include "viewer/DocumentViewer.h"
+#include "viewer/ViewerLink.h"
 
 namespace {
 

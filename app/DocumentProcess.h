@@ -1,5 +1,5 @@
 // The document viewer as the main window runs it: each document is shown by the viewer's program
-// (TeravViewer beside the executable, app/ViewerMain.cpp) in a process of its own, placed and styled as
+// (TeravViewer beside the executable, viewer/ViewerMain.cpp) in a process of its own, placed and styled as
 // a dialog of the main window would be (centred on its screen, above it, in its skin and font step).
 // Some pages crash Qt 6.4's own layout, and no check can promise to foresee them all: in its own
 // process such a page takes only the viewer with it, and the main window says plainly that the document

@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/DocumentViewer.h"
-#include "app/ViewerProgram.h"
 #include "platform/Format.h"
+#include "viewer/DocumentViewer.h"
+#include "viewer/ViewerProgram.h"
 
 namespace {
 

@@ -37,12 +37,12 @@
 #include <vector>
 
 #include "app/DocumentProcess.h"
-#include "app/DocumentViewer.h"
 #include "bench/support/BenchApp.h"
 #include "bench/support/ProgramFolder.h"
-#include "platform/DocumentJudge.h"
 #include "platform/TextBounds.h"
 #include "tests/support/TestPictures.h"
+#include "viewer/DocumentJudge.h"
+#include "viewer/DocumentViewer.h"
 
 namespace {
 
@@ -470,8 +470,8 @@ int main(int argc, char** argv) {
     // Before the viewer had a process of its own: HtmlBounds, HtmlParts, TextBounds, DocumentWork,
     // DocumentJudge and DocumentPictures, 2,428 lines.
     std::printf("Lines deciding whether a document is shown: %d now, 2428 before\n",
-                lines({"platform/HtmlBounds.h", "platform/HtmlBounds.cpp", "platform/TextBounds.h", "platform/TextBounds.cpp",
-                       "platform/DocumentWork.h", "platform/DocumentWork.cpp", "platform/DocumentJudge.h",
-                       "platform/DocumentJudge.cpp", "platform/DocumentPictures.h", "platform/DocumentPictures.cpp"}));
+                lines({"viewer/HtmlBounds.h", "viewer/HtmlBounds.cpp", "platform/TextBounds.h", "platform/TextBounds.cpp",
+                       "platform/DocumentWork.h", "platform/DocumentWork.cpp", "viewer/DocumentJudge.h",
+                       "viewer/DocumentJudge.cpp", "viewer/DocumentPictures.h", "viewer/DocumentPictures.cpp"}));
     return 0;
 }

@@ -32,10 +32,10 @@
 #include <string>
 
 #include "app/DocumentProcess.h"
-#include "app/ViewerLink.h"
 #include "platform/ProcessState.h"
 #include "platform/QtText.h"
 #include "tests/app/MainWindowFixture.h"
+#include "viewer/ViewerLink.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ protected:
         waitForEnd(viewer);
     }
     // A stand-in for the viewer's program, started in its place: it says the lines given (as the
-    // viewer says them, app/ViewerLink.h), then does what the shell command `then` does.
+    // viewer says them, viewer/ViewerLink.h), then does what the shell command `then` does.
     void standIn(const std::string& lines, const std::string& then) {
         dir->writeFile("stand-in", "#!/bin/sh\nprintf '%s' '" + lines + "'\n" + then + "\n");
         ::chmod((dir->path() + "stand-in").c_str(), 0755);

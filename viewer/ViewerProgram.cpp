@@ -1,4 +1,4 @@
-#include "app/ViewerProgram.h"
+#include "viewer/ViewerProgram.h"
 
 #include <unistd.h>
 
@@ -12,16 +12,16 @@
 #include <memory>
 #include <string>
 
-#include "app/DocumentViewer.h"
 #include "app/ProgramName.h"
 #include "app/Skin.h"
 #include "app/UiFontScaler.h"
-#include "app/ViewerLink.h"
 #include "platform/FontSetup.h"
 #include "platform/QtText.h"
 #include "platform/QtTexts.h"
 #include "platform/QtUiDialogs.h"
 #include "platform/ScreenFit.h"
+#include "viewer/DocumentViewer.h"
+#include "viewer/ViewerLink.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/ViewerLink.h"
+#include "viewer/ViewerLink.h"
 
 #include "platform/Text.h"
 

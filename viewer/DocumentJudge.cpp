@@ -1,4 +1,4 @@
-#include "platform/DocumentJudge.h"
+#include "viewer/DocumentJudge.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
@@ -19,16 +19,16 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/DocumentPictures.h"
 #include "platform/DocumentWork.h"
 #include "platform/FileWrite.h"
 #include "platform/Format.h"
-#include "platform/HtmlBounds.h"
 #include "platform/MissingPicture.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
 #include "platform/Text.h"
 #include "platform/TextBounds.h"
+#include "viewer/DocumentPictures.h"
+#include "viewer/HtmlBounds.h"
 
 namespace document_judge {
 

@@ -1,4 +1,4 @@
-#include "platform/DocumentPictures.h"
+#include "viewer/DocumentPictures.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-// What the main window (app/DocumentProcess.h) and the document viewer's program (app/ViewerMain.cpp)
+// What the main window (app/DocumentProcess.h) and the document viewer's program (viewer/ViewerMain.cpp)
 // say to each other: lines, each a word and, after one blank, what goes with it. The viewer says its
 // words on its standard output; the main window says its own on the viewer's standard input, whose
 // end (the main window gone) ends the viewer. What goes with a word, and the file on the viewer's
