@@ -777,6 +777,76 @@ TEST_F(StoreFixture, TheTurnFileKeepsEveryByteAndAnotherProgramsLockOnItHoldsUpN
     sqldb::SetWaitObserver({});
 }
 
+// What this guards against: a write that went on without the turn (another program's lock on the
+// draw's bytes as it began) holds the file's write lock; when its commit met a reader, its wait
+// joined the turn's queue behind the instance that had taken the turn meanwhile, which waited for
+// that same lock: both waited out the whole wait and were refused. A wait that holds a lock of the
+// file waits for SQLite's locks alone, so both writes are done once the reader ends, in the order
+// they took the file.
+TEST_F(StoreFixture, AWriteWithoutTheTurnNeverQueuesForItWhileItHoldsTheFile) {
+    ASSERT_EQ(store.Open(path, false), 0);
+    TRecordData r = sampleCase();
+    ASSERT_EQ(store.AddRecord(&r), 1);
+    const std::string turnPath = dir.dat("Terav.turn");
+    const int foreign = ::open(turnPath.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock f {};
+    f.l_type = F_WRLCK;
+    f.l_whence = SEEK_SET;
+    f.l_start = (off_t(1) << 30) + (off_t(1) << 22) - 1;  // the last byte of every draw
+    f.l_len = 1;
+    ASSERT_EQ(::fcntl(foreign, F_OFD_SETLK, &f), 0);
+    MRecordBase::Transaction write(store);
+    ASSERT_TRUE(write.Active()) << store.lastMessage;
+    ::close(foreign);
+    r.name = "先写的";
+    ASSERT_TRUE(store.UpdateRecord(1, &r)) << store.lastMessage;
+
+    // Another instance takes the turn now and waits for the file's write lock.
+    std::latch holderWaits(1);
+    std::once_flag once;
+    int holderRc = -1;
+    std::thread holder([&] {
+        write_turn::Turn turn(turnPath, true);
+        store_wait::Wait wait;
+        EXPECT_TRUE(turn.Take(wait).Done());
+        EXPECT_TRUE(turn.Held());
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        struct Told {
+            std::latch& latch;
+            std::once_flag& once;
+        } told{holderWaits, once};
+        sqlite3_busy_handler(
+            db,
+            [](void* p, int) {
+                auto& t = *static_cast<Told*>(p);
+                std::call_once(t.once, [&] { t.latch.count_down(); });
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return 1;
+            },
+            &told);
+        holderRc = sqlite3_exec(db, "begin immediate; update case_data set name='后写的' where id=1; commit;", nullptr,
+                                nullptr, nullptr);
+        sqlite3_close(db);
+        turn.Give();
+    });
+    holderWaits.wait();
+    // A reader holds the file as the write commits, and ends once the commit waits for it.
+    RawDb reader(path);
+    reader.exec("begin; select count(*) from case_data;");
+    StoreWaits waits;
+    std::thread readerEnds([&] {
+        waits.started.wait();
+        reader.exec("commit;");
+    });
+    EXPECT_TRUE(write.Commit()) << store.lastMessage;
+    waits.Open();
+    readerEnds.join();
+    holder.join();
+    EXPECT_EQ(holderRc, SQLITE_OK);
+    EXPECT_EQ(RawDb(path).value("select name from case_data where id=1"), "后写的");
+}
+
 // What this guards against: each read or write of an operation waited the whole busy timeout on its
 // own, so a tree read while another program held the file took the stamp's wait and then the read's
 // (20 s). However many locks an operation meets, it waits the busy timeout in all, and once that has
