@@ -1,11 +1,12 @@
 // A cgroup of the freezer made for a test beside the test's own, as a desktop suspends an application:
-// the v1 freezer's freezer.state or the v2 cgroup's cgroup.freeze. Usable only where this user may make
-// one (root, or a delegated v2 subtree); a test skips otherwise. The group is thawed and removed as the
-// object goes, a process still in it moved back first.
+// the v1 freezer's freezer.state or the v2 cgroup's cgroup.freeze. Usable only where this user may
+// make one and move a process into it (root, or a delegated v2 subtree: Works); a test skips
+// otherwise. The group is thawed and removed as the object goes, a process still in it moved back.
 #pragma once
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -38,6 +39,27 @@ public:
     CgroupFreezer& operator=(const CgroupFreezer&) = delete;
 
     bool Usable() const { return !dir_.empty(); }
+
+    // Whether a process of this user's can be frozen here at all: a child that only waits, frozen in a
+    // group of its own and let go.
+    static bool Works(bool v2) {
+        CgroupFreezer freezer(v2);
+        int hold[2];
+        if (!freezer.Usable() || ::pipe(hold) != 0) return false;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(hold[1]);
+            char byte;
+            (void)!::read(hold[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(hold[0]);
+        const bool frozen = child > 0 && freezer.Freeze(child);
+        freezer.Thaw();
+        ::close(hold[1]);
+        if (child > 0) ::waitpid(child, nullptr, 0);
+        return frozen;
+    }
 
     // Moves the process in and freezes the group; true once the system says it is frozen (a bound of a
     // minute only ends a test whose freeze never comes).

@@ -1231,7 +1231,7 @@ TEST_F(DataSafety, AnInstanceFrozenInItsTurnHoldsUpNoOtherInstancesWrite) {
     bool any = false;
     for (const Halt halt : {Halt::FreezerV1, Halt::FreezerV2}) {
         SCOPED_TRACE(halt == Halt::FreezerV1 ? "the v1 freezer" : "the v2 freezer");
-        if (!CgroupFreezer(halt == Halt::FreezerV2).Usable()) continue;
+        if (!CgroupFreezer::Works(halt == Halt::FreezerV2)) continue;
         any = true;
         heldInItsTurn(halt);
     }
