@@ -160,7 +160,7 @@ private:
     // holds: SQLite's lock is let go between one write and the next and a read trying again after a
     // pause would find it taken each time, so the read queues for the turn behind the writer and lets
     // it go at once, to be let in between the writes. True when it had to wait for the turn (the
-    // lock is free now: try again at once).
+    // lock is free now: try again at once). Never while the connection holds a lock of the file.
     bool PassTurn(store_wait::Wait& wait);
     // SQLite holds a lock of the file for the connection (a transaction, or a statement under way).
     bool HoldsFileLock() const;
