@@ -351,11 +351,15 @@ int MRecordBase::Compact(const Progress& progress) {
             !dat.SyncFile(workName, filled, &error))
             return fail("整理数据失败，数据没有改动！");
         // The kept remark texts stand under the cases' ids: when the compaction gives any case another
-        // id, the file goes (it is only a copy) under the lock the rename is made under, so no row
-        // stays under an id that is now another case's.
-        TContentValues ids;
-        const bool renumbered = conn.Query("select count(*) = coalesce(max(id), 0) from case_data;", {}, ids) != SQLITE_OK ||
-                                ids.size() != 1 || ids[0].begin()->second != "1";
+        // id (each id against its number in the copy's order; an id of 0 or below moves the rest), the
+        // file goes (it is only a copy) under the lock the rename is made under, so no row stays under
+        // an id that is now another case's.
+        TContentValues moved;
+        const bool renumbered =
+            conn.Query("select exists (select 1 from (select id, row_number() over (order by id) as n from case_data) "
+                       "where id is not n) as moved;",
+                       {}, moved) != SQLITE_OK ||
+            moved.size() != 1 || moved[0]["moved"] != "0";
         if (renumbered && !RemoveKeptFile(false)) {
             lastMessage = KeptTextsStayMessage("整理已取消，数据没有改动！");
             dat.RemoveDatabase(workName);
