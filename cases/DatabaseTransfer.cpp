@@ -232,7 +232,7 @@ int MRecordBase::ExportDatabase(const std::string& path, const std::vector<std::
 
 // ---- Compaction ----
 
-long long MRecordBase::CopyRenumbered(const std::string& source) {
+long long MRecordBase::CopyRenumbered(const std::string& source, bool& renumbered) {
     sqldb::Connection& c = Conn();
     TContentValues rows;
     // The file needs to be on the disk only once it is checked, and the rename flushes it first.
@@ -262,8 +262,10 @@ long long MRecordBase::CopyRenumbered(const std::string& source) {
         if (c.Begin() != SQLITE_OK || c.Exec(copy.c_str()) != SQLITE_OK) {
             lastMessage = c.ErrorText();
         } else if (const long long copied = c.Changes();
-                   c.Query("select count(*) as n from source.case_data;", {}, total) != SQLITE_OK || total.empty() ||
-                   text::parseInt(total[0]["n"]).value_or(-1) != copied) {
+                   c.Query("select count(*) as n, ifnull(sum(id is not k), 0) as moved from "
+                           "(select id, row_number() over (order by id) as k from source.case_data);",
+                           {}, total) != SQLITE_OK ||
+                   total.empty() || text::parseInt(total[0]["n"]).value_or(-1) != copied) {
             lastMessage = strfmt("%lld / %s", copied, total.empty() ? "?" : total[0]["n"].c_str());
         } else if (c.Query("select className from main.case_data group by className order by min(id);", {}, met) !=
                    SQLITE_OK) {
@@ -277,6 +279,7 @@ long long MRecordBase::CopyRenumbered(const std::string& source) {
                 StringsToRecord(RowToStrings(row), &r);
                 if (!listed(names, r.className)) names.push_back(r.className);
             }
+            renumbered = total[0]["moved"] != "0";
             if (c.Exec(kSqlStoreLastId, {TSqlValue::Int(copied)}) != SQLITE_OK)
                 lastMessage = c.ErrorText();
             else if (WriteCategories(names) && c.Commit() == SQLITE_OK)
@@ -318,12 +321,13 @@ int MRecordBase::Compact(const Progress& progress) {
             return 0;
         }
         MRecordBase target(remarkWriter);
-        if (target.Open(work, false) != 0) {
+        if (target.OpenWorkFile(work) != 0) {
             lastMessage = target.lastMessage;
             store_files::RemoveDatabase(work);
             return 0;
         }
-        const long long copied = target.CopyRenumbered(dbPath);
+        bool renumbered = true;
+        const long long copied = target.CopyRenumbered(dbPath, renumbered);
         if (copied < 0) {
             lastMessage = store_files::WithDetail("整理数据失败，数据没有改动！", target.lastMessage);
             target.CloseConnection();
@@ -350,16 +354,9 @@ int MRecordBase::Compact(const Progress& progress) {
         if (!dat.AtPath(&error) || !dat.Is(workName, filled, &error) || !dat.Is(liveName, locked, &error) ||
             !dat.SyncFile(workName, filled, &error))
             return fail("整理数据失败，数据没有改动！");
-        // The kept remark texts stand under the cases' ids: when the compaction gives any case another
-        // id (each id against its number in the copy's order; an id of 0 or below moves the rest), the
-        // file goes (it is only a copy) under the lock the rename is made under, so no row stays under
-        // an id that is now another case's.
-        TContentValues moved;
-        const bool renumbered =
-            conn.Query("select exists (select 1 from (select id, row_number() over (order by id) as n from case_data) "
-                       "where id is not n) as moved;",
-                       {}, moved) != SQLITE_OK ||
-            moved.size() != 1 || moved[0]["moved"] != "0";
+        // The kept remark texts stand under the cases' ids: when the compaction gave any case another
+        // id, the file goes (it is only a copy) under the lock the rename is made under, so no row
+        // stays under an id that is now another case's.
         if (renumbered && !RemoveKeptFile(false)) {
             lastMessage = KeptTextsStayMessage("整理已取消，数据没有改动！");
             dat.RemoveDatabase(workName);
