@@ -45,6 +45,15 @@ private:
     long long last_ = -1;
 };
 
+// renumbered_id(id, n): n, the number a case gets in a compaction's copy; notes (in the function's
+// data) whether it differs from the id, in value or in type.
+void renumberedId(sqlite3_context* context, int, sqlite3_value** argv) {
+    const sqlite3_int64 n = sqlite3_value_int64(argv[1]);
+    if (sqlite3_value_type(argv[0]) != SQLITE_INTEGER || sqlite3_value_int64(argv[0]) != n)
+        *static_cast<bool*>(sqlite3_user_data(context)) = true;
+    sqlite3_result_int64(context, n);
+}
+
 }  // namespace
 
 std::string MRecordBase::BatchStem(const TRecordData& record, StemBatch& batch) const {
@@ -255,17 +264,19 @@ long long MRecordBase::CopyRenumbered(const std::string& source, bool& renumbere
             columns += "," + name;
             values += present ? "," + name : ",NULL";
         }
+        // Each id is compared with its number as it is copied.
         const std::string copy = "insert into main.case_data(id" + columns +
-                                 ") select row_number() over (order by id)" + values +
+                                 ") select renumbered_id(id, row_number() over (order by id))" + values +
                                  " from source.case_data order by id;";
+        renumbered = false;
         TContentValues total, met;
-        if (c.Begin() != SQLITE_OK || c.Exec(copy.c_str()) != SQLITE_OK) {
+        if (sqlite3_create_function_v2(c.Handle(), "renumbered_id", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, &renumbered,
+                                       renumberedId, nullptr, nullptr, nullptr) != SQLITE_OK ||
+            c.Begin() != SQLITE_OK || c.Exec(copy.c_str()) != SQLITE_OK) {
             lastMessage = c.ErrorText();
         } else if (const long long copied = c.Changes();
-                   c.Query("select count(*) as n, ifnull(sum(id is not k), 0) as moved from "
-                           "(select id, row_number() over (order by id) as k from source.case_data);",
-                           {}, total) != SQLITE_OK ||
-                   total.empty() || text::parseInt(total[0]["n"]).value_or(-1) != copied) {
+                   c.Query("select count(*) as n from source.case_data;", {}, total) != SQLITE_OK || total.empty() ||
+                   text::parseInt(total[0]["n"]).value_or(-1) != copied) {
             lastMessage = strfmt("%lld / %s", copied, total.empty() ? "?" : total[0]["n"].c_str());
         } else if (c.Query("select className from main.case_data group by className order by min(id);", {}, met) !=
                    SQLITE_OK) {
@@ -279,7 +290,6 @@ long long MRecordBase::CopyRenumbered(const std::string& source, bool& renumbere
                 StringsToRecord(RowToStrings(row), &r);
                 if (!listed(names, r.className)) names.push_back(r.className);
             }
-            renumbered = total[0]["moved"] != "0";
             if (c.Exec(kSqlStoreLastId, {TSqlValue::Int(copied)}) != SQLITE_OK)
                 lastMessage = c.ErrorText();
             else if (WriteCategories(names) && c.Commit() == SQLITE_OK)
@@ -307,11 +317,6 @@ int MRecordBase::Compact(const Progress& progress) {
         return 0;
     }
     const std::string workName = fs::path(work).filename().string(), liveName = fs::path(dbPath).filename().string();
-    // What the searches kept for files no case names (cases deleted by another program) goes first.
-    if (!PruneKeptTexts()) {
-        lastMessage = KeptTextsStayMessage("整理已取消，数据没有改动！");
-        return 0;
-    }
     int count = 0;
     {
         // The live file stays locked for writing while it is copied, so no case saved meanwhile is missed.
@@ -327,7 +332,15 @@ int MRecordBase::Compact(const Progress& progress) {
             return 0;
         }
         bool renumbered = true;
-        const long long copied = target.CopyRenumbered(dbPath, renumbered);
+        long long copied = -1;
+        // What the searches kept for files no case names (cases deleted by another program) goes too,
+        // found while the copy is made.
+        if (!PruneKeptTexts([&] { copied = target.CopyRenumbered(dbPath, renumbered); })) {
+            lastMessage = KeptTextsStayMessage("整理已取消，数据没有改动！");
+            target.CloseConnection();
+            store_files::RemoveDatabase(work);
+            return 0;
+        }
         if (copied < 0) {
             lastMessage = store_files::WithDetail("整理数据失败，数据没有改动！", target.lastMessage);
             target.CloseConnection();
