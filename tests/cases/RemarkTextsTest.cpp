@@ -331,6 +331,15 @@ INSTANTIATE_TEST_SUITE_P(
                            sql(t.dir.dat("Terav.db"), "pragma secure_delete=on; delete from case_data where id=2;");
                            fs::remove(t.dir.path() + "Terav_f/r2.rtf");
                            return t.store.Compact({}) == 2;
+                       }},
+        // Case 3 put at its id: the compaction gives no case another id, and keeps the kept texts' file.
+        DeletedCaseWay{"compacting_after_another_program_put_another_case_at_its_id", [](RemarkTextsTest&) {},
+                       [](RemarkTextsTest& t) {
+                           sql(t.dir.dat("Terav.db"),
+                               "pragma secure_delete=on; delete from case_data where id=2; "
+                               "update case_data set id=2 where id=3;");
+                           fs::remove(t.dir.path() + "Terav_f/r2.rtf");
+                           return t.store.Compact({}) == 2 && fs::exists(t.dir.dat("Terav_f.db"));
                        }}),
     [](const ::testing::TestParamInfo<DeletedCaseWay>& info) { return std::string(info.param.what); });
 
