@@ -68,8 +68,9 @@ int MFuzzyInput::ParseHour(int& pos, int& len) {
 
 bool MFuzzyInput::ParseBranchPartHour(int& p) {
     for (int q = 1; q < length(); ++q) {
+        if (!isBranchPart(at(q + 1))) continue;
         const size_t b = kHourBranches.find(at(q));
-        if (b == std::u16string::npos || !isBranchPart(at(q + 1))) continue;
+        if (b == std::u16string::npos) continue;
         const std::u16string_view head = std::u16string_view(text).substr(0, static_cast<size_t>(q - 1));
         const bool afterWord = std::any_of(std::begin(kHalfDayWords), std::end(kHalfDayWords),
                                            [&](const HalfDayWord& w) { return head.ends_with(w.word); });

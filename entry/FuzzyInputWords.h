@@ -14,7 +14,10 @@ namespace fuzzy {
 // and the semicolons part the items of a list, slashes the parts of a date (1990/6/15).
 inline constexpr std::u16string_view kSeparators = u" ,.\"()[]\u3000，。“（）【】—-:：*#=\t\r\n、；;/／";
 
-inline bool isSeparator(char16_t c) { return kSeparators.find(c) != std::u16string_view::npos; }
+inline bool isSeparator(char16_t c) {
+    if (c >= u'\u3400' && c < u'\uA000') return false;  // ideographs, the bulk of a text, answered at once
+    return kSeparators.find(c) != std::u16string_view::npos;
+}
 inline bool isBlank(char16_t c) { return c == u' ' || c == u'\u3000'; }
 inline bool isDecimalDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９'); }
 
