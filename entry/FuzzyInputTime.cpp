@@ -125,11 +125,11 @@ int MFuzzyInput::DayWordBefore(int p, int& days) const {
     int q = p - 1;
     if (q >= 1 && isBlank(at(q)) && std::find(dateBlanks_.begin(), dateBlanks_.end(), q) == dateBlanks_.end()) --q;
     const std::u16string_view head = std::u16string_view(text).substr(0, static_cast<size_t>(std::max(q, 0)));
-    for (const DayWord& d : kDayWords)
+    for (const NumberWord& d : kDayWords)
         if (head.ends_with(d.word)) {
             const int start = q - static_cast<int>(d.word.size()) + 1;
             if (!StandsApart(start)) continue;
-            days = d.days;
+            days = d.value;
             return start;
         }
     return 0;
@@ -286,12 +286,12 @@ int MFuzzyInput::ReadMinutesAfterHour(int pos, int& len, bool& before) const {
     const std::u16string_view rest = std::u16string_view(text).substr(static_cast<size_t>(pos - 1));
     before = rest.starts_with(u"差");  // 三点差一刻, 三点差五分
     const size_t k = before || rest.starts_with(u"过") ? 1 : 0;  // 三点过一刻, 三点过五分
-    for (const MinuteWord& w : kMinuteWords)
+    for (const NumberWord& w : kMinuteWords)
         if (rest.substr(k).starts_with(w.word)) {
             size_t n = k + w.word.size();
             if (w.word.ends_with(u"刻") && rest.substr(n).starts_with(u"钟")) ++n;
             len = static_cast<int>(n);
-            return w.minutes;
+            return w.value;
         }
     // A number in numerals, or in digits after 过 or 差 (the digits of 2点15 are read as any number before a
     // separator), ended by 分 or by a separator.

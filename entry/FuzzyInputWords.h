@@ -135,21 +135,20 @@ inline constexpr HalfDayWord kHalfDayWords[] = {
     {u"晚", 17, 28, false, true, true},     {u"早", 4, 10, false, false, true},
     {u"夜", 18, 29, false, true, true}};
 
-// A day named before a part-of-day word or a clock time (当天晚上8点, 次日凌晨2点): the same day or the next.
-struct DayWord {
+// A word and the number it says.
+struct NumberWord {
     std::u16string_view word;
-    int days;
+    int value;
 };
-inline constexpr DayWord kDayWords[] = {{u"当天", 0}, {u"当日", 0}, {u"那天", 0}, {u"那日", 0}, {u"这天", 0},
+
+// A day named before a part-of-day word or a clock time (当天晚上8点, 次日凌晨2点), in days after the day
+// written.
+inline constexpr NumberWord kDayWords[] = {{u"当天", 0}, {u"当日", 0}, {u"那天", 0}, {u"那日", 0}, {u"这天", 0},
                                         {u"是日", 0}, {u"同日", 0}, {u"次日", 1}, {u"翌日", 1}, {u"第二天", 1},
                                         {u"隔天", 1}};
 
 // Right after a clock hour's unit, the minutes some write in words (三点半, 三点一刻, 三点过一刻, 三点差一刻).
-struct MinuteWord {
-    std::u16string_view word;
-    int minutes;
-};
-inline constexpr MinuteWord kMinuteWords[] = {{u"半", 30},  {u"一刻", 15}, {u"二刻", 30}, {u"两刻", 30}, {u"三刻", 45},
+inline constexpr NumberWord kMinuteWords[] = {{u"半", 30},  {u"一刻", 15}, {u"二刻", 30}, {u"两刻", 30}, {u"三刻", 45},
                                               {u"1刻", 15}, {u"2刻", 30},  {u"3刻", 45},  {u"１刻", 15}, {u"２刻", 30},
                                               {u"３刻", 45}};
 
