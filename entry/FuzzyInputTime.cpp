@@ -80,7 +80,7 @@ bool MFuzzyInput::ParseBranchPartHour(int& p) {
         keptWordAt_ = 0;
         clockHourAt_ = 0;
         int pos = q, len = 2;
-        if (at(q + 2) == u'时') ++len;  // 寅初时
+        if (q + 2 <= length() && at(q + 2) == u'时') ++len;  // 寅初时
         info.date[3] = static_cast<int16_t>(ReadHalfDayWord(branchPartHour(b, at(q + 1)), HourKind::Exact, pos, len));
         cut(pos, len);
         p = pos + 1;
@@ -188,8 +188,8 @@ int MFuzzyInput::ReadHalfDayWord(int hour, HourKind kind, int& pos, int& len) {
     if (kind == HourKind::Clock && hour > 23) return hour;  // no hour: the pass refuses it
     h += 24 * days;
     if (h >= 48) {
-        hourUnread_ = true;
-        return hour;
+        hourUnread_ = true;  // 次日晚上2点: no day written holds it
+        return hour % 24;
     }
     nextDay_ = h >= 24;
     return h % 24;
@@ -199,9 +199,11 @@ void MFuzzyInput::CutLooseHalfDayWords() {
     for (const HalfDayWord& w : kHalfDayWords)
         for (size_t f = 0; (f = text.find(w.word, f)) != std::u16string::npos;) {
             const int start = static_cast<int>(f) + 1, end = start + static_cast<int>(w.word.size());
-            int days = 0;
-            int from = start == keptWordAt_ ? 0 : DayWordBefore(start, days);
-            if (from == 0 && start != keptWordAt_ && StandsApart(start)) from = start;
+            int days = 0, from = 0;
+            if (start != keptWordAt_) {  // a name's, not a time's (凌晨 1990年6月15日 14点)
+                from = DayWordBefore(start, days);
+                if (from == 0 && StandsApart(start)) from = start;
+            }
             // A short form is one only standing alone (1990年6月15日晚).
             if (w.joined && end <= length() && !isSeparator(at(end))) from = 0;
             if (from == 0) {
