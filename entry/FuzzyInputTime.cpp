@@ -185,7 +185,8 @@ int MFuzzyInput::ReadHalfDayWord(int hour, HourKind kind, int& pos, int& len) {
         hourUnread_ = word->neverMorning || kind == HourKind::Exact;
         return hour % 24;  // taken, to be left unread (凌晨24点) or read as written (上午3点)
     }
-    if (kind == HourKind::Clock && hour > 23) return hour;  // no hour: the pass refuses it
+    // A clock hour with no word is as written, and one past 23 no hour: the pass refuses it.
+    if (kind == HourKind::Clock && ((!word && days == 0) || hour > 23)) return hour;
     h += 24 * days;
     if (h >= 48) {
         hourUnread_ = true;  // 次日晚上2点: no day written holds it
