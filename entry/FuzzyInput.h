@@ -76,15 +76,17 @@ private:
     // The hour as a part-of-day word before the number or branch (pos) reads it, the word (and a day word
     // before it) taken into the item; sets nextDay_ when the reading falls after midnight, hourUnread_ when
     // the word cannot name that hour (半夜7点). An hour the stretch of a word of the morning cannot hold stays
-    // as written. A word with a date between it and the time is no word of that time where it cannot hold
-    // it (凌晨 1990年6月15日 14点: 凌 is a surname): it stays for the name.
+    // as written. The word counts standing apart, or right before the time even joined to a name (王芳晚上8点
+    // is 王芳 at 20时; 李清晨 1990年6月15日 14点 is 李清晨). A word with a date between it and the time is no
+    // word of that time where it cannot hold it (凌晨 1990年6月15日 14点: 凌 is a surname): it stays for the name.
     int ReadHalfDayWord(int hour, HourKind kind, int& pos, int& len);
     // Whether a word starting at p stands apart: first, or after a separator, a read item, a digit, a numeral
     // or a unit, never after a character of a name (李清晨, 赵今晚).
     bool StandsApart(int p) const;
     // Where a day word (当天, 次日) that stands apart starts, ending right before p or a blank before it; 0
-    // where none.
-    int DayWordBefore(int p, int& days) const;
+    // where none. Joined: the time starts at p, and a day word right before it counts after a name too
+    // (王芳次日凌晨2点).
+    int DayWordBefore(int p, int& days, bool joined) const;
     // Cuts the part-of-day words no clock time took and that stand apart: they name no hour, and are never
     // the name.
     void CutLooseHalfDayWords();

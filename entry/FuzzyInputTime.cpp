@@ -121,14 +121,14 @@ bool MFuzzyInput::BranchIsNoHour(int pos, int len) const {
 
 bool MFuzzyInput::StandsApart(int p) const { return p <= 1 || !isNameCharacter(at(p - 1)); }
 
-int MFuzzyInput::DayWordBefore(int p, int& days) const {
+int MFuzzyInput::DayWordBefore(int p, int& days, bool joined) const {
     int q = p - 1;
     if (q >= 1 && isBlank(at(q)) && std::find(dateBlanks_.begin(), dateBlanks_.end(), q) == dateBlanks_.end()) --q;
     const std::u16string_view head = std::u16string_view(text).substr(0, static_cast<size_t>(std::max(q, 0)));
     for (const NumberWord& d : kDayWords)
         if (head.ends_with(d.word)) {
             const int start = q - static_cast<int>(d.word.size()) + 1;
-            if (!StandsApart(start)) continue;
+            if (!StandsApart(start) && !(joined && q == p - 1)) continue;
             days = d.value;
             return start;
         }
@@ -149,8 +149,9 @@ int MFuzzyInput::ReadHalfDayWord(int hour, HourKind kind, int& pos, int& len) {
         start = q - static_cast<int>(w.word.size()) + 1;
         // A short form apart from the time must stand alone (晚 8点), not end a word (李晚 8点).
         if (w.joined && q != pos - 1 && start > 1 && !isSeparator(at(start - 1))) continue;
-        from = DayWordBefore(start, days);  // 当天晚上, 次日凌晨: the day word goes with the time
-        if (from == 0 && StandsApart(start)) from = start;
+        from = DayWordBefore(start, days, q == pos - 1);  // 当天晚上, 次日凌晨: the day word goes with the time
+        // Right before the time it is the time's word, even joined to a name (王芳晚上8点).
+        if (from == 0 && (q == pos - 1 || StandsApart(start))) from = start;
         if (from == 0) continue;
         word = &w;
         break;
@@ -174,7 +175,7 @@ int MFuzzyInput::ReadHalfDayWord(int hour, HourKind kind, int& pos, int& len) {
     }
     if (!word) {
         days = 0;
-        from = DayWordBefore(pos, days);  // 次日8点
+        from = DayWordBefore(pos, days, true);  // 次日8点
     }
     // The words belong to the time: cut with it, so no later pass reads them as a name.
     if (from > 0) {
@@ -202,7 +203,7 @@ void MFuzzyInput::CutLooseHalfDayWords() {
             const int start = static_cast<int>(f) + 1, end = start + static_cast<int>(w.word.size());
             int days = 0, from = 0;
             if (start != keptWordAt_) {  // a name's, not a time's (凌晨 1990年6月15日 14点)
-                from = DayWordBefore(start, days);
+                from = DayWordBefore(start, days, false);
                 if (from == 0 && StandsApart(start)) from = start;
             }
             // A short form is one only standing alone (1990年6月15日晚).

@@ -1080,3 +1080,18 @@ TEST_F(FuzzyInputTest, AFormsLabelsReadAsLabels) {
                         {"民族：汉 姓名：王芳 性别：女 %s", N, N, "王芳", 0},
                         {"姓名： 性别：女 %s 王芳", N, N, "王芳", 0}});
 }
+
+// A part-of-day word right before a clock time is that time's word, even joined to a name before it, and so
+// is a day word right before them: the name is what stands before the words (as 张三下午3点 read already,
+// the 三 being no name character).
+TEST_F(FuzzyInputTest, APartOfDayWordRightBeforeTheTimeIsItsWordAfterAName) {
+    expectRead(parser, {{"王芳晚上8点 %s", 20, N, "王芳", -1},   {"王芳晚上八点 %s", 20, N, "王芳", -1},
+                        {"王先生晚上8点 %s", 20, N, "王先生", 1}, {"王先生晚上八点 %s", 20, N, "王先生", 1},
+                        {"%s 王芳晚上8点", 20, N, "王芳", -1},   {"%s 王芳晚上八点", 20, N, "王芳", -1},
+                        {"王芳下午3点 %s", 15, N, "王芳", -1},   {"王芳下午三点 %s", 15, N, "王芳", -1},
+                        {"张三下午3点 %s", 15, N, "张三", -1},   {"张三下午三点 %s", 15, N, "张三", -1},
+                        {"王芳凌晨3点半 %s", 3, 30, "王芳", -1}, {"王芳晚上12点 %s", 24, N, "王芳", -1},
+                        {"王芳晚8点 %s", 20, N, "王芳", -1},     {"王芳晚八点 %s", 20, N, "王芳", -1},
+                        {"王芳次日凌晨2点 %s", 26, N, "王芳", -1}, {"王芳次日凌晨两点 %s", 26, N, "王芳", -1},
+                        {"王芳当天晚上8点 %s", 20, N, "王芳", -1}, {"王芳次日8点 %s", 32, N, "王芳", -1}});
+}
