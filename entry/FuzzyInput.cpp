@@ -199,6 +199,11 @@ int MFuzzyInput::FindNumberBeforeUnit(const std::u16string& units, int& pos, int
     len = anchor - start + 1;
     if (start >= anchor) return NotFound;
     if (retryUntil_ > 0 && retryAnchors_.find(at(anchor)) == std::u16string_view::npos) return NotFound;
+    // Numerals ended by a separator and joined to a name's characters before them are the name's (张三,
+    // 王小二, 周五), as a branch is: no year, month or day.
+    if (units.find(at(anchor)) == std::u16string::npos && start > 1 && isNameCharacter(at(start - 1)) &&
+        std::all_of(text.begin() + (start - 1), text.begin() + (anchor - 1), isNumeralCharacter))
+        return NotFound;
     if (units.find(at(anchor)) == std::u16string::npos && units.find_first_of(u"年月日") != std::u16string::npos) {
         // Ended by a separator: right after a clock hour (2点15, 两点零五, 3点过15, 14:30) it is that hour's
         // minutes, and ended by a colon it is an hour (14:30 6月15日): neither is a year, a month or a day.

@@ -1095,3 +1095,17 @@ TEST_F(FuzzyInputTest, APartOfDayWordRightBeforeTheTimeIsItsWordAfterAName) {
                         {"王芳次日凌晨2点 %s", 26, N, "王芳", -1}, {"王芳次日凌晨两点 %s", 26, N, "王芳", -1},
                         {"王芳当天晚上8点 %s", 20, N, "王芳", -1}, {"王芳次日8点 %s", 32, N, "王芳", -1}});
 }
+
+// Numerals ended by a separator and joined to a name's characters are part of the name (张三, 李四 and 王小二
+// are the commonest names), never a year, a month or a day: with no year written, none is read.
+TEST_F(FuzzyInputTest, ANumeralJoinedToANameIsPartOfIt) {
+    expectRead(parser, {{"张三 %s 14点", 14, N, "张三", -1},     {"张三 %s 十四点", 14, N, "张三", -1},
+                        {"李四 %s", N, N, "李四", -1},           {"赵六 %s 下午3点", 15, N, "赵六", -1},
+                        {"赵六 %s 下午三点", 15, N, "赵六", -1}, {"王小二 %s", N, N, "王小二", -1},
+                        {"钱七 %s", N, N, "钱七", -1},           {"张十一，%s", N, N, "张十一", -1},
+                        {"%s 张三", N, N, "张三", -1},           {"%s 14点 李四", 14, N, "李四", -1},
+                        {"%s 十四点 李四", 14, N, "李四", -1},   {"王五 女 %s", N, N, "王五", 0}});
+    // Before a month's name (a lunar date written without 日).
+    const Day days[] = {{"五月初五", {N, 5, 5}, 1, {N, 5, 6}}, {"农历1990年五月初五", {1990, 5, 5}, 1, {1990, 5, 6}}};
+    expectRead(parser, {{"王五 %s", N, N, "王五", -1}, {"王五 %s 下午3点", 15, N, "王五", -1}}, days);
+}
