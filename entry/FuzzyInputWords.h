@@ -171,6 +171,11 @@ inline constexpr KinWord kKinWords[] = {
     {u"幼女", Kin::Female}, {u"小女", Kin::Female}, {u"千金", Kin::Female}, {u"闺女", Kin::Female},
     {u"孙女", Kin::Female}, {u"外孙女", Kin::Female}, {u"侄女", Kin::Female}, {u"外甥女", Kin::Female},
     {u"儿媳", Kin::Female}, {u"媳妇", Kin::Female}, {u"孙媳", Kin::Female},
+    // The written forms after 之 or 的 (张先生之妻, 王女士之孙): alone these characters end given names too.
+    {u"之妻", Kin::Female}, {u"的妻", Kin::Female}, {u"之夫", Kin::Male}, {u"的夫", Kin::Male},
+    {u"之孙", Kin::Male}, {u"的孙", Kin::Male}, {u"之媳", Kin::Female},
+    {u"的媳", Kin::Female}, {u"之婿", Kin::Male}, {u"的婿", Kin::Male}, {u"之弟", Kin::Male},
+    {u"的弟", Kin::Male},
     // Spouses and partners.
     {u"丈夫", Kin::Male}, {u"老公", Kin::Male}, {u"前夫", Kin::Male}, {u"未婚夫", Kin::Male}, {u"男友", Kin::Male},
     {u"男朋友", Kin::Male}, {u"妻子", Kin::Female}, {u"老婆", Kin::Female}, {u"前妻", Kin::Female},

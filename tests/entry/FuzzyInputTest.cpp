@@ -1109,3 +1109,17 @@ TEST_F(FuzzyInputTest, ANumeralJoinedToANameIsPartOfIt) {
     const Day days[] = {{"五月初五", {N, 5, 5}, 1, {N, 5, 6}}, {"农历1990年五月初五", {1990, 5, 5}, 1, {1990, 5, 6}}};
     expectRead(parser, {{"王五 %s", N, N, "王五", -1}, {"王五 %s 下午3点", 15, N, "王五", -1}}, days);
 }
+
+// 之 and 的 before a kin word's character (之妻, 之夫, 之孙, 之媳, 之婿, 之弟) name the relative's sex, over a
+// title before them.
+TEST_F(FuzzyInputTest, AKinCharacterAfterZhiOrDeNamesItsSex) {
+    expectRead(parser, {{"张先生之妻 %s", N, N, "张先生之妻", 0},     {"张先生之妻 %s 14点", 14, N, "张先生之妻", 0},
+                        {"张先生之妻 %s 十四点", 14, N, "张先生之妻", 0}, {"王女士之夫 %s", N, N, "王女士之夫", 1},
+                        {"张先生之母 %s", N, N, "张先生之母", 0},     {"王女士之父 %s", N, N, "王女士之父", 1},
+                        {"王女士之孙 %s", N, N, "王女士之孙", 1},     {"张先生之孙女 %s", N, N, "张先生之孙女", 0},
+                        {"张先生之媳 %s", N, N, "张先生之媳", 0},     {"王女士之婿 %s", N, N, "王女士之婿", 1},
+                        {"王女士之弟 %s", N, N, "王女士之弟", 1},     {"张先生的妻 %s", N, N, "张先生的妻", 0},
+                        {"王女士的夫 %s", N, N, "王女士的夫", 1},     {"王女士的孙 %s", N, N, "王女士的孙", 1},
+                        {"张先生的媳 %s", N, N, "张先生的媳", 0},     {"王女士的婿 %s", N, N, "王女士的婿", 1},
+                        {"%s 14点 张先生之妻", 14, N, "张先生之妻", 0}});
+}
