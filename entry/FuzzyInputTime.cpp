@@ -312,8 +312,8 @@ int MFuzzyInput::ReadMinutesAfterHour(int pos, int& len, bool& before) const {
         if (e < rest.size() && rest[e] == u'钟') ++e;
     } else if (e < rest.size() && !isSeparator(rest[e])) {
         return NotFound;
-    } else if (numerals && number.size() == 1 && number[0] != u'十' && !before) {
-        return NotFound;  // 三点五 without 分 says too little: no minutes are read from it
+    } else if (numerals && number.size() == 1 && number[0] != u'十' && k == 0) {
+        return NotFound;  // 三点五 without 分 says too little (三点过五 is 3:05): no minutes are read from it
     }
     len = static_cast<int>(e);
     return n;

@@ -1123,3 +1123,11 @@ TEST_F(FuzzyInputTest, AKinCharacterAfterZhiOrDeNamesItsSex) {
                         {"张先生的媳 %s", N, N, "张先生的媳", 0},     {"王女士的婿 %s", N, N, "王女士的婿", 1},
                         {"%s 14点 张先生之妻", 14, N, "张先生之妻", 0}});
 }
+
+// After 过 a lone numeral is the minutes (三点过五 is 3:05), as 十 and digits were; without 过 it says too
+// little (三点五).
+TEST_F(FuzzyInputTest, ALoneNumeralAfterGuoIsTheMinutes) {
+    expectTimes(parser, {{"%s三点过五", 3, 5},     {"%s3点过5", 3, 5},        {"%s 两点过十", 2, 10},
+                         {"%s 2点过10", 2, 10},    {"%s下午三点过五", 15, 5}, {"%s下午3点过5", 15, 5},
+                         {"%s晚上两点过八", 26, 8}, {"%s晚上2点过8", 26, 8},  {"%s三点五", 3, N}});
+}
