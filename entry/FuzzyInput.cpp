@@ -686,8 +686,10 @@ std::string MFuzzyInput::Parse(const std::string& input) {
         }
         if (p > length()) p = 1;
     }
+    const int weekday = WeekdayRead();  // of the day written, before a night hour moves it
     SettleClockTime();
     CutLooseHalfDayWords();
+    CutWeekdayWords(weekday);
     ParsePlace();
     ParseName(CutWordsNamingNothing());
     ParseSex();

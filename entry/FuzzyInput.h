@@ -93,6 +93,11 @@ private:
     // Moves the date found to the next day (a night hour past midnight); false, leaving it, where the
     // date written does not tell which day that is (no day, a month end without the year, no such day).
     bool MoveToNextDay();
+    // The weekday (0 Sunday) of the Gregorian date read, -1 where it has none.
+    int WeekdayRead();
+    // Cuts the weekday words (星期五, 礼拜天; 周五 after the date read, right after it or naming its weekday):
+    // they are never the name.
+    void CutWeekdayWords(int weekday);
     bool MoveToNextSolarDay();
     bool MoveToNextLunarDay();
     int ParseMinute(int& pos, int& len);

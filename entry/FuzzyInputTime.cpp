@@ -286,6 +286,38 @@ bool MFuzzyInput::MoveToNextLunarDay() {
     return true;
 }
 
+int MFuzzyInput::WeekdayRead() {
+    const int16_t* d = info.date;
+    if (info.bLunar || d[0] == NotFound || d[1] == NotFound || d[2] == NotFound) return -1;
+    MYiDateEx calendar;
+    TYiDate date{astronomicalYear(d[0]), d[1], d[2], 12, 0};
+    return calendar.IsValidSolarDate(&date) ? calendar.WeekDay(&date) : -1;
+}
+
+void MFuzzyInput::CutWeekdayWords(int weekday) {
+    for (const std::u16string_view head : kWeekdayHeads)
+        for (size_t f = 0; (f = text.find(head, f)) != std::u16string::npos;) {
+            const int start = static_cast<int>(f) + 1, end = start + static_cast<int>(head.size()) + 1;
+            const int day = end - 1 <= length() ? weekdayOf(at(end - 1)) : -1;
+            bool weekdayWord = day >= 0;
+            if (weekdayWord && head == u"周") {
+                // After the day read (a year alone has no weekday): right after it, only separators and read
+                // items between them, or further on naming its weekday.
+                bool rightAfter = false;
+                for (int q = start - 1; q >= 1 && isSeparator(at(q)) && !rightAfter; --q)
+                    rightAfter = std::find(dateBlanks_.begin(), dateBlanks_.end(), q) != dateBlanks_.end();
+                const bool afterDate = std::any_of(dateBlanks_.begin(), dateBlanks_.end(), [&](int q) { return q < start; });
+                weekdayWord = info.date[2] != NotFound && StandsApart(start) && end <= length() &&
+                              isSeparator(at(end)) && (rightAfter || (afterDate && day == weekday));
+            }
+            if (!weekdayWord) {
+                ++f;
+                continue;
+            }
+            cut(start, end - start);
+        }
+}
+
 int MFuzzyInput::ReadMinutesAfterHour(int pos, int& len, bool& before) const {
     const std::u16string_view rest = std::u16string_view(text).substr(static_cast<size_t>(pos - 1));
     before = rest.starts_with(u"差");  // 三点差一刻, 三点差五分

@@ -224,6 +224,17 @@ inline constexpr Label kLabels[] = {
     {u"出生地", false},    {u"出生年月日", false}, {u"出生年月", false}, {u"生日", false},      {u"生辰", false},
     {u"日期", false},      {u"时间", false},     {u"时辰", false},      {u"地点", false}};
 
+// A weekday written by the date (星期五, 礼拜天, 周日): the head, then the day, Sunday first (天 is 日 too). It
+// names no one; but 周 is a surname (周一, 周五 are names), so 周 and a day count only after the date read:
+// right after it (1990年6月15日 周一), or further on naming its weekday. Before the date, where a name is
+// written, they are a name.
+inline constexpr std::u16string_view kWeekdayHeads[] = {u"星期", u"礼拜", u"周"};
+inline constexpr std::u16string_view kWeekdayDays = u"日一二三四五六天";
+inline int weekdayOf(char16_t c) {
+    const size_t d = kWeekdayDays.find(c);
+    return d == std::u16string_view::npos ? -1 : static_cast<int>(d % 7);
+}
+
 // Names of a time zone: no place (北京时间 is no birthplace) and no name.
 inline constexpr std::u16string_view kTimeZoneWords[] = {u"北京标准时间", u"北京时间"};
 

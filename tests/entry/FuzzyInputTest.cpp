@@ -1131,3 +1131,32 @@ TEST_F(FuzzyInputTest, ALoneNumeralAfterGuoIsTheMinutes) {
                          {"%s 2点过10", 2, 10},    {"%s下午三点过五", 15, 5}, {"%s下午3点过5", 15, 5},
                          {"%s晚上两点过八", 26, 8}, {"%s晚上2点过8", 26, 8},  {"%s三点五", 3, N}});
 }
+
+// A weekday (星期五, 礼拜五, 周日, 星期天) names no one. 周 is a surname, so 周 and a day count as a weekday
+// only after the day read: right after it (only separators and read items between), or further on naming
+// its weekday (1990-06-15 was a Friday). Before the date, where a name is written, they are the name.
+TEST_F(FuzzyInputTest, AWeekdayIsNoName) {
+    expectRead(parser, {{"%s 星期五", N, N, "", -1},         {"%s 星期五 14点", 14, N, "", -1},
+                        {"%s 星期五 十四点", 14, N, "", -1}, {"%s 礼拜五", N, N, "", -1},
+                        {"%s 周五", N, N, "", -1},           {"%s 周五 14点", 14, N, "", -1},
+                        {"%s（周日）下午3点", 15, N, "", -1}, {"%s（周日）下午三点", 15, N, "", -1},
+                        {"%s星期天晚上8点", 20, N, "", -1},  {"%s 14点 周天", 14, N, "", -1},
+                        {"王芳 %s 礼拜一", N, N, "王芳", -1}, {"周五 %s", N, N, "周五", -1},
+                        {"周一 %s 14点", 14, N, "周一", -1}});
+    struct Row {
+        const char* input;
+        const char* name;
+    };
+    const Row rows[] = {
+        {"1990年6月15日 男 周五", ""},          {"1990年6月17日 男 周日", ""},
+        {"1990年6月15日 男 周一", "周一"},      {"农历1990年五月初三 男 周五", "周五"},
+        {"1990年 周五", "周五"},                {"1990年6月15日 周五王芳", "周五王芳"},
+    };
+    for (const Row& r : rows)
+        for (const std::string& v : asWritten(r.input)) {
+            SCOPED_TRACE(v);
+            parser.Parse(v);
+            EXPECT_EQ(parser.info.name, r.name);
+            EXPECT_EQ(parser.info.bMale, 1);
+        }
+}
