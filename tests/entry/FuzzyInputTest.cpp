@@ -1143,20 +1143,14 @@ TEST_F(FuzzyInputTest, AWeekdayIsNoName) {
                         {"%s星期天晚上8点", 20, N, "", -1},  {"%s 14点 周天", 14, N, "", -1},
                         {"王芳 %s 礼拜一", N, N, "王芳", -1}, {"周五 %s", N, N, "周五", -1},
                         {"周一 %s 14点", 14, N, "周一", -1}});
-    struct Row {
-        const char* input;
-        const char* name;
-    };
-    const Row rows[] = {
-        {"1990年6月15日 男 周五", ""},          {"1990年6月17日 男 周日", ""},
-        {"1990年6月15日 男 周一", "周一"},      {"农历1990年五月初三 男 周五", "周五"},
-        {"1990年 周五", "周五"},                {"1990年6月15日 周五王芳", "周五王芳"},
-    };
-    for (const Row& r : rows)
-        for (const std::string& v : asWritten(r.input)) {
-            SCOPED_TRACE(v);
-            parser.Parse(v);
-            EXPECT_EQ(parser.info.name, r.name);
-            EXPECT_EQ(parser.info.bMale, 1);
-        }
+    // Further on, only the date's own weekday counts (1990-06-17 was a Sunday); a lunar date names none, and
+    // a year alone is no day, even right before it.
+    const Day sunday[] = {{"1990年6月17日", {1990, 6, 17}, 0, {1990, 6, 18}}};
+    const Day year[] = {{"1990年", {1990, N, N}, 0, {0, 0, 0}}};
+    expectRead(parser, {{"%s 男 周五", N, N, "", 1}, {"%s 男 周一", N, N, "周一", 1}, {"%s 周五王芳", N, N, "周五王芳", -1},
+                        {"%s 男 夜里1点 周五", 25, N, "", 1}},  // the day written, not the next one the hour falls on
+               std::span(kDays).first(1));
+    expectRead(parser, {{"%s 男 周日", N, N, "", 1}, {"%s 男 周天", N, N, "", 1}}, sunday);
+    expectRead(parser, {{"%s 男 周日", N, N, "周日", 1}}, std::span(kDays).subspan(6));
+    expectRead(parser, {{"%s 周五", N, N, "周五", -1}}, year);
 }
