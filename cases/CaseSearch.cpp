@@ -81,11 +81,11 @@ constexpr size_t kMaxThreads = 8;
 template <typename Rows>
 class RemarkQuestions {
 public:
-    // Room for as many as the cases expected.
-    RemarkQuestions(const Rows& rows, int expected) : rows_(rows) {
-        const size_t n = static_cast<size_t>(std::max(expected, 0));
-        asked_.reserve(n);
-        requests_.reserve(n);
+    // Room for as many as the cases expected: those the last read of the rows found (ids can lie far
+    // apart, so the last id says nothing of how many there are); past that they grow as they come.
+    RemarkQuestions(const Rows& rows, size_t expected) : rows_(rows) {
+        asked_.reserve(expected);
+        requests_.reserve(expected);
     }
     // place: the case's place among the rows the pass hands over, and kept.
     void Add(const TRecordData& r, size_t place, size_t tag) {
@@ -137,7 +137,7 @@ bool MRecordBase::Search(const TSearchCondition& cond, std::vector<int>& ids) {
                                 cond.iProv == -1);
             scope.remarks = true;
         }
-        RemarkQuestions remarks(searched, cond.bRemark ? LastId() : 0);
+        RemarkQuestions remarks(searched, cond.bRemark ? searched.rows.size() : 0);
         size_t place = 0;
         const bool read = ReadSearchedRecords([&](const TRecordData& r) {
             const size_t at = place++;
@@ -224,7 +224,7 @@ bool MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vec
         RemarkTexts().Begin(n == 1);
         scope.remarks = true;
         std::vector<char> struck(n);
-        RemarkQuestions remarks(searched, n == 1 ? LastId() : 0);
+        RemarkQuestions remarks(searched, n == 1 ? searched.rows.size() : 0);
         size_t place = 0;
         const bool read = ReadSearchedRecords([&](const TRecordData& r) {
             const size_t at = place++;

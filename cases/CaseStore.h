@@ -384,8 +384,12 @@ private:
                       std::vector<std::string>& written);
     // Fills this (new, empty) store with every case of the database file source, renumbered from 1 in
     // id order, and the categories its cases use; the number of cases, -1 (nothing kept, lastMessage
-    // says why) on failure.
-    long long CopyRenumbered(const std::string& source);
+    // says why) on failure. renumbered: whether any case got another id, each id compared with its
+    // number as it is copied (an id of 0 or below moves the ones above it).
+    long long CopyRenumbered(const std::string& source, bool& renumbered);
+    // Opens a new work file of whole-store work, made without a flush: it needs to be on the disk only
+    // once it is complete and checked, and is flushed before the rename that puts it in place.
+    int OpenWorkFile(const std::string& path);
     // The stems a batch has handed out (their files not yet written), and per base stem how far its
     // suffixes were found taken, on disk or in the batch.
     struct StemBatch {
@@ -459,9 +463,12 @@ private:
     // the texts kept in memory too). wait: the lock is waited for as by any write; else taken only
     // when free. False when it stays.
     bool RemoveKeptFile(bool forgetTexts, bool wait = true);
-    // Drops the kept rows that stand under no case naming their stem (before a compaction); false
+    // Drops the kept rows that stand under no case naming their stem (or under another id than the
+    // lowest of those that do), under the write lock of the store's own transaction, which the caller
+    // holds; the kept rows and every case's stem are read on a thread of their own while meanwhile
+    // runs on the caller's (a compaction's copy, which uses none of this store's connections). False
     // when they stay.
-    bool PruneKeptTexts();
+    bool PruneKeptTexts(const std::function<void()>& meanwhile);
     // Writes what a search's pass left for the kept texts' file (cases/KeptRemarkTexts.h).
     void WriteKeptTexts(const std::vector<std::string_view>* searchedStems);
     // The remark stem of a statement's first column, read by the row rule; every case's stem (and
@@ -496,6 +503,7 @@ private:
     dev_t connDevice = 0;            // the file conn has open
     ino_t connInode = 0;
     bool inSession = false;
+    bool workFile = false;           // a work file, made without a flush (OpenWorkFile)
     kept_texts_db::Writer keptFile;  // the kept texts' file, open for the store's writes
     bool keptDamaged = false;  // the kept texts' file failed as a database: it goes before the next write
     bool keptOwed = false;     // a copy of the kept texts' WAL into the file waits for a reader to let go

@@ -45,6 +45,15 @@ private:
     long long last_ = -1;
 };
 
+// renumbered_id(id, n): n, the number a case gets in a compaction's copy; notes (in the function's
+// data) whether it differs from the id, in value or in type.
+void renumberedId(sqlite3_context* context, int, sqlite3_value** argv) {
+    const sqlite3_int64 n = sqlite3_value_int64(argv[1]);
+    if (sqlite3_value_type(argv[0]) != SQLITE_INTEGER || sqlite3_value_int64(argv[0]) != n)
+        *static_cast<bool*>(sqlite3_user_data(context)) = true;
+    sqlite3_result_int64(context, n);
+}
+
 }  // namespace
 
 std::string MRecordBase::BatchStem(const TRecordData& record, StemBatch& batch) const {
@@ -232,7 +241,7 @@ int MRecordBase::ExportDatabase(const std::string& path, const std::vector<std::
 
 // ---- Compaction ----
 
-long long MRecordBase::CopyRenumbered(const std::string& source) {
+long long MRecordBase::CopyRenumbered(const std::string& source, bool& renumbered) {
     sqldb::Connection& c = Conn();
     TContentValues rows;
     // The file needs to be on the disk only once it is checked, and the rename flushes it first.
@@ -255,11 +264,15 @@ long long MRecordBase::CopyRenumbered(const std::string& source) {
             columns += "," + name;
             values += present ? "," + name : ",NULL";
         }
+        // Each id is compared with its number as it is copied.
         const std::string copy = "insert into main.case_data(id" + columns +
-                                 ") select row_number() over (order by id)" + values +
+                                 ") select renumbered_id(id, row_number() over (order by id))" + values +
                                  " from source.case_data order by id;";
+        renumbered = false;
         TContentValues total, met;
-        if (c.Begin() != SQLITE_OK || c.Exec(copy.c_str()) != SQLITE_OK) {
+        if (sqlite3_create_function_v2(c.Handle(), "renumbered_id", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, &renumbered,
+                                       renumberedId, nullptr, nullptr, nullptr) != SQLITE_OK ||
+            c.Begin() != SQLITE_OK || c.Exec(copy.c_str()) != SQLITE_OK) {
             lastMessage = c.ErrorText();
         } else if (const long long copied = c.Changes();
                    c.Query("select count(*) as n from source.case_data;", {}, total) != SQLITE_OK || total.empty() ||
@@ -304,11 +317,6 @@ int MRecordBase::Compact(const Progress& progress) {
         return 0;
     }
     const std::string workName = fs::path(work).filename().string(), liveName = fs::path(dbPath).filename().string();
-    // What the searches kept for files no case names (cases deleted by another program) goes first.
-    if (!PruneKeptTexts()) {
-        lastMessage = KeptTextsStayMessage("整理已取消，数据没有改动！");
-        return 0;
-    }
     int count = 0;
     {
         // The live file stays locked for writing while it is copied, so no case saved meanwhile is missed.
@@ -318,12 +326,21 @@ int MRecordBase::Compact(const Progress& progress) {
             return 0;
         }
         MRecordBase target(remarkWriter);
-        if (target.Open(work, false) != 0) {
+        if (target.OpenWorkFile(work) != 0) {
             lastMessage = target.lastMessage;
             store_files::RemoveDatabase(work);
             return 0;
         }
-        const long long copied = target.CopyRenumbered(dbPath);
+        bool renumbered = true;
+        long long copied = -1;
+        // What the searches kept for files no case names (cases deleted by another program) goes too,
+        // found while the copy is made.
+        if (!PruneKeptTexts([&] { copied = target.CopyRenumbered(dbPath, renumbered); })) {
+            lastMessage = KeptTextsStayMessage("整理已取消，数据没有改动！");
+            target.CloseConnection();
+            store_files::RemoveDatabase(work);
+            return 0;
+        }
         if (copied < 0) {
             lastMessage = store_files::WithDetail("整理数据失败，数据没有改动！", target.lastMessage);
             target.CloseConnection();
@@ -350,12 +367,9 @@ int MRecordBase::Compact(const Progress& progress) {
         if (!dat.AtPath(&error) || !dat.Is(workName, filled, &error) || !dat.Is(liveName, locked, &error) ||
             !dat.SyncFile(workName, filled, &error))
             return fail("整理数据失败，数据没有改动！");
-        // The kept remark texts stand under the cases' ids: when the compaction gives any case another
+        // The kept remark texts stand under the cases' ids: when the compaction gave any case another
         // id, the file goes (it is only a copy) under the lock the rename is made under, so no row
         // stays under an id that is now another case's.
-        TContentValues ids;
-        const bool renumbered = conn.Query("select count(*) = coalesce(max(id), 0) from case_data;", {}, ids) != SQLITE_OK ||
-                                ids.size() != 1 || ids[0].begin()->second != "1";
         if (renumbered && !RemoveKeptFile(false)) {
             lastMessage = KeptTextsStayMessage("整理已取消，数据没有改动！");
             dat.RemoveDatabase(workName);

@@ -1,6 +1,7 @@
 #include "cases/KeptRemarkTexts.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,12 @@ void onFolderThreads(size_t threads, int dir, Source& source, Work work) {
         for (size_t from, to; source.Next(from, to);)
             for (size_t i = from; i < to; ++i) work(i, use);
     });
+}
+
+// The bytes of a regular file; 0 for anything else.
+int64_t fileBytes(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
 }
 
 template <typename Work>
@@ -98,6 +105,10 @@ void KeptRemarkTexts::ExpectNoPass(const char* call) const {
     if (!inPass_) return;
     std::fprintf(stderr, "KeptRemarkTexts::%s during a pass\n", call);
     std::abort();
+}
+
+size_t KeptRemarkTexts::RoomFor(int64_t bytes) const {
+    return std::min({maxEntries_, kMostRows, static_cast<size_t>(std::max<int64_t>(bytes, 0) / kept_texts_db::kLeastRowBytes)});
 }
 
 unsigned long long KeptRemarkTexts::FilesRead() const {
@@ -200,7 +211,8 @@ void KeptRemarkTexts::Prepare(bool startWatch, bool everyFile) {
         // taken before this run's watch. The cores the load, the read of the cases and the caller's
         // work on them take are left to them while they run; the load's thread and the caller's
         // join the look once done with their own.
-        const size_t threads = fan_out::ThreadsFor(maxEntries_, kFilesForThreads, kMaxThreads);
+        const size_t threads = fan_out::ThreadsFor(RoomFor(fileBytes(keptDb_) + fileBytes(keptDb_ + "-wal")),
+                                                   kFilesForThreads, kMaxThreads);
         auto look = [&](size_t i, int dir) { lookAhead(loading.entries[i], dir); };
         struct CloseOnExit {
             LookAheadDoor& door;
@@ -242,9 +254,10 @@ void KeptRemarkTexts::Load(Loading& loading) {
     } closeOnExit{loading.arrived};
     kept_texts_db::RemoveOlderFiles(keptDb_);
     try {
-        // Room for as many rows as the store has cases, so none moves while the look ahead reads it
-        // (only what is filled costs memory); a file of more is not the store's.
-        loading.entries.reserve(std::min(maxEntries_, kMostRows));
+        // Room made before the first row, so none moves while the look ahead reads it (only what is
+        // filled costs memory): for as many rows as the file can hold, and no more than the store can
+        // have written (a file of more is not the store's).
+        auto makeRoom = [&](int64_t bytes) { loading.entries.reserve(RoomFor(bytes)); };
         loading.state = kept_texts_db::Read(keptDb_, [&](std::string_view stem, const FileIdentity& id, std::string_view text) {
             if (loading.entries.size() == loading.entries.capacity()) return false;
             if (text.size() > kTextBudget - loading.texts) return true;
@@ -256,7 +269,7 @@ void KeptRemarkTexts::Load(Loading& loading) {
             e.known = e.settled = e.inDb = true;
             if (loading.entries.size() % 256 == 0) loading.arrived.Ready(loading.entries.size());
             return true;
-        });
+        }, makeRoom);
         loading.arrived.Ready(loading.entries.size());
         loading.arrived.Close();  // the look ahead goes on meanwhile
         loading.slots.Build(loading.entries.size(), [&](size_t i) { return loading.entries[i].stem; });

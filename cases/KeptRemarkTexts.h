@@ -146,6 +146,8 @@ private:
     };
 
     void ExpectNoPass(const char* call) const;
+    // Rows a kept database of so many bytes can hold, and the store can have written.
+    size_t RoomFor(int64_t bytes) const;
     void Prepare(bool startWatch, bool everyFile);
     void Load(Loading& loading);
     unsigned WatchRun() const;
@@ -161,7 +163,7 @@ private:
 
     std::string folder_;
     std::string keptDb_;
-    size_t maxEntries_ = 0;
+    size_t maxEntries_ = 0;  // rows the store can have written: one a case up to its last id, and a few since
     bool loaded_ = false;
     bool damaged_ = false;      // the kept database could not be read as one
     bool checkUnnamed_ = false; // rows were loaded since the last check against every case's stem

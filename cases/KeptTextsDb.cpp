@@ -154,10 +154,22 @@ std::string PathFor(const std::string& dbPath) {
     return (folder.empty() ? std::string() : folder + "/") + kRecordBaseName + "_f.db";
 }
 
-State Read(const std::string& path, const EachRow& each) {
+State Read(const std::string& path, const EachRow& each, const std::function<void(int64_t bytes)>& sized) {
     ReadConnection c;
     const State opened = OpenForRows(c, path);
     if (opened != State::Ours) return opened;
+    if (sized) {
+        // The size and the rows in one read of the file, so no commit comes between them.
+        sqlite3_stmt* size = nullptr;
+        const bool read = sqlite3_exec(c.db, "begin;", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                          sqlite3_prepare_v2(c.db, "select page_count * page_size from pragma_page_count(), pragma_page_size();",
+                                             -1, &size, nullptr) == SQLITE_OK &&
+                          sqlite3_step(size) == SQLITE_ROW;
+        const int64_t bytes = read ? sqlite3_column_int64(size, 0) : -1;
+        sqlite3_finalize(size);
+        if (bytes < 0) return State::Damaged;
+        sized(bytes);
+    }
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(c.db, "select case_id, stem, device, inode, size, modified, changed, text from remark_text;", -1,
                            &stmt, nullptr) != SQLITE_OK) {
@@ -183,6 +195,7 @@ State Read(const std::string& path, const EachRow& each) {
     }
     if (state == State::Ours && rc != SQLITE_DONE) state = State::Damaged;
     sqlite3_finalize(stmt);
+    if (sized) sqlite3_exec(c.db, "rollback;", nullptr, nullptr, nullptr);
     return state;
 }
 

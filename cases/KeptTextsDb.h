@@ -57,9 +57,12 @@ enum class Copy {
 // killed writer left, and copies a WAL one left in, never waiting), in the table's order; each may
 // refuse one (false: the file counts as Damaged), and its views last until the next row. Ours when
 // every row was read; Damaged also for a value of another type, a stem that is no plain file name or
-// a key no case can have, which only damage makes.
+// a key no case can have, which only damage makes. Before the first row, sized (when given) is told
+// the bytes of the file's pages as the read sees them, which bound the rows it can hold (kLeastRowBytes
+// each at the least).
 using EachRow = std::function<bool(std::string_view stem, const FileIdentity& id, std::string_view text)>;
-State Read(const std::string& path, const EachRow& each);
+State Read(const std::string& path, const EachRow& each, const std::function<void(int64_t bytes)>& sized = {});
+inline constexpr int64_t kLeastRowBytes = 14;  // a cell's pointer, sizes, header and a one-byte stem
 
 // Removes the file and its side files when it is no folder with files in it; false when something
 // of it stays.

@@ -359,16 +359,11 @@ bool MRecordBase::ReadSearchedRecords(const std::function<bool(const TRecordData
     kept.rows.clear();
     kept.texts.Clear();
     bool stopped = false;
-    // Adds the record of a row to the kept rows. Room is made ahead for as many rows as ids, but
-    // never more than a bound: no figure of the file (its last id) says how many there are, so past
-    // it they grow as they come. Their texts are placed in blocks, never moved.
+    // Adds the record of a row to the kept rows, which keep the room the last read made: no figure of
+    // the file says how many there are (ids can lie far apart), so they grow as they come. Their texts
+    // are placed in blocks, never moved.
     auto keep = [&](const TRecordData& r) {
         const std::string* texts[] = {&r.name, &r.className, &r.addrName, &r.remarkFile, &r.remarkText};
-        if (kept.rows.empty()) {
-            constexpr size_t kAheadBytes = 32 << 20;
-            kept.rows.reserve(std::min<size_t>(static_cast<size_t>(std::max(primaryId, 0)),
-                                               kAheadBytes / sizeof(SearchedRows::Row)));
-        }
         size_t length = 0;
         for (const std::string* t : texts) length += t->size();
         char* at = kept.texts.Room(length);

@@ -83,9 +83,13 @@ void Connection::LockWait::End() {
                    SecondsText(BusyTimeoutMs()).c_str()));
 }
 
+bool Connection::HoldsFileLock() const { return db_ && sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_NONE; }
+
 bool Connection::PassTurn(store_wait::Wait& wait) {
-    // A write of this connection has the turn already: it waits for readers, not for writers.
-    if (turnPath_.empty() || (turn_ && turn_->Held())) return false;
+    // A write of this connection has the turn already: it waits for readers, not for writers. One that
+    // holds a lock of the file (a write that went on without the turn, its commit waiting for a
+    // reader) waits for SQLite's locks alone: the turn's holder may be waiting for that very lock.
+    if (turnPath_.empty() || (turn_ && turn_->Held()) || HoldsFileLock()) return false;
     if (!turn_) turn_ = std::make_unique<write_turn::Turn>(turnPath_);
     bool waited = false;
     if (!turn_->Take(wait, &waited) || !turn_->Held()) return false;

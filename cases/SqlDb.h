@@ -119,6 +119,9 @@ public:
     int Begin(const char* sql = "begin;");
     // "begin immediate", after the turn when the connection takes turns: the waits for both keep to
     // one busy timeout, with the commit's for readers to let go when the caller's operation spans it.
+    // The turn comes first and SQLite's lock after it, everywhere: no wait of a connection that
+    // holds a lock of the file (a write that went on without the turn) joins the turn's queue, whose
+    // holder may be waiting for that very lock.
     // SQLITE_BUSY, ErrorText saying so, when the turn stayed another's all that time or the wait was
     // given up.
     int BeginWriting();
@@ -157,8 +160,10 @@ private:
     // holds: SQLite's lock is let go between one write and the next and a read trying again after a
     // pause would find it taken each time, so the read queues for the turn behind the writer and lets
     // it go at once, to be let in between the writes. True when it had to wait for the turn (the
-    // lock is free now: try again at once).
+    // lock is free now: try again at once). Never while the connection holds a lock of the file.
     bool PassTurn(store_wait::Wait& wait);
+    // SQLite holds a lock of the file for the connection (a transaction, or a statement under way).
+    bool HoldsFileLock() const;
 
     sqlite3* db_ = nullptr;
     int openRc_ = 0;

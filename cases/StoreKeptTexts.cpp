@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -21,6 +22,7 @@
 #include "cases/CaseStore.h"
 #include "cases/KeptTextsDb.h"
 #include "platform/Format.h"
+#include "platform/ThreadFanOut.h"
 
 namespace {
 
@@ -265,43 +267,45 @@ bool MRecordBase::DropKept(std::vector<int64_t> keys) {
     return true;
 }
 
-bool MRecordBase::PruneKeptTexts() {
-    sqldb::Connection& c = Conn();
-    if (!c.IsOpen()) return true;
-    if (!BeginWrite(c)) {
-        lastMessage = c.ErrorText();
-        return false;
-    }
-    // The kept rows first: without any, no case's stem need be read.
-    bool ok = true;
+bool MRecordBase::PruneKeptTexts(const std::function<void()>& meanwhile) {
     const State opened = keptDamaged ? State::Damaged : OpenKeptFile(false);
-    std::vector<kept_texts_db::Writer::Row> rows;
-    std::vector<std::string> cases;
-    std::vector<int> ids;
-    if (opened == State::Damaged) {
-        ok = RemoveKeptFile(false);
-    } else if (keptFile.IsOpen() && keptFile.Shape() == State::Ours) {
-        if (!keptFile.Rows(rows)) {
-            ok = RemoveKeptFile(false);
-        } else if (!rows.empty() && (ok = ReadStems(c, cases, &ids))) {
-            // Each stem's row stands under the lowest id of the cases that name it: rows of stems no
-            // case names, under another case's id, or whose stem damage changed go.
-            std::unordered_map<std::string_view, int64_t> keyOf;
-            for (size_t i = 0; i < cases.size(); ++i) {
-                const auto [it, added] = keyOf.emplace(cases[i], ids[i]);
-                if (!added && ids[i] < it->second) it->second = ids[i];
-            }
-            std::vector<int64_t> unnamed;
-            for (const auto& row : rows) {
-                const auto it = keyOf.find(row.stem);
-                if (it == keyOf.end() || it->second != row.key) unnamed.push_back(row.key);
-            }
-            ok = unnamed.empty() || DropKept(std::move(unnamed));
+    const bool ours = opened != State::Damaged && keptFile.IsOpen() && keptFile.Shape() == State::Ours;
+    bool rowsRead = true, stemsRead = true;
+    std::vector<int64_t> unnamed;
+    auto findUnnamed = [&] {
+        // The kept rows first: without any, no case's stem need be read.
+        std::vector<kept_texts_db::Writer::Row> rows;
+        std::vector<std::string> cases;
+        std::vector<int> ids;
+        rowsRead = keptFile.Rows(rows);
+        if (!rowsRead || rows.empty() || !(stemsRead = ReadStems(conn, cases, &ids))) return;
+        // Each stem's row stands under the lowest id of the cases that name it: rows of stems no case
+        // names, under another case's id, or whose stem damage changed go.
+        std::unordered_map<std::string_view, int64_t> keyOf;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const auto [it, added] = keyOf.emplace(cases[i], ids[i]);
+            if (!added && ids[i] < it->second) it->second = ids[i];
         }
+        for (const auto& row : rows) {
+            const auto it = keyOf.find(row.stem);
+            if (it == keyOf.end() || it->second != row.key) unnamed.push_back(row.key);
+        }
+    };
+    {
+        fan_out::Aside reads;
+        if (ours)
+            reads.Start([&] {
+                // No exception leaves the thread: without room to read them in, the rows stay.
+                try {
+                    findUnnamed();
+                } catch (const std::bad_alloc&) {
+                    stemsRead = false;
+                }
+            });
+        meanwhile();
     }
-    c.Rollback();
-    SettleKeptTexts();
-    return ok;
+    if (opened == State::Damaged || !rowsRead) return RemoveKeptFile(false);
+    return stemsRead && (unnamed.empty() || DropKept(std::move(unnamed)));
 }
 
 // ---- What a search leaves ----

@@ -106,6 +106,12 @@ int MRecordBase::Open(const std::string& path, bool convertLegacy) {
             lastMessage = "无法创建或者打开数据库！";
             return -1;
         }
+        TContentValues mode;
+        if (workFile && (c.Exec("pragma synchronous=off;") != SQLITE_OK ||
+                         c.Query("pragma journal_mode=memory;", {}, mode) != SQLITE_OK)) {
+            lastMessage = "无法创建或者打开数据库！\n" + c.ErrorText();
+            return -1;
+        }
         c.Begin("begin immediate;");
         if (!CreateDataTable(c) || !CreateExtraTable(c, primaryId) || !store_stamp::NewMark(c) ||
             c.Commit() != SQLITE_OK) {
@@ -127,6 +133,11 @@ int MRecordBase::Open(const std::string& path, bool convertLegacy) {
         return 1;
     }
     return ConvertLegacy();
+}
+
+int MRecordBase::OpenWorkFile(const std::string& path) {
+    workFile = true;
+    return Open(path, false);
 }
 
 bool MRecordBase::TableExists(sqldb::Connection& c, const char* table) {

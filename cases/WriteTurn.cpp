@@ -9,17 +9,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "cases/CaseStore.h"
 #include "cases/SqlDb.h"
 #include "cases/StoreWait.h"
+#include "cases/TurnProcess.h"
 #include "platform/Format.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +31,8 @@ namespace {
 // there tells an instance's lock from another program's and says which process to look at:
 // - the draw: [kDraw + pid, kDrawEnd), from the drawer's pid to the end of the draw's bytes, so any two
 //   draws overlap (one draws at a time) and the lock's start names the drawer;
+// - the mark: a shared lock on the byte kMarks + pid, held from before the draw until the ticket is let
+//   go, so a lock that names a process counts as an instance's only while that process marks itself;
 // - ticket (slot, pid): the one byte kTickets + slot * kPidSpan + pid, so tickets run in the order of
 //   their slots (one draws at a time: no two share a slot).
 // Far into the file, clear of the first bytes a user's or another program's lock would name; the
@@ -39,6 +40,7 @@ namespace {
 constexpr off_t kPidSpan = off_t(1) << 22;  // above every pid: the kernel's bound of pid_max
 constexpr off_t kDraw = off_t(1) << 30;
 constexpr off_t kDrawEnd = kDraw + kPidSpan;
+constexpr off_t kMarks = kDrawEnd;
 constexpr off_t kTickets = off_t(1) << 31;
 constexpr off_t kSlots = off_t(1) << 24;
 constexpr off_t kTicketsEnd = kTickets + kSlots * kPidSpan;
@@ -114,34 +116,10 @@ bool isLook(const Lock& l) {
 pid_t ticketPid(off_t at) { return static_cast<pid_t>((at - kTickets) % kPidSpan); }
 off_t ticketSlot(off_t at) { return (at - kTickets) / kPidSpan; }
 
-// What the system says of the process a lock names: it runs (or waits, as any process does), it is
-// stopped (a stop signal, a debugger), or there is none.
-enum class Process { Runs, Stopped, Gone };
-
-Process processOf(pid_t pid) {
-    if (pid == ::getpid()) return Process::Runs;
-    if (pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH)) return Process::Gone;
-    // "pid (name) state ...": the name may hold anything, so the state follows its last ')'.
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Process::Runs;  // no /proc to look at: taken to run, as it did before
-    char text[512];
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (n <= 0) return Process::Runs;
-    const std::string_view stat(text, static_cast<size_t>(n));
-    const size_t close = stat.rfind(')');
-    if (close == std::string_view::npos || close + 2 >= stat.size()) return Process::Runs;
-    switch (stat[close + 2]) {
-        case 'T':
-        case 't': return Process::Stopped;
-        case 'Z':
-        case 'X':
-        case 'x': return Process::Gone;
-        default: return Process::Runs;
-    }
-}
+// What is there of the instance a lock names: one that runs (or waits, as any process does), one
+// stopped (a stop signal, a debugger, the cgroup freezer), or none: no process, or one that is no
+// instance.
+enum class Instance { Runs, Stopped, None };
 
 // The signal that ends a waiting thread's lock wait when the wait is over: its handler does nothing,
 // and it is installed without SA_RESTART, so the wait returns EINTR.
@@ -230,8 +208,12 @@ private:
 struct Turn::Shared {
     std::string path;
     std::mutex m;
-    int fd = -1;     // holds the ticket
+    int fd = -1;     // holds the mark and the ticket
     int probe = -1;  // takes the draw's lock and looks at tickets let go: never one lock with the ticket's
+    pid_t opener = -1;  // whose opens fd and probe are: a forked child opens the file anew, its own
+    off_t mark = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
     int holders = 0;
     bool taking = false;  // a thread of the process is getting the turn from the kernel
     off_t ticket = -1;
@@ -245,7 +227,8 @@ struct Turn::Shared {
         if (fd >= 0) ::close(fd);
         if (probe >= 0) ::close(probe);
         fd = probe = -1;
-        ticket = -1;
+        opener = -1;
+        mark = ticket = -1;
     }
 
     // Never through a link, never blocking on a pipe put at the name; a write lock needs a file open
@@ -260,15 +243,45 @@ struct Turn::Shared {
         return fd;
     }
 
-    bool Open() {
-        if (fd >= 0) return true;
+    bool Open(pid_t self) {
+        if (fd >= 0 && opener == self) return true;
+        Close();
         fd = OpenFile(path, O_CREAT);
         probe = fd < 0 ? -1 : OpenFile(path, 0);
         struct stat a {}, b {};
-        if (probe >= 0 && ::fstat(fd, &a) == 0 && ::fstat(probe, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        if (probe >= 0 && ::fstat(fd, &a) == 0 && ::fstat(probe, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
+            opener = self;
+            device = a.st_dev;
+            inode = a.st_ino;
             return true;
+        }
         Close();
         return false;
+    }
+
+    // Whether the process with this pid marks itself an instance: its mark is held, and where the
+    // system shows the process's open files, by an open of its own (a lock naming a pid of another pid
+    // namespace names another process here).
+    bool Marked(pid_t pid) const {
+        struct flock f {};
+        f.l_type = F_WRLCK;
+        f.l_whence = SEEK_SET;
+        f.l_start = kMarks + pid;
+        f.l_len = 1;
+        if (::fcntl(probe, F_OFD_GETLK, &f) != 0 || f.l_type != F_RDLCK || f.l_start != kMarks + pid || f.l_len != 1)
+            return false;
+        return turn_process::HoldsOpen(pid, device, inode) != turn_process::Opens::HoldsNot;
+    }
+
+    Instance InstanceOf(pid_t pid) const {
+        if (pid == ::getpid()) return Instance::Runs;
+        if (pid <= 0 || !Marked(pid)) return Instance::None;
+        switch (turn_process::StateOf(pid)) {
+            case turn_process::State::Runs: return Instance::Runs;
+            case turn_process::State::Stopped: return Instance::Stopped;
+            case turn_process::State::Gone: break;
+        }
+        return Instance::None;
     }
 
     // A lock the file system refuses: no turn this time; the next write opens the file again.
@@ -293,7 +306,7 @@ struct Turn::Shared {
         bool passed = false;
         while (!waiter.Done()) {
             if (!wait.Pause(kLook)) break;
-            if (processOf(holder) != Process::Runs) {
+            if (InstanceOf(holder) != Instance::Runs) {
                 passed = true;
                 break;
             }
@@ -316,11 +329,11 @@ struct Turn::Shared {
             if (errno != EAGAIN && errno != EACCES) return Unusable();
             if (!locksIn(fd, kDraw, kDrawEnd, held)) return Unusable();
             if (held.empty()) continue;  // let go since
-            // Another program's lock, or a draw held longer than a draw takes (by an instance that
-            // does not run): the write goes on without the turn, at once.
+            // Another program's lock, or a draw held by no instance that runs (one stopped or frozen,
+            // a process that is no instance): the write goes on without the turn, at once.
             if (!std::all_of(held.begin(), held.end(), isDraw)) return Step::Unavailable;
             const pid_t drawer = static_cast<pid_t>(held.front().start - kDraw);
-            if (processOf(drawer) != Process::Runs) return Step::Unavailable;
+            if (InstanceOf(drawer) != Instance::Runs) return Step::Unavailable;
             // An instance draws now: a moment's wait.
             const Step got = Block(F_WRLCK, mine, kDrawEnd - mine, drawer, wait, waited);
             if (got == Step::Held) break;
@@ -330,11 +343,11 @@ struct Turn::Shared {
         Step drawn = Step::Unavailable;
         if (!locksIn(fd, kTickets, kTicketsEnd, held)) drawn = Unusable();
         else if (std::all_of(held.begin(), held.end(), [](const Lock& l) { return isTicket(l) || isLook(l); })) {
-            // Past the highest ticket whose process is there (a stopped one keeps its place).
+            // Past the highest ticket whose instance is there (a stopped one keeps its place).
             std::sort(held.begin(), held.end(), [](const Lock& a, const Lock& b) { return a.start > b.start; });
             off_t slot = 0;
             for (const Lock& l : held)
-                if (isTicket(l) && processOf(ticketPid(l.start)) != Process::Gone) {
+                if (isTicket(l) && InstanceOf(ticketPid(l.start)) != Instance::None) {
                     slot = ticketSlot(l.start) + 1;
                     break;
                 }
@@ -354,9 +367,21 @@ struct Turn::Shared {
         return drawn;
     }
 
+    // The mark, before the draw: another program's lock over its byte leaves no turn to take.
+    Step Mark(pid_t self) {
+        if (lockRange(fd, F_RDLCK, kMarks + self, 1, false) == 0) {
+            mark = kMarks + self;
+            return Step::Held;
+        }
+        return errno == EAGAIN || errno == EACCES ? Step::Unavailable : Unusable();
+    }
+
+    // The ticket, and the mark with it.
     void LetTicketGo() {
-        if (fd >= 0 && ticket >= 0) lockRange(fd, F_UNLCK, ticket, 1, false);
-        ticket = -1;
+        for (off_t* at : {&ticket, &mark}) {
+            if (fd >= 0 && *at >= 0) lockRange(fd, F_UNLCK, *at, 1, false);
+            *at = -1;
+        }
     }
 
     // Waits until no lower ticket is held by an instance that runs, waiting in turn for the highest
@@ -370,7 +395,7 @@ struct Turn::Shared {
             for (const Lock& l : below) {
                 if (isLook(l)) continue;
                 if (!isTicket(l)) return Step::Unavailable;  // another program's
-                if (processOf(ticketPid(l.start)) == Process::Runs) {
+                if (InstanceOf(ticketPid(l.start)) == Instance::Runs) {
                     next = &l;
                     break;
                 }
@@ -387,10 +412,15 @@ struct Turn::Shared {
     // Gets the turn from the kernel (no other thread of the process is at it).
     Step TakeFromKernel(store_wait::Wait& wait, bool& waited) {
         const pid_t self = ::getpid();
-        if (self <= 0 || self >= kPidSpan || !Open()) return Step::Unavailable;
+        if (self <= 0 || self >= kPidSpan || !Open(self)) return Step::Unavailable;
         int64_t asked = 0;
+        const Step marked = Mark(self);
+        if (marked != Step::Held) return marked;
         const Step drawn = Draw(self, wait, waited, asked);
-        if (drawn != Step::Held) return drawn;
+        if (drawn != Step::Held) {
+            LetTicketGo();
+            return drawn;
+        }
         const Step got = WaitBelow(wait, waited);
         if (got != Step::Held) {
             LetTicketGo();

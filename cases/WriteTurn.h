@@ -8,15 +8,19 @@
 // A reader that finds the file locked by another instance's write queues the same way
 // (sqldb::Connection), so it is let in between that instance's writes.
 //
-// Every lock an instance takes names its process in where it lies, so what is there tells the locks
-// apart: an instance stopped (a debugger, a suspended terminal) keeps its place but is passed over
-// while it is stopped, by the one behind it, at once or at its next look at it (every 20 ms), so it
-// costs the others no more than about a write's time; order is kept among the instances that run. A
-// ticket naming no process is passed over alike. Any other lock met in the turn's bytes, and a draw
-// held by an instance that does not run (held longer than a draw takes), are another program's:
-// writes then go on without the turn at once (SQLite's lock still keeps every write whole), as they
-// do where no turn can be taken at all (the file cannot be made or opened for writing, the file system
-// takes no such locks). A file that failed is tried again at the next write.
+// Every lock an instance takes names its process in where it lies, and an instance marks itself with
+// a shared lock on a byte naming it for as long as it has the file open, so what is there tells the
+// locks apart: a lock counts as an instance's only while the process it names marks itself, through
+// an open of its own where the system shows the process's open files (cases/TurnProcess.h). An
+// instance stopped (a debugger, a suspended terminal) or frozen (the cgroup freezer) keeps its place
+// but is passed over while it is, by the one behind it, at once or at its next look at it (every
+// 20 ms), so it costs the others no more than about a write's time; order is kept among the instances
+// that run. A ticket naming no instance (no process, or one that is none: pid 1, the program holding
+// the lock) is passed over alike. Any other lock met in the turn's bytes, and a draw held by no
+// instance that runs, are another program's: writes then go on without the turn at once (SQLite's
+// lock still keeps every write whole), as they do where no turn can be taken at all (the file cannot
+// be made or opened for writing, the file system takes no such locks). A file that failed is tried
+// again at the next write.
 //
 // The locks are the kernel's open-file-description locks: they belong to the open file, so the system
 // drops them when a process ends however it ends, and a waiter that gives up or dies just lets its

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "calendar/CalendarDate.h"
+#include "entry/FuzzyInputWords.h"
 #include "entry/PlaceFiles.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
@@ -12,12 +13,11 @@
 #include "platform/Text.h"
 #include "platform/Utf16.h"
 
+using namespace fuzzy;
+
 namespace {
 
 using WordList = std::vector<std::u16string>;
-
-// Tab, CR and LF separate too: a pasted text of several lines must never put a line break into a name.
-const std::u16string kSeparators = u" ,.\"()[]\u3000，。“（）【】—-:：*#=\t\r\n";
 
 const std::vector<WordList> kDigitScanList = {{u"0", u"０"}, {u"1", u"１"}, {u"2", u"２"}, {u"3", u"３"},
                                               {u"4", u"４"}, {u"5", u"５"}, {u"6", u"６"}, {u"7", u"７"},
@@ -34,7 +34,6 @@ const std::vector<WordList> kMonthNames = {{u"一", u"正"}, {u"二"}, {u"三"},
                                            {u"十"}, {u"十一", u"寒", u"冬"}, {u"十二", u"腊"}};
 const std::u16string kStems = u"癸甲乙丙丁戊己庚辛壬";    // 0 = 癸
 const std::u16string kBranches = u"亥子丑寅卯辰巳午未申酉戌";  // 0 = 亥
-const std::u16string kHourBranches = u"子丑寅卯辰巳午未申酉戌亥";  // 子 0, 丑 2 ... 亥 22
 const char* const kProvinceShortNames[34] = {"福建", "北京", "天津", "河北", "山西", "内蒙古", "辽宁",
                                              "吉林", "黑龙江", "上海", "江苏", "浙江", "安徽", "江西",
                                              "山东", "河南", "湖北", "湖南", "广东", "广西", "海南",
@@ -48,68 +47,6 @@ const std::vector<WordList> kSexKeywords = {{u"女命", u"坤造", u"女士", u"
 // they are the name as written, as a case may be filed (男孩 1990年6月15日).
 const std::vector<WordList> kSexWords = {{u"女孩", u"女儿", u"女性", u"女生"}, {u"男孩", u"儿子", u"男性", u"男生"}};
 const char* const kSummaryUnits[5] = {"年", "月", "日", "时", "分"};
-
-// Words for a part of the day written before a clock time, with the stretch of hours each names as people
-// use it (24 and on: the small hours after that day). An hour h of the 12-hour clock reads as the first of
-// h, h + 12 and h + 24 (12 counting as 0) in the stretch: 下午8点 is 20, 凌晨12点 0 of the day written,
-// 晚上2点 and 午夜2点 hours of the next day. An hour written 0 reads as 0 or as the midnight that ends the
-// day, whichever the stretch holds (晚上0点 is the next day's 0); after a word of noon or the afternoon it
-// is noon, as a clock counting 0 to 11 writes 12:30 (下午0:30). Hours of 13 to 23 are read as written. An
-// hour the stretch cannot hold is read as written after a word of the morning (上午3点, 早上12点); a word
-// that never means the morning leaves it unread (半夜7点, 傍晚2点): reading it as written would put the
-// birth in the morning, and the summary then shows no hour, so the user sets it. An hour of the twelve
-// branches reads the same way: 子 as 23 of the day written or as 0, the others as their hour or the next
-// day's (晚子时 and 夜里子时 are 23时, 早子时 0时, 晚上丑时 the next day's 2时).
-// 晚, 早 and 夜 are the short forms of 晚上, 早上 and 夜里 (晚8点), and 当晚, 今夜, 今早 and their like are read
-// as the word they end in.
-struct HalfDayWord {
-    std::u16string_view word;
-    int from, to;
-    bool zeroIsNoon;
-    bool neverMorning;  // an hour the stretch cannot hold is left unread
-    bool joined;        // a short form: read right before the time or standing alone, never ending a word
-    int first(std::initializer_list<int> hours) const {
-        for (int h : hours)
-            if (h >= from && h <= to) return h;
-        return -1;
-    }
-    // The reading in hours from the day's midnight, or -1 where the stretch cannot hold the hour.
-    int read(int hour) const {
-        const int step = hour > 0 || zeroIsNoon ? 12 : 24;
-        for (int h = hour % 12; h <= to; h += step)
-            if (h >= from) return h;
-        return -1;
-    }
-    int readBranch(int hour) const { return hour == 0 ? first({23, 0, 24}) : first({hour, hour + 24}); }
-};
-constexpr HalfDayWord kHalfDayWords[] = {
-    {u"凌晨", 0, 6, false, false, false},   {u"早上", 4, 10, false, false, false},
-    {u"早晨", 4, 10, false, false, false},  {u"清晨", 4, 10, false, false, false},
-    {u"上午", 5, 12, false, false, false},  {u"中午", 11, 15, true, true, false},
-    {u"下午", 12, 24, true, true, false},   {u"午后", 12, 24, true, true, false},
-    {u"傍晚", 16, 23, false, true, false},  {u"黄昏", 16, 23, false, true, false},
-    {u"晚上", 17, 28, false, true, false},  {u"晚间", 17, 28, false, true, false},
-    {u"夜里", 18, 29, false, true, false},  {u"夜间", 18, 29, false, true, false},
-    {u"深夜", 19, 29, false, true, false},  {u"半夜", 21, 29, false, true, false},
-    {u"午夜", 23, 27, false, true, false},  {u"子夜", 23, 27, false, true, false},
-    {u"当晚", 17, 28, false, true, false},  {u"今晚", 17, 28, false, true, false},
-    {u"昨晚", 17, 28, false, true, false},  {u"夜晚", 17, 28, false, true, false},
-    {u"当夜", 18, 29, false, true, false},  {u"今夜", 18, 29, false, true, false},
-    {u"昨夜", 18, 29, false, true, false},  {u"今早", 4, 10, false, false, false},
-    {u"清早", 4, 10, false, false, false},
-    {u"晚", 17, 28, false, true, true},     {u"早", 4, 10, false, false, true},
-    {u"夜", 18, 29, false, true, true}};
-
-// Right after a clock hour's unit, the minutes some write in words (三点半, 三点一刻, 三点过一刻).
-struct MinuteWord {
-    std::u16string_view word;
-    int minutes;
-};
-constexpr MinuteWord kMinuteWords[] = {{u"半", 30},  {u"一刻", 15}, {u"二刻", 30}, {u"两刻", 30}, {u"三刻", 45},
-                                       {u"1刻", 15}, {u"2刻", 30},  {u"3刻", 45},  {u"１刻", 15}, {u"２刻", 30},
-                                       {u"３刻", 45}};
-
-bool isBlank(char16_t c) { return c == u' ' || c == u'\u3000'; }
 
 // A sex word standing alone is the sex, never the name.
 bool isSexWord(std::u16string_view run) {
@@ -140,8 +77,6 @@ const WordList& dayWords(int d) {
     return days[static_cast<size_t>(d)];
 }
 
-bool isSeparator(char16_t c) { return kSeparators.find(c) != std::u16string::npos; }
-
 // The cycle index (0..59, 0 = 癸亥) named by a stem followed by a branch; -1 when they name none.
 int cycleIndexOf(char16_t stem, char16_t branch) {
     const size_t s = kStems.find(stem), b = kBranches.find(branch);
@@ -158,64 +93,61 @@ bool inList(char16_t c, const std::vector<WordList>& list) {
     return false;
 }
 
-bool isDecimalDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９'); }
-
-int chineseDigit(char16_t c) {
-    for (size_t d = 0; d < kChineseDigits.size(); ++d)
-        for (const std::u16string& w : kChineseDigits[d])
-            if (w[0] == c) return static_cast<int>(d);
-    return -1;
-}
-
-bool isNumeralCharacter(char16_t c) {
-    return chineseDigit(c) >= 0 || std::u16string_view(u"十两廿").find(c) != std::u16string_view::npos;
-}
-
-// The hour or minute of a clock time in Chinese numerals: 两, 零 to 九, 十 to 十九, 二十 to 九十九 with its
-// units, and 零 before a digit (三点零五分).
-bool readClockNumeral(std::u16string_view s, int& n) {
-    const int a = s.empty() ? -1 : chineseDigit(s[0]);
-    if (s == u"两") n = 2;
-    else if (s.size() == 1 && s[0] == u'十') n = 10;
-    else if (s.size() == 1 && a >= 0) n = a;
-    else if (s.size() == 2 && s[0] == u'十' && chineseDigit(s[1]) >= 1) n = 10 + chineseDigit(s[1]);
-    else if (s.size() == 2 && a >= 2 && s[1] == u'十') n = 10 * a;
-    else if (s.size() == 2 && a == 0 && chineseDigit(s[1]) >= 1) n = chineseDigit(s[1]);
-    else if (s.size() == 3 && a >= 2 && s[1] == u'十' && chineseDigit(s[2]) >= 1) n = 10 * a + chineseDigit(s[2]);
-    else return false;
-    return true;
-}
-
-// An optional minus, then decimal digits (ASCII or full width); nothing else, and it must fit an int.
-bool readInteger(std::u16string_view s, int& value) {
-    // A long word that ends in no digit is refused at once: the year pass retries ever longer ones.
-    if (s.empty() || !isDecimalDigit(s.back())) return false;
-    size_t i = 0;
-    bool negative = false;
-    if (s[0] == u'-' || s[0] == u'－') {
-        negative = true;
-        i = 1;
-    }
-    long long v = 0;
-    for (; i < s.size(); ++i) {
-        int d;
-        if (s[i] >= u'0' && s[i] <= u'9') d = s[i] - u'0';
-        else if (s[i] >= u'０' && s[i] <= u'９') d = s[i] - u'０';
-        else return false;
-        v = v * 10 + d;
-        if (v > INT_MAX) return false;
-    }
-    value = static_cast<int>(negative ? -v : v);
-    return true;
-}
-
 std::u16string u16(const std::string& s) { return text::utf8ToUtf16(s); }
+
+bool isSlash(char16_t c) { return c == u'/' || c == u'／'; }
+
+// Whether a word is made of words that name nothing alone (出生, 左右出生, 时辰不详), read from its head,
+// the longest first.
+bool namesNothing(std::u16string_view run) {
+    while (!run.empty()) {
+        size_t longest = 0;
+        for (const std::u16string_view w : kEmptyWords)
+            if (w.size() > longest && run.starts_with(w)) longest = w.size();
+        if (longest == 0) return false;
+        run.remove_prefix(longest);
+    }
+    return true;
+}
+
+// The sex named by the kin word or title a name ends with (王女士之子, 刘先生爱人, 李哥): 1 male, 0 female,
+// -1 none (a spouse's word after no sex), -2 where the name ends with none of them.
+int sexOfNameEnd(std::u16string_view run) {
+    constexpr int kSpouse = 2;
+    bool spouse = false;  // the words read so far name the spouse of the one named before them
+    for (;;) {
+        std::u16string_view best;
+        int sex = -2;
+        const auto consider = [&](std::u16string_view w, int s) {
+            if (w.size() > best.size() && run.ends_with(w)) best = w, sex = s;
+        };
+        for (const auto* list : {&kSexKeywords, &kSexWords})
+            for (size_t i = 0; i < list->size(); ++i)
+                for (const std::u16string& w : (*list)[i]) consider(w, i == 1 ? 1 : 0);
+        for (const KinWord& k : kKinWords)
+            consider(k.word, k.sex == Kin::Male ? 1 : k.sex == Kin::Female ? 0 : kSpouse);
+        if (sex == -2) return spouse ? -1 : -2;
+        if (sex != kSpouse) return spouse ? 1 - sex : sex;
+        // A spouse: the one named right before (刘先生爱人, 李女士的爱人) is the other.
+        spouse = !spouse;
+        run.remove_suffix(best.size());
+        if (run.ends_with(u"的") || run.ends_with(u"之")) run.remove_suffix(1);
+    }
+}
 
 }  // namespace
 
 void MFuzzyInput::cut(int p, int n) {
     text.replace(static_cast<size_t>(p - 1), static_cast<size_t>(n), 1, u' ');
     ++version_;
+    // Places marked in the text move with it; one inside the cut is gone.
+    const auto follow = [p, n](int& q) {
+        if (q >= p + n) q -= n - 1;
+        else if (q >= p) q = 0;
+    };
+    for (int& q : dateBlanks_) follow(q);
+    std::erase(dateBlanks_, 0);
+    if (keptWordAt_ > 0) follow(keptWordAt_);
 }
 
 int MFuzzyInput::FindSeparator(int start, int step) const {
@@ -267,6 +199,11 @@ int MFuzzyInput::FindNumberBeforeUnit(const std::u16string& units, int& pos, int
     len = anchor - start + 1;
     if (start >= anchor) return NotFound;
     if (retryUntil_ > 0 && retryAnchors_.find(at(anchor)) == std::u16string_view::npos) return NotFound;
+    // Numerals ended by a separator and joined to a name's characters before them are the name's (张三,
+    // 王小二, 周五), as a branch is: no year, month or day.
+    if (units.find(at(anchor)) == std::u16string::npos && start > 1 && isNameCharacter(at(start - 1)) &&
+        std::all_of(text.begin() + (start - 1), text.begin() + (anchor - 1), isNumeralCharacter))
+        return NotFound;
     if (units.find(at(anchor)) == std::u16string::npos && units.find_first_of(u"年月日") != std::u16string::npos) {
         // Ended by a separator: right after a clock hour (2点15, 两点零五, 3点过15, 14:30) it is that hour's
         // minutes, and ended by a colon it is an hour (14:30 6月15日): neither is a year, a month or a day.
@@ -293,6 +230,76 @@ int MFuzzyInput::FindKeyword(const std::vector<WordList>& list, int& pos, int& l
             }
         }
     return -1;
+}
+
+void MFuzzyInput::ReadNumberDates() {
+    if (text.find_first_of(u"/／.") == std::u16string::npos) return;
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        // A run of numbers parted by slashes, or by dots: from a digit to the last digit after a mark.
+        size_t e = i;
+        while (e < text.size() && isDecimalDigit(text[e])) ++e;
+        const bool slashes = e < text.size() && isSlash(text[e]);
+        const auto isMark = [slashes](char16_t c) { return slashes ? isSlash(c) : c == u'.'; };
+        while (e > i && e < text.size() && (isDecimalDigit(text[e]) || isMark(text[e]))) ++e;
+        while (e > i && isMark(text[e - 1])) --e;
+        if (e == i) {
+            out += text[i++];
+            continue;
+        }
+        const std::u16string_view run = std::u16string_view(text).substr(i, e - i);
+        i = e;
+        std::vector<std::u16string_view> parts;
+        for (size_t k = 0, start = 0; k <= run.size() && parts.size() <= 3; ++k)
+            if (k == run.size() || isMark(run[k])) {
+                parts.push_back(run.substr(start, k - start));
+                start = k + 1;
+            }
+        if (parts.size() == 1) {
+            out += run;
+            continue;
+        }
+        int n[3] = {0, 0, 0};
+        bool numbers = parts.size() <= 3;
+        for (size_t k = 0; numbers && k < parts.size(); ++k)
+            numbers = !parts[k].empty() && parts[k].size() <= 4 && readInteger(parts[k], n[k]);
+        // A year has three digits or more; a day and a month written before it tell their order only where
+        // one of them is past 12 (15/6/1990, 6/15/1990). Dots part a date only as year, month and day: 8.30
+        // may be a time, 2.5 a number.
+        const auto longYear = [&](size_t k) { return parts[k].size() >= 3; };
+        size_t y = 3, m = 3, d = 3;  // which part is the year, the month and the day (3: none)
+        if (!numbers) {
+        } else if (parts.size() == 3 && longYear(0)) {
+            y = 0, m = 1, d = 2;
+        } else if (!slashes) {
+        } else if (parts.size() == 2 && longYear(0)) {
+            y = 0, m = 1;
+        } else if (parts.size() == 2 && !longYear(1)) {
+            m = 0, d = 1;
+        } else if (parts.size() == 3 && longYear(2) && n[0] > 12 && n[1] <= 12) {
+            y = 2, m = 1, d = 0;
+        } else if (parts.size() == 3 && longYear(2) && n[1] > 12 && n[0] <= 12) {
+            y = 2, m = 0, d = 1;
+        }
+        if (m < 3 && (n[m] < 1 || n[m] > 12 || (d < 3 && (n[d] < 1 || n[d] > 31)))) m = 3;
+        if (m < 3) {
+            if (y < 3) out.append(parts[y]).append(u"年");
+            out.append(parts[m]).append(u"月");
+            if (d < 3) out.append(parts[d]).append(u"日");
+        } else if (slashes) {
+            out += u' ';  // no date, or one whose day and month cannot be told apart: left unread
+        } else {
+            out += run;
+        }
+    }
+    text = std::move(out);
+    ++version_;
+}
+
+void MFuzzyInput::CutTimeZoneWords() {
+    for (const std::u16string_view w : kTimeZoneWords)
+        for (size_t f = 0; (f = text.find(w, f)) != std::u16string::npos;) cut(static_cast<int>(f) + 1, static_cast<int>(w.size()));
 }
 
 void MFuzzyInput::ParseCalendarWord() {
@@ -399,7 +406,7 @@ int MFuzzyInput::ParseDayName(std::u16string_view word) {
 }
 
 int MFuzzyInput::ParseDay(int& pos, int& len) {
-    static const std::u16string unit = u"日";
+    static const std::u16string unit = u"日号";  // 15号 is the 15th
     std::u16string_view before;
     const int v = FindNumberBeforeUnit(unit, pos, len, before);
     if (v != NotFound) return v;
@@ -408,202 +415,6 @@ int MFuzzyInput::ParseDay(int& pos, int& len) {
         return d;
     }
     return NotFound;
-}
-
-int MFuzzyInput::ParseHour(int& pos, int& len) {
-    static const std::u16string units = u"点时";
-    std::u16string_view before;
-    nextDay_ = false;
-    hourUnread_ = false;
-    clockHourAt_ = 0;
-    int v = FindNumberBeforeUnit(units, pos, len, before);
-    // The scan takes in 午 of 下午 before a branch (下午未时).
-    if (v == NotFound && before.size() == 2 && before[0] == u'午' && pos >= 2 &&
-        std::u16string_view(u"上中下").find(at(pos - 1)) != std::u16string_view::npos &&
-        kHourBranches.find(before[1]) != std::u16string::npos) {
-        ++pos;
-        --len;
-        before.remove_prefix(1);
-    }
-    if (v == NotFound && before.size() == 1) {
-        const size_t b = kHourBranches.find(before[0]);
-        if (b != std::u16string::npos && !(before[0] == u'午' && EndsHalfDayWord(pos, len)))
-            return ReadHalfDayWord(2 * static_cast<int>(b), true, pos, len);
-    }
-    if (v == NotFound) v = ReadClockNumeral(units, pos, len, before);
-    if (v == NotFound) return NotFound;
-    v = ReadHalfDayWord(v, false, pos, len);
-    if (units.find(at(pos + len - 1)) != std::u16string::npos) {
-        clockHourAt_ = pos;
-        TakeHourSuffix(pos, len);
-    }
-    return v;
-}
-
-void MFuzzyInput::TakeHourSuffix(int pos, int& len) const {
-    if (pos + len <= length() && at(pos + len) == u'钟') ++len;
-    if (pos + len <= length() && at(pos + len) == u'整') ++len;
-}
-
-int MFuzzyInput::ReadClockNumeral(const std::u16string& units, int& pos, int& len, std::u16string_view before) const {
-    // Only before the unit: a numeral before a separator is more often part of a name (李四) than a time.
-    if (before.empty() || units.find(at(pos + len - 1)) == std::u16string::npos) return NotFound;
-    // The whole run of numerals at the item's end (the scan takes in 午 of 下午 before it): 廿三 is no 三.
-    size_t k = before.size();
-    while (k > 0 && isNumeralCharacter(before[k - 1])) --k;
-    int n;
-    if (!readClockNumeral(before.substr(k), n)) return NotFound;
-    pos += static_cast<int>(k);
-    len -= static_cast<int>(k);
-    return n;
-}
-
-int MFuzzyInput::ReadHalfDayWord(int hour, bool branch, int& pos, int& len) {
-    // The word may stand apart from the number by blanks.
-    int q = pos - 1;
-    while (q >= 1 && isBlank(at(q))) --q;
-    const std::u16string_view head = std::u16string_view(text).substr(0, static_cast<size_t>(std::max(q, 0)));
-    for (const HalfDayWord& w : kHalfDayWords) {
-        if (!head.ends_with(w.word)) continue;
-        // The word belongs to the time: cut with it, so no later pass reads it as a name.
-        const int start = q - static_cast<int>(w.word.size()) + 1;
-        // A short form apart from the time must stand alone (晚 8点), not end a word (李晚 8点).
-        if (w.joined && q != pos - 1 && start > 1 && !isSeparator(at(start - 1))) continue;
-        len += pos - start;
-        pos = start;
-        if (!branch && hour > 12) return hour;
-        const int h = branch ? w.readBranch(hour) : w.read(hour);
-        if (h < 0) {
-            hourUnread_ = w.neverMorning;
-            return hour;
-        }
-        nextDay_ = h >= 24;
-        return h % 24;
-    }
-    return hour;
-}
-
-bool MFuzzyInput::EndsHalfDayWord(int pos, int len) const {
-    return pos >= 2 && std::u16string_view(u"上中下").find(at(pos - 1)) != std::u16string_view::npos &&
-           isSeparator(at(pos + len - 1));
-}
-
-void MFuzzyInput::CutLooseHalfDayWords() {
-    for (const HalfDayWord& w : kHalfDayWords) {
-        if (w.joined) continue;
-        for (size_t f = 0; (f = text.find(w.word, f)) != std::u16string::npos;)
-            cut(static_cast<int>(f) + 1, static_cast<int>(w.word.size()));
-    }
-}
-
-bool MFuzzyInput::MoveToNextDay() {
-    int16_t* d = info.date;
-    if (d[2] == NotFound) return false;
-    if (d[0] != NotFound && d[1] != NotFound) return info.bLunar ? MoveToNextLunarDay() : MoveToNextSolarDay();
-    // Every month of both calendars has a 28th day (a lunar month of 236 has no 29th).
-    if (d[2] < 28) {
-        ++d[2];
-        return true;
-    }
-    if (info.bLunar || d[1] == NotFound) return false;
-    // A Gregorian month ends alike in every year, but for February's 28th and the year's last day.
-    static constexpr int kLongest[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const int longest = kLongest[d[1] - 1];
-    if (d[1] == 2 && d[2] == 28) return false;
-    if (d[2] < longest) {
-        ++d[2];
-        return true;
-    }
-    if (d[2] > longest || d[1] == 12) return false;
-    ++d[1];
-    d[2] = 1;
-    return true;
-}
-
-namespace {
-
-// The calendar counts years astronomically (0 is 1 BC); the text has no year 0.
-int16_t astronomicalYear(int written) { return static_cast<int16_t>(written < 0 ? written + 1 : written); }
-int16_t writtenYear(int astronomical) {
-    return static_cast<int16_t>(astronomical <= 0 ? astronomical - 1 : astronomical);
-}
-
-}  // namespace
-
-bool MFuzzyInput::MoveToNextSolarDay() {
-    int16_t* d = info.date;
-    MYiDateEx calendar;
-    TYiDate date{astronomicalYear(d[0]), d[1], d[2], 0, 0};
-    if (!calendar.IsValidSolarDate(&date)) return false;
-    calendar.NextDay(&date);
-    if (!MYiDateEx::YearInRange(date.year)) return false;
-    d[0] = writtenYear(date.year);
-    d[1] = date.month;
-    d[2] = date.day;
-    return true;
-}
-
-bool MFuzzyInput::MoveToNextLunarDay() {
-    int16_t* d = info.date;
-    MYiDateEx calendar;
-    TYiDate lunar{astronomicalYear(d[0]), d[1], d[2], 0, 0};
-    TYiDate solar, back;
-    std::string error;
-    if (!calendar.LunarToSolar(&lunar, &solar, info.bLeap != 0, error)) return false;
-    calendar.NextDay(&solar);
-    if (!MYiDateEx::YearInRange(solar.year)) return false;
-    const bool leap = calendar.SolarToLunar(&solar, &lunar);
-    // The next day must read back as itself: a thirteenth month, or the second of two months of one
-    // number, would be read by the panel as another day.
-    if (lunar.month < 1 || lunar.month > 12 || !MYiDateEx::YearInRange(lunar.year) ||
-        !calendar.LunarToSolar(&lunar, &back, leap, error) || !(back == solar))
-        return false;
-    d[0] = writtenYear(lunar.year);
-    d[1] = lunar.month;
-    d[2] = lunar.day;
-    info.bLeap = leap ? 1 : 0;
-    return true;
-}
-
-int MFuzzyInput::ReadMinutesAfterHour(int pos, int& len) const {
-    const std::u16string_view rest = std::u16string_view(text).substr(static_cast<size_t>(pos - 1));
-    const size_t k = rest.starts_with(u"过") ? 1 : 0;  // 三点过一刻, 三点过五分
-    for (const MinuteWord& w : kMinuteWords)
-        if (rest.substr(k).starts_with(w.word)) {
-            size_t n = k + w.word.size();
-            if (w.word.ends_with(u"刻") && rest.substr(n).starts_with(u"钟")) ++n;
-            len = static_cast<int>(n);
-            return w.minutes;
-        }
-    // A number in numerals, or in digits after 过 (the digits of 2点15 are read as any number before a
-    // separator), ended by 分 or by a separator.
-    size_t e = k;
-    while (e < rest.size() && isNumeralCharacter(rest[e])) ++e;
-    const bool numerals = e > k;
-    if (!numerals && k > 0)
-        while (e < rest.size() && isDecimalDigit(rest[e])) ++e;
-    const std::u16string_view number = rest.substr(k, e - k);
-    int n;
-    if (number.empty() || !(numerals ? readClockNumeral(number, n) : readInteger(number, n))) return NotFound;
-    if (e < rest.size() && rest[e] == u'分') {
-        ++e;
-        if (e < rest.size() && rest[e] == u'钟') ++e;
-    } else if (e < rest.size() && !isSeparator(rest[e])) {
-        return NotFound;
-    } else if (numerals && number.size() == 1 && number[0] != u'十') {
-        return NotFound;  // 三点五 without 分 says too little: no minutes are read from it
-    }
-    len = static_cast<int>(e);
-    return n;
-}
-
-int MFuzzyInput::ParseMinute(int& pos, int& len) {
-    static const std::u16string unit = u"分";
-    if (info.date[3] != NotFound && clockHourAt_ > 0 && pos == clockHourAt_ + 1)
-        if (const int m = ReadMinutesAfterHour(pos, len); m != NotFound) return m;
-    std::u16string_view before;
-    const int v = FindNumberBeforeUnit(unit, pos, len, before);
-    return v != NotFound ? v : ReadClockNumeral(unit, pos, len, before);
 }
 
 std::shared_ptr<const MFuzzyInput::PlaceWords> MFuzzyInput::LoadPlaceLists() {
@@ -662,20 +473,60 @@ void MFuzzyInput::ParsePlace() {
     info.addrName = text::cutGbk(addr, 300);
 }
 
-void MFuzzyInput::ParseName() {
+int MFuzzyInput::CutWordsNamingNothing() {
+    int labelAt = 0;
+    for (int s = 1; s <= length();) {
+        if (isSeparator(at(s))) {
+            ++s;
+            continue;
+        }
+        int e = FindSeparator(s, 1);
+        if (e == 0) e = length() + 1;
+        const std::u16string_view run(text.data() + (s - 1), static_cast<size_t>(e - s));
+        // A label at the head of a word (性别女, 姓名：王芳): cut, and what follows it is looked at again.
+        const Label* label = nullptr;
+        for (const Label& l : kLabels)
+            if (run.starts_with(l.word) && (!label || l.word.size() > label->word.size())) label = &l;
+        if (label) {
+            cut(s, static_cast<int>(label->word.size()));
+            if (label->name && labelAt == 0) labelAt = s;
+            ++s;
+        } else if (namesNothing(run)) {
+            cut(s, e - s);
+            ++s;
+        } else {
+            s = e;
+        }
+    }
+    return labelAt;
+}
+
+void MFuzzyInput::ParseName(int labelAt) {
     info.name.clear();
-    // The first run of non-separators that is not a sex word standing alone: the sex pass reads that.
-    int s = 1, e;
+    // The first run of non-separators that is not a sex word standing alone (the sex pass reads that),
+    // after the name's label where the text has one.
+    int s = labelAt > 0 ? labelAt : 1, e;
     for (;;) {
         while (s <= length() && isSeparator(at(s))) ++s;
         e = FindSeparator(s, 1);
         if (e == 0) e = length() + 1;
         const std::u16string_view run(text.data() + (s - 1), static_cast<size_t>(e - s));
+        if (run.empty() && labelAt > 0) {
+            s = 1;  // a label with nothing after it: the first word is the name
+            labelAt = 0;
+            continue;
+        }
         if (run.empty() || !isSexWord(run)) break;
         s = e;
     }
     if (e <= s) return;
     nameRun_ = text.substr(static_cast<size_t>(s - 1), static_cast<size_t>(e - s));
+    // 张三生于1990年…: the verb is no part of the name (the list holds a longer verb before one it ends in).
+    for (const std::u16string_view w : kBirthVerbs)
+        if (nameRun_.size() > w.size() && std::u16string_view(nameRun_).ends_with(w)) {
+            nameRun_.resize(nameRun_.size() - w.size());
+            break;
+        }
     const std::string run = text::utf16ToUtf8(nameRun_);
     if (text::gbkLength(run) <= 20) info.name = run;
     cut(s, e - s);
@@ -707,7 +558,26 @@ void MFuzzyInput::ParseSex() {
         cut(pos, len);
         return;
     }
-    // A title or word joined to the name (王女士, 张先生, 李四的女儿): the one it ends with names the sex.
+    // A kin word standing as a word of its own (张三 孙女).
+    for (int s = 1; s <= length();) {
+        int e = FindSeparator(s, 1);
+        if (e == 0) e = length() + 1;
+        const std::u16string_view run(text.data() + (s - 1), static_cast<size_t>(std::max(e - s, 0)));
+        for (const KinWord& k : kKinWords)
+            if (run == k.word && k.sex != Kin::Spouse) {
+                info.bMale = k.sex == Kin::Male ? 1 : 0;
+                cut(s, e - s);
+                return;
+            }
+        s = e + 1;
+    }
+    // A title or word joined to the name (王女士, 张先生, 李四的女儿, 王女士之子): the one it ends with names
+    // the sex, else the last title in it.
+    if (const int sex = sexOfNameEnd(nameRun_); sex != -2) {
+        info.bMale = sex == 0 ? 0 : 1;
+        sexNamed = sex >= 0;
+        return;
+    }
     size_t end = 0;
     for (const auto* list : {&kSexKeywords, &kSexWords})
         for (size_t i = 0; i < list->size(); ++i)
@@ -755,6 +625,7 @@ bool MFuzzyInput::RunDatePass(int field, int& p) {
         info.date[field] = static_cast<int16_t>(v);
         if (v != NotFound) {
             cut(p, n);
+            if (field <= 2) dateBlanks_.push_back(p);
             p += 1;
             return true;
         }
@@ -777,8 +648,13 @@ std::string MFuzzyInput::Parse(const std::string& input) {
     ++version_;
     nextDay_ = false;
     hourUnread_ = false;
+    midnightEnd_ = false;
+    minutesBefore_ = 0;
+    minutesShort_ = false;
     clockHourAt_ = 0;
     retryUntil_ = 0;
+    dateBlanks_.clear();
+    keptWordAt_ = 0;
     nameRun_.clear();
     info = TMlInfo{};
     info.bMale = 0;
@@ -788,6 +664,8 @@ std::string MFuzzyInput::Parse(const std::string& input) {
     // An empty text leaves every date field unread: not found, not 0.
     for (int16_t& f : info.date) f = NotFound;
 
+    ReadNumberDates();
+    CutTimeZoneWords();
     ParseCalendarWord();
     int p = 1;
     for (int f = 0; f < 5; ++f) {
@@ -802,15 +680,18 @@ std::string MFuzzyInput::Parse(const std::string& input) {
             if (RunDatePass(f, q)) p = q;
             retryUntil_ = 0;
         }
+        if (f == 3 && info.date[3] == NotFound) {
+            int q = 1;
+            if (ParseBranchPartHour(q)) p = q;
+        }
         if (p > length()) p = 1;
     }
-    // A night hour past midnight whose day cannot be counted is left unread, never put a day early; so is
-    // an hour its part-of-day word cannot name.
-    if (info.date[3] != NotFound && (hourUnread_ || (nextDay_ && !MoveToNextDay())))
-        info.date[3] = info.date[4] = NotFound;
+    const int weekday = WeekdayRead();  // of the day written, before a night hour moves it
+    SettleClockTime();
     CutLooseHalfDayWords();
+    CutWeekdayWords(weekday);
     ParsePlace();
-    ParseName();
+    ParseName(CutWordsNamingNothing());
     ParseSex();
     return BuildSummary();
 }

@@ -422,6 +422,9 @@ bool TFrmHtml::eventFilter(QObject* watched, QEvent* e) {
 void TFrmHtml::Print() {
     // The print dialog is the one confirmation; without a printer it offers a PDF file.
     QPrinter printer(QPrinter::HighResolution);
+    // A page of text keeps a margin of 2 cm, as a printed document does; the printer's own is a few
+    // millimetres. A PDF's pages bring their margins with them.
+    if (WebPan->currentWidget() != PdfView) printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
     if (!dialogs().printSetup(printer, 0, 0)) return;
     print_job::Job job(printer);
     bool ok = true;

@@ -239,6 +239,43 @@ TEST_F(MainWindowTest, QuickEntryByFreeTextKeepsTheSexUnlessTheTextNamesOne) {
     }
 }
 
+// A kin word after a title is the relative's sex (王女士之子 is a boy), and a form's labels read as labels: the
+// confirmation says what was read, and 是 puts it into the panel over the sex it had.
+TEST_F(MainWindowTest, QuickEntryByFreeTextReadsAKinWordAndAFormsLabels) {
+    TFrmMain& w = start();
+    struct Row {
+        const char* text;
+        bool womanBefore;
+        const char* confirmation;
+        const char* name;
+        bool woman;
+        int hour;
+    };
+    const Row rows[] = {
+        {"王女士之子 1990年6月15日 14点", true, "姓名：王女士之子，男\r\n\r\n1990年 6月 15日 14时 (公历)\r\n\r\n",
+         "王女士之子", false, 14},
+        {"姓名：王芳 性别：女 出生日期：1990年6月15日", false, "姓名：王芳，女\r\n\r\n1990年 6月 15日 (公历)\r\n\r\n",
+         "王芳", true, 8},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        w.CboH->setCurrentIndex(8);
+        (r.womanBefore ? w.RdoWoman : w.RdoMan)->setChecked(true);
+        fake->calls.clear();
+        enterFreeText(w, *fake, r.text);
+        ASSERT_FALSE(fake->calls.empty());
+        EXPECT_EQ(fake->calls.back().text, std::string("提取得到：\r\n\r\n") + r.confirmation + "\r\n\r\n【点“是”按钮排盘】");
+        ASSERT_TRUE(w.bChartValid);
+        EXPECT_EQ(w.inputRecord.name, r.name);
+        EXPECT_EQ(w.RdoWoman->isChecked(), r.woman);
+        EXPECT_EQ(w.inputRecord.bMale, r.woman ? 0 : 1);
+        EXPECT_EQ(w.inputRecord.date[0], 1990);
+        EXPECT_EQ(w.inputRecord.date[1], 6);
+        EXPECT_EQ(w.inputRecord.date[2], 15);
+        EXPECT_EQ(w.inputRecord.date[3], r.hour);  // a text with no hour leaves the panel's
+    }
+}
+
 TEST_F(MainWindowTest, FourPillarsGoThroughTheReverseSearch) {
     TFrmMain& w = start();
     std::vector<int> presets;

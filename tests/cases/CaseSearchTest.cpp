@@ -2,9 +2,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -431,6 +438,149 @@ TEST(CaseSearchMany, RowsInBlocksAndFilesLookedAtSideBySide) {
     run.FuzzySearch({"评语1234。"}, ids);
     EXPECT_EQ(ids, Ids{});
     EXPECT_EQ(run.RemarkFilesRead(), 1u);
+}
+
+// A store of another program's making whose cases have these ids and whose extra row says the last id
+// given out is storedLastId. Case k (in the order of the ids) is named 甲k or 乙k in turn, a man of the
+// category 家人, and every third one's remark file holds 秘密.
+void WriteStoreOfIds(const TempAppDir& dir, const std::vector<long long>& ids, long long storedLastId) {
+    std::string statements =
+        "create table case_data(id integer primary key,name char(20),sex integer,className char(20),dateY integer,"
+        "dateNum char(30),dateStyle char(5),addrInd char(30),addrName varchar(150),addrNum char(40),remarkFile "
+        "char(50),tag1 varchar(100),tag2 varchar(100),remarkText text);"
+        "create table case_extra(PlatformId,verCode,primaryId,className,baseType);"
+        "insert into case_extra values (0,1000," + std::to_string(storedLastId) + ",'家人','birthData');";
+    for (size_t k = 0; k < ids.size(); ++k) {
+        const std::string n = std::to_string(k);
+        statements += "insert into case_data(id,name,sex,className,remarkFile,remarkText) values (" +
+                      std::to_string(ids[k]) + ",'" + (k % 2 == 0 ? "甲" : "乙") + n + "',1,'家人','r" + n + "','栏目');";
+        dir.writeFile("Terav_f/r" + n + ".rtf", (k % 3 == 0 ? "秘密" : "平常") + n);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.dat("Terav.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TSearchCondition RemarkCondition(const char* word) {
+    TSearchCondition c;
+    c.bRemark = 1;
+    c.remark = word;
+    return c;
+}
+
+// Stores whose ids reach far past their number of cases (another program's rows, or a last id stored
+// so): every kind of search answers with the cases from id 1 to the last id, as the tree lists them.
+// Each store is searched twice: by the store that read the remark files, and by one that starts from
+// what the first kept of them.
+TEST(CaseSearchIds, EveryKindOfSearchAnswersOnAnyIdTheStoreCanHold) {
+    struct Row {
+        const char* what;
+        std::vector<long long> ids;
+        long long storedLastId;
+    };
+    const Row rows[] = {
+        {"ids reaching 2,000,000,000", {1, 2, 1999999999, 2000000000}, 2},
+        {"a last id stored as 2,000,000,000", {1, 2, 3}, 2000000000},
+        {"the largest id a case can have", {1, 2147483646, 2147483647}, 2147483647},
+        {"ids of 0 and below beside them", {-7, -1, 0, 1, 2, 2000000000}, 0},
+        {"the column's extremes", {INT64_MIN, 1, 5, INT64_MAX}, 5},
+        {"a store of gaps", {3, 1000, 1000000, 300000000, 1500000000, 2000000000}, 2000000000},
+    };
+    ClockAt clock;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempAppDir dir;
+        ASSERT_NO_FATAL_FAILURE(WriteStoreOfIds(dir, row.ids, row.storedLastId));
+        // What each search finds among the cases the tree lists (ids 1 to the last id).
+        Ids listed, named, secret, namedSecret, secondNamed;
+        for (size_t k = 0; k < row.ids.size(); ++k) {
+            if (row.ids[k] < 1 || row.ids[k] > INT_MAX) continue;
+            const int id = static_cast<int>(row.ids[k]);
+            listed.push_back(id);
+            if (k % 2 == 0) named.push_back(id);
+            if (k % 3 == 0) secret.push_back(id);
+            if (k % 6 == 0) namedSecret.push_back(id);
+            if (k == 1) secondNamed.push_back(id);
+        }
+        TSearchCondition byName, both = RemarkCondition("秘密"), sameName;
+        byName.nameMode = both.nameMode = 1;
+        byName.name = both.name = "甲";
+        sameName.nameMode = 2;
+        sameName.name = "乙1";
+        for (const char* run : {"the first store", "a store starting from what it kept"}) {
+            SCOPED_TRACE(run);
+            MRecordBase store;
+            ASSERT_EQ(store.Open(dir.dat("Terav.db"), false), 0) << store.lastMessage;
+            const struct {
+                const char* what;
+                TSearchCondition condition;
+                Ids expected;
+            } conditions[] = {{"a name", byName, named},
+                              {"the remark alone", RemarkCondition("秘密"), secret},
+                              {"a name and the remark", both, namedSecret},
+                              {"the same name", sameName, secondNamed}};
+            for (const auto& c : conditions) {
+                Ids ids{99};
+                EXPECT_TRUE(store.Search(c.condition, ids)) << c.what << ": " << store.lastMessage;
+                EXPECT_EQ(ids, c.expected) << c.what;
+            }
+            const struct {
+                std::vector<std::string> words;
+                Ids expected;
+            } keywords[] = {{{"秘密"}, secret}, {{"甲", "秘密"}, namedSecret}, {{"男", "家人"}, listed}};
+            for (const auto& k : keywords) {
+                Ids ids{99};
+                EXPECT_TRUE(store.FuzzySearch(k.words, ids)) << k.words[0] << ": " << store.lastMessage;
+                EXPECT_EQ(ids, k.expected) << k.words[0];
+            }
+            // The read of every case 命盘查找 casts from.
+            Ids read;
+            EXPECT_TRUE(store.ReadRecords(TCaseIds::Oldest(), [&](const TRecordData& r) {
+                read.push_back(r.id);
+                return true;
+            })) << store.lastMessage;
+            EXPECT_EQ(read, listed);
+        }
+    }
+}
+
+// A search's memory follows the cases, never the largest id: in a process allowed only a little more
+// address space than it has, the remark searches over a few cases whose ids reach 2,000,000,000 answer,
+// from what an earlier run kept of the remark files (none read again). Where a sanitizer keeps its
+// shadow in the address space the bound cannot be set.
+TEST(CaseSearchIds, TheMemoryOfASearchFollowsTheCasesNotTheLargestId) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow takes the address space";
+#else
+    ClockAt clock;
+    TempAppDir dir;
+    ASSERT_NO_FATAL_FAILURE(WriteStoreOfIds(dir, {1, 2, 2000000000}, 2000000000));
+    {
+        MRecordBase earlier;
+        ASSERT_EQ(earlier.Open(dir.dat("Terav.db"), false), 0);
+        Ids ids;
+        ASSERT_TRUE(earlier.FuzzySearch({"秘密"}, ids)) << earlier.lastMessage;
+        ASSERT_EQ(ids, Ids{1});
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto searchInChild = [&] {
+        long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (!statm || std::fscanf(statm, "%ld", &pages) != 1) std::exit(2);
+        std::fclose(statm);
+        const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (256u << 20);
+        const rlimit limit{room, room};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) std::exit(3);
+        MRecordBase run;
+        if (run.Open(dir.dat("Terav.db"), false) != 0) std::exit(4);
+        Ids byKeyword, byRemark;
+        const bool answered = run.FuzzySearch({"平常"}, byKeyword) && run.Search(RemarkCondition("平常"), byRemark);
+        std::fprintf(stderr, "%s; %llu remark files read\n", run.lastMessage.c_str(), run.RemarkFilesRead());
+        std::exit(answered && byKeyword == Ids{2, 2000000000} && byRemark == byKeyword && run.RemarkFilesRead() == 0 ? 0 : 1);
+    };
+    EXPECT_EXIT(searchInChild(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(CaseSearchTest, KeywordSearch) {

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -775,6 +776,185 @@ TEST_F(StoreFixture, TheTurnFileKeepsEveryByteAndAnotherProgramsLockOnItHoldsUpN
         ::close(fd);
     }
     sqldb::SetWaitObserver({});
+}
+
+// Where an instance locks the turn file: the draw from 2^30 + its pid up to 2^30 + 2^22, its mark on the
+// byte 2^30 + 2^22 + pid, ticket (slot, pid) on the byte 2^31 + slot * 2^22 + pid.
+constexpr off_t kDrawAt = off_t(1) << 30, kTicketsAt = off_t(1) << 31, kPidSpan = off_t(1) << 22;
+enum class Shape { Ticket, Draw, MarkAndTicket };
+
+// Takes on fd the locks of an instance's shape naming pid (only calls a forked child may make).
+bool lockShaped(int fd, Shape shape, pid_t pid) {
+    auto lock = [fd](short type, off_t at, off_t length) {
+        struct flock f {};
+        f.l_type = type;
+        f.l_whence = SEEK_SET;
+        f.l_start = at;
+        f.l_len = length;
+        return ::fcntl(fd, F_OFD_SETLK, &f) == 0;
+    };
+    switch (shape) {
+        case Shape::Ticket: return lock(F_WRLCK, kTicketsAt + pid, 1);
+        case Shape::Draw: return lock(F_WRLCK, kDrawAt + pid, kPidSpan - pid);
+        case Shape::MarkAndTicket: return lock(F_RDLCK, kDrawAt + kPidSpan + pid, 1) && lock(F_WRLCK, kTicketsAt + pid, 1);
+    }
+    return false;
+}
+
+// A process that is no instance, alive until the object goes: with locks of the shape naming itself
+// on an open of the file of its own when given one, otherwise with no open of the file at all.
+class OtherProcess {
+public:
+    OtherProcess(const std::string& file, std::optional<Shape> shape) {
+        int ready[2], hold[2];
+        if (::pipe(ready) != 0 || ::pipe(hold) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // None of the test's opens (the store's of the turn file among them) stays with it.
+            ::dup2(hold[0], STDIN_FILENO);
+            ::dup2(ready[1], STDOUT_FILENO);
+            ::close_range(3, ~0U, 0);
+            char locked = 1;
+            if (shape) {
+                const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+                locked = fd >= 0 && lockShaped(fd, *shape, ::getpid());
+            }
+            char byte;
+            if (::write(STDOUT_FILENO, &locked, 1) == 1) (void)!::read(STDIN_FILENO, &byte, 1);  // until the test ends it
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        hold_ = hold[1];
+        char locked = 0;
+        ready_ = pid_ > 0 && ::read(ready[0], &locked, 1) == 1 && locked == 1;
+        ::close(ready[0]);
+    }
+    ~OtherProcess() {
+        if (hold_ >= 0) ::close(hold_);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    pid_t Pid() const { return pid_; }
+    bool Ready() const { return ready_; }
+
+private:
+    pid_t pid_ = -1;
+    int hold_ = -1;
+    bool ready_ = false;
+};
+
+// What this guards against: a lock of an instance's shape naming a live process that is no instance
+// (pid 1, the kernel's threads, the program holding the lock) held up every write for the whole wait
+// and then refused it. A lock counts as an instance's only while the process it names marks itself
+// an instance through an open of its own: these cost no wait.
+TEST_F(StoreFixture, ALockOfAnInstancesShapeNamingNoInstanceCostsNoWait) {
+    const ShortWaits shortWaits(2000);  // a write that waits fails in seconds, not minutes
+    ASSERT_EQ(store.Open(path, false), 0);
+    const std::string turn = dir.dat("Terav.turn");
+    TRecordData r = sampleCase();
+    ASSERT_EQ(store.AddRecord(&r), 1) << store.lastMessage;
+    const struct {
+        const char* what;
+        Shape shape;
+        pid_t named;  // 0: the other process
+        bool itLocks;  // the other process holds the locks (naming itself), or this one does
+    } rows[] = {
+        {"a ticket naming pid 1", Shape::Ticket, 1, false},
+        {"a ticket naming pid 2", Shape::Ticket, 2, false},
+        {"a draw naming pid 1", Shape::Draw, 1, false},
+        {"a ticket naming the program that holds it", Shape::Ticket, 0, true},
+        {"a draw naming the program that holds it", Shape::Draw, 0, true},
+        // As an instance of another pid namespace has them: its pid there names another process here.
+        {"a mark and a ticket naming a process without the file open", Shape::MarkAndTicket, 0, false},
+    };
+    int waits = 0;
+    sqldb::SetWaitObserver([&] { ++waits; });
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const OtherProcess other(turn, row.itLocks ? std::optional<Shape>(row.shape) : std::nullopt);
+        ASSERT_TRUE(other.Ready());
+        const int fd = ::open(turn.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_TRUE(row.itLocks || lockShaped(fd, row.shape, row.named ? row.named : other.Pid()));
+        waits = 0;
+        r.name = row.what;
+        EXPECT_TRUE(store.UpdateRecord(1, &r)) << store.lastMessage;
+        const int id = store.AddRecord(&r);
+        EXPECT_GT(id, 0) << store.lastMessage;
+        EXPECT_TRUE(store.DeleteRecord(id)) << store.lastMessage;
+        EXPECT_EQ(waits, 0);
+        ::close(fd);
+    }
+    sqldb::SetWaitObserver({});
+}
+
+// What this guards against: a write that went on without the turn (another program's lock on the
+// draw's bytes as it began) holds the file's write lock; when its commit met a reader, its wait
+// joined the turn's queue behind the instance that had taken the turn meanwhile, which waited for
+// that same lock: both waited out the whole wait and were refused. A wait that holds a lock of the
+// file waits for SQLite's locks alone, so both writes are done once the reader ends, in the order
+// they took the file.
+TEST_F(StoreFixture, AWriteWithoutTheTurnNeverQueuesForItWhileItHoldsTheFile) {
+    ASSERT_EQ(store.Open(path, false), 0);
+    TRecordData r = sampleCase();
+    ASSERT_EQ(store.AddRecord(&r), 1);
+    const std::string turnPath = dir.dat("Terav.turn");
+    const int foreign = ::open(turnPath.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock f {};
+    f.l_type = F_WRLCK;
+    f.l_whence = SEEK_SET;
+    f.l_start = (off_t(1) << 30) + (off_t(1) << 22) - 1;  // the last byte of every draw
+    f.l_len = 1;
+    ASSERT_EQ(::fcntl(foreign, F_OFD_SETLK, &f), 0);
+    MRecordBase::Transaction write(store);
+    ASSERT_TRUE(write.Active()) << store.lastMessage;
+    ::close(foreign);
+    r.name = "先写的";
+    ASSERT_TRUE(store.UpdateRecord(1, &r)) << store.lastMessage;
+
+    // Another instance takes the turn now and waits for the file's write lock.
+    std::latch holderWaits(1);
+    std::once_flag once;
+    int holderRc = -1;
+    std::thread holder([&] {
+        write_turn::Turn turn(turnPath, true);
+        store_wait::Wait wait;
+        EXPECT_TRUE(turn.Take(wait).Done());
+        EXPECT_TRUE(turn.Held());
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        struct Told {
+            std::latch& latch;
+            std::once_flag& once;
+        } told{holderWaits, once};
+        sqlite3_busy_handler(
+            db,
+            [](void* p, int) {
+                auto& t = *static_cast<Told*>(p);
+                std::call_once(t.once, [&] { t.latch.count_down(); });
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return 1;
+            },
+            &told);
+        holderRc = sqlite3_exec(db, "begin immediate; update case_data set name='后写的' where id=1; commit;", nullptr,
+                                nullptr, nullptr);
+        sqlite3_close(db);
+        turn.Give();
+    });
+    holderWaits.wait();
+    // A reader holds the file as the write commits, and ends once the commit waits for it.
+    RawDb reader(path);
+    reader.exec("begin; select count(*) from case_data;");
+    StoreWaits waits;
+    std::thread readerEnds([&] {
+        waits.started.wait();
+        reader.exec("commit;");
+    });
+    EXPECT_TRUE(write.Commit()) << store.lastMessage;
+    waits.Open();
+    readerEnds.join();
+    holder.join();
+    EXPECT_EQ(holderRc, SQLITE_OK);
+    EXPECT_EQ(RawDb(path).value("select name from case_data where id=1"), "后写的");
 }
 
 // What this guards against: each read or write of an operation waited the whole busy timeout on its

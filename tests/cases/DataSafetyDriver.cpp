@@ -27,12 +27,15 @@
 //   n-th step that changes a database file), DRIVER_STEPS_FILE=<file> (where the number of those
 //   steps is written as it ends), DRIVER_WRITES=<n> (the writes of "use", 2,000 unless given),
 //   DRIVER_STOP_AT=draw|wait|turn (stops itself with SIGSTOP, once: while it draws its ticket for the
-//   write turn, as it begins to wait for a lock, or once it has the turn, before its write)
+//   write turn, as it begins to wait for a lock, or once it has the turn, before its write),
+//   DRIVER_HOLD_AT=draw|wait|turn (there instead prints "held" and waits for SIGUSR1, so the test can
+//   freeze it)
 // Prints "<result>\t<lastMessage>"; exits 0 when the operation succeeded.
 #include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <pthread.h>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -199,10 +202,29 @@ int main(int argc, char** argv) {
     else if (const char* cut = std::getenv("DRIVER_CUT_POWER_AT_STEP")) io_kill_switch::Install(std::atol(cut), true);
     else if (std::getenv("DRIVER_STEPS_FILE")) io_kill_switch::Install(0);
     std::atexit(writeSteps);
-    if (const char* at = std::getenv("DRIVER_STOP_AT")) {
+    const char* stopAt = std::getenv("DRIVER_STOP_AT");
+    const char* holdAt = std::getenv("DRIVER_HOLD_AT");
+    if (stopAt || holdAt) {
+        static sigset_t resume;
+        sigemptyset(&resume);
+        sigaddset(&resume, SIGUSR1);
+        // Blocked in every thread, so only the wait below takes it.
+        if (holdAt) pthread_sigmask(SIG_BLOCK, &resume, nullptr);
         static std::once_flag once;
-        auto stop = [] { std::call_once(once, [] { std::raise(SIGSTOP); }); };
-        const std::string where = at;
+        static const bool hold = holdAt != nullptr;
+        auto stop = [] {
+            std::call_once(once, [] {
+                if (!hold) {
+                    std::raise(SIGSTOP);
+                    return;
+                }
+                std::printf("held\n");
+                std::fflush(stdout);
+                int signal = 0;
+                sigwait(&resume, &signal);
+            });
+        };
+        const std::string where = stopAt ? stopAt : holdAt;
         if (where == "wait") sqldb::SetWaitObserver(stop);
         else if (where == "draw") write_turn::SetObserver({.drawing = stop, .taken = {}});
         else if (where == "turn") write_turn::SetObserver({.drawing = {}, .taken = [stop](int64_t, int64_t) { stop(); }});

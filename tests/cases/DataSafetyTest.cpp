@@ -42,6 +42,7 @@
 #include "platform/QtText.h"
 #include "platform/Text.h"
 #include "tests/cases/CaseFixtures.h"
+#include "tests/cases/CgroupFreezer.h"
 #include "tests/cases/FileTimeClock.h"
 #include "tests/support/FakeUiDialogs.h"
 #include "tests/support/SmallFileSystem.h"
@@ -1149,19 +1150,20 @@ TEST_F(DataSafety, FourInstancesWritingBackToBackHaveTheTurnInTheOrderAsked) { i
 
 TEST_F(DataSafety, EightInstancesWritingBackToBackHaveTheTurnInTheOrderAsked) { instancesInOrdinaryUse(8, 200); }
 
-// What this guards against: an instance stopped (a debugger, a suspended terminal, SIGSTOP) while it
-// drew its ticket for the write turn, while it waited with it, or while it held the turn before its
-// write, held every other instance's write for the whole wait, which then refused it. What is there
-// says the instance is stopped: another instance's writes go on while it stays stopped, and its own
-// are done once it goes on. The wait is longer than the test could ever need, so only a write that
-// waits for the stopped instance fails.
-TEST_F(DataSafety, AnInstanceStoppedInItsTurnHoldsUpNoOtherInstancesWrite) {
+// How a test holds an instance still: a stop signal, or the cgroup freezer of either version.
+enum class Halt { Signal, FreezerV1, FreezerV2 };
+
+// An instance held still (halt) while it drew its ticket for the write turn, while it waited with it,
+// or while it held the turn before its write: another instance's writes go on while it stays so, and
+// its own are done once it goes on. The wait is longer than the test could ever need, so only a write
+// that waits for the instance held still fails.
+void heldInItsTurn(Halt halt) {
     struct LongWaits {
         LongWaits() { sqldb::SetBusyTimeout(120'000); }
         ~LongWaits() { sqldb::SetBusyTimeout(0); }
     } longWaits;
     for (const std::string at : {"draw", "wait", "turn"}) {
-        SCOPED_TRACE("stopped at " + at);
+        SCOPED_TRACE("held at " + at);
         TempAppDir dir;
         ASSERT_TRUE(FillStore(dir.path(), 5, "甲", &remark_rtf::Writer()));
         // It waits behind another instance's turn (an open of the file of its own, as a process has).
@@ -1172,12 +1174,22 @@ TEST_F(DataSafety, AnInstanceStoppedInItsTurnHoldsUpNoOtherInstancesWrite) {
             ASSERT_TRUE(before->Take(wait).Done());
             ASSERT_TRUE(before->Held());
         }
-        Driver stopped = startDriver(dir.path(), "write", "1", {{"DRIVER_STOP_AT", at}}, true);
-        ASSERT_EQ(readLine(stopped), "shown 1");
-        go(stopped);
-        int status = 0;
-        ASSERT_EQ(waitpid(stopped.pid, &status, WUNTRACED), stopped.pid);
-        ASSERT_TRUE(WIFSTOPPED(status));
+        std::optional<CgroupFreezer> freezer;
+        if (halt != Halt::Signal) {
+            freezer.emplace(halt == Halt::FreezerV2);
+            ASSERT_TRUE(freezer->Usable());
+        }
+        Driver held = startDriver(dir.path(), "write", "1", {{halt == Halt::Signal ? "DRIVER_STOP_AT" : "DRIVER_HOLD_AT", at}}, true);
+        ASSERT_EQ(readLine(held), "shown 1");
+        go(held);
+        if (freezer) {
+            ASSERT_EQ(readLine(held), "held");
+            ASSERT_TRUE(freezer->Freeze(held.pid));
+        } else {
+            int status = 0;
+            ASSERT_EQ(waitpid(held.pid, &status, WUNTRACED), held.pid);
+            ASSERT_TRUE(WIFSTOPPED(status));
+        }
         if (before) before->Give();
 
         MRecordBase store;
@@ -1190,8 +1202,13 @@ TEST_F(DataSafety, AnInstanceStoppedInItsTurnHoldsUpNoOtherInstancesWrite) {
         r.name = "乙新";
         EXPECT_GT(store.AddRecord(&r), 0) << store.lastMessage;
 
-        ASSERT_EQ(kill(stopped.pid, SIGCONT), 0);
-        const DriverRun run = finishDriver(stopped);
+        if (freezer) {
+            freezer->Thaw();
+            ASSERT_EQ(kill(held.pid, SIGUSR1), 0);
+        } else {
+            ASSERT_EQ(kill(held.pid, SIGCONT), 0);
+        }
+        const DriverRun run = finishDriver(held);
         EXPECT_EQ(run.exitCode, 0);
         // Its save, move and delete of case 1.
         EXPECT_EQ(run.output, "1\t\n1\t\n1\t\n");
@@ -1199,6 +1216,26 @@ TEST_F(DataSafety, AnInstanceStoppedInItsTurnHoldsUpNoOtherInstancesWrite) {
         EXPECT_EQ(rowOf(dir.path(), 3), "");
         EXPECT_EQ(ReadState(dir.path()).integrity, "ok");
     }
+}
+
+// What this guards against: an instance stopped (a debugger, a suspended terminal, SIGSTOP) in its
+// turn held every other instance's write for the whole wait, which then refused it. What is there says
+// the instance is stopped.
+TEST_F(DataSafety, AnInstanceStoppedInItsTurnHoldsUpNoOtherInstancesWrite) { heldInItsTurn(Halt::Signal); }
+
+// What this guards against: an instance frozen by the cgroup freezer (a desktop's suspension of an
+// application; /proc shows it waiting, not stopped) in its turn was waited for the whole wait, though
+// a stopped one is passed over. Its cgroup's files say it is frozen, in either version of the freezer
+// this user may use here.
+TEST_F(DataSafety, AnInstanceFrozenInItsTurnHoldsUpNoOtherInstancesWrite) {
+    bool any = false;
+    for (const Halt halt : {Halt::FreezerV1, Halt::FreezerV2}) {
+        SCOPED_TRACE(halt == Halt::FreezerV1 ? "the v1 freezer" : "the v2 freezer");
+        if (!CgroupFreezer::Works(halt == Halt::FreezerV2)) continue;
+        any = true;
+        heldInItsTurn(halt);
+    }
+    if (!any) GTEST_SKIP() << "no cgroup freezer this user may use here";
 }
 
 // What killed whole-store work leaves beside the live data, and which a start removes under the lock.

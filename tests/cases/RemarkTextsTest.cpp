@@ -226,6 +226,28 @@ struct DeletedCaseWay {
 
 void PrintTo(const DeletedCaseWay& way, std::ostream* out) { *out << way.what; }
 
+// Ids {foreignId, 1, 2, 4}: another program's row at an id of 0 or below and a gap above case 2, so
+// there are as many cases as the last id, yet the compaction moves cases 1 and 2 up by one.
+template <int foreignId>
+void besideAForeignId(RemarkTextsTest& t) {
+    TRecordData r;
+    r.name = "人4";
+    r.remarkFile = "r4";
+    r.remarkText = "评语4";
+    ASSERT_EQ(t.store.AddRecord(&r), 4) << t.store.lastMessage;
+    t.dir.writeFile("Terav_f/r4.rtf", "评语4");
+    ASSERT_TRUE(t.store.DeleteRecord(3)) << t.store.lastMessage;
+    sql(t.dir.dat("Terav.db"), "insert into case_data(id, name, remarkFile, remarkText) values (" +
+                                   std::to_string(foreignId) + ", '外来', 'r0', '外来评语');");
+}
+
+// Compacts the ids of besideAForeignId, then deletes case 2, now case 3.
+bool deleteAfterCompactingBesideAForeignId(RemarkTextsTest& t) {
+    if (t.store.Compact({}) != 4) return false;
+    TRecordData r;
+    return t.store.LoadRecord(3, &r) && r.remarkFile == "r2" && t.store.DeleteRecord(3).Done();
+}
+
 class DeletedCaseTest : public RemarkTextsTest, public ::testing::WithParamInterface<DeletedCaseWay> {};
 
 TEST_P(DeletedCaseTest, LeavesNoneOfItsRemarkWordsUnderDat) {
@@ -263,6 +285,10 @@ INSTANTIATE_TEST_SUITE_P(
                            TRecordData r;
                            return t.store.LoadRecord(1, &r) && r.remarkFile == "r2" && t.store.DeleteRecord(1).Done();
                        }},
+        DeletedCaseWay{"deleting_it_after_a_compaction_beside_an_id_0", besideAForeignId<0>,
+                       deleteAfterCompactingBesideAForeignId},
+        DeletedCaseWay{"deleting_it_after_a_compaction_beside_a_negative_id", besideAForeignId<-5>,
+                       deleteAfterCompactingBesideAForeignId},
         DeletedCaseWay{"deleting_it_in_another_instance", [](RemarkTextsTest&) {},
                        [](RemarkTextsTest& t) {
                            MRecordBase other;  // it never searched: the kept texts are not its own
@@ -305,6 +331,15 @@ INSTANTIATE_TEST_SUITE_P(
                            sql(t.dir.dat("Terav.db"), "pragma secure_delete=on; delete from case_data where id=2;");
                            fs::remove(t.dir.path() + "Terav_f/r2.rtf");
                            return t.store.Compact({}) == 2;
+                       }},
+        // Case 3 put at its id: the compaction gives no case another id, and keeps the kept texts' file.
+        DeletedCaseWay{"compacting_after_another_program_put_another_case_at_its_id", [](RemarkTextsTest&) {},
+                       [](RemarkTextsTest& t) {
+                           sql(t.dir.dat("Terav.db"),
+                               "pragma secure_delete=on; delete from case_data where id=2; "
+                               "update case_data set id=2 where id=3;");
+                           fs::remove(t.dir.path() + "Terav_f/r2.rtf");
+                           return t.store.Compact({}) == 2 && fs::exists(t.dir.dat("Terav_f.db"));
                        }}),
     [](const ::testing::TestParamInfo<DeletedCaseWay>& info) { return std::string(info.param.what); });
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <span>
 #include <sstream>
 #include <vector>
 
@@ -86,6 +87,42 @@ void expectTimes(MFuzzyInput& parser, std::initializer_list<TimeText> rows) {
         }
 }
 
+// A text written around a day (in place of "%s"): the hour wanted as in TimeText, the minute, the name and the
+// sex it names (-1: none), read on every day given, as the window passes it and bare. dayUnit, where given,
+// writes the day's 日 so.
+struct ReadText {
+    const char* text;
+    int hour, minute;
+    const char* name;
+    int male;
+};
+
+void expectRead(MFuzzyInput& parser, std::initializer_list<ReadText> rows, std::span<const Day> days = kDays,
+                const char* dayUnit = nullptr) {
+    for (const ReadText& r : rows)
+        for (const Day& d : days) {
+            std::string day = d.written;
+            if (dayUnit) day.replace(day.rfind("日"), std::string("日").size(), dayUnit);
+            std::string t = r.text;
+            t.replace(t.find("%s"), 2, day);
+            int want[5] = {d.date[0], d.date[1], d.date[2], r.hour, r.minute};
+            if (r.hour == U || (r.hour >= 24 && d.next[0] == 0)) {
+                want[3] = want[4] = N;
+            } else if (r.hour >= 24) {
+                want[0] = d.next[0], want[1] = d.next[1], want[2] = d.next[2], want[3] = r.hour - 24;
+            }
+            for (const std::string& v : asWritten(t)) {
+                SCOPED_TRACE(v);
+                parser.Parse(v);
+                for (int i = 0; i < 5; ++i) EXPECT_EQ(parser.info.date[i], want[i]) << "field " << i;
+                EXPECT_EQ(parser.info.bLunar, d.lunar);
+                EXPECT_EQ(parser.info.name, r.name);
+                EXPECT_EQ(parser.sexNamed, r.male >= 0);
+                EXPECT_EQ(parser.info.bMale, r.male == 0 ? 0 : 1);
+            }
+        }
+}
+
 struct Expect {
     const char* input;
     int date[5];
@@ -103,7 +140,7 @@ TEST_F(FuzzyInputTest, Texts) {
         {"无名 女 1918年，农历五月初三日寅时 ", {1918, 5, 3, 4, N}, 1, 0, "无名",
          "姓名：无名，女\r\n\r\n1918年 5月 3日 4时 (农历)\r\n\r\n"},
         {"无名 男 民国39年10月10日戌时 ", {1950, 10, 10, 20, N}, 0, 1, "无名", nullptr},
-        {"民国39年10月10日戌时 ", {1950, 10, 10, 20, N}, 0, 1, "民国", nullptr},
+        {"民国39年10月10日戌时 ", {1950, 10, 10, 20, N}, 0, 1, "", nullptr},  // an era names no one
         {"1985.5.3 8:30 ", {1985, 5, 3, 8, 30}, 0, 1, "", nullptr},
         {" 1985.5.3 8:30 ", {1985, 5, 3, 8, 30}, 0, 1, "", nullptr},
         {"1985-05-03 ", {1985, 5, 3, N, N}, 0, 1, "", nullptr},
@@ -117,8 +154,8 @@ TEST_F(FuzzyInputTest, Texts) {
         {"二〇〇一年 ", {2001, N, N, N, N}, 1, 1, "", nullptr},
         {"三十九年 ", {N, N, N, N, N}, 0, 1, "三十九年", nullptr},  // 十 is no digit: no year, and the word stays
         {"１９８５年 ", {1985, N, N, N, N}, 0, 1, "", nullptr},
-        {"民国100年 ", {2011, N, N, N, N}, 0, 1, "民国", nullptr},
-        {"民国301年 ", {301, N, N, N, N}, 0, 1, "民国", nullptr},
+        {"民国100年 ", {2011, N, N, N, N}, 0, 1, "", nullptr},
+        {"民国301年 ", {301, N, N, N, N}, 0, 1, "", nullptr},
         {"0年 ", {N, N, N, N, N}, 0, 1, "0年", nullptr},
         {"10000年 ", {N, N, N, N, N}, 0, 1, "10000年", nullptr},
         {"-500年 ", {-500, N, N, N, N}, 0, 1, "", nullptr},
@@ -139,8 +176,8 @@ TEST_F(FuzzyInputTest, Texts) {
         {"王秀英，女，汉族，农历1962年腊月廿三日申时出生于湖南省长沙市 ", {1962, 12, 23, 16, N}, 1, 0, "王秀英", nullptr},
         {"陈志远（1975年10月8日下午3点20分），男", {1975, 10, 8, 15, 20}, 0, 1, "陈志远", nullptr},
         {"刘某 乾造 丙午年 三月 初九日 子时 ", {2026, 3, 9, 0, N}, 1, 1, "刘某", nullptr},
-        {"出生：１９９０年１２月３１日２３时５９分 ", {1990, 12, 31, 23, 59}, 0, 1, "出生", nullptr},
-        {"姓名:李四\n性别:女\n出生日期:1988年8月8日\n出生时间:8点\n", {1988, 8, 8, 8, N}, 0, 0, "姓名", nullptr},
+        {"出生：１９９０年１２月３１日２３时５９分 ", {1990, 12, 31, 23, 59}, 0, 1, "", nullptr},
+        {"姓名:李四\n性别:女\n出生日期:1988年8月8日\n出生时间:8点\n", {1988, 8, 8, 8, N}, 0, 0, "李四", nullptr},
         // Each failed item is retried longer from the separator: the third holds 乙丑.
         {"，甲b年子c年乙丑d年 ", {1985, N, N, N, N}, 1, 1, "", nullptr},
         {" 甲b年子c年乙丑d年 ", {1985, N, N, N, N}, 1, 1, "甲b年子c年", nullptr},  // a blank is taken off
@@ -413,7 +450,7 @@ TEST_F(FuzzyInputTest, ClockTimesInChineseNumeralsAndWords) {
         {"农历五月初三日十点 ", {N, 5, 3, 10, N}, ""},
         {"12月31日晚上十二点半 ", {N, 12, 31, N, N}, ""},
         // Out of range, or no time.
-        {"1990年6月15日二十四点 ", {1990, 6, 15, N, N}, "二十四点"},
+        {"1990年6月15日二十四点 ", {1990, 6, 16, 0, N}, ""},
         {"1990年6月15日廿三点 ", {1990, 6, 15, N, N}, "廿三点"},
         {"1990年6月15日3点六十分 ", {1990, 6, 15, 3, N}, "六十分"},
         {"李四 1990年6月15日", {1990, 6, 15, N, N}, "李四"},
@@ -761,6 +798,13 @@ TEST_F(FuzzyInputTest, HostileTexts) {
         repeat("二十四点", 3000) + repeat("13月", 3000) + "1990年6月15日 ",
         "1990年6月15日两点" + repeat("过", 5000) + repeat("十", 5000) + repeat("钟整", 2000),
         repeat("王女士的儿子", 2000) + " 1990年 " + repeat("晚子时", 2000),
+        // Dates of parted numbers, labels, kin and empty words, day words and the forms of the hour, repeated.
+        repeat("1/", 20000) + repeat("1990/6/15 ", 2000) + repeat("1990.13.45", 2000),
+        repeat("姓名：", 3000) + repeat("性别女", 3000) + repeat("出生于", 3000),
+        repeat("爱人", 5000) + " " + repeat("孙女 ", 5000) + repeat("王女士之子", 2000),
+        repeat("当天", 3000) + repeat("次日", 3000) + repeat("凌晨", 5000) + "2点" + repeat("下半夜", 3000),
+        repeat("子初", 5000) + repeat("差一刻", 3000) + "三点" + repeat("24点", 3000) + repeat("三点五 ", 2000),
+        repeat("凌晨 1990年6月15日 ", 2000) + "14点" + repeat("张辰 ", 5000) + repeat("15号", 3000),
     };
     for (const std::string& t : cases) {
         SCOPED_TRACE(t.substr(0, 40));
@@ -775,4 +819,338 @@ TEST_F(FuzzyInputTest, HostileTexts) {
     }
     parser.Parse("99999999999999999999年 ");
     EXPECT_EQ(parser.info.date[0], N);
+}
+
+// A part-of-day word counts only where it stands apart: ending a name (张子夜, 刘午夜) it is part of the name,
+// and the hour is read as written on the day written. Standing apart before the date it is the word of a
+// time its stretch holds (子夜 … 1点 is the next day's 1时).
+TEST_F(FuzzyInputTest, AMidnightWordEndingANameIsPartOfIt) {
+    expectRead(parser, {{"张子夜 %s 1点", 1, N, "张子夜", -1},
+                        {"张子夜 %s 一点", 1, N, "张子夜", -1},
+                        {"刘午夜 %s 3点", 3, N, "刘午夜", -1},
+                        {"刘午夜 %s 三点", 3, N, "刘午夜", -1},
+                        {"%s 1点 张子夜", 1, N, "张子夜", -1},
+                        {"子夜 %s 1点", 25, N, "", -1},
+                        {"子夜 %s 一点", 25, N, "", -1}});
+}
+
+TEST_F(FuzzyInputTest, AnEveningWordEndingANameIsPartOfIt) {
+    expectRead(parser, {{"陈黄昏 %s 5点", 5, N, "陈黄昏", -1},
+                        {"陈黄昏 %s 五点", 5, N, "陈黄昏", -1},
+                        {"何夜晚 %s 8点", 8, N, "何夜晚", -1},
+                        {"何夜晚 %s 八点", 8, N, "何夜晚", -1},
+                        {"黄昏 %s 5点", 17, N, "", -1},
+                        {"黄昏 %s 五点", 17, N, "", -1}});
+}
+
+// A date between a part-of-day word and a clock time its stretch cannot hold says the word was not written
+// for it: 凌晨 before 1990年6月15日 14点 is a name (凌 is a surname), as is 黎明. A word ending a name after
+// the time (赵今晚) is part of it. Where the stretch holds the time (凌晨 … 3点) the word is read with it.
+TEST_F(FuzzyInputTest, APartOfDayWordNotWrittenForTheTimeIsAName) {
+    expectRead(parser, {{"李清晨 %s 14点", 14, N, "李清晨", -1},
+                        {"李清晨 %s 十四点", 14, N, "李清晨", -1},
+                        {"凌晨 %s 14点", 14, N, "凌晨", -1},
+                        {"凌晨 %s 十四点", 14, N, "凌晨", -1},
+                        {"%s 14点 赵今晚", 14, N, "赵今晚", -1},
+                        {"%s 十四点 赵今晚", 14, N, "赵今晚", -1},
+                        {"黎明 %s 20点", 20, N, "黎明", -1},
+                        {"黎明 %s 二十点", 20, N, "黎明", -1},
+                        {"凌晨 %s 申时", 16, N, "凌晨", -1},
+                        {"凌晨 %s 3点", 3, N, "", -1},
+                        {"凌晨 %s 三点", 3, N, "", -1}});
+}
+
+// A title followed by a kin word is the relative's case: the kin word names the sex (王女士之子 is a boy).
+TEST_F(FuzzyInputTest, AKinWordAfterAWomansTitleNamesAMan) {
+    expectRead(parser, {{"王女士之子 %s", N, N, "王女士之子", 1},
+                        {"王女士之子 %s 14点", 14, N, "王女士之子", 1},
+                        {"王女士之子 %s 十四点", 14, N, "王女士之子", 1},
+                        {"陈女士老公 %s", N, N, "陈女士老公", 1},
+                        {"王女士的父亲 %s", N, N, "王女士的父亲", 1},
+                        {"李女士的丈夫 %s", N, N, "李女士的丈夫", 1},
+                        {"王女士的女婿 %s", N, N, "王女士的女婿", 1},
+                        {"李女士爱人 %s", N, N, "李女士爱人", 1},
+                        {"%s 14点 李女士的爱人", 14, N, "李女士的爱人", 1},
+                        {"李女士的儿媳 %s", N, N, "李女士的儿媳", 0}});
+}
+
+// 爱人 and 老伴 are a spouse of either sex: after 先生 the wife, after 女士 the husband, after a name alone
+// no sex.
+TEST_F(FuzzyInputTest, AKinWordAfterAMansTitleNamesAWoman) {
+    expectRead(parser, {{"张先生之女 %s", N, N, "张先生之女", 0},
+                        {"张先生之女 %s 14点", 14, N, "张先生之女", 0},
+                        {"张先生之女 %s 十四点", 14, N, "张先生之女", 0},
+                        {"刘先生爱人 %s", N, N, "刘先生爱人", 0},
+                        {"刘先生的老伴 %s", N, N, "刘先生的老伴", 0},
+                        {"张先生的母亲 %s", N, N, "张先生的母亲", 0},
+                        {"王先生的太太 %s", N, N, "王先生的太太", 0},
+                        {"王先生的姐夫 %s", N, N, "王先生的姐夫", 1},
+                        {"张爱人 %s", N, N, "张爱人", -1}});
+}
+
+// A kin word or a word of address names its sex alone, as the whole name, ending it, or standing as a word
+// of its own; a given name that only ends in a character some kin words hold (招弟, 英子) names none.
+TEST_F(FuzzyInputTest, AKinWordAloneNamesItsSex) {
+    expectRead(parser, {{"女婿 %s", N, N, "女婿", 1},        {"孙女 %s", N, N, "孙女", 0},
+                        {"外孙 %s", N, N, "外孙", 1},        {"外孙女 %s", N, N, "外孙女", 0},
+                        {"老公 %s", N, N, "老公", 1},        {"老婆 %s", N, N, "老婆", 0},
+                        {"儿媳 %s", N, N, "儿媳", 0},        {"孙子 %s", N, N, "孙子", 1},
+                        {"王姐 %s", N, N, "王姐", 0},        {"李哥 %s", N, N, "李哥", 1},
+                        {"王阿姨 %s", N, N, "王阿姨", 0},    {"孙女婿 %s", N, N, "孙女婿", 1},
+                        {"舅妈 %s", N, N, "舅妈", 0},        {"刘大爷 %s 14点", 14, N, "刘大爷", 1},
+                        {"刘大爷 %s 十四点", 14, N, "刘大爷", 1}, {"王芳 孙女 %s", N, N, "王芳", 0},
+                        {"%s 14点 外孙女", 14, N, "外孙女", 0}, {"王招弟 %s", N, N, "王招弟", -1},
+                        {"爱人 %s", N, N, "爱人", -1}});
+}
+
+// A branch character joined to the characters before it is part of a name (儿子, 李英子, 张辰), not the hour;
+// standing apart, or before 时, it is the hour.
+TEST_F(FuzzyInputTest, ABranchJoinedToANameIsPartOfIt) {
+    expectRead(parser, {{"%s，儿子", N, N, "儿子", 1},
+                        {"%s 孙子", N, N, "孙子", 1},
+                        {"%s 李英子 女", N, N, "李英子", 0},
+                        {"%s 张辰", N, N, "张辰", -1},
+                        {"%s 王芳 张辰", N, N, "王芳", -1},
+                        {"%s 辰时", 8, N, "", -1},
+                        {"%s 子", 0, N, "", -1}});
+    for (const std::string& v : asWritten("1955年3月2日 李英子 女")) {
+        SCOPED_TRACE(v);
+        parser.Parse(v);
+        EXPECT_EQ(parser.info.date[0], 1955);
+        EXPECT_EQ(parser.info.date[2], 2);
+        EXPECT_EQ(parser.info.date[3], N);
+        EXPECT_EQ(parser.info.name, "李英子");
+        EXPECT_EQ(parser.info.bMale, 0);
+    }
+}
+
+// 号 reads as 日 (1990年6月15号), with every day and time, and with the year after the day.
+TEST_F(FuzzyInputTest, HaoReadsAsTheDay) {
+    expectRead(parser,
+               {{"%s", N, N, "", -1},
+                {"%s下午3点", 15, N, "", -1},
+                {"%s下午三点", 15, N, "", -1},
+                {"%s晚上12点", 24, N, "", -1},
+                {"%s晚上十二点", 24, N, "", -1},
+                {"王芳 %s", N, N, "王芳", -1}},
+               kDays, "号");
+    struct Row {
+        const char* input;
+        int date[5];
+    };
+    const Row rows[] = {
+        {"6月15号 1990年", {1990, 6, 15, N, N}},
+        {"6月30号 晚上2点 1990年", {1990, 7, 1, 2, N}},
+        {"12月31号 晚上两点 1990年", {1991, 1, 1, 2, N}},
+    };
+    for (const Row& r : rows)
+        for (const std::string& v : asWritten(r.input)) {
+            SCOPED_TRACE(v);
+            parser.Parse(v);
+            for (int i = 0; i < 5; ++i) EXPECT_EQ(parser.info.date[i], r.date[i]) << "field " << i;
+            EXPECT_EQ(parser.info.name, "");
+        }
+}
+
+// Slashes and dots between the year, the month and the day read as a date: year first, or the day and the
+// month before a year where one of them is past 12 (15/06/1990, 06/30/1990), or a month and a day alone.
+// Numbers parted by slashes that make no date, or one whose day and month cannot be told apart
+// (05/06/1990), are left unread, never guessed, and are no name.
+TEST_F(FuzzyInputTest, SlashesAndDotsBetweenTheYearMonthAndDayReadAsADate) {
+    const Day days[] = {
+        {"1990/06/15", {1990, 6, 15}, 0, {1990, 6, 16}},
+        {"1990/6/30", {1990, 6, 30}, 0, {1990, 7, 1}},
+        {"1990/12/31", {1990, 12, 31}, 0, {1991, 1, 1}},
+        {"１９９０／６／１５", {1990, 6, 15}, 0, {1990, 6, 16}},
+        {"6/15", {N, 6, 15}, 0, {N, 6, 16}},
+        {"06/30", {N, 6, 30}, 0, {N, 7, 1}},
+        {"12/31", {N, 12, 31}, 0, {0, 0, 0}},
+        {"15/06/1990", {1990, 6, 15}, 0, {1990, 6, 16}},
+        {"06/30/1990", {1990, 6, 30}, 0, {1990, 7, 1}},
+        {"31/12/1990", {1990, 12, 31}, 0, {1991, 1, 1}},
+        {"1990.6.15", {1990, 6, 15}, 0, {1990, 6, 16}},
+        {"1990.06.30", {1990, 6, 30}, 0, {1990, 7, 1}},
+        {"1990.12.31", {1990, 12, 31}, 0, {1991, 1, 1}},
+    };
+    expectRead(parser,
+               {{"%s", N, N, "", -1},
+                {"%s 14:30", 14, 30, "", -1},
+                {"%s 十四点三十分", 14, 30, "", -1},
+                {"%s下午3点", 15, N, "", -1},
+                {"%s 晚上11:30", 23, 30, "", -1},
+                {"%s 晚上12:30", 24, 30, "", -1},
+                {"王芳 %s", N, N, "王芳", -1},
+                {"王芳/%s/女", N, N, "王芳", 0}},
+               days);
+    for (const char* input : {"05/06/1990 14:30", "1990/13/15 14:30", "1/2/3/4 14:30", "6/1990 14:30"})
+        for (const std::string& v : asWritten(input)) {
+            SCOPED_TRACE(v);
+            parser.Parse(v);
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(parser.info.date[i], N) << "field " << i;
+            EXPECT_EQ(parser.info.date[3], 14);
+            EXPECT_EQ(parser.info.date[4], 30);
+            EXPECT_EQ(parser.info.name, "");
+        }
+}
+
+// 24点 is the midnight that ends the day written, 0时 of the next day; with minutes, or after a word whose
+// stretch does not reach midnight, it is no time.
+TEST_F(FuzzyInputTest, TwentyFourOClockIsTheNextDaysMidnight) {
+    expectRead(parser, {{"%s24点", 24, N, "", -1},
+                        {"%s二十四点", 24, N, "", -1},
+                        {"%s晚上24点", 24, N, "", -1},
+                        {"%s晚上二十四点", 24, N, "", -1},
+                        {"%s 24:00", 24, 0, "", -1},
+                        {"%s24时整", 24, N, "", -1},
+                        {"%s二十四时整", 24, N, "", -1},
+                        {"%s24点30分", U, N, "", -1},
+                        {"%s二十四点三十分", U, N, "", -1},
+                        {"%s凌晨24点", U, N, "", -1},
+                        {"%s上午二十四点", U, N, "", -1}});
+}
+
+// A branch with 初 is the first hour of its two, with 正 the middle one: 寅初 3时, 午正 12时; 子初 is the late
+// 子 hour (23时 of the day written), 子正 the early one (0时 of the day written). After a part-of-day word they
+// read in its stretch (晚上子正 is the next day's 0时), and where it holds neither reading they are unread.
+TEST_F(FuzzyInputTest, TheFirstAndTheMiddleHourOfABranch) {
+    expectRead(parser, {{"%s子初", 23, N, "", -1},     {"%s子正", 0, N, "", -1},     {"%s午正", 12, N, "", -1},
+                        {"%s寅初", 3, N, "", -1},      {"%s寅正", 4, N, "", -1},     {"%s午初", 11, N, "", -1},
+                        {"%s亥初", 21, N, "", -1},     {"%s 子时初", 23, N, "", -1}, {"%s午时正", 12, N, "", -1},
+                        {"%s寅初时", 3, N, "", -1},    {"%s寅初出生", 3, N, "", -1}, {"%s晚上子正", 24, N, "", -1},
+                        {"%s晚上子初", 23, N, "", -1}, {"%s早上寅初", U, N, "", -1}, {"张子正 %s", N, N, "张子正", -1}});
+}
+
+// 差 before minutes sets the hour back by them: 三点差一刻 is 2:45, 差五分三点 2:55, 晚上十二点差一刻 23:45 of
+// the day written; a time before the day's midnight is left unread.
+TEST_F(FuzzyInputTest, MinutesBeforeTheHour) {
+    expectRead(parser, {{"%s三点差一刻", 2, 45, "", -1},      {"%s3点差一刻", 2, 45, "", -1},
+                        {"%s三点差一刻钟", 2, 45, "", -1},    {"%s三点差五分", 2, 55, "", -1},
+                        {"%s3点差5分", 2, 55, "", -1},        {"%s三点差十分", 2, 50, "", -1},
+                        {"%s差一刻三点", 2, 45, "", -1},      {"%s差5分3点", 2, 55, "", -1},
+                        {"%s下午三点差一刻", 14, 45, "", -1}, {"%s下午差一刻三点", 14, 45, "", -1},
+                        {"%s晚上十二点差一刻", 23, 45, "", -1}, {"%s晚上12点差15分", 23, 45, "", -1},
+                        {"%s晚上一点差十分", 24, 50, "", -1}, {"%s零点差一刻", U, N, "", -1}});
+}
+
+// 上半夜 (and 前半夜) are the evening hours before midnight, 下半夜 and 后半夜 the small hours after it.
+TEST_F(FuzzyInputTest, TheHalvesOfTheNight) {
+    expectRead(parser, {{"%s下半夜2点", 26, N, "", -1},   {"%s下半夜两点", 26, N, "", -1},  {"%s上半夜11点", 23, N, "", -1},
+                        {"%s上半夜十一点", 23, N, "", -1}, {"%s后半夜3点", 27, N, "", -1},  {"%s后半夜三点", 27, N, "", -1},
+                        {"%s前半夜10点", 22, N, "", -1},  {"%s上半夜12点", 24, N, "", -1}, {"%s下半夜十二点", 24, N, "", -1},
+                        {"%s上半夜3点", U, N, "", -1},    {"%s下半夜6点", U, N, "", -1},   {"%s 下半夜", N, N, "", -1}});
+}
+
+// Words around a date or a time that name nothing (出生, 时分, 多, 左右, 生于, 时辰不详, 当天, 北京时间 ...)
+// are never the name, and leave the date and hour read, or unread where they say too little (三点五, 中午时分).
+// A day word before a time names its day (次日凌晨2点 is the next day's).
+TEST_F(FuzzyInputTest, WordsAroundTheDateAndTimeAreNeverTheName) {
+    expectRead(parser, {{"%s下午出生", N, N, "", -1},         {"%s寅时出生", 4, N, "", -1},
+                        {"%s丑时生", 2, N, "", -1},           {"%s中午时分", N, N, "", -1},
+                        {"%s凌晨时分", N, N, "", -1},         {"%s晚上八点多", 20, N, "", -1},
+                        {"%s晚上8点多", 20, N, "", -1},       {"%s下午3点左右", 15, N, "", -1},
+                        {"%s下午三点左右", 15, N, "", -1},    {"%s三点五", 3, N, "", -1},
+                        {"生于 %s", N, N, "", -1},            {"出生于 %s下午3点", 15, N, "", -1},
+                        {"出生于 %s下午三点", 15, N, "", -1}, {"%s 时辰不详", N, N, "", -1},
+                        {"%s当天晚上8点", 20, N, "", -1},     {"%s当天晚上八点", 20, N, "", -1},
+                        {"%s、下午3点", 15, N, "", -1},       {"%s；下午三点", 15, N, "", -1},
+                        {"北京时间%s14:30", 14, 30, "", -1},  {"%s晚", N, N, "", -1},
+                        {"%s黎明5点", 5, N, "", -1},          {"%s黎明五点", 5, N, "", -1},
+                        {"%s 黎明", N, N, "", -1},            {"%s次日凌晨2点", 26, N, "", -1},
+                        {"%s次日凌晨两点", 26, N, "", -1},
+                        {"%s 王芳出生", N, N, "王芳", -1}});
+    // Joined to a date of digits (a month's name such as 腊月 needs a separator before it).
+    expectRead(parser, {{"生于%s", N, N, "", -1}, {"出生于%s下午3点", 15, N, "", -1}, {"公元%s", N, N, "", -1},
+                        {"王芳生于%s", N, N, "王芳", -1},
+                        {"王芳出生于%s下午三点", 15, N, "王芳", -1}},
+               std::span(kDays).first(6));
+    parser.Parse("北京时间1990年6月15日14:30 ");
+    EXPECT_EQ(parser.info.iProv, N);  // a time zone is no birthplace
+}
+
+// A form's labels read as labels: what follows 姓名 is the name, 性别 names the sex, and no label is a name.
+TEST_F(FuzzyInputTest, AFormsLabelsReadAsLabels) {
+    expectRead(parser, {{"姓名：王芳 性别：女 出生日期：%s", N, N, "王芳", 0},
+                        {"性别：女 %s", N, N, "", 0},
+                        {"性别：男 出生日期：%s 出生时间：14点", 14, N, "", 1},
+                        {"性别：男 出生日期：%s 出生时间：十四点", 14, N, "", 1},
+                        {"姓名:王芳\n性别:女\n出生日期:%s\n出生时间:14:30\n", 14, 30, "王芳", 0},
+                        {"出生日期：%s 姓名：王芳", N, N, "王芳", -1},
+                        {"性别女 姓名王芳 %s", N, N, "王芳", 0},
+                        {"命主：王芳 坤造 %s", N, N, "王芳", 0},
+                        {"民族：汉 姓名：王芳 性别：女 %s", N, N, "王芳", 0},
+                        {"姓名： 性别：女 %s 王芳", N, N, "王芳", 0}});
+}
+
+// A part-of-day word right before a clock time is that time's word, even joined to a name before it, and so
+// is a day word right before them: the name is what stands before the words (as 张三下午3点 read already,
+// the 三 being no name character).
+TEST_F(FuzzyInputTest, APartOfDayWordRightBeforeTheTimeIsItsWordAfterAName) {
+    expectRead(parser, {{"王芳晚上8点 %s", 20, N, "王芳", -1},   {"王芳晚上八点 %s", 20, N, "王芳", -1},
+                        {"王先生晚上8点 %s", 20, N, "王先生", 1}, {"王先生晚上八点 %s", 20, N, "王先生", 1},
+                        {"%s 王芳晚上8点", 20, N, "王芳", -1},   {"%s 王芳晚上八点", 20, N, "王芳", -1},
+                        {"王芳下午3点 %s", 15, N, "王芳", -1},   {"王芳下午三点 %s", 15, N, "王芳", -1},
+                        {"张三下午3点 %s", 15, N, "张三", -1},   {"张三下午三点 %s", 15, N, "张三", -1},
+                        {"王芳凌晨3点半 %s", 3, 30, "王芳", -1}, {"王芳晚上12点 %s", 24, N, "王芳", -1},
+                        {"王芳晚8点 %s", 20, N, "王芳", -1},     {"王芳晚八点 %s", 20, N, "王芳", -1},
+                        {"王芳次日凌晨2点 %s", 26, N, "王芳", -1}, {"王芳次日凌晨两点 %s", 26, N, "王芳", -1},
+                        {"王芳当天晚上8点 %s", 20, N, "王芳", -1}, {"王芳次日8点 %s", 32, N, "王芳", -1}});
+}
+
+// Numerals ended by a separator and joined to a name's characters are part of the name (张三, 李四 and 王小二
+// are the commonest names), never a year, a month or a day: with no year written, none is read.
+TEST_F(FuzzyInputTest, ANumeralJoinedToANameIsPartOfIt) {
+    expectRead(parser, {{"张三 %s 14点", 14, N, "张三", -1},     {"张三 %s 十四点", 14, N, "张三", -1},
+                        {"李四 %s", N, N, "李四", -1},           {"赵六 %s 下午3点", 15, N, "赵六", -1},
+                        {"赵六 %s 下午三点", 15, N, "赵六", -1}, {"王小二 %s", N, N, "王小二", -1},
+                        {"钱七 %s", N, N, "钱七", -1},           {"张十一，%s", N, N, "张十一", -1},
+                        {"%s 张三", N, N, "张三", -1},           {"%s 14点 李四", 14, N, "李四", -1},
+                        {"%s 十四点 李四", 14, N, "李四", -1},   {"王五 女 %s", N, N, "王五", 0}});
+    // Before a month's name (a lunar date written without 日).
+    const Day days[] = {{"五月初五", {N, 5, 5}, 1, {N, 5, 6}}, {"农历1990年五月初五", {1990, 5, 5}, 1, {1990, 5, 6}}};
+    expectRead(parser, {{"王五 %s", N, N, "王五", -1}, {"王五 %s 下午3点", 15, N, "王五", -1}}, days);
+}
+
+// 之 and 的 before a kin word's character (之妻, 之夫, 之孙, 之媳, 之婿, 之弟) name the relative's sex, over a
+// title before them.
+TEST_F(FuzzyInputTest, AKinCharacterAfterZhiOrDeNamesItsSex) {
+    expectRead(parser, {{"张先生之妻 %s", N, N, "张先生之妻", 0},     {"张先生之妻 %s 14点", 14, N, "张先生之妻", 0},
+                        {"张先生之妻 %s 十四点", 14, N, "张先生之妻", 0}, {"王女士之夫 %s", N, N, "王女士之夫", 1},
+                        {"张先生之母 %s", N, N, "张先生之母", 0},     {"王女士之父 %s", N, N, "王女士之父", 1},
+                        {"王女士之孙 %s", N, N, "王女士之孙", 1},     {"张先生之孙女 %s", N, N, "张先生之孙女", 0},
+                        {"张先生之媳 %s", N, N, "张先生之媳", 0},     {"王女士之婿 %s", N, N, "王女士之婿", 1},
+                        {"王女士之弟 %s", N, N, "王女士之弟", 1},     {"张先生的妻 %s", N, N, "张先生的妻", 0},
+                        {"王女士的夫 %s", N, N, "王女士的夫", 1},     {"王女士的孙 %s", N, N, "王女士的孙", 1},
+                        {"张先生的媳 %s", N, N, "张先生的媳", 0},     {"王女士的婿 %s", N, N, "王女士的婿", 1},
+                        {"%s 14点 张先生之妻", 14, N, "张先生之妻", 0}});
+}
+
+// After 过 a lone numeral is the minutes (三点过五 is 3:05), as 十 and digits were; without 过 it says too
+// little (三点五).
+TEST_F(FuzzyInputTest, ALoneNumeralAfterGuoIsTheMinutes) {
+    expectTimes(parser, {{"%s三点过五", 3, 5},     {"%s3点过5", 3, 5},        {"%s 两点过十", 2, 10},
+                         {"%s 2点过10", 2, 10},    {"%s下午三点过五", 15, 5}, {"%s下午3点过5", 15, 5},
+                         {"%s晚上两点过八", 26, 8}, {"%s晚上2点过8", 26, 8},  {"%s三点五", 3, N}});
+}
+
+// A weekday (星期五, 礼拜五, 周日, 星期天) names no one. 周 is a surname, so 周 and a day count as a weekday
+// only after the day read: right after it (only separators and read items between), or further on naming
+// its weekday (1990-06-15 was a Friday). Before the date, where a name is written, they are the name.
+TEST_F(FuzzyInputTest, AWeekdayIsNoName) {
+    expectRead(parser, {{"%s 星期五", N, N, "", -1},         {"%s 星期五 14点", 14, N, "", -1},
+                        {"%s 星期五 十四点", 14, N, "", -1}, {"%s 礼拜五", N, N, "", -1},
+                        {"%s 周五", N, N, "", -1},           {"%s 周五 14点", 14, N, "", -1},
+                        {"%s（周日）下午3点", 15, N, "", -1}, {"%s（周日）下午三点", 15, N, "", -1},
+                        {"%s星期天晚上8点", 20, N, "", -1},  {"%s 14点 周天", 14, N, "", -1},
+                        {"王芳 %s 礼拜一", N, N, "王芳", -1}, {"周五 %s", N, N, "周五", -1},
+                        {"周一 %s 14点", 14, N, "周一", -1}});
+    // Further on, only the date's own weekday counts (1990-06-17 was a Sunday); a lunar date names none, and
+    // a year alone is no day, even right before it.
+    const Day sunday[] = {{"1990年6月17日", {1990, 6, 17}, 0, {1990, 6, 18}}};
+    const Day year[] = {{"1990年", {1990, N, N}, 0, {0, 0, 0}}};
+    expectRead(parser, {{"%s 男 周五", N, N, "", 1}, {"%s 男 周一", N, N, "周一", 1}, {"%s 周五王芳", N, N, "周五王芳", -1},
+                        {"%s 男 夜里1点 周五", 25, N, "", 1}},  // the day written, not the next one the hour falls on
+               std::span(kDays).first(1));
+    expectRead(parser, {{"%s 男 周日", N, N, "", 1}, {"%s 男 周天", N, N, "", 1}}, sunday);
+    expectRead(parser, {{"%s 男 周日", N, N, "周日", 1}}, std::span(kDays).subspan(6));
+    expectRead(parser, {{"%s 周五", N, N, "周五", -1}}, year);
 }

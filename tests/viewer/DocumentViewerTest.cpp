@@ -833,6 +833,10 @@ TEST(DocumentViewer, ThePrintReadsBackAsThePage) {
         EXPECT_EQ(Radicals(text), QString());
         const QString page = v.Document()->toPlainText().remove(QChar::ObjectReplacementCharacter);
         EXPECT_EQ(FirstDifference(WithoutBlanks(text), WithoutBlanks(page)), "");
+        // The text keeps off the paper's edges (2 cm is 56.7 points).
+        const QRectF inked = printed.getAllText(0).boundingRectangle();
+        EXPECT_GE(inked.left(), 56) << inked.left();
+        EXPECT_GE(inked.top(), 56) << inked.top();
         const QImage first = printed.render(0, QSize(210, 297));
         int reds = 0;
         for (int y = 0; y < first.height(); ++y)
