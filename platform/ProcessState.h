@@ -7,8 +7,6 @@
 
 #include <sys/types.h>
 
-#include <string>
-
 namespace process_state {
 
 struct Look {
@@ -22,8 +20,10 @@ struct Look {
 
 Look Of(pid_t pid);
 
-// Whether the cgroup freezer holds the process (the first and the second version of cgroups). root:
-// where /proc and /sys are, "/" but in tests.
-bool Frozen(pid_t pid, const std::string& root = "/");
+// The cgroup freezer holds the process, or has been asked to: the first version's freezer.state says
+// FROZEN or FREEZING, or the second version's cgroup.freeze says 1 or its cgroup.events "frozen 1".
+// False where the system does not tell: no such hierarchy mounted here, or the process's cgroup outside
+// what this process's cgroup namespace shows.
+bool Frozen(pid_t pid);
 
 }  // namespace process_state

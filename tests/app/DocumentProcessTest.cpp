@@ -29,12 +29,13 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/DocumentProcess.h"
-#include "platform/ProcessState.h"
 #include "platform/QtText.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/cases/CgroupFreezer.h"
 #include "viewer/ViewerLink.h"
 
 namespace {
@@ -435,38 +436,52 @@ TEST_F(DocumentProcessTest, AWaitsSmallWindowIsAnsweredWhileTheViewerIsUp) {
 // 300 ms after a click, and the 取消 of that small window ended a working viewer saying it had not
 // responded. What the system says of the viewer decides: one at work (it runs, or takes CPU time) is
 // said to be busy, and its 取消 ends it as the user asks, without a word; one the system reports
-// stopped, or that does no work at all for the silence, is said not to answer, and its 取消 says so.
-// Stand-ins of the viewer's program stand for each.
+// stopped or frozen (a desktop's suspension through the cgroup freezer, in either version, where this
+// machine lets a test freeze a process), or that does no work at all for the silence, is said not to
+// answer, and its 取消 says so. Stand-ins of the viewer's program stand for each.
 TEST_F(DocumentProcessTest, ABusyViewerIsSaidToBeBusyAndOnlyAStoppedOrSilentOneNotToAnswer) {
     using namespace viewer_link;
     DocumentProcess::SetWaitDelay(0);
     TFrmMain& w = start();
     const std::string doc = page("a.html", "<p>紫微</p>");
     const std::vector<std::string> gone{"无法显示a.html：文档窗口没有响应，已经关闭"};
+    const std::string loop = "while :; do :; done";
+    constexpr int kHour = 3600 * 1000;
+    enum class Halt { None, Signal, FreezerV1, FreezerV2 };
     struct Viewer {
         const char* what;
         std::string then;
+        Halt halt;
         int silenceMs;
-        char state;  // what /proc says of it once it does what it stands for
         QString text;
         std::vector<std::string> told;
     };
     const Viewer viewers[] = {
-        {"at work, however short the silence", "while :; do :; done", 0, 'R', "文档窗口正忙，请稍候……", {}},
-        {"stopped, however long the silence", "while :; do :; done", 3600 * 1000, 'T', "文档窗口没有响应……", gone},
-        {"silent for the silence", "exec sleep 3600", 0, 'S', "文档窗口没有响应……", gone},
+        {"at work, however short the silence", loop, Halt::None, 0, "文档窗口正忙，请稍候……", {}},
+        {"stopped, however long the silence", loop, Halt::Signal, kHour, "文档窗口没有响应……", gone},
+        {"frozen by the first version's freezer", loop, Halt::FreezerV1, kHour, "文档窗口没有响应……", gone},
+        {"frozen by the second version's freezer", loop, Halt::FreezerV2, kHour, "文档窗口没有响应……", gone},
+        {"silent for the silence", "exec sleep 3600", Halt::None, 0, "文档窗口没有响应……", gone},
     };
     for (const Viewer& v : viewers) {
         SCOPED_TRACE(v.what);
+        const bool freezes = v.halt == Halt::FreezerV1 || v.halt == Halt::FreezerV2;
+        if (freezes && !CgroupFreezer::Works(v.halt == Halt::FreezerV2)) continue;
         fake->calls.clear();
         DocumentProcess::SetSilence(v.silenceMs);
         standIn(Line(Showing, doc) + Line(FirstScreen), v.then);
         w.Documents->Show(doc, {});
         ASSERT_TRUE(waitForViewer(*w.Documents));
         const auto pid = static_cast<pid_t>(w.Documents->ProcessId());
-        if (v.state == 'T') ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        std::optional<CgroupFreezer> freezer;
+        if (freezes) {
+            freezer.emplace(v.halt == Halt::FreezerV2);
+            ASSERT_TRUE(freezer->Freeze(pid));
+        }
+        if (v.halt == Halt::Signal) ASSERT_EQ(::kill(pid, SIGSTOP), 0);
         // The stand-in has come to the loop, the sleep or the stop.
-        while (stateOf(pid) != v.state || (v.state == 'S' && commandOf(pid) != "sleep")) QThread::yieldCurrentThread();
+        const char state = v.halt == Halt::Signal ? 'T' : v.then == loop ? 'R' : 'S';
+        while (!freezes && (stateOf(pid) != state || (state == 'S' && commandOf(pid) != "sleep"))) QThread::yieldCurrentThread();
 
         clickCast(w);
         while (!w.Documents->Waiting()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -474,32 +489,8 @@ TEST_F(DocumentProcessTest, ABusyViewerIsSaidToBeBusyAndOnlyAStoppedOrSilentOneN
         w.Documents->Waiting()->findChild<QPushButton*>()->click();
         EXPECT_FALSE(w.Documents->Up());
         EXPECT_EQ(fake->texts(), v.told);
+        // Thawed, the killed stand-in can end.
+        freezer.reset();
         waitUntilGone(pid);
-    }
-}
-
-// The cgroup freezer as the system shows it, in both versions, in a folder laid out as / is.
-TEST(ProcessStateTest, AProcessTheCgroupFreezerHoldsIsFrozen) {
-    struct Case {
-        const char* what;
-        std::string cgroups;
-        std::string file;  // under sys/fs/cgroup/
-        std::string holds;
-        bool frozen;
-    };
-    const Case cases[] = {
-        {"first version, frozen", "7:freezer:/desk/app\n0::/\n", "freezer/desk/app/freezer.state", "FROZEN\n", true},
-        {"first version, being frozen", "7:cpu,freezer:/app\n", "freezer/app/freezer.state", "FREEZING\n", true},
-        {"first version, thawed", "7:freezer:/app\n", "freezer/app/freezer.state", "THAWED\n", false},
-        {"second version, frozen", "0::/user.slice/app.scope\n", "user.slice/app.scope/cgroup.events", "populated 1\nfrozen 1\n", true},
-        {"second version, beside the first", "0::/app\n", "unified/app/cgroup.events", "populated 1\nfrozen 1\n", true},
-        {"second version, running", "0::/app\n", "app/cgroup.events", "populated 1\nfrozen 0\n", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const TempAppDir root;
-        root.writeFile("proc/42/cgroup", c.cgroups);
-        root.writeFile("sys/fs/cgroup/" + c.file, c.holds);
-        EXPECT_EQ(process_state::Frozen(42, root.path()), c.frozen);
     }
 }
