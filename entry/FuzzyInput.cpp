@@ -740,6 +740,7 @@ std::string MFuzzyInput::Parse(const std::string& input) {
     minutesBefore_ = 0;
     minutesShort_ = false;
     clockHourAt_ = 0;
+    colonHourAt_ = 0;
     retryUntil_ = 0;
     dateBlanks_.clear();
     keptWordAt_ = 0;

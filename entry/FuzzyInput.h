@@ -159,6 +159,7 @@ private:
     int retryUntil_ = 0;
     std::u16string_view retryAnchors_;
     int clockHourAt_ = 0;   // where the clock hour just read was cut (its minutes may follow: 三点半), else 0
+    int colonHourAt_ = 0;   // where an hour ended by a colon was cut (14:30男), else 0
     std::vector<int> dateBlanks_;  // where the year, month and day read were cut, kept as the text shrinks
     int keptWordAt_ = 0;  // a part-of-day word the hour found was not written for (a name), else 0
     std::u16string nameRun_;  // the word the name pass took, kept or too long: a title in it names the sex

@@ -1252,3 +1252,12 @@ TEST_F(FuzzyInputTest, ALoneNumeralAfterTheMonthIsTheDay) {
                         {"王芳 %s", N, N, "王芳", -1}},
                days);
 }
+
+// The digits after a clock time's colon are its minutes with a word joined to them (14:30男, 14:30出生),
+// as with a blank between.
+TEST_F(FuzzyInputTest, MinutesAfterAColonJoinedToTheNextWord) {
+    expectRead(parser, {{"%s 14:30男", 14, 30, "", 1},       {"%s14:30出生", 14, 30, "", -1},
+                        {"%s 晚上11:30女", 23, 30, "", 0},    {"%s 晚上12:30坤造", 24, 30, "", 0},
+                        {"%s 14:05左右", 14, 5, "", -1},      {"王芳 %s 14:30女", 14, 30, "王芳", 0},
+                        {"14:30男 %s", 14, 30, "", 1},        {"%s 14:30 男", 14, 30, "", 1}});
+}
