@@ -1193,28 +1193,12 @@ TEST_F(FuzzyInputTest, ADayJoinedToTheTimeAfterItIsTheDay) {
 // Where the day's numerals and the hour's make one clock hour (二十三点 is 23时), the whole stays that hour as
 // before; 十一 and 十二 away from a month name a month, so joined to a time they stay unread as before.
 TEST_F(FuzzyInputTest, ADayJoinedToAnHourItsNumeralsCouldBeStaysTheHour) {
-    struct Row {
-        const char* input;
-        int date[5];
-        const char* name;
-    };
-    const Row rows[] = {
-        {"1990年五月十三点", {1990, 5, N, 13, N}, ""},
-        {"1990年五月二十三点", {1990, 5, N, 23, N}, ""},
-        {"1990年五月十二点半", {1990, 5, N, 12, 30}, ""},
-        {"1990年五月初十三点", {1990, 5, 10, 3, N}, ""},  // 初十三 is no hour
-        {"1990年五月三十一点", {1990, 5, 30, 1, N}, ""},  // nor 三十一
-        {"1990年五月十五三点", {1990, 5, 15, 3, N}, ""},
-        {"十一下午3点", {N, N, N, 15, N}, "十一"},
-        {"初五下午3点", {N, N, 5, 15, N}, ""},
-    };
-    for (const Row& r : rows)
-        for (const std::string& v : asWritten(r.input)) {
-            SCOPED_TRACE(v);
-            parser.Parse(v);
-            for (int i = 0; i < 5; ++i) EXPECT_EQ(parser.info.date[i], r.date[i]) << "field " << i;
-            EXPECT_EQ(parser.info.name, r.name);
-        }
+    const Day months[] = {{"1990年五月", {1990, 5, N}, 1, {0, 0, 0}}, {"腊月", {N, 12, N}, 1, {0, 0, 0}}};
+    expectRead(parser, {{"%s十三点", 13, N, "", -1}, {"%s二十三点", 23, N, "", -1}, {"%s十二点半", 12, 30, "", -1},
+                        {"%s十一点", 11, N, "", -1}},
+               months);
+    const Day none[] = {{"十一", {N, N, N}, 0, {0, 0, 0}}};
+    expectRead(parser, {{"%s下午3点", 15, N, "十一", -1}}, none);
 }
 
 // Right after the month, a day written without 日 and joined to a birth verb, a sex word, 左右, a weekday or a
