@@ -71,7 +71,7 @@ const WordList& dayWords(int d) {
         }
         t[10] = {u"初十"};
         t[20] = {u"二十"};
-        t[30] = {u"三十"};
+        t[30] = {u"三十", u"卅"};
         return t;
     }();
     return days[static_cast<size_t>(d)];
@@ -133,6 +133,59 @@ int sexOfNameEnd(std::u16string_view run) {
         run.remove_suffix(best.size());
         if (run.ends_with(u"的") || run.ends_with(u"之")) run.remove_suffix(1);
     }
+}
+
+// Whether a text starts with a time: a part-of-day word (a short one alone or before the hour: 晚8点, 晚),
+// perhaps after a day word (当天晚上), a clock hour (3点, 三点, 15:30) or a branch's hour (寅时, 子初).
+bool startsWithTime(std::u16string_view r) {
+    for (const NumberWord& d : kDayWords)
+        if (r.starts_with(d.word)) return startsWithTime(r.substr(d.word.size()));
+    for (const HalfDayWord& w : kHalfDayWords)
+        if (r.starts_with(w.word)) {
+            const std::u16string_view after = r.substr(w.word.size());
+            if (!w.joined || after.empty() || isSeparator(after[0])) return true;
+            r = after;
+            break;
+        }
+    size_t e = 0;
+    while (e < r.size() && isDecimalDigit(r[e])) ++e;
+    if (e > 0) return e < r.size() && std::u16string_view(u"点时:：").find(r[e]) != std::u16string_view::npos;
+    while (e < r.size() && isNumeralCharacter(r[e])) ++e;
+    int n;
+    if (e > 0) return e < r.size() && (r[e] == u'点' || r[e] == u'时') && readClockNumeral(r.substr(0, e), n);
+    return r.size() >= 2 && kHourBranches.find(r[0]) != std::u16string_view::npos &&
+           std::u16string_view(u"时初正").find(r[1]) != std::u16string_view::npos;
+}
+
+// Whether the text after a day written joined to it (rest) starts an item of its own: a time, and right
+// after the month read also a birth verb, a sex word, 左右 or 前后, a weekday or a province. Where the day's numerals
+// and the hour's make one hour (二十三点, 十二点), the whole is that hour, as before.
+bool startsAnotherItem(std::u16string_view day, std::u16string_view rest, bool afterMonth) {
+    if (startsWithTime(rest)) {
+        size_t e = 0;
+        while (e < rest.size() && isNumeralCharacter(rest[e])) ++e;
+        std::u16string whole(day);
+        whole += rest.substr(0, e);
+        int n;
+        return e == 0 || !std::all_of(day.begin(), day.end(), isNumeralCharacter) || !readClockNumeral(whole, n) ||
+               n > 24;
+    }
+    if (!afterMonth || rest.empty()) return false;
+    for (const std::u16string_view w : {u"生", u"男", u"女", u"乾造", u"坤造", u"左右", u"前后"})
+        if (rest.starts_with(w)) return true;
+    for (const std::u16string_view w : kBirthVerbs)
+        if (rest.starts_with(w)) return true;
+    for (const std::u16string_view head : kWeekdayHeads)
+        if (rest.size() > head.size() && rest.starts_with(head) && weekdayOf(rest[head.size()]) >= 0) return true;
+    static const std::vector<std::u16string> provinces = [] {
+        std::vector<std::u16string> v;
+        for (int i = 0; i < places::SectionCount; ++i) {
+            v.push_back(u16(ProvinceTable[i]));
+            v.push_back(u16(kProvinceShortNames[i]));
+        }
+        return v;
+    }();
+    return std::any_of(provinces.begin(), provinces.end(), [&](const std::u16string& p) { return rest.starts_with(p); });
 }
 
 }  // namespace
@@ -398,11 +451,21 @@ int MFuzzyInput::ParseMonth(int& pos, int& len) {
     return m;
 }
 
-int MFuzzyInput::ParseDayName(std::u16string_view word) {
+int MFuzzyInput::ParseDayName(std::u16string_view word, bool afterMonth) {
     for (int d = 1; d <= 30; ++d)
         for (const std::u16string& w : dayWords(d))
             if (w == word) return d;
+    // Right after a month a lone numeral is its day too (五月五日, 五月十).
+    if (afterMonth && word.size() == 1) {
+        if (word[0] == u'十') return 10;
+        return std::max(chineseDigit(word[0]), 0);
+    }
     return 0;
+}
+
+bool MFuzzyInput::AfterMonth(int p) const {
+    // The month's blank is the last date blank: the day pass runs right after the month's.
+    return info.date[1] != NotFound && !dateBlanks_.empty() && dateBlanks_.back() == p - 1;
 }
 
 int MFuzzyInput::ParseDay(int& pos, int& len) {
@@ -410,8 +473,33 @@ int MFuzzyInput::ParseDay(int& pos, int& len) {
     std::u16string_view before;
     const int v = FindNumberBeforeUnit(unit, pos, len, before);
     if (v != NotFound) return v;
-    if (const int d = ParseDayName(before)) {
+    if (const int d = ParseDayName(before, AfterMonth(pos))) {
         info.bLunar = 1;
+        return d;
+    }
+    return len > 0 ? ReadJoinedDay(pos, len) : NotFound;
+}
+
+int MFuzzyInput::ReadJoinedDay(int& pos, int& len) {
+    const int anchor = pos + len - 1;
+    const int start = FindSeparator(anchor - 1, -1) + 1;
+    if (start >= anchor) return NotFound;
+    const std::u16string_view item(text.data() + (start - 1), static_cast<size_t>(anchor - start));
+    const bool afterMonth = AfterMonth(start);
+    // The longest day written first: 二十三子时 is the 23rd, and 初十三点 the 10th at 3时.
+    for (size_t k = std::min<size_t>(item.size() - 1, 3); k >= 1; --k) {
+        const std::u16string_view day = item.substr(0, k);
+        int d = ParseDayName(day, afterMonth);
+        const bool digits = d == 0 && afterMonth && std::all_of(day.begin(), day.end(), isDecimalDigit);
+        // A day in digits is the whole number written (6月153点 has no 15th).
+        if (digits && (isDecimalDigit(item[k]) || !readInteger(day, d) || d < 1 || d > 31)) d = 0;
+        // Away from a month, 十一 and 十二 name a month where they stand apart: joined, they stay unread.
+        if (d == 0 || (!afterMonth && ParseMonthName(day) != 0)) continue;
+        const std::u16string_view rest(text.data() + (start - 1) + k, text.size() - (start - 1) - k);
+        if (!startsAnotherItem(day, rest, afterMonth)) continue;
+        if (!digits) info.bLunar = 1;
+        pos = start;
+        len = static_cast<int>(k);
         return d;
     }
     return NotFound;
@@ -652,6 +740,7 @@ std::string MFuzzyInput::Parse(const std::string& input) {
     minutesBefore_ = 0;
     minutesShort_ = false;
     clockHourAt_ = 0;
+    colonHourAt_ = 0;
     retryUntil_ = 0;
     dateBlanks_.clear();
     keptWordAt_ = 0;

@@ -52,7 +52,14 @@ private:
     int ParseMonth(int& pos, int& len);
     static int ParseMonthName(std::u16string_view word);
     int ParseDay(int& pos, int& len);
-    static int ParseDayName(std::u16string_view word);
+    // A lunar day's name (初五, 廿三, 卅); right after the month read, a lone numeral too (五月五).
+    static int ParseDayName(std::u16string_view word, bool afterMonth);
+    // Whether the item at p follows the month read right after it.
+    bool AfterMonth(int p) const;
+    // A day joined to the item after it (初五下午3点, 廿三子时, 6月15下午3点, 初五出生): a lunar day's name
+    // before a time, or right after the month a day in names, numerals or digits before a time or another
+    // item; the day alone is taken (pos and len), the rest read as after a blank.
+    int ReadJoinedDay(int& pos, int& len);
 
     // The hour: a number, a numeral or a branch before 点 or 时 (the number perhaps before a separator).
     enum class HourKind {
@@ -152,6 +159,7 @@ private:
     int retryUntil_ = 0;
     std::u16string_view retryAnchors_;
     int clockHourAt_ = 0;   // where the clock hour just read was cut (its minutes may follow: 三点半), else 0
+    int colonHourAt_ = 0;   // where an hour ended by a colon was cut (14:30男), else 0
     std::vector<int> dateBlanks_;  // where the year, month and day read were cut, kept as the text shrinks
     int keptWordAt_ = 0;  // a part-of-day word the hour found was not written for (a name), else 0
     std::u16string nameRun_;  // the word the name pass took, kept or too long: a title in it names the sex

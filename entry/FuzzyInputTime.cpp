@@ -32,6 +32,7 @@ int MFuzzyInput::ParseHour(int& pos, int& len) {
     minutesBefore_ = 0;
     keptWordAt_ = 0;
     clockHourAt_ = 0;
+    colonHourAt_ = 0;
     int v = FindNumberBeforeUnit(units, pos, len, before);
     // The scan takes in 午 of 下午 before a branch (下午未时).
     if (v == NotFound && before.size() == 2 && before[0] == u'午' && pos >= 2 &&
@@ -62,6 +63,8 @@ int MFuzzyInput::ParseHour(int& pos, int& len) {
     if (units.find(at(pos + len - 1)) != std::u16string::npos) {
         clockHourAt_ = pos;
         TakeHourSuffix(pos, len);
+    } else if (at(pos + len - 1) == u':' || at(pos + len - 1) == u'：') {
+        colonHourAt_ = pos;
     }
     return v;
 }
@@ -79,6 +82,7 @@ bool MFuzzyInput::ParseBranchPartHour(int& p) {
         minutesBefore_ = 0;
         keptWordAt_ = 0;
         clockHourAt_ = 0;
+        colonHourAt_ = 0;
         int pos = q, len = 2;
         if (q + 2 <= length() && at(q + 2) == u'时') ++len;  // 寅初时
         info.date[3] = static_cast<int16_t>(ReadHalfDayWord(branchPartHour(b, at(q + 1)), HourKind::Exact, pos, len));
@@ -373,6 +377,17 @@ int MFuzzyInput::ParseMinute(int& pos, int& len) {
         bool before;
         if (const int m = ReadMinutesAfterHour(pos, len, before); m != NotFound) {
             minutesShort_ = before;
+            return m;
+        }
+    }
+    // 14:30男, 14:30出生: the digits after the colon are the minutes, a word joined to them or not.
+    if (info.date[3] != NotFound && colonHourAt_ > 0 && pos == colonHourAt_ + 1) {
+        int e = pos;
+        while (e <= length() && e - pos <= 2 && isDecimalDigit(at(e))) ++e;
+        int m;
+        if (e > pos && e - pos <= 2 && e <= length() && isNameCharacter(at(e)) &&
+            readInteger(std::u16string_view(text).substr(static_cast<size_t>(pos - 1), static_cast<size_t>(e - pos)), m)) {
+            len = e - pos;
             return m;
         }
     }

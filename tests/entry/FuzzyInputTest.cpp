@@ -1154,3 +1154,94 @@ TEST_F(FuzzyInputTest, AWeekdayIsNoName) {
     expectRead(parser, {{"%s 男 周日", N, N, "周日", 1}}, std::span(kDays).subspan(6));
     expectRead(parser, {{"%s 周五", N, N, "周五", -1}}, year);
 }
+
+// A day written without 日 and joined to the time after it (农历1990年五月初五下午3点) is the day, and the time
+// reads as after a blank: a lunar day's name, or right after the month read a day in digits or a lone
+// numeral. With no year, the day a night hour moves past a lunar month's end is not told.
+TEST_F(FuzzyInputTest, ADayJoinedToTheTimeAfterItIsTheDay) {
+    const Day names[] = {
+        {"农历1990年五月初五", {1990, 5, 5}, 1, {1990, 5, 6}},   {"1990年农历五月十五", {1990, 5, 15}, 1, {1990, 5, 16}},
+        {"阴历1990年五月廿三", {1990, 5, 23}, 1, {1990, 5, 24}}, {"农历1990年四月廿九", {1990, 4, 29}, 1, {1990, 5, 1}},
+        {"农历1990年腊月三十", {1990, 12, 30}, 1, {1991, 1, 1}}, {"农历1990年正月初一", {1990, 1, 1}, 1, {1990, 1, 2}},
+        {"农历1990年冬月廿一", {1990, 11, 21}, 1, {1990, 11, 22}}, {"农历1990年闰五月初十", {1990, 5, 10}, 1, {1990, 5, 11}},
+        {"五月初五", {N, 5, 5}, 1, {N, 5, 6}},                   {"腊月三十", {N, 12, 30}, 1, {0, 0, 0}},
+    };
+    expectRead(parser,
+               {{"%s下午3点", 15, N, "", -1},     {"%s下午三点", 15, N, "", -1},    {"%s 下午3点", 15, N, "", -1},
+                {"%s晚上八点半", 20, 30, "", -1}, {"%s晚上8点半", 20, 30, "", -1}, {"%s3点", 3, N, "", -1},
+                {"%s三点", 3, N, "", -1},         {"%s15:30", 15, 30, "", -1},    {"%s寅时", 4, N, "", -1},
+                {"%s子时", 0, N, "", -1},         {"%s子初", 23, N, "", -1},      {"%s子正", 0, N, "", -1},
+                {"%s凌晨", N, N, "", -1},         {"%s晚", N, N, "", -1},         {"%s晚上2点", 26, N, "", -1},
+                {"%s晚上两点", 26, N, "", -1},    {"%s当天晚上8点", 20, N, "", -1}, {"%s午时出生", 12, N, "", -1},
+                {"王芳 %s下午3点 女", 15, N, "王芳", 0}},
+               names);
+    // The twins in digits and in a lone numeral, and a Gregorian date so written (a day in digits before the
+    // hour's digits cannot be told from them: 6月153点).
+    const Day twins[] = {
+        {"农历1990年五月5", {1990, 5, 5}, 1, {1990, 5, 6}},    {"农历1990年腊月30", {1990, 12, 30}, 1, {1991, 1, 1}},
+        {"农历1990年五月五", {1990, 5, 5}, 1, {1990, 5, 6}},   {"1990年五月九", {1990, 5, 9}, 1, {1990, 5, 10}},
+        {"1990年6月15", {1990, 6, 15}, 0, {1990, 6, 16}},      {"1990年12月31", {1990, 12, 31}, 0, {1991, 1, 1}},
+        {"１９９０年６月１５", {1990, 6, 15}, 0, {1990, 6, 16}},
+    };
+    expectRead(parser,
+               {{"%s下午3点", 15, N, "", -1},     {"%s下午三点", 15, N, "", -1},   {"%s 下午3点", 15, N, "", -1},
+                {"%s晚上八点半", 20, 30, "", -1}, {"%s三点", 3, N, "", -1},        {"%s寅时", 4, N, "", -1},
+                {"%s子初", 23, N, "", -1},        {"%s凌晨", N, N, "", -1},        {"%s晚上两点", 26, N, "", -1}},
+               twins);
+}
+
+// Where the day's numerals and the hour's make one clock hour (二十三点 is 23时), the whole stays that hour as
+// before; 十一 and 十二 away from a month name a month, so joined to a time they stay unread as before.
+TEST_F(FuzzyInputTest, ADayJoinedToAnHourItsNumeralsCouldBeStaysTheHour) {
+    const Day months[] = {{"1990年五月", {1990, 5, N}, 1, {0, 0, 0}}, {"腊月", {N, 12, N}, 1, {0, 0, 0}}};
+    expectRead(parser, {{"%s十三点", 13, N, "", -1}, {"%s二十三点", 23, N, "", -1}, {"%s十二点半", 12, 30, "", -1},
+                        {"%s十一点", 11, N, "", -1}},
+               months);
+    const Day none[] = {{"十一", {N, N, N}, 0, {0, 0, 0}}};
+    expectRead(parser, {{"%s下午3点", 15, N, "十一", -1}}, none);
+}
+
+// Right after the month, a day written without 日 and joined to a birth verb, a sex word, 左右, a weekday or a
+// province is the day too, the word read as after a blank.
+TEST_F(FuzzyInputTest, ADayJoinedToTheWordAfterItIsTheDay) {
+    const Day days[] = {
+        {"农历1990年五月初五", {1990, 5, 5}, 1, {1990, 5, 6}}, {"农历1990年腊月三十", {1990, 12, 30}, 1, {1991, 1, 1}},
+        {"五月十五", {N, 5, 15}, 1, {N, 5, 16}},               {"农历1990年五月五", {1990, 5, 5}, 1, {1990, 5, 6}},
+        {"1990年6月15", {1990, 6, 15}, 0, {1990, 6, 16}},
+    };
+    expectRead(parser,
+               {{"%s出生", N, N, "", -1},     {"%s生", N, N, "", -1},          {"%s出生于", N, N, "", -1},
+                {"%s男", N, N, "", 1},        {"%s女命", N, N, "", 0},         {"%s坤造", N, N, "", 0},
+                {"%s左右", N, N, "", -1},     {"%s星期五", N, N, "", -1},      {"%s生人 王芳", N, N, "王芳", -1},
+                {"王芳 %s女", N, N, "王芳", 0}, {"%s午时生", 12, N, "", -1}},
+               days);
+    for (const std::string& v : asWritten("1990年6月15湖南省长沙市")) {
+        SCOPED_TRACE(v);
+        parser.Parse(v);
+        EXPECT_EQ(parser.info.date[2], 15);
+        EXPECT_EQ(parser.info.iProv, 17);
+        EXPECT_EQ(parser.info.iCity, 0);
+        EXPECT_EQ(parser.info.name, "");
+    }
+}
+
+// Right after the month a lone numeral is the day (五月五日, 五月十), and 卅 is the 30th: with 日 or alone.
+TEST_F(FuzzyInputTest, ALoneNumeralAfterTheMonthIsTheDay) {
+    const Day days[] = {
+        {"农历1990年五月五日", {1990, 5, 5}, 1, {1990, 5, 6}},   {"农历1990年五月五", {1990, 5, 5}, 1, {1990, 5, 6}},
+        {"五月十号", {N, 5, 10}, 1, {N, 5, 11}},                 {"农历1990年腊月卅日", {1990, 12, 30}, 1, {1991, 1, 1}},
+        {"农历1990年腊月卅", {1990, 12, 30}, 1, {1991, 1, 1}},   {"腊月卅", {N, 12, 30}, 1, {0, 0, 0}},
+    };
+    expectRead(parser, {{"%s", N, N, "", -1}, {"%s 下午3点", 15, N, "", -1}, {"%s 晚上两点", 26, N, "", -1},
+                        {"王芳 %s", N, N, "王芳", -1}},
+               days);
+}
+
+// The digits after a clock time's colon are its minutes with a word joined to them (14:30男, 14:30出生),
+// as with a blank between.
+TEST_F(FuzzyInputTest, MinutesAfterAColonJoinedToTheNextWord) {
+    expectRead(parser, {{"%s 14:30男", 14, 30, "", 1},       {"%s14:30出生", 14, 30, "", -1},
+                        {"%s 晚上11:30女", 23, 30, "", 0},    {"%s 晚上12:30坤造", 24, 30, "", 0},
+                        {"%s 14:05左右", 14, 5, "", -1},      {"王芳 %s 14:30女", 14, 30, "王芳", 0},
+                        {"14:30男 %s", 14, 30, "", 1},        {"%s 14:30 男", 14, 30, "", 1}});
+}
