@@ -1,5 +1,9 @@
 #include "app/DocumentProcess.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -12,10 +16,11 @@
 
 #include <vector>
 
-#include "app/DocumentViewer.h"
 #include "app/InputPause.h"
-#include "app/ViewerLink.h"
+#include "platform/ProcessState.h"
 #include "platform/QtText.h"
+#include "viewer/DocumentViewer.h"
+#include "viewer/ViewerLink.h"
 
 namespace {
 
@@ -30,6 +35,12 @@ int& waitDelay() {
     return ms;
 }
 
+int& silence() {
+    // Far longer than any step of the viewer's own work waits for the disk.
+    static int ms = 5000;
+    return ms;
+}
+
 // Viewers killed whose end has not been collected yet: kept, never waited for (one in a read of a file
 // system that does not answer goes only when the read does), each deleted once its end is known.
 std::vector<QProcess*>& ending() {
@@ -39,36 +50,12 @@ std::vector<QProcess*>& ending() {
 
 }  // namespace
 
-// The main window's input while the viewer is up: nothing reaches its windows but the main window's
-// close and the small window while it waits; a click or a key brings the viewer to the front instead,
-// as it would a modal dialog.
-class DocumentProcess::InputHold : public QObject {
-public:
-    explicit InputHold(DocumentProcess* owner) : owner_(owner) { qApp->installEventFilter(this); }
-    ~InputHold() override { qApp->removeEventFilter(this); }
-
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (!InputPause::IsInput(e->type())) return false;
-        const bool press =
-            e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick || e->type() == QEvent::KeyPress;
-        if (const QWidget* waiting = owner_->waiting_; waiting && InputPause::OfWindow(o, waiting)) return false;
-        if (e->type() == QEvent::Close) {
-            // The main window's close is answered: it ends the viewer first.
-            QWidget* main = owner_->window_;
-            if (o == main || o == main->windowHandle() || !e->spontaneous()) return false;
-        }
-        // Held where it was meant for, so a window that gets it once the viewer is gone does not act
-        // on a click made meanwhile.
-        if (press) owner_->raise();
-        e->ignore();
-        return true;
-    }
-
-private:
-    DocumentProcess* owner_;
-};
-
-DocumentProcess::DocumentProcess(QWidget* window) : QObject(window), window_(window) {}
+DocumentProcess::DocumentProcess(QWidget* window) : QObject(window), window_(window) {
+    looks_.setInterval(500);
+    connect(&looks_, &QTimer::timeout, this, [this] {
+        if (waiting_) waiting_->setLabelText(answerText());
+    });
+}
 
 DocumentProcess::~DocumentProcess() { End(); }
 
@@ -76,11 +63,14 @@ void DocumentProcess::SetProgram(const std::string& path) { program() = path; }
 
 void DocumentProcess::SetWaitDelay(int milliseconds) { waitDelay() = milliseconds; }
 
+void DocumentProcess::SetSilence(int milliseconds) { silence() = milliseconds; }
+
 qint64 DocumentProcess::ProcessId() const { return process_ ? process_->processId() : 0; }
 
 void DocumentProcess::Show(const std::string& path, const Look& look) {
     End();
     path_ = path;
+    following_.clear();
     refusal_.clear();
     shown_ = asked_ = false;
     QStringList arguments;
@@ -98,7 +88,7 @@ void DocumentProcess::Show(const std::string& path, const Look& look) {
             arguments << QStringLiteral("--on-top");
             break;
         }
-    arguments << qs(path);
+    arguments << qs(viewer_link::Escape(path));
 
     process_ = new QProcess;
     // Its complaints go where the program's own go; its words come here.
@@ -109,10 +99,20 @@ void DocumentProcess::Show(const std::string& path, const Look& look) {
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) finished(true);
     });
+    // The viewer ends with this program whatever its state: one stopped (a stop signal, a debugger)
+    // would never hear the end of its input. Should this program be gone before the viewer asks, its
+    // parent is another already, and it ends at once.
+    const pid_t parent = ::getpid();
+    process_->setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
+    });
     const QString viewer = program().empty() ? QCoreApplication::applicationDirPath() + '/' + viewer_link::Program : qs(program());
-    hold_ = std::make_unique<InputHold>(this);
+    // The main window's input while the viewer is up: its close is answered (it ends the viewer first);
+    // a click or a key brings the viewer to the front instead, as it would a modal dialog.
+    hold_ = std::make_unique<InputPause>(window_, [] { return true; }, [this] { raise(); });
     process_->start(viewer, arguments);
-    wait("正在打开文档……");
+    wait();
 }
 
 void DocumentProcess::End() {
@@ -141,25 +141,31 @@ bool DocumentProcess::release() {
 
 void DocumentProcess::read() {
     while (process_ && process_->canReadLine()) {
-        const QString line = QString::fromUtf8(process_->readLine()).chopped(1);
-        const QString word = line.section(' ', 0, 0);
-        const std::string rest = ss(line.section(' ', 1));
-        emit Said(line);
-        if (word == QLatin1String(viewer_link::Showing)) {
-            path_ = rest;
-        } else if (word == QLatin1String(viewer_link::FirstScreen)) {
+        QByteArray line = process_->readLine();
+        line.chop(1);
+        const viewer_link::Said said = viewer_link::Read(std::string_view(line.constData(), static_cast<size_t>(line.size())));
+        emit Said(qs(said.word), qs(said.what));
+        if (said.word == viewer_link::Showing) {
+            path_ = said.what;
+            following_.clear();
+        } else if (said.word == viewer_link::Following) {
+            following_ = said.what;
+        } else if (said.word == viewer_link::FirstScreen) {
             shown_ = true;
             stopWaiting();
+            // The viewer came up over the small window of any other wait.
+            InputPause::RaiseSmallWindows();
             // A click meanwhile is still to be answered.
-            if (asked_) wait("文档窗口没有响应……");
+            if (asked_) wait();
             emit FirstScreen();
-        } else if (word == QLatin1String(viewer_link::Refused)) {
-            refusal_ = rest;
-        } else if (word == QLatin1String(viewer_link::Here)) {
+        } else if (said.word == viewer_link::Refused) {
+            refusal_ = said.what;
+        } else if (said.word == viewer_link::Here) {
             asked_ = false;
             if (shown_) stopWaiting();
+            InputPause::RaiseSmallWindows();
             emit Answered();
-        } else if (word == QLatin1String(viewer_link::PicturesIn)) {
+        } else if (said.word == viewer_link::PicturesIn) {
             emit PicturesIn();
         }
     }
@@ -180,37 +186,62 @@ void DocumentProcess::finished(bool crashed) {
 
 void DocumentProcess::tell(const std::string& why) {
     if (why.empty()) return;
-    TFrmHtml::CannotShow(path_, why);
+    // While a followed link is judged, the page it leads to is the one that could not be shown.
+    TFrmHtml::CannotShow(following_.empty() ? path_ : following_, why);
 }
 
 void DocumentProcess::raise() {
     if (!process_ || asked_) return;
     asked_ = true;
     process_->write(QByteArray(viewer_link::Raise) + '\n');
-    if (shown_) wait("文档窗口没有响应……");
+    if (shown_) wait();
 }
 
-void DocumentProcess::wait(const char* what) {
+bool DocumentProcess::atWork() {
+    const process_state::Look look = process_state::Of(static_cast<pid_t>(process_->processId()));
+    if (look.stopped || look.frozen) return false;
+    if (look.known && (look.running || look.cpu != seen_)) {
+        seen_ = look.cpu;
+        quiet_.restart();
+        return true;
+    }
+    return quiet_.elapsed() < silence();
+}
+
+QString DocumentProcess::answerText() {
+    return atWork() ? QStringLiteral("文档窗口正忙，请稍候……") : QStringLiteral("文档窗口没有响应……");
+}
+
+void DocumentProcess::wait() {
     const int number = ++waits_;
-    const QString text = QString::fromUtf8(what);
-    QTimer::singleShot(waitDelay(), this, [this, number, text] {
+    if (shown_) {
+        // An answer is owed from now on: whether the viewer is at work meanwhile is looked at.
+        seen_ = process_state::Of(static_cast<pid_t>(process_->processId())).cpu;
+        quiet_.start();
+    }
+    QTimer::singleShot(waitDelay(), this, [this, number] {
         if (number != waits_ || !process_ || waiting_) return;
         const bool starting = !shown_;
-        waiting_ = new QProgressDialog(text, QStringLiteral("取消"), 0, 0, window_);
+        waiting_ = new QProgressDialog(starting ? QStringLiteral("正在打开文档……") : answerText(), QStringLiteral("取消"), 0, 0, window_);
         waiting_->setWindowTitle(QStringLiteral("命理知识"));
         waiting_->setAutoClose(false);
+        InputPause::Answer(waiting_);
         connect(waiting_, &QProgressDialog::canceled, this, [this, starting] {
-            // Given up while it opened: nothing to tell. One that stopped answering is said to be gone.
+            // Given up while it opened or while it works, the viewer is ended as the user asked, with
+            // nothing to tell; one that does not answer is said to be gone.
+            const bool unanswered = !starting && !atWork();
             release();
-            if (!starting) tell("文档窗口没有响应，已经关闭");
+            if (unanswered) tell("文档窗口没有响应，已经关闭");
             emit Ended();
         });
         waiting_->show();
+        if (!starting) looks_.start();
     });
 }
 
 void DocumentProcess::stopWaiting() {
     ++waits_;
+    looks_.stop();
     if (QProgressDialog* w = waiting_) {
         waiting_ = nullptr;
         w->disconnect(this);

@@ -1,11 +1,13 @@
-// The user's input held off every window but one small window while a command waits in a local event
-// loop: the windows repaint and the small window's 取消 answers, but no click, key, wheel turn or
-// close of the user's reaches anything else (it would start another command inside the one waiting).
-// Two of them are answered instead of dropped, when the caller asks for them: Esc, pressed in any
-// window while the small window shows, and the user's close of one window (the main window).
+// The user's input held off the program's windows while something waits: a command in a local event
+// loop (app/StoreWaitView.h), or the document viewer in a process of its own (app/DocumentProcess.h).
+// The windows repaint, but no click, key, wheel turn or close of the user's reaches them (it would
+// start another command inside the one waiting). Every wait's small window is answered under every
+// hold (Answer): its clicks and keys reach it, whichever hold is on and whoever's wait it shows, and
+// Esc pressed in any other window while one shows is the 取消 of the one shown last. The user's close
+// of one window (the main window) is told to the hold's owner, which lets it through or not; so is
+// each click and key press held.
 #pragma once
 
-#include <QEvent>
 #include <QObject>
 
 #include <functional>
@@ -15,20 +17,20 @@ class QWidget;
 
 class InputPause : public QObject {
 public:
-    // allowed: where the small window is, when there is one (it may come and go meanwhile).
-    explicit InputPause(QProgressDialog* const* allowed, std::function<void()> escape = {},
-                        QWidget* closable = nullptr, std::function<void()> closed = {});
+    // closed: called for the user's close of closable; true lets the close through. pressed: called
+    // for each click or key press held.
+    explicit InputPause(QWidget* closable = nullptr, std::function<bool()> closed = {}, std::function<void()> pressed = {});
     ~InputPause() override;
     bool eventFilter(QObject* o, QEvent* e) override;
-    // The kinds of event that are the user's input: what a hold keeps from the windows.
-    static bool IsInput(QEvent::Type type);
-    // Whether an event for o is the small window's own (its window, its widgets, and objects of theirs
-    // such as the shortcut that turns Esc into 取消, which is no widget).
-    static bool OfWindow(const QObject* o, const QWidget* window);
+
+    // A wait's small window, answered under every hold for as long as it lives.
+    static void Answer(QProgressDialog* smallWindow);
+    // Brings the small windows shown to the front again, above a window of another process that came
+    // up over them (the viewer's), so they can still be answered.
+    static void RaiseSmallWindows();
 
 private:
-    QProgressDialog* const* allowed_;
-    std::function<void()> escape_;
     QWidget* closable_;
-    std::function<void()> closed_;
+    std::function<bool()> closed_;
+    std::function<void()> pressed_;
 };

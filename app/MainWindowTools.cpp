@@ -8,15 +8,15 @@
 
 #include "app/ChartSettingsDialog.h"
 #include "app/DocumentProcess.h"
-#include "app/DocumentViewer.h"
-#include "app/Skin.h"
 #include "app/MainWindow.h"
+#include "app/Skin.h"
 #include "app/UiFontScaler.h"
 #include "entry/CoordinatesWindow.h"
 #include "platform/ModalRunner.h"
 #include "platform/QtText.h"
 #include "platform/Shell.h"
 #include "platform/UiDialogs.h"
+#include "viewer/DocumentViewer.h"
 
 namespace {
 const char* const kKnowledgeFile = "dat/zdzs.chm";

@@ -102,12 +102,11 @@ bool StoreWaitView::Pause(int waitedMs, Clock::time_point until) {
         quit_ = false;
         QTimer::singleShot(left, &loop, [this] { Quit(); });
         {
-            const InputPause pause(
-                &dialog_, [this] { GiveUp(); }, window_,
-                [this] {
-                    closeAsked_ = true;
-                    GiveUp();
-                });
+            const InputPause pause(window_, [this] {
+                closeAsked_ = true;
+                GiveUp();
+                return false;
+            });
             loop.exec();
         }
         loop_ = nullptr;
@@ -171,6 +170,7 @@ void StoreWaitView::Show(int waitedMs, bool cursor) {
             dialog_->setAutoReset(false);
             dialog_->setMinimumDuration(0);
             connect(dialog_, &QProgressDialog::canceled, this, [this] { GiveUp(); });
+            InputPause::Answer(dialog_);
             // It goes with the modal window it is over, should that go first.
             connect(dialog_, &QObject::destroyed, this, [this] { dialog_ = nullptr; });
             dialog_->show();

@@ -12,14 +12,8 @@ namespace turn_process {
 enum class State { Runs, Stopped, Gone };
 
 // Stopped: by a stop signal or a debugger (/proc shows it T or t), or frozen by the cgroup freezer
-// (Frozen), which /proc shows as no state of its own.
+// (platform/ProcessState.h), which /proc shows as no state of its own.
 State StateOf(pid_t pid);
-
-// The cgroup freezer holds the process, or has been asked to: the v1 freezer's freezer.state says
-// FROZEN or FREEZING, or the v2 cgroup's cgroup.freeze says 1 or its cgroup.events "frozen 1". False
-// where the system does not tell: no such hierarchy mounted here, or the process's cgroup outside
-// what this process's cgroup namespace shows.
-bool Frozen(pid_t pid);
 
 enum class Opens { Holds, HoldsNot, Unseen };
 // Whether the process with this pid in this process's pid namespace holds the file (device, inode)

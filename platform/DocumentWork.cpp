@@ -26,7 +26,7 @@ namespace {
 constexpr double ParagraphWork = 14;
 constexpr double ItemWork = 6;
 // A picture is decoded before the layout, at the size it is shown, and given that size in its format
-// (platform/DocumentPictures.h): the layout takes it as a few characters. Its decoding is bounded by
+// (viewer/DocumentPictures.h): the layout takes it as a few characters. Its decoding is bounded by
 // its file's pixels and timed by the judge.
 constexpr double PictureWork = 100;
 // For each line of a word longer than a line, Qt goes over the rest of the word: each character it

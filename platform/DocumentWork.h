@@ -1,14 +1,14 @@
 // The work a document asks of Qt's layout, read off the QTextDocument Qt built (its frames, tables,
 // paragraphs, format runs and characters) before anything lays it out: a cheap first filter that may
 // refuse what surely asks too much. The document viewer then lays the document out for real, which
-// decides (platform/DocumentJudge.h); other files a window loads are judged by this alone. Words are
+// decides (viewer/DocumentJudge.h); other files a window loads are judged by this alone. Words are
 // counted as Qt's line breaker takes them: a word ends where QTextBoundaryFinder allows a line to
 // break, and at a blank; its pieces are the items Qt's itemiser shapes one by one, a new one at each
 // change of format, of script as Qt assigns it (common characters and combining marks go with the
 // letters before them), of writing direction, at a tab, a picture or a line break, and every 4,096
 // characters. The bounds are those of platform/TextBounds.h. Once a paragraph is laid out, what
 // Qt's line breaker did with it is counted off its lines (LaidOut): the judge of the document viewer
-// prices that (platform/DocumentJudge.h).
+// prices that (viewer/DocumentJudge.h).
 #pragma once
 
 #include <vector>

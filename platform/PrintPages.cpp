@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/DocumentPictures.h"
+#include "platform/MissingPicture.h"
 #include "platform/PrintFonts.h"
 
 namespace print_pages {
@@ -24,9 +24,7 @@ namespace {
 class NoFiles : public QObject {
     Q_OBJECT
 public:
-    Q_INVOKABLE QVariant loadResource(int type, const QUrl&) {
-        return type == QTextDocument::ImageResource ? QVariant(document_pictures::MissingPicture()) : QVariant(QByteArray());
-    }
+    Q_INVOKABLE QVariant loadResource(int type, const QUrl&) { return missing_picture::Resource(type); }
 };
 
 // One page as the layout paints it, passed on to the printer's painter: everything cut to the page,

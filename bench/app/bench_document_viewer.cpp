@@ -37,13 +37,12 @@
 #include <vector>
 
 #include "app/DocumentProcess.h"
-#include "app/DocumentViewer.h"
-#include "app/ViewerLink.h"
 #include "bench/support/BenchApp.h"
 #include "bench/support/ProgramFolder.h"
-#include "platform/DocumentJudge.h"
 #include "platform/TextBounds.h"
 #include "tests/support/TestPictures.h"
+#include "viewer/DocumentJudge.h"
+#include "viewer/DocumentViewer.h"
 
 namespace {
 
@@ -75,7 +74,9 @@ struct Host {
     Host() {
         window.resize(1366, 700);
         window.show();
-        DocumentProcess::SetProgram(TERAV_PROGRAM_DIR "/" + std::string(viewer_link::Program));
+        // The viewer's program with a probe beside its window, which says how long the window went
+        // without an answer.
+        DocumentProcess::SetProgram(VIEWER_PROBE);
     }
 };
 Host& host() {
@@ -150,11 +151,11 @@ Opening openInViewer(const std::string& path) {
         o.shown = true;
         o.firstScreen = clock.nsecsElapsed() / 1e9;
     });
-    QObject::connect(&h.viewer, &DocumentProcess::Said, &guard, [&](const QString& line) {
-        if (!line.startsWith(QLatin1String("probe "))) return;
-        const QStringList n = line.split(' ');
-        o.viewerBlocked = n.value(1).toDouble() / 1e3;
-        o.peakMb = n.value(2).toDouble();
+    QObject::connect(&h.viewer, &DocumentProcess::Said, &guard, [&](const QString& word, const QString& what) {
+        if (word != QLatin1String("probe")) return;
+        const QStringList n = what.split(' ');
+        o.viewerBlocked = n.value(0).toDouble() / 1e3;
+        o.peakMb = n.value(1).toDouble();
         loop.quit();
     });
     QObject::connect(&h.viewer, &DocumentProcess::Ended, &guard, [&] { loop.quit(); });
@@ -434,8 +435,6 @@ int lines(const std::vector<std::string>& files) {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen:configfile=" TERAV_SCREEN, 1);
-    // The viewer's process says how long its window went without an answer.
-    setenv("TERAV_VIEWER_PROBE", "1", 1);
     // The viewers' own complaints of the offscreen screen, many times over, would bury the figures.
     setenv("QT_LOGGING_RULES", "*.warning=false", 0);
     benchmark::Initialize(&argc, argv);
@@ -471,8 +470,8 @@ int main(int argc, char** argv) {
     // Before the viewer had a process of its own: HtmlBounds, HtmlParts, TextBounds, DocumentWork,
     // DocumentJudge and DocumentPictures, 2,428 lines.
     std::printf("Lines deciding whether a document is shown: %d now, 2428 before\n",
-                lines({"platform/HtmlBounds.h", "platform/HtmlBounds.cpp", "platform/TextBounds.h", "platform/TextBounds.cpp",
-                       "platform/DocumentWork.h", "platform/DocumentWork.cpp", "platform/DocumentJudge.h",
-                       "platform/DocumentJudge.cpp", "platform/DocumentPictures.h", "platform/DocumentPictures.cpp"}));
+                lines({"viewer/HtmlBounds.h", "viewer/HtmlBounds.cpp", "platform/TextBounds.h", "platform/TextBounds.cpp",
+                       "platform/DocumentWork.h", "platform/DocumentWork.cpp", "viewer/DocumentJudge.h",
+                       "viewer/DocumentJudge.cpp", "viewer/DocumentPictures.h", "viewer/DocumentPictures.cpp"}));
     return 0;
 }

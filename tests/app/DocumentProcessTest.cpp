@@ -4,8 +4,12 @@
 // goes on, saying so where the user should know.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -17,15 +21,22 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProgressDialog>
+#include <QProcess>
 #include <QPushButton>
+#include <QThread>
+
+#include <sqlite3.h>
 
 #include <cerrno>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "app/DocumentProcess.h"
-#include "app/ViewerLink.h"
 #include "platform/QtText.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/cases/CgroupFreezer.h"
+#include "viewer/ViewerLink.h"
 
 namespace {
 
@@ -33,6 +44,7 @@ class DocumentProcessTest : public MainWindowTest {
 protected:
     void TearDown() override {
         DocumentProcess::SetWaitDelay(300);
+        DocumentProcess::SetSilence(5000);
         MainWindowTest::TearDown();
     }
 
@@ -68,6 +80,26 @@ protected:
     std::string page(const std::string& name, const std::string& html) {
         dir->writeFile("doc/x/" + name, html);
         return dir->path() + "doc/x/" + name;
+    }
+    // Until the main window has heard of the viewer's end.
+    static void waitForEnd(DocumentProcess& viewer) {
+        QObject guard;
+        bool ended = !viewer.Up();
+        QObject::connect(&viewer, &DocumentProcess::Ended, &guard, [&] { ended = true; });
+        while (!ended) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    // Kills the viewer from outside, as a crash would end it, and waits until the main window has
+    // heard of its end.
+    static void killViewer(DocumentProcess& viewer) {
+        ASSERT_EQ(::kill(static_cast<pid_t>(viewer.ProcessId()), SIGKILL), 0);
+        waitForEnd(viewer);
+    }
+    // A stand-in for the viewer's program, started in its place: it says the lines given (as the
+    // viewer says them, viewer/ViewerLink.h), then does what the shell command `then` does.
+    void standIn(const std::string& lines, const std::string& then) {
+        dir->writeFile("stand-in", "#!/bin/sh\nprintf '%s' '" + lines + "'\n" + then + "\n");
+        ::chmod((dir->path() + "stand-in").c_str(), 0755);
+        DocumentProcess::SetProgram(dir->path() + "stand-in");
     }
 };
 
@@ -116,17 +148,33 @@ TEST_F(DocumentProcessTest, ADocumentIsShownByAProcessOfItsOwnThatTheMainWindows
 }
 
 // A page that crashes the viewer's process takes only the viewer: the main window lives, says plainly
-// which document could not be shown, and goes on.
+// which document could not be shown, and goes on. No page found crashes this Qt's layout in a test's
+// time: a stand-in for the viewer's program says what the viewer says up to a moment and crashes
+// there, at each moment a page can: before any word, right after the first screen, and while a
+// followed link is judged (which lays its page out: the page named is the link's).
 TEST_F(DocumentProcessTest, APageThatCrashesTheViewerTakesOnlyTheViewer) {
+    using namespace viewer_link;
     TFrmMain& w = start();
-    const std::string doc = page("崩溃.html", "<p>紫微</p>");
-    // No page found crashes this Qt's layout in a test's time: the viewer's program is told to crash
-    // on this one as it draws it, as such a page would.
-    qputenv("TERAV_VIEWER_CRASH", "崩溃.html");
-    w.Documents->Show(doc, {});
-    qunsetenv("TERAV_VIEWER_CRASH");
-    ASSERT_FALSE(waitForViewer(*w.Documents));
-    EXPECT_EQ(fake->texts(), std::vector<std::string>{"无法显示崩溃.html：显示它的窗口出错关闭了"});
+    const std::string a = page("甲.html", "<p>紫微</p>"), b = page("乙.html", "<p>天府</p>");
+    struct Moment {
+        const char* what;
+        std::string says;
+        std::string named;
+    };
+    const Moment moments[] = {
+        {"before any word", "", "甲.html"},
+        {"right after the first screen", Line(Showing, a) + Line(FirstScreen), "甲.html"},
+        {"while a followed link is judged", Line(Showing, a) + Line(FirstScreen) + Line(Following, b), "乙.html"},
+        {"after the link was refused", Line(Showing, a) + Line(FirstScreen) + Line(Following, b) + Line(Following), "甲.html"},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.what);
+        fake->calls.clear();
+        standIn(moment.says, "kill -KILL $$");
+        w.Documents->Show(a, {});
+        waitForEnd(*w.Documents);
+        EXPECT_EQ(fake->texts(), std::vector<std::string>{"无法显示" + moment.named + "：显示它的窗口出错关闭了"});
+    }
     clickCast(w);
     EXPECT_TRUE(w.bChartValid);
 }
@@ -229,4 +277,220 @@ TEST_F(DocumentProcessTest, OneViewerAtATimeAndEveryFailureIsTold) {
     w.Documents->Show(page("a.html", "<p>紫微</p>"), {});
     EXPECT_FALSE(waitForViewer(*w.Documents));
     EXPECT_EQ(fake->texts(), std::vector<std::string>{"无法显示a.html：找不到显示文档的程序 TeravViewer"});
+}
+
+// What this guards against: the viewer said a file's name as it is, so a newline in it ended the line
+// and the rest was heard as a word of the viewer's: a file "nl⏎refused 伪造的理由.html" brought a
+// refusal that never happened when its viewer ended, one holding "⏎first-screen x" marked the viewer
+// shown before its first screen. Told escaped, any bytes reach the other side whole, through the
+// viewer's command line (a QString) too.
+TEST(ViewerLinkTest, AnyBytesAreToldWhole) {
+    const std::string names[] = {
+        "nl\nrefused 伪造的理由.html", "cr\r\nfirst-screen x", "百分%0A号%", std::string("nul\0here", 9), "del\x7f tab\t",
+        "\xff\xfe不是UTF-8.html", "断了的\xe4\xbd", "\xc0\xaf过长", "\xed\xa0\x80代理",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string line = viewer_link::Line(viewer_link::Showing, name);
+        ASSERT_EQ(line.find('\n'), line.size() - 1);
+        const viewer_link::Said said = viewer_link::Read(std::string_view(line).substr(0, line.size() - 1));
+        EXPECT_EQ(said.word, viewer_link::Showing);
+        EXPECT_EQ(said.what, name);
+        EXPECT_EQ(viewer_link::Unescape(ss(qs(viewer_link::Escape(name)))), name);
+    }
+}
+
+// The same, end to end: a file whose name holds a newline and each of the viewer's words is shown by
+// the viewer's program as any other, the main window hears which file it shows and when its first
+// screen is drawn, and the viewer's end names the file whole.
+TEST_F(DocumentProcessTest, AFileNameHoldingANewlineAndTheViewersWordsIsToldWhole) {
+    TFrmMain& w = start();
+    const std::string names[] = {
+        "nl\nrefused 伪造的理由.html", "a\nfirst-screen x.html", "b\nshowing c.html", "d\nhere\ne.html",
+        "f\npictures-in\ng.html", "h\nfollowing i.html", "百分%0A号.html",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        fake->calls.clear();
+        const std::string doc = page(name, "<p>紫微</p>");
+        std::vector<std::string> heard;
+        QObject guard;
+        QObject::connect(w.Documents, &DocumentProcess::Said, &guard, [&](const QString& word, const QString&) {
+            if (heard.empty() || heard.back() != "first-screen") heard.push_back(ss(word));
+        });
+        w.Documents->Show(doc, {});
+        ASSERT_TRUE(waitForViewer(*w.Documents));
+        EXPECT_EQ(w.Documents->Path(), doc);
+        EXPECT_EQ(heard, (std::vector<std::string>{"showing", "first-screen"}));
+        killViewer(*w.Documents);
+        EXPECT_EQ(fake->texts(), std::vector<std::string>{"无法显示" + name + "：显示它的窗口出错关闭了"});
+    }
+}
+
+namespace {
+
+// The state letter /proc gives the process ('T' stopped, 'Z' ended but not yet collected), or 0 when
+// there is no such process.
+std::string commandOf(pid_t pid) {
+    QFile f(QStringLiteral("/proc/%1/comm").arg(pid));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toStdString() : std::string();
+}
+
+char stateOf(pid_t pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray stat = f.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    return close >= 0 && close + 2 < stat.size() ? stat[close + 2] : 0;
+}
+
+}  // namespace
+
+// What this guards against: a viewer stopped (a stop signal) when its program was killed stayed for
+// ever, its window up, under another parent: stopped, it never heard the end of its input. It ends
+// with the program that started it, whatever its state. A small launcher stands for the program.
+TEST_F(DocumentProcessTest, AStoppedViewerEndsWithTheProgramThatStartedIt) {
+    const std::string doc = page("a.html", "<p>紫微</p>");
+    QProcess launcher;
+    launcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    launcher.start(QStringLiteral(VIEWER_LAUNCHER), {QStringLiteral(DOCUMENT_VIEWER), qs(doc)});
+    while (!launcher.canReadLine()) ASSERT_TRUE(launcher.waitForReadyRead(-1));
+    const auto viewer = static_cast<pid_t>(launcher.readLine().trimmed().toLongLong());
+    ASSERT_GT(viewer, 0);
+    // Its end is heard through a descriptor of the process, whoever collects it.
+    const int ends = static_cast<int>(::syscall(SYS_pidfd_open, viewer, 0));
+    ASSERT_GE(ends, 0);
+    ASSERT_EQ(::kill(viewer, SIGSTOP), 0);
+    while (stateOf(viewer) != 'T') QThread::yieldCurrentThread();
+
+    launcher.kill();
+    launcher.waitForFinished(-1);
+    // The bound only turns a viewer that stays into a failure; nothing here is timed.
+    pollfd end{ends, POLLIN, 0};
+    const bool ended = ::poll(&end, 1, 60 * 1000) == 1;
+    ::close(ends);
+    const char state = stateOf(viewer);
+    if (!ended) ::kill(viewer, SIGKILL);
+    EXPECT_TRUE(ended) << "the viewer's state: " << state;
+}
+
+// What this guards against: while the viewer was up, the small window of 显示全部's wait (its read
+// waiting for another program's hold on the case file) could not be answered: its clicks brought the
+// viewer to the front instead, and Esc was eaten. Every wait's small window is answered under the
+// viewer's hold: its 取消, clicked or by Esc, stops the read, and the viewer stays.
+TEST_F(DocumentProcessTest, AWaitsSmallWindowIsAnsweredWhileTheViewerIsUp) {
+    struct Answer {
+        const char* what;
+        std::function<void(QProgressDialog*)> answer;
+    };
+    const Answer answers[] = {
+        {"取消 clicked", [](QProgressDialog* d) {
+             QPushButton* cancel = d->findChild<QPushButton*>();
+             const QPoint at = cancel->rect().center();
+             QMouseEvent press(QEvent::MouseButtonPress, at, cancel->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+             QMouseEvent release(QEvent::MouseButtonRelease, at, cancel->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+             QApplication::sendEvent(cancel, &press);
+             QApplication::sendEvent(cancel, &release);
+         }},
+        {"Esc", [](QProgressDialog* d) {
+             d->activateWindow();
+             QApplication::processEvents();
+             pressEscape(QApplication::focusWidget() ? QApplication::focusWidget() : d);
+         }},
+    };
+    seedCases(3);
+    TFrmMain& w = start();
+    const std::string doc = page("a.html", "<p>紫微</p>");
+    // No wait of the test runs out, however slow the machine.
+    sqldb::SetBusyTimeout(3600 * 1000);
+    for (const Answer& answer : answers) {
+        SCOPED_TRACE(answer.what);
+        // Another program holds the case file while 显示全部 reads it.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(dir->dat("Terav.db").c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "begin exclusive;", nullptr, nullptr, nullptr), SQLITE_OK);
+        w.pop_s_fullClick();
+        QProgressDialog* waiting = nullptr;
+        while (!waiting) {
+            for (QProgressDialog* d : w.findChildren<QProgressDialog*>())
+                if (d->isVisible()) waiting = d;
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        w.Documents->Show(doc, {});
+        ASSERT_TRUE(waitForViewer(*w.Documents));
+
+        answer.answer(waiting);
+        EXPECT_TRUE(w.bStopLoading);
+        EXPECT_TRUE(w.Documents->Up());
+        w.StopLoader();
+        sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        const qint64 pid = w.Documents->ProcessId();
+        w.Documents->End();
+        waitUntilGone(pid);
+    }
+    sqldb::SetBusyTimeout(0);
+}
+
+// What this guards against: a viewer only busy (a large table being laid out) was said not to answer
+// 300 ms after a click, and the 取消 of that small window ended a working viewer saying it had not
+// responded. What the system says of the viewer decides: one at work (it runs, or takes CPU time) is
+// said to be busy, and its 取消 ends it as the user asks, without a word; one the system reports
+// stopped or frozen (a desktop's suspension through the cgroup freezer, in either version, where this
+// machine lets a test freeze a process), or that does no work at all for the silence, is said not to
+// answer, and its 取消 says so. Stand-ins of the viewer's program stand for each.
+TEST_F(DocumentProcessTest, ABusyViewerIsSaidToBeBusyAndOnlyAStoppedOrSilentOneNotToAnswer) {
+    using namespace viewer_link;
+    DocumentProcess::SetWaitDelay(0);
+    TFrmMain& w = start();
+    const std::string doc = page("a.html", "<p>紫微</p>");
+    const std::vector<std::string> gone{"无法显示a.html：文档窗口没有响应，已经关闭"};
+    const std::string loop = "while :; do :; done";
+    constexpr int kHour = 3600 * 1000;
+    enum class Halt { None, Signal, FreezerV1, FreezerV2 };
+    struct Viewer {
+        const char* what;
+        std::string then;
+        Halt halt;
+        int silenceMs;
+        QString text;
+        std::vector<std::string> told;
+    };
+    const Viewer viewers[] = {
+        {"at work, however short the silence", loop, Halt::None, 0, "文档窗口正忙，请稍候……", {}},
+        {"stopped, however long the silence", loop, Halt::Signal, kHour, "文档窗口没有响应……", gone},
+        {"frozen by the first version's freezer", loop, Halt::FreezerV1, kHour, "文档窗口没有响应……", gone},
+        {"frozen by the second version's freezer", loop, Halt::FreezerV2, kHour, "文档窗口没有响应……", gone},
+        {"silent for the silence", "exec sleep 3600", Halt::None, 0, "文档窗口没有响应……", gone},
+    };
+    for (const Viewer& v : viewers) {
+        SCOPED_TRACE(v.what);
+        const bool freezes = v.halt == Halt::FreezerV1 || v.halt == Halt::FreezerV2;
+        if (freezes && !CgroupFreezer::Works(v.halt == Halt::FreezerV2)) continue;
+        fake->calls.clear();
+        DocumentProcess::SetSilence(v.silenceMs);
+        standIn(Line(Showing, doc) + Line(FirstScreen), v.then);
+        w.Documents->Show(doc, {});
+        ASSERT_TRUE(waitForViewer(*w.Documents));
+        const auto pid = static_cast<pid_t>(w.Documents->ProcessId());
+        std::optional<CgroupFreezer> freezer;
+        if (freezes) {
+            freezer.emplace(v.halt == Halt::FreezerV2);
+            ASSERT_TRUE(freezer->Freeze(pid));
+        }
+        if (v.halt == Halt::Signal) ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        // The stand-in has come to the loop, the sleep or the stop.
+        const char state = v.halt == Halt::Signal ? 'T' : v.then == loop ? 'R' : 'S';
+        while (!freezes && (stateOf(pid) != state || (state == 'S' && commandOf(pid) != "sleep"))) QThread::yieldCurrentThread();
+
+        clickCast(w);
+        while (!w.Documents->Waiting()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        EXPECT_EQ(w.Documents->Waiting()->labelText(), v.text);
+        w.Documents->Waiting()->findChild<QPushButton*>()->click();
+        EXPECT_FALSE(w.Documents->Up());
+        EXPECT_EQ(fake->texts(), v.told);
+        // Thawed, the killed stand-in can end.
+        freezer.reset();
+        waitUntilGone(pid);
+    }
 }

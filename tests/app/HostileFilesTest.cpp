@@ -13,7 +13,6 @@
 #include <fstream>
 #include <functional>
 
-#include "app/DocumentViewer.h"
 #include "app/TextPanes.h"
 #include "chart/ChartEngine.h"
 #include "entry/PlaceFiles.h"
@@ -26,6 +25,7 @@
 #include "script/LuaMachine.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/cases/CaseFixtures.h"
+#include "viewer/DocumentViewer.h"
 
 namespace fs = std::filesystem;
 

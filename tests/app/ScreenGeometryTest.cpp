@@ -24,7 +24,6 @@
 
 #include "app/ChartImage.h"
 #include "app/ChartSettingsDialog.h"
-#include "app/DocumentViewer.h"
 #include "app/FlowTimePicker.h"
 #include "app/PrintPreview.h"
 #include "app/ReferenceWindows.h"
@@ -48,6 +47,7 @@
 #include "platform/ScreenFit.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/TextInkCanvas.h"
+#include "viewer/DocumentViewer.h"
 
 namespace {
 

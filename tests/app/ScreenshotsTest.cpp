@@ -19,18 +19,18 @@
 #include <QTabWidget>
 
 #include "app/ChartSettingsDialog.h"
-#include "app/DocumentViewer.h"
 #include "app/FlowTimePicker.h"
 #include "app/ReferenceWindows.h"
+#include "app/Skin.h"
 #include "app/TextPanes.h"
 #include "cases/SearchDialogs.h"
-#include "entry/PerpetualCalendar.h"
-#include "app/Skin.h"
 #include "chart/ChartEngine.h"
+#include "entry/PerpetualCalendar.h"
 #include "platform/QtText.h"
 #include "platform/QtUiDialogs.h"
 #include "platform/TextTone.h"
 #include "tests/app/MainWindowFixture.h"
+#include "viewer/DocumentViewer.h"
 
 namespace {
 // The window under a grey bar with its caption, as a title bar shows it.

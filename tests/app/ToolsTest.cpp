@@ -24,7 +24,6 @@
 #include <functional>
 
 #include "app/ChartSettingsDialog.h"
-#include "app/DocumentViewer.h"
 #include "platform/FontSetup.h"
 #include "platform/IniFile.h"
 #include "platform/QtText.h"
@@ -33,6 +32,7 @@
 #include "platform/Shell.h"
 #include "platform/Text.h"
 #include "tests/app/MainWindowFixture.h"
+#include "viewer/DocumentViewer.h"
 
 namespace {
 

@@ -29,13 +29,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/DocumentJudge.h"
-#include "platform/DocumentPictures.h"
-#include "platform/HtmlBounds.h"
 #include "platform/QtText.h"
 #include "platform/TextBounds.h"
-#include "tests/support/TestPictures.h"
 #include "tests/support/TempAppDir.h"
+#include "tests/support/TestPictures.h"
+#include "viewer/DocumentJudge.h"
+#include "viewer/DocumentPictures.h"
+#include "viewer/HtmlBounds.h"
 
 using document_judge::Verdict;
 
@@ -594,7 +594,7 @@ TEST(DocumentJudge, FindingThePicturesIsCountedBeforeTheFirstScreen) {
     }
 }
 
-// Each rule of the verdict (platform/DocumentJudge.h) with the page it exists for, refused for the
+// Each rule of the verdict (viewer/DocumentJudge.h) with the page it exists for, refused for the
 // reason the rule gives.
 TEST(DocumentJudge, EachRuleWithThePageItExistsFor) {
     TempAppDir dir;

@@ -1,4 +1,4 @@
-#include "app/DocumentViewer.h"
+#include "viewer/DocumentViewer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -28,8 +28,6 @@
 
 #include "app/PrintJob.h"
 #include "app/UiFontScaler.h"
-#include "platform/DocumentJudge.h"
-#include "platform/DocumentPictures.h"
 #include "platform/PrintPages.h"
 #include "platform/QtText.h"
 #include "platform/ScreenFit.h"
@@ -37,6 +35,8 @@
 #include "platform/Text.h"
 #include "platform/TextBounds.h"
 #include "platform/UiDialogs.h"
+#include "viewer/DocumentJudge.h"
+#include "viewer/DocumentPictures.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ public:
         if (page != lineWrapColumnOrWidth()) setLineWrapColumnOrWidth(page);
     }
 
-    // Documents the viewer built take their resources themselves (platform/DocumentJudge.h); this is for
+    // Documents the viewer built take their resources themselves (viewer/DocumentJudge.h); this is for
     // the browser's own, empty one.
     QVariant loadResource(int type, const QUrl& name) override {
         const QUrl url = name.isRelative() ? document()->baseUrl().resolved(name) : name;
@@ -331,6 +331,7 @@ void TFrmHtml::startFollowing() {
     judging_.reset(QThread::create([request, outcome, here] { *outcome = document_judge::Judge(request, here); }));
     connect(judging_.get(), &QThread::finished, this, &TFrmHtml::followed);
     judging_->start();
+    emit Judging(link_.path);
 }
 
 void TFrmHtml::followed() {
@@ -345,6 +346,7 @@ void TFrmHtml::followed() {
     Browser->viewport()->unsetCursor();
     std::string error;
     if (!take(std::move(*outcome), linkRequest_, &error)) {
+        emit Judging({});
         CannotShow(link_.path, error);
         return;
     }

@@ -33,9 +33,6 @@
 #include <fstream>
 #include <mutex>
 
-#include "app/DocumentViewer.h"
-#include "platform/DocumentJudge.h"
-#include "platform/DocumentPictures.h"
 #include "platform/DocumentWork.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
@@ -45,8 +42,11 @@
 #include "platform/TextBounds.h"
 #include "tests/support/FakeUiDialogs.h"
 #include "tests/support/PrintedText.h"
-#include "tests/support/TestPictures.h"
 #include "tests/support/TempAppDir.h"
+#include "tests/support/TestPictures.h"
+#include "viewer/DocumentJudge.h"
+#include "viewer/DocumentPictures.h"
+#include "viewer/DocumentViewer.h"
 
 namespace {
 

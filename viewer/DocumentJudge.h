@@ -10,14 +10,14 @@
 //  2. A page nests no deeper than html_bounds::MaxDepth elements and asks no more of Qt's HTML parser
 //     than html_bounds::MaxWork: the parser takes time in the square of the nesting, and tables nested
 //     in tables double the layout at every level, so a page of a few hundred bytes asked for hours; the
-//     scan of its bytes refuses such a page before it is parsed (platform/HtmlBounds.h).
+//     scan of its bytes refuses such a page before it is parsed (viewer/HtmlBounds.h).
 //  3. Building it is priced by its bytes and elements (BuildSeconds below); a page or text whose building
 //     alone would pass the first screen's time is refused unbuilt.
 //  4. The built document keeps within the counts of platform/TextBounds.h (lines, characters, format
 //     runs, a paragraph's length, a word's length and pieces) and the work they allow
 //     (platform/DocumentWork.h): what a window takes at all.
 //  5. Its pictures, decoded at the size they are shown, take at most document_pictures::MaxBytes, their
-//     files at most document_pictures::MaxSourcePixels (platform/DocumentPictures.h). Pictures are
+//     files at most document_pictures::MaxSourcePixels (viewer/DocumentPictures.h). Pictures are
 //     decoded after the first screen, so their decoding is never priced: memory alone refuses a page.
 //  6. Its first screen comes within FirstScreenSeconds of counted work (building it, finding its
 //     pictures and reading each file's header, and laying out what the view shows first), and no step of the browser's layout after it (StepCharacters, with the

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/HtmlBounds.h"
+#include "viewer/HtmlBounds.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/DocumentJudge.h"
+#include "viewer/DocumentJudge.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
@@ -19,15 +19,16 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/DocumentPictures.h"
 #include "platform/DocumentWork.h"
 #include "platform/FileWrite.h"
 #include "platform/Format.h"
-#include "platform/HtmlBounds.h"
+#include "platform/MissingPicture.h"
 #include "platform/QtText.h"
 #include "platform/RichTextFile.h"
 #include "platform/Text.h"
 #include "platform/TextBounds.h"
+#include "viewer/DocumentPictures.h"
+#include "viewer/HtmlBounds.h"
 
 namespace document_judge {
 
@@ -149,9 +150,7 @@ public:
     }
 
 protected:
-    QVariant loadResource(int type, const QUrl&) override {
-        return type == QTextDocument::ImageResource ? QVariant(document_pictures::MissingPicture()) : QVariant(QByteArray());
-    }
+    QVariant loadResource(int type, const QUrl&) override { return missing_picture::Resource(type); }
 };
 
 // The work of one paragraph tables deep: the least before it is laid out, all of it after.

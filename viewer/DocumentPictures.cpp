@@ -1,4 +1,4 @@
-#include "platform/DocumentPictures.h"
+#include "viewer/DocumentPictures.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -156,18 +156,6 @@ QImage BackgroundPlaceholder(int k) {
 }
 
 }  // namespace
-
-const QImage& MissingPicture() {
-    static const QImage picture = [] {
-        QImage p(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
-        if (p.isNull()) {
-            p = QImage(16, 16, QImage::Format_ARGB32);
-            p.fill(Qt::transparent);
-        }
-        return p;
-    }();
-    return picture;
-}
 
 QString Folder::Key(const QUrl& url) const {
     if (isData(url)) return url.toString();

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "platform/DocumentWork.h"
-#include "platform/HtmlBounds.h"
 #include "platform/TextBounds.h"
+#include "viewer/HtmlBounds.h"
 
 namespace {
 

@@ -26,6 +26,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/MissingPicture.h"
+
 class QTextDocument;
 
 namespace document_pictures {
@@ -38,8 +40,8 @@ namespace document_pictures {
 constexpr long long MaxBytes = 256LL << 20;
 constexpr long long MaxSourcePixels = 1000000000LL;
 
-// The sign a picture that cannot be shown shows: Qt's own for a missing picture.
-const QImage& MissingPicture();
+// The sign a picture that cannot be shown shows (platform/MissingPicture.h).
+inline const QImage& MissingPicture() { return missing_picture::Image(); }
 
 // Where a document may take pictures and style sheets from: regular files inside root (an empty root
 // allows none), and inline data.

@@ -1,4 +1,4 @@
-#include "platform/HtmlBounds.h"
+#include "viewer/HtmlBounds.h"
 
 #include <algorithm>
 #include <string>

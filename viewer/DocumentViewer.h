@@ -1,7 +1,7 @@
 // The document viewer TFrmHtml (命理知识): shows a knowledge document of the doc/ folder. HTML and
 // text in a text browser, rich text through our RTF reader, PDF in a PDF view; other kinds are
 // handed to the desktop's default application by the caller. The program shows it in a process of its
-// own (app/DocumentProcess.h, app/ViewerMain.cpp), so whatever Qt does with a document, the main
+// own (app/DocumentProcess.h, viewer/ViewerMain.cpp), so whatever Qt does with a document, the main
 // window goes on.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/DocumentJudge.h"
+#include "viewer/DocumentJudge.h"
 
 class MUiFont;
 class QPdfDocument;
@@ -39,7 +39,7 @@ public:
     ~TFrmHtml() override;
 
     // Loads the document into the viewer, to show from its start: judged and built on the calling
-    // thread at the browser's width (platform/DocumentJudge.h). False, and error says why, when it
+    // thread at the browser's width (viewer/DocumentJudge.h). False, and error says why, when it
     // cannot be shown here; the document shown before stays. While the viewer is hidden, the browser
     // gets the document when it is shown.
     bool Navigate(const std::string& path, std::string* error = nullptr);
@@ -65,6 +65,8 @@ public:
 signals:
     // A document has come into the browser or the PDF view.
     void Shown(const QString& path);
+    // A followed link's document is being judged; empty: the one judged last was refused.
+    void Judging(const std::string& path);
     // The browser's page has been painted for the first time since a document came.
     void FirstScreen();
     // The last of the pictures of the document shown has been put in.
