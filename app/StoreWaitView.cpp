@@ -13,12 +13,16 @@
 using store_wait::Clock;
 
 bool StoreWaitView::Worker::Pause(int waitedMs, Clock::time_point until) {
+    // A wait given up shows nothing more: the worker has yet to look at its stop, and a small window
+    // shown now would stand for a wait the user already ended.
+    if (*stop_) return false;
     // Queued: the view is the window's, and goes with it only after the worker has been joined.
     QMetaObject::invokeMethod(
         view_,
         [self = shared_from_this(), waitedMs] {
             // During a pause of the window's own, the small window shows that command's wait.
-            if (self->view_->worker_ == self && !self->view_->loop_ && !QApplication::activeModalWidget())
+            if (self->view_->worker_ == self && !*self->stop_ && !self->view_->loop_ &&
+                !QApplication::activeModalWidget())
                 self->view_->Show(waitedMs, false);
         },
         Qt::QueuedConnection);

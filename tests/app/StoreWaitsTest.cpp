@@ -1215,6 +1215,25 @@ TEST(StoreWaitViewTest, TheWorkersEndLeavesACommandsWaitShown) {
 }
 
 
+// What this guards against: after 显示全部's 取消 the loader's thread waited once more before it looked
+// at its stop, and that pause showed the small window again, for a wait the user had ended (a watcher
+// answering it met a window deleted under it). A worker whose stop is set pauses no more and shows
+// nothing.
+TEST(StoreWaitViewTest, AWorkerGivenUpShowsNoSmallWindowAgain) {
+    QWidget window;
+    window.show();
+    StoreWaitView view(&window);
+    std::atomic<bool> stop{false};
+    std::shared_ptr<StoreWaitView::Worker> waits = view.ForWorker(&stop);
+    waits->GiveUp();
+    EXPECT_FALSE(waits->Pause(800, store_wait::Now() + std::chrono::hours(1)));
+    QApplication::processEvents();
+    for (QProgressDialog* d : window.findChildren<QProgressDialog*>()) EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    view.EndWorkerWait();
+}
+
+
 namespace {
 
 // A question of the window's held open as a real message box (modal, the active window) until
