@@ -50,7 +50,7 @@ const char* const kSummaryUnits[5] = {"年", "月", "日", "时", "分"};
 
 // A sex word standing alone is the sex, never the name.
 bool isSexWord(std::u16string_view run) {
-    if (run == u"男" || run == u"女") return true;
+    if (run == u"男" || run == u"女" || sexOfBirthWord(run) >= 0) return true;
     for (const WordList& e : kSexKeywords)
         for (const std::u16string& w : e)
             if (run == w) return true;
@@ -91,6 +91,13 @@ bool inList(char16_t c, const std::vector<WordList>& list) {
         for (const std::u16string& w : e)
             if (w.size() == 1 && w[0] == c) return true;
     return false;
+}
+
+// A day's 日 or 号 follows its digits or numerals (15日, 初五日, 卅日); after any other character (生日, 出生日期,
+// 星期日, 当日) it ends no day, and the day pass looks past it.
+bool endsNoDay(std::u16string_view text, size_t f) {
+    if (text[f] != u'日' && text[f] != u'号') return false;
+    return f == 0 || !(inList(text[f - 1], kDigitScanList) || inList(text[f - 1], kNumeralScanList) || text[f - 1] == u'卅');
 }
 
 std::u16string u16(const std::string& s) { return text::utf8ToUtf16(s); }
@@ -235,7 +242,8 @@ int MFuzzyInput::FindNumberBeforeUnit(const std::u16string& units, int& pos, int
     if (c.units == &units && c.version == version_ && c.from <= pos && (c.found == 0 || c.found >= pos)) {
         anchor = c.found;
     } else {
-        const size_t f = pos <= length() ? text.find_first_of(units, static_cast<size_t>(pos - 1)) : std::u16string::npos;
+        size_t f = pos <= length() ? text.find_first_of(units, static_cast<size_t>(pos - 1)) : std::u16string::npos;
+        while (f != std::u16string::npos && endsNoDay(text, f)) f = text.find_first_of(units, f + 1);
         anchor = f == std::u16string::npos ? 0 : static_cast<int>(f) + 1;
         c = UnitCache{&units, version_, pos, anchor};
     }
@@ -405,6 +413,8 @@ int MFuzzyInput::ParseYear(int& pos, int& len) {
     static const std::u16string unit = u"年";
     std::u16string_view before;
     const int v = FindNumberBeforeUnit(unit, pos, len, before);
+    // 6月30 下午3点, 五月九 寅时: a number with no unit right after the month is its day, no year.
+    if (len > 0 && at(pos + len - 1) != u'年' && IsDayAfterMonth(pos, before)) return NotFound;
     if (v != NotFound) return ApplyMinguo(v);
     int y;
     if (ParseCyclicYear(before, y)) {
@@ -466,6 +476,24 @@ int MFuzzyInput::ParseDayName(std::u16string_view word, bool afterMonth) {
 bool MFuzzyInput::AfterMonth(int p) const {
     // The month's blank is the last date blank: the day pass runs right after the month's.
     return info.date[1] != NotFound && !dateBlanks_.empty() && dateBlanks_.back() == p - 1;
+}
+
+bool MFuzzyInput::IsDayAfterMonth(int pos, std::u16string_view word) const {
+    if (word.empty() || pos < 2 || at(pos - 1) != u'月') return false;
+    // The month before it: 1 to 12 in digits, or a month's name (十二月, 腊月).
+    const std::u16string_view head(text.data(), static_cast<size_t>(pos - 2));
+    size_t k = head.size();
+    while (k > 0 && isDecimalDigit(head[k - 1])) --k;
+    int n;
+    if (k < head.size()) {
+        if (!readInteger(head.substr(k), n) || n < 1 || n > 12) return false;
+    } else if (std::none_of(kMonthNames.begin(), kMonthNames.end(), [&](const WordList& e) {
+                   return std::any_of(e.begin(), e.end(), [&](const std::u16string& w) { return head.ends_with(w); });
+               })) {
+        return false;
+    }
+    if (readInteger(word, n)) return word.size() <= 2 && n >= 1 && n <= 31;
+    return ParseDayName(word, true) != 0;
 }
 
 int MFuzzyInput::ParseDay(int& pos, int& len) {
@@ -637,6 +665,16 @@ void MFuzzyInput::ParseSex() {
             cut(p, 1);
             return;
         }
+    }
+    for (int s = 1; s <= length();) {  // 寅时生男, 生一女
+        int e = FindSeparator(s, 1);
+        if (e == 0) e = length() + 1;
+        if (const int sex = sexOfBirthWord(std::u16string_view(text).substr(static_cast<size_t>(s - 1), static_cast<size_t>(std::max(e - s, 0)))); sex >= 0) {
+            info.bMale = sex;
+            cut(s, e - s);
+            return;
+        }
+        s = e + 1;
     }
     int pos, len;
     int entry = FindKeyword(kSexKeywords, pos, len);

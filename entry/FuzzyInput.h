@@ -54,6 +54,9 @@ private:
     int ParseDay(int& pos, int& len);
     // A lunar day's name (初五, 廿三, 卅); right after the month read, a lone numeral too (五月五).
     static int ParseDayName(std::u16string_view word, bool afterMonth);
+    // Whether a number or numeral ended by no unit (word, at pos) stands right after a month and can be its
+    // day (6月30, 五月九): it is then the day, never a year.
+    bool IsDayAfterMonth(int pos, std::u16string_view word) const;
     // Whether the item at p follows the month read right after it.
     bool AfterMonth(int p) const;
     // A day joined to the item after it (初五下午3点, 廿三子时, 6月15下午3点, 初五出生): a lunar day's name
@@ -108,6 +111,10 @@ private:
     bool MoveToNextSolarDay();
     bool MoveToNextLunarDay();
     int ParseMinute(int& pos, int& len);
+    int ReadMinutes(int& pos, int& len);
+    // The seconds joined after the minutes (14:30:15, 14点30分15秒, 三十分十五秒) go with them: the record
+    // keeps none, and they are never the name.
+    void TakeSeconds(int pos, int& len) const;
     // The minutes right after a clock hour's unit in the words people use: 半, 一刻 to 三刻, minutes in
     // numerals without 分 (两点十五, 两点零五), each perhaps after 过, or after 差 for the minutes before the
     // hour (三点差一刻; before is then set); NotFound where none stands there.

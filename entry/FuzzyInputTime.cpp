@@ -371,6 +371,36 @@ int MFuzzyInput::ReadMinutesBeforeHour(int& pos, int& len) const {
 }
 
 int MFuzzyInput::ParseMinute(int& pos, int& len) {
+    const int m = ReadMinutes(pos, len);
+    if (m >= 0 && m <= 59) TakeSeconds(pos, len);
+    return m;
+}
+
+void MFuzzyInput::TakeSeconds(int pos, int& len) const {
+    const char16_t end = at(pos + len - 1);
+    // A colon after minutes that follow a colon hour (14:30:15); else 30 of 3点 14:30 would read as seconds.
+    const bool colon = (end == u':' || end == u'：') && colonHourAt_ > 0 && pos == colonHourAt_ + 1;
+    if (!colon && end != u'分') return;
+    int e = pos + len;
+    const int from = e;
+    while (e <= length() && isDecimalDigit(at(e))) ++e;
+    const bool digits = e > from;
+    if (!digits && !colon)
+        while (e <= length() && isNumeralCharacter(at(e))) ++e;
+    const std::u16string_view number = std::u16string_view(text).substr(static_cast<size_t>(from - 1), static_cast<size_t>(e - from));
+    int n;
+    if (number.empty() || number.size() > 3 || !(digits ? readInteger(number, n) : readClockNumeral(number, n)) || n > 59)
+        return;
+    if (e <= length() && at(e) == u'秒') {
+        ++e;
+        if (e <= length() && at(e) == u'钟') ++e;
+    } else if (!colon || number.size() > 2) {
+        return;  // after a colon two digits are the seconds (14:30:15, 14:30:15男); after 分 they need 秒
+    }
+    len = e - pos;
+}
+
+int MFuzzyInput::ReadMinutes(int& pos, int& len) {
     static const std::u16string unit = u"分";
     minutesShort_ = false;
     if (info.date[3] != NotFound && clockHourAt_ > 0 && pos == clockHourAt_ + 1) {

@@ -199,6 +199,21 @@ inline constexpr KinWord kKinWords[] = {
     {u"舅妈", Kin::Female}, {u"舅母", Kin::Female}, {u"伯母", Kin::Female}, {u"娘", Kin::Female},
     {u"姑娘", Kin::Female}, {u"老太", Kin::Female}, {u"女人", Kin::Female}};
 
+// What 生 (or 生一) says was born, written after the date or the hour (寅时生男, 生一女, 生一子): the sex,
+// never the name.
+inline constexpr KinWord kBornChildWords[] = {{u"男", Kin::Male},    {u"女", Kin::Female},   {u"子", Kin::Male},
+                                              {u"男孩", Kin::Male},  {u"女孩", Kin::Female}, {u"儿子", Kin::Male},
+                                              {u"女儿", Kin::Female}};
+// The sex a word of them names (1 male, 0 female), -1 where the word is none.
+inline int sexOfBirthWord(std::u16string_view run) {
+    if (!run.starts_with(u"生")) return -1;
+    run.remove_prefix(1);
+    if (run.starts_with(u"一")) run.remove_prefix(1);
+    for (const KinWord& k : kBornChildWords)
+        if (run == k.word) return k.sex == Kin::Male ? 1 : 0;
+    return -1;
+}
+
 // Words around a date or a time that name nothing: a run of them alone is never the name (出生, 生于, 时分,
 // 左右, 时辰不详, 当天 ...). Single characters only where no one is called so.
 inline constexpr std::u16string_view kEmptyWords[] = {

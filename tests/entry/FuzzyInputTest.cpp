@@ -1245,3 +1245,64 @@ TEST_F(FuzzyInputTest, MinutesAfterAColonJoinedToTheNextWord) {
                         {"%s 14:05左右", 14, 5, "", -1},      {"王芳 %s 14:30女", 14, 30, "王芳", 0},
                         {"14:30男 %s", 14, 30, "", 1},        {"%s 14:30 男", 14, 30, "", 1}});
 }
+
+// A number or lone numeral with no unit right after the month is its day, never a year (6月30 下午3点 read
+// the year 30), with or without the year written; a number that can be no day (6月1990) stays the year.
+TEST_F(FuzzyInputTest, ANumberRightAfterTheMonthIsTheDay) {
+    const Day days[] = {
+        {"6月30", {N, 6, 30}, 0, {N, 7, 1}},               {"6月15", {N, 6, 15}, 0, {N, 6, 16}},
+        {"12月31", {N, 12, 31}, 0, {0, 0, 0}},             {"１２月３１", {N, 12, 31}, 0, {0, 0, 0}},
+        {"1990年6月30", {1990, 6, 30}, 0, {1990, 7, 1}},   {"1990年12月31", {1990, 12, 31}, 0, {1991, 1, 1}},
+        {"五月九", {N, 5, 9}, 1, {N, 5, 10}},             {"农历五月九", {N, 5, 9}, 1, {N, 5, 10}},
+        {"十二月三", {N, 12, 3}, 1, {N, 12, 4}},           {"腊月30", {N, 12, 30}, 1, {0, 0, 0}},
+        {"十二月三十", {N, 12, 30}, 1, {0, 0, 0}},         {"农历1990年腊月三十", {1990, 12, 30}, 1, {1991, 1, 1}},
+        {"五月初九", {N, 5, 9}, 1, {N, 5, 10}},
+    };
+    expectRead(parser,
+               {{"%s", N, N, "", -1},             {"%s 下午3点", 15, N, "", -1},  {"%s 下午三点", 15, N, "", -1},
+                {"%s 15点", 15, N, "", -1},       {"%s 十五点", 15, N, "", -1},   {"%s，下午3点", 15, N, "", -1},
+                {"%s 寅时", 4, N, "", -1},        {"%s 晚上", N, N, "", -1},      {"%s 晚上两点", 26, N, "", -1},
+                {"%s 14:30", 14, 30, "", -1},     {"王芳 %s 下午3点", 15, N, "王芳", -1}},
+               days);
+    const Day year[] = {{"6月1990", {1990, 6, N}, 0, {0, 0, 0}}};
+    expectRead(parser, {{"%s", N, N, "", -1}, {"%s 下午3点", 15, N, "", -1}}, year);
+}
+
+// A 日 after a word rather than a day's numerals (生日, 出生日期, 星期日, 当日) ends no day: a day written
+// without 日 before it is still read, and the word names nothing (农历1990年五月初五 生日 read the name 初五).
+TEST_F(FuzzyInputTest, AWordHoldingTheDayUnitEndsNoDay) {
+    const Day days[] = {
+        {"农历1990年五月初五", {1990, 5, 5}, 1, {1990, 5, 6}},   {"五月初五", {N, 5, 5}, 1, {N, 5, 6}},
+        {"农历1990年腊月三十", {1990, 12, 30}, 1, {1991, 1, 1}}, {"农历1990年五月5", {1990, 5, 5}, 1, {1990, 5, 6}},
+        {"1990年6月15", {1990, 6, 15}, 0, {1990, 6, 16}},       {"1990年12月31", {1990, 12, 31}, 0, {1991, 1, 1}},
+        {"6月15", {N, 6, 15}, 0, {N, 6, 16}},
+    };
+    const std::initializer_list<ReadText> rows = {
+        {"%s 生日", N, N, "", -1},           {"%s 出生日期", N, N, "", -1},       {"%s 生辰", N, N, "", -1},
+        {"%s 日期：", N, N, "", -1},         {"%s 生日 下午3点", 15, N, "", -1},  {"%s 生日 下午三点", 15, N, "", -1},
+        {"%s 星期日", N, N, "", -1},         {"%s 当日晚上8点", 20, N, "", -1},   {"%s 次日凌晨2点", 26, N, "", -1},
+        {"王芳 %s 生日", N, N, "王芳", -1}};
+    expectRead(parser, rows, days);
+    expectRead(parser, rows);  // and after a day written with 日
+}
+
+// The seconds joined after the minutes (14:30:15, 14点30分15秒) go with them: the record keeps none, and they
+// are never the name.
+TEST_F(FuzzyInputTest, SecondsAfterTheMinutesAreNoName) {
+    expectRead(parser, {{"%s 14:30:15", 14, 30, "", -1},       {"14:30:15 %s", 14, 30, "", -1},
+                        {"%s 14：30：15", 14, 30, "", -1},     {"%s 14:30:15秒", 14, 30, "", -1},
+                        {"%s 14时30分15秒", 14, 30, "", -1},   {"%s 14点30分15秒钟", 14, 30, "", -1},
+                        {"%s 十四点三十分十五秒", 14, 30, "", -1}, {"%s 晚上11:30:15", 23, 30, "", -1},
+                        {"%s 14:30:15 男", 14, 30, "", 1},     {"%s 14:30:15男", 14, 30, "", 1},
+                        {"14:30:15 男 %s", 14, 30, "", 1},     {"王芳 %s 14:30:15", 14, 30, "王芳", -1}});
+}
+
+// 生 and the child born after the date or the hour (寅时生男, 生一女, 生一子) name the sex, never the name.
+TEST_F(FuzzyInputTest, ABirthOfAChildNamesTheSex) {
+    expectRead(parser, {{"%s 寅时生男", 4, N, "", 1},     {"%s 寅时生女", 4, N, "", 0},
+                        {"%s14点生女", 14, N, "", 0},     {"%s 十四点生女", 14, N, "", 0},
+                        {"%s14点生 女", 14, N, "", 0},    {"%s 生一女", N, N, "", 0},
+                        {"%s 寅时生一子", 4, N, "", 1},   {"%s 寅时生子", 4, N, "", 1},
+                        {"%s 寅时生男孩", 4, N, "", 1},   {"%s 寅时 生女儿", 4, N, "", 0},
+                        {"生女 %s", N, N, "", 0},         {"王芳 %s 生女", N, N, "王芳", 0}});
+}
