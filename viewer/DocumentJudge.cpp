@@ -40,6 +40,12 @@ namespace {
 constexpr double HtmlByteSeconds = 25e-9;
 constexpr double HtmlElementSeconds = 12e-6;
 constexpr double RichByteSeconds = 60e-9;
+// Qt's import of a page goes over each picture's paragraph so far: for each picture, each piece (a
+// picture, a line break, a run of text) and each character before it there (html_bounds::Shape). A
+// piece's price is that of paragraphs of a few thousand pieces, where the first screen's second is
+// passed: 4,000 pictures in one paragraph took 2 s, 1,000 of them 0.08 s.
+constexpr double PicturePieceSeconds = 0.25e-6;
+constexpr double PictureCharacterSeconds = 25e-9;
 // Finding a page's pictures: each name it gives looked for inside its folder, each file opened and its
 // header read, and each byte that read took (a JPEG's comments and profiles before its picture are read
 // whole, a comment as text: 31 MB of them took 0.4 s).
@@ -242,6 +248,8 @@ Outcome Judge(const Request& r, QThread* thread) {
     Figures& fig = o.figures;
     auto refused = [&](Verdict v) {
         o.verdict = v;
+        // Building comes before the first screen: a page refused unbuilt counts that much.
+        fig.firstScreen = std::max(fig.firstScreen, fig.build);
         o.doc.reset();
         o.pictures.reset();
         return std::move(o);
@@ -266,8 +274,10 @@ Outcome Judge(const Request& r, QThread* thread) {
         // Documents are written in GBK by older tools and in UTF-8 by newer ones.
         const std::string utf8 = text::toUtf8Guess(bytes);
         bytes = std::string();
-        if (!html_bounds::HtmlWithinBounds(utf8)) return refused(Verdict::TooDeep);
-        fig.build = HtmlByteSeconds * static_cast<double>(utf8.size()) + HtmlElementSeconds * elements(utf8);
+        const html_bounds::Shape shape = html_bounds::Measure(utf8);
+        if (!html_bounds::HtmlWithinBounds(shape)) return refused(Verdict::TooDeep);
+        fig.build = HtmlByteSeconds * static_cast<double>(utf8.size()) + HtmlElementSeconds * elements(utf8) +
+                    PicturePieceSeconds * shape.picturePieces + PictureCharacterSeconds * shape.pictureCharacters;
         if (fig.build > FirstScreenSeconds) return refused(Verdict::TooSlow);
         doc->setHtml(qs(utf8));
         paragraphs = document_work::Paragraphs(*doc);

@@ -11,8 +11,10 @@
 //     than html_bounds::MaxWork: the parser takes time in the square of the nesting, and tables nested
 //     in tables double the layout at every level, so a page of a few hundred bytes asked for hours; the
 //     scan of its bytes refuses such a page before it is parsed (viewer/HtmlBounds.h).
-//  3. Building it is priced by its bytes and elements (BuildSeconds below); a page or text whose building
-//     alone would pass the first screen's time is refused unbuilt.
+//  3. Building it is priced by its bytes and elements, and for each picture by what stands before it in
+//     its paragraph (Qt's import goes over it again at every picture: 4,000 pictures in one paragraph
+//     took seconds); a page or text whose building alone would pass the first screen's time is refused
+//     unbuilt.
 //  4. The built document keeps within the counts of platform/TextBounds.h (lines, characters, format
 //     runs, a paragraph's length, a word's length and pieces) and the work they allow
 //     (platform/DocumentWork.h): what a window takes at all.

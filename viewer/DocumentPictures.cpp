@@ -314,6 +314,10 @@ long long Pictures::Passing(int k) const {
 }
 
 void Pictures::Reserve(QTextDocument* doc) {
+    // One edit for all uses: each format set on its own would lay its paragraph out again, which for
+    // thousands of uses in one paragraph takes seconds.
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
     for (const auto& [url, uses] : uses_) {
         const int file = byUrl_.value(url, -1);
         const bool coming = file >= 0 && !files_[static_cast<size_t>(file)].decoded.isEmpty();
@@ -332,6 +336,7 @@ void Pictures::Reserve(QTextDocument* doc) {
             c.setCharFormat(format);
         }
     }
+    edit.endEditBlock();
     backgroundImages_.assign(backgrounds_.size(), QImage());
     backgroundsIn_ = 0;
     // A background that will not come is there already, as the sign of a missing picture.

@@ -135,6 +135,7 @@ public:
             const size_t end = lt == std::string_view::npos ? s_.size() : lt;
             // Text outside tables costs the parser little: its layout is judged on the document.
             if (cursor_ > 0) shape_.work += weight() * static_cast<double>(end - pos_) / 16;
+            text(end);
             if (lt == std::string_view::npos) break;
             pos_ = lt + 1;
             tag();
@@ -146,6 +147,23 @@ private:
     bool over() const { return shape_.depth > MaxDepth || shape_.work > MaxWork; }
     double weight() const { return static_cast<double>(1ULL << std::min(cursor_, 60)); }
     bool at(char c) const { return pos_ < s_.size() && s_[pos_] == c; }
+
+    // The text from pos_ to end, in the paragraph: one piece, of its characters with each run of
+    // blanks one (as the parser keeps them); none in an element not shown.
+    void text(size_t end) {
+        if (!open_.empty() && open_.back().hidden) return;
+        double characters = 0;
+        bool blank = false;
+        for (size_t i = pos_; i < end; ++i) {
+            const bool space = spaceAt(s_, i) != 0;
+            if ((static_cast<unsigned char>(s_[i]) & 0xC0) != 0x80 && !(space && blank)) ++characters;
+            blank = space;
+        }
+        if (characters == 0) return;
+        ++pieces_;
+        characters_ += characters;
+    }
+    void newParagraph() { pieces_ = characters_ = 0; }
 
     void eatSpace() {
         while (pos_ < s_.size() && !isParagraphSeparator(s_, pos_))
@@ -240,6 +258,9 @@ private:
     void closeTo(size_t keep) {
         while (open_.size() > keep) {
             const Id id = open_.back().id;
+            // After a table the document goes on in a new paragraph; after any other block in the
+            // paragraph it ended in.
+            if (open_.back().id == Id::Table) newParagraph();
             open_.pop_back();
             if (id == Id::Table) {
                 tables_.pop_back();
@@ -289,9 +310,19 @@ private:
         closeTo(keep);
         if (keep && open_.back().hidden) e.hidden = true;
         if (e.hidden) e.block = false;
-        if (e.id == Id::Img) shape_.work += weight() * PictureWork;
-        else if (isVoid(e.id) || closed) shape_.work += weight();
-        else push(std::move(e));
+        if (startsParagraph(e)) newParagraph();
+        if (e.id == Id::Img) {
+            shape_.work += weight() * PictureWork;
+            if (!e.hidden) picture();
+        } else if (isVoid(e.id) || closed) {
+            shape_.work += weight();
+            if (e.id == Id::Br && !e.hidden) {
+                ++pieces_;
+                ++characters_;
+            }
+        } else {
+            push(std::move(e));
+        }
     }
 
     // A closing tag ends the nearest open element of its name and everything open in it; one that
@@ -309,11 +340,24 @@ private:
         walked(open_.size());
     }
 
+    // Where such an element opens, Qt's document has a new paragraph: a block, a table's part, a rule.
+    static bool startsParagraph(const Element& e) {
+        return e.block || e.id == Id::Table || e.id == Id::Tr || e.id == Id::Thead || e.id == Id::Tbody || e.id == Id::Tfoot ||
+               e.id == Id::Hr;
+    }
+    void picture() {
+        shape_.picturePieces += pieces_;
+        shape_.pictureCharacters += characters_;
+        ++pieces_;
+        ++characters_;
+    }
+
     std::string_view s_;
     size_t pos_ = 0;
     std::vector<Element> open_;
     std::vector<size_t> tables_;  // where the open tables stand in open_
     int cursor_ = 0;              // the tables around the document's cursor
+    double pieces_ = 0, characters_ = 0;  // of the paragraph so far
     Shape shape_;
 };
 

@@ -27,6 +27,12 @@ struct Shape {
     int depth = 0;       // the most elements open at once
     int tableDepth = 0;  // the most tables the document nests, never fewer than it does
     double work = 0;     // as MaxWork counts it
+    // Qt's import goes over a picture's paragraph so far at each picture: summed over the pictures,
+    // the pieces (pictures, line breaks and runs of text between tags) and characters before it in
+    // its paragraph. Thousands of pictures in one paragraph take it seconds, as many in as many
+    // paragraphs nothing.
+    double picturePieces = 0;
+    double pictureCharacters = 0;
 };
 
 // The shape of a page given as UTF-8.

@@ -312,6 +312,13 @@ std::string thumbnails(int n) {
     }
     return page;
 }
+// One picture file used n times, 16 x 16 each: in one paragraph, or each use a paragraph of its own.
+std::string samePicture(int n, bool oneParagraph) {
+    static const std::string bytes = Encoded(PhotoLike(QSize(16, 16)), "PNG").toStdString();
+    folder().writeFile("doc/基准/同图.png", bytes);
+    const std::string use = "<img src=\"同图.png\" width=16 height=16>";
+    return oneParagraph ? "<p>" + repeated(use, static_cast<size_t>(n)) + "</p>" : repeated("<p>" + use + "</p>", static_cast<size_t>(n));
+}
 std::string narrowCells(int tables, int letters) {
     return repeated("<table><tr><td width=\"10\">" + std::string(letters, 'a') + "</td></tr></table>", tables);
 }
@@ -352,6 +359,12 @@ const File kFiles[] = {
     {"照片.html", [](int n) { return picturePage(n, photo(), ".jpg", "width=\"100\" height=\"75\""); }},
     {"大图.html", [](int n) { return picturePage(n, bigPng(), ".png", "width=\"60\" height=\"60\""); }},
     {"PNG照片.html", [](int n) { return picturePage(n, pngPhoto(), ".png", "width=\"100\" height=\"75\""); }},
+    // One picture used thousands of times in one paragraph: Qt's import goes over the paragraph so far
+    // at every picture. As many uses as the viewer takes, 4,000 of them, and as many spread over
+    // paragraphs.
+    {"同图一段.html", [](int n) { return samePicture(n, true); }},
+    {"同图一段4000.html", [](int n) { return samePicture(n, true); }, 4000},
+    {"同图分段.html", [](int n) { return samePicture(n, false); }},
     {"表格.html", [](int n) {
          std::string s = "<table>";
          for (int r = 0; r < n; ++r) s += "<tr>" + repeated("<td>x</td>", 100) + "</tr>";
@@ -455,7 +468,7 @@ int main(int argc, char** argv) {
     for (const std::string& name : order()) {
         const Figures& f = figures()[name];
         if (f.best.firstScreen > 1e8) {
-            std::printf("%-16s refused\n", name.c_str());
+            std::printf("%-16s refused, counted %.0f/%.0f ms\n", name.c_str(), f.counted.firstScreen * 1e3, f.counted.longestStep * 1e3);
             continue;
         }
         std::printf("%-16s %8.0f %7d %9.0f ms %11.0f ms %11.0f ms %9.0f %6.0f/%4.0f ms%s\n", name.c_str(), f.kb, f.count,

@@ -632,3 +632,44 @@ TEST(DocumentJudge, EachRuleWithThePageItExistsFor) {
         EXPECT_EQ(o.doc, nullptr);
     }
 }
+
+// Qt's import goes over a picture's paragraph so far at each picture, so one picture used thousands
+// of times in one paragraph takes it seconds (4,000 uses took 2 s, as many in as many paragraphs 0.05
+// s): its building is counted so, from the page before it is built. The counts grow with the uses in
+// one paragraph faster than the uses (twice the uses, four times the count), with the uses spread as
+// the uses; what stands before the pictures in their paragraph counts, what follows them does not.
+TEST(DocumentJudge, PicturesInOneParagraphAreCountedAsQtImportsThem) {
+    TempAppDir dir;
+    dir.writeFile("doc/x/a.png", Encoded(PhotoLike(QSize(16, 16)), "PNG").toStdString());
+    const std::string use = "<img src=a.png width=16 height=16>";
+    const std::string text = repeated("紫微天府", 5000);
+    auto one = [&](int n) { return "<p>" + repeated(use, n) + "</p>"; };
+    auto spread = [&](int n) { return repeated("<p>" + use + "</p>", n); };
+    struct Row {
+        const char* why;
+        std::string page;
+        Verdict verdict;
+    };
+    const Row rows[] = {
+        {"1,000 uses in one paragraph", one(1000), Verdict::Shown},
+        {"4,000 uses in one paragraph", one(4000), Verdict::TooSlow},
+        {"4,000 uses each in a paragraph of its own", spread(4000), Verdict::Shown},
+        {"4,000 uses each in an item of a list", "<ul>" + repeated("<li>" + use, 4000) + "</ul>", Verdict::Shown},
+        {"2,000 uses before 20,000 characters", "<p>" + repeated(use, 2000) + text + "</p>", Verdict::Shown},
+        {"2,000 uses after them", "<p>" + text + repeated(use, 2000) + "</p>", Verdict::TooSlow},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        dir.writeFile("doc/x/page.html", row.page);
+        const document_judge::Outcome o = judge(dir, "page.html");
+        EXPECT_EQ(o.verdict, row.verdict);
+        fprintf(stderr, "%s: build %.3f first %.3f\n", row.why, o.figures.build, o.figures.firstScreen);
+    }
+    auto built = [&](const std::string& page) {
+        dir.writeFile("doc/x/page.html", page);
+        return judge(dir, "page.html").figures.build;
+    };
+    EXPECT_GT(built(one(2000)), 3 * built(one(1000)));
+    EXPECT_LT(built(spread(2000)), 2.5 * built(spread(1000)));
+    EXPECT_GT(built(one(2000)), 5 * built(spread(2000)));
+}

@@ -175,3 +175,46 @@ TEST(HtmlBoundsDocument, GeneratedPagesAreJudgedByTheirDocument) {
     EXPECT_GT(taken, 100);
     EXPECT_GT(refused, 10);
 }
+
+// What the scan counts before each picture in its paragraph, which Qt's import goes over again at
+// every picture: the pieces (pictures, line breaks, runs of text) and characters by hand, the
+// characters never fewer than in the paragraphs of the document Qt builds (each picture's place in its
+// paragraph). A block, a list item, a cell or a rule opened, or a table's end, starts a paragraph; the
+// end of another block does not (what follows goes on in the paragraph it ended in; after a heading
+// Qt starts one, which the scan does not know: it counts more there, never less); text not shown
+// counts nothing.
+TEST(HtmlBoundsDocument, PicturesCountWhatStandsBeforeThemInTheirParagraph) {
+    const struct {
+        const char* html;
+        double pieces, characters;
+    } rows[] = {
+        {"<p><img src=a.png><img src=a.png><img src=a.png>", 0 + 1 + 2, 0 + 1 + 2},
+        {"<p>ab<b>c</b><img src=a.png>", 2, 3},
+        {"<p><img src=a.png> <img src=a.png>\n  <img src=a.png>", 0 + 2 + 4, 0 + 2 + 4},
+        {"<p><img src=a.png><br><img src=a.png>", 2, 2},
+        {"<p><img src=a.png></p><p><img src=a.png>", 0, 0},
+        {"<p>a</p><img src=a.png>", 1, 1},
+        {"<p>a<p></p><img src=a.png>", 0, 0},
+        {"<div><img src=a.png><div>x</div><img src=a.png></div>", 1, 1},
+        {"<td><img src=a.png><td>x<img src=a.png>", 1, 1},
+        {"<ul><li><img src=a.png><li>ab<img src=a.png></ul>", 1, 2},
+        {"<h1>a</h1>b<img src=a.png>", 2, 2},
+        {"<p>a<hr>b<img src=a.png>", 1, 1},
+        {"<img src=a.png><table><tr><td>x</td></tr></table><img src=a.png>", 0, 0},
+        {"<head><title>标题</title></head><body>x<img src=a.png>", 1, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.html);
+        QTextDocument doc;
+        doc.setHtml(QString::fromUtf8(row.html));
+        double before = 0;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat())
+                    for (int i = 0; i < it.fragment().length(); ++i) before += it.fragment().position() + i - b.position();
+        const html_bounds::Shape shape = html_bounds::Measure(row.html);
+        EXPECT_EQ(shape.picturePieces, row.pieces);
+        EXPECT_EQ(shape.pictureCharacters, row.characters);
+        EXPECT_GE(shape.pictureCharacters, before);
+    }
+}
