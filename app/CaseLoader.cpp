@@ -127,6 +127,7 @@ void TFrmMain::StopLoader() {
     loaderResult_ = {};
     if (!hLoadThread) return;
     bStopLoading = true;
+    bStopLoading.notify_all();  // a row read held in a test's seam waits on it
     hLoadThread->wait();
     delete hLoadThread;
     hLoadThread = nullptr;

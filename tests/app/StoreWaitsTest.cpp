@@ -1327,7 +1327,7 @@ TEST_F(MainWindowTest, ACloseGivesTheLoadersWaitUpAndAsksBeforeStoppingItsRead) 
         RecordBase->SetRowReadSeam([&] {
             if (waiting) return;
             std::call_once(once, [&] { there.count_down(); });
-            while (!w.bStopLoading) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            w.bStopLoading.wait(false);
         });
         fake->calls.clear();
         fake->messageAnswers.assign(asked.size() - 1, MsgResult::Yes);
